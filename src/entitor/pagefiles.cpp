@@ -1,0 +1,67 @@
+#include "pagefiles.h"
+
+#include "codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace entitor {
+
+QString previewFilePath(const QString &programDir, const QString &dataHome)
+{
+    const QString installDir = QDir::cleanPath(programDir + QStringLiteral("/../.."));
+    const QFileInfo install(installDir);
+    const QString base = install.isDir() && install.isWritable()
+        ? installDir
+        : QDir::cleanPath(dataHome + QStringLiteral("/Pathwick"));
+    return base + QStringLiteral("/Temp/ASCII.htm");
+}
+
+QString userDataHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+QString withDefaultSuffix(const QString &path, const QString &suffix)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName().contains(u'.'))
+        return path;
+    return path + u'.' + suffix;
+}
+
+std::optional<QString> readTextFile(const QString &path, const QByteArray &codePage)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeText(bytes, codePage);
+}
+
+QString writePage(const QString &path, const QString &text, const QByteArray &codePage)
+{
+    QSaveFile file(path);
+    // A file the user may replace in a folder they may not write to still gets written.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QByteArray bytes = encodeText(text, codePage);
+    bytes += "\r\n";
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace entitor

@@ -1,0 +1,312 @@
+#include "converterwindow.h"
+#include "fakeprompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace entitor::testing {
+namespace {
+
+using Icon = Prompts::Icon;
+
+const QString Placeholder = QStringLiteral("请输入需要转换的文本");
+const ShownPrompt NoInput{Icon::Warning, "Entitor", "请输入需要转换的文本.", "OK"};
+const ShownPrompt SaveDialog{Icon::Question, "保存文件", "*.htm;;*.html;;*.*", "Save"};
+const ShownPrompt Saved{Icon::Information, "Entitor", "保存成功!", "OK"};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ConverterWindowTest : public ::testing::Test
+{
+protected:
+    void open(const QByteArray &codePage = "UTF-8", const QString &programDir = {})
+    {
+        ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
+        m_programDir = programDir.isEmpty() ? root.filePath("inst/Tools/Entitor") : programDir;
+        window = std::make_unique<ConverterWindow>(m_programDir, codePage, prompts, shell);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <class T>
+    T *child(const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            throw std::runtime_error(std::string("no widget ") + name);
+        return found;
+    }
+
+    QPlainTextEdit *txtText() { return child<QPlainTextEdit>("txtText"); }
+    QString source() { return txtText()->toPlainText(); }
+    QString result() { return child<QPlainTextEdit>("txtASCII")->toPlainText(); }
+
+    void typeSource(const QString &text)
+    {
+        txtText()->setFocus();
+        QTest::keyClicks(txtText(), text);
+    }
+
+    void click(const char *name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    void trigger(const char *name) { child<QAction>(name)->trigger(); }
+
+    void pressCtrl(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, key, Qt::ControlModifier);
+    }
+
+    QTemporaryDir root;
+    ScriptedPrompts prompts;
+    FakeShell shell;
+    std::unique_ptr<ConverterWindow> window;
+    QString m_programDir;
+};
+
+TEST_F(ConverterWindowTest, NoInputWarnsAndLeavesResultUnchanged)
+{
+    open();
+    EXPECT_EQ(source(), Placeholder);
+    click("cmdStart");
+    EXPECT_EQ(prompts.shown, std::vector{NoInput});
+    EXPECT_EQ(result(), QString());
+
+    typeSource("A");
+    EXPECT_EQ(source(), "A") << "focus must clear the placeholder";
+    click("cmdStart");
+    EXPECT_EQ(result(), "&#65;");
+
+    // Emptied box: leaving it brings the placeholder back, which counts as no input.
+    txtText()->setFocus();
+    txtText()->selectAll();
+    QTest::keyClick(txtText(), Qt::Key_Backspace);
+    click("cmdStart");
+    EXPECT_EQ(source(), Placeholder);
+    EXPECT_EQ(prompts.shown, (std::vector{NoInput, NoInput}));
+    EXPECT_EQ(result(), "&#65;");
+
+    // Emptied box that still has the focus.
+    txtText()->setFocus();
+    EXPECT_EQ(source(), QString());
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(prompts.shown, (std::vector{NoInput, NoInput, NoInput}));
+    EXPECT_EQ(result(), "&#65;");
+}
+
+TEST_F(ConverterWindowTest, CtrlSConvertsTypedLinesWithCrLf)
+{
+    open();
+    typeSource("a");
+    QTest::keyClick(txtText(), Qt::Key_Return);
+    QTest::keyClicks(txtText(), "b");
+    EXPECT_EQ(result(), QString()) << "Enter in the text box types a line break";
+
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(result(), "&#97;&#13;&#10;&#98;");
+    EXPECT_TRUE(prompts.shown.empty()) << "Ctrl+S converts, it does not save";
+}
+
+TEST_F(ConverterWindowTest, MailFlagFollowsLinkModeAndKeepsItsTick)
+{
+    open();
+    auto *toMail = child<QCheckBox>("checkToMail");
+    EXPECT_TRUE(child<QRadioButton>("ToText")->isChecked());
+    EXPECT_FALSE(toMail->isEnabled());
+    EXPECT_FALSE(toMail->isChecked());
+
+    typeSource("a@b");
+    const QString refs = "&#97;&#64;&#98;";
+    const QString mailto = "&#109;&#97;&#105;&#108;&#116;&#111;&#58;";
+
+    click("ToURL");
+    EXPECT_TRUE(toMail->isEnabled());
+    click("cmdStart");
+    EXPECT_EQ(result(), "<a href=\"" + refs + "\">" + refs + "</a>");
+
+    click("checkToMail");
+    EXPECT_TRUE(toMail->isChecked());
+    click("cmdStart");
+    EXPECT_EQ(result(), "<a href=\"" + mailto + refs + "\">" + refs + "</a>");
+
+    click("ToText");
+    EXPECT_FALSE(toMail->isEnabled());
+    EXPECT_TRUE(toMail->isChecked());
+    click("cmdStart");
+    EXPECT_EQ(result(), refs) << "the tick counts only in link mode";
+
+    click("ToURL");
+    EXPECT_TRUE(toMail->isEnabled());
+    EXPECT_TRUE(toMail->isChecked());
+}
+
+TEST_F(ConverterWindowTest, SaveAddsExtensionAndWritesResultWithCrLf)
+{
+    open();
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+    prompts.fileAnswers = {root.filePath("out")};
+    click("cmdSave");
+    EXPECT_EQ(readAll(root.filePath("out.htm")), "&#65;\r\n");
+    EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, Saved}));
+}
+
+TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile)
+{
+    open();
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+    const QString path = root.filePath("page.htm");
+    writeAll(path, "old page that is longer");
+    const ShownPrompt replace{Icon::Warning, "保存文件", path + " 已存在。\n要替换它吗?", "YesNo"};
+
+    // No goes back to the dialog, which is then cancelled.
+    prompts.fileAnswers = {path, QString()};
+    prompts.yesNoAnswers = {false};
+    trigger("mnuSave");
+    EXPECT_EQ(readAll(path), "old page that is longer");
+    EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, SaveDialog}));
+
+    prompts.shown.clear();
+    prompts.fileAnswers = {path};
+    prompts.yesNoAnswers = {true};
+    trigger("mnuSave");
+    EXPECT_EQ(readAll(path), "&#65;\r\n");
+    EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, Saved}));
+}
+
+TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure)
+{
+    open();
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+
+    prompts.fileAnswers = {QString()};
+    trigger("mnuSave");
+    EXPECT_EQ(prompts.shown, std::vector{SaveDialog});
+
+    prompts.shown.clear();
+    const QString path = root.filePath("missing/page.htm");
+    prompts.fileAnswers = {path};
+    trigger("mnuSave");
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    const ShownPrompt &error = prompts.shown[1];
+    EXPECT_EQ(error.icon, Icon::Critical);
+    EXPECT_EQ(error.title, "Entitor");
+    EXPECT_EQ(error.buttons, "OK");
+    EXPECT_TRUE(error.text.contains(path)) << error.text.toStdString();
+    EXPECT_TRUE(error.text.contains("No such file or directory", Qt::CaseInsensitive))
+        << error.text.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage)
+{
+    open("GBK");
+    writeAll(root.filePath("gbk.txt"), "\xd6\xd0\xce\xc4\r\nA");
+    writeAll(root.filePath("utf8.txt"), "\xe4\xb8\xad");
+
+    prompts.fileAnswers = {root.filePath("gbk.txt")};
+    click("cmdTxtTo");
+    EXPECT_EQ(prompts.shown, (std::vector{ShownPrompt{Icon::Question, "选择文本文件", "*.txt", "Open"}}));
+    EXPECT_EQ(source(), "中文\nA");
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(result(), "&#20013;&#25991;&#13;&#10;&#65;");
+
+    prompts.fileAnswers = {root.filePath("utf8.txt")};
+    trigger("mnuImport");
+    EXPECT_EQ(source(), "中");
+
+    // Cancel and unreadable files change nothing and say nothing.
+    prompts.shown.clear();
+    prompts.fileAnswers = {QString(), root.filePath("missing.txt")};
+    trigger("mnuImport");
+    trigger("mnuImport");
+    EXPECT_EQ(source(), "中");
+    EXPECT_EQ(prompts.shown.size(), 2u);
+}
+
+TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp)
+{
+    open();
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+    pressCtrl(Qt::Key_T);
+    const QString page = root.filePath("inst/Temp/ASCII.htm");
+    EXPECT_EQ(readAll(page), "&#65;\r\n");
+    EXPECT_EQ(shell.opened, std::vector{QUrl::fromLocalFile(page)});
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation)
+{
+    qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
+    open("UTF-8", root.filePath("readonly-media/Tools/Entitor"));
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+    click("cmdTest");
+    const QString page = root.filePath("data/Pathwick/Temp/ASCII.htm");
+    EXPECT_EQ(readAll(page), "&#65;\r\n");
+    EXPECT_EQ(shell.opened, std::vector{QUrl::fromLocalFile(page)});
+}
+
+TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy)
+{
+    open();
+    // A file where the Temp folder should be.
+    writeAll(root.filePath("inst/Temp"), "");
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+    trigger("mnuTest");
+    EXPECT_TRUE(shell.opened.empty());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(prompts.shown[0].title, "Entitor");
+    EXPECT_TRUE(prompts.shown[0].text.contains("Not a directory", Qt::CaseInsensitive))
+        << prompts.shown[0].text.toStdString();
+}
+
+TEST_F(ConverterWindowTest, CopyAndHelpCommands)
+{
+    open();
+    typeSource("A");
+    pressCtrl(Qt::Key_S);
+
+    click("cmdCopy");
+    trigger("mnuCopy");
+    EXPECT_EQ(shell.clipboard, (QStringList{"&#65;", "&#65;"}));
+
+    trigger("mnuReadme");
+    trigger("mnuBlog");
+    EXPECT_EQ(shell.opened, (std::vector{QUrl::fromLocalFile(m_programDir + "/Readme.txt"),
+                                         QUrl("https://pathwick.org/blog/")}));
+
+    trigger("mnuAbout");
+    EXPECT_EQ(prompts.shown, (std::vector{ShownPrompt{
+                                 Icon::Information, "关于",
+                                 "Entitor\n作者:Pathwick 开发组\n版本:2.0 Beta", "OK"}}));
+}
+
+} // namespace
+} // namespace entitor::testing

@@ -1,0 +1,99 @@
+#include "pagefiles.h"
+#include "qtprinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(PreviewFilePath, UsesTempTwoLevelsUpWhenWritable)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
+    EXPECT_EQ(entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data")),
+              root.filePath("inst/Temp/ASCII.htm"));
+}
+
+TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsMissing)
+{
+    QTemporaryDir root;
+    EXPECT_EQ(entitor::previewFilePath(root.filePath("gone/Tools/Entitor"), root.filePath("data")),
+              root.filePath("data/Pathwick/Temp/ASCII.htm"));
+}
+
+TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsReadOnly)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere";
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
+    QFile::setPermissions(root.filePath("inst"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString path =
+        entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data"));
+    QFile::setPermissions(root.filePath("inst"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner);
+    EXPECT_EQ(path, root.filePath("data/Pathwick/Temp/ASCII.htm"));
+}
+
+TEST(WithDefaultSuffix, AddsHtmOnlyToNamesWithoutExtension)
+{
+    const struct
+    {
+        QString path;
+        QString expected;
+    } cases[] = {
+        {"/t/page", "/t/page.htm"},
+        {"/t/page.html", "/t/page.html"},
+        {"/t/page.txt", "/t/page.txt"},
+        {"/t/a.b/page", "/t/a.b/page.htm"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entitor::withDefaultSuffix(c.path, "htm"), c.expected) << c.path.toStdString();
+}
+
+TEST(WritePage, ReplacesFileWithTextAndCrLfInCodePage)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("page.htm");
+    writeAll(path, QByteArray(100, 'x'));
+    EXPECT_EQ(entitor::writePage(path, QStringLiteral("&#65;中"), "GBK"), QString());
+    EXPECT_EQ(readAll(path), QByteArray("&#65;\xd6\xd0\r\n"));
+}
+
+TEST(WritePage, ReportsTheSystemReason)
+{
+    QTemporaryDir root;
+    const QString reason = entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", "UTF-8");
+    EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive))
+        << reason.toStdString();
+}
+
+TEST(ReadTextFile, DecodesOrReportsMissingFile)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("a.txt");
+    writeAll(path, "\xd6\xd0\r\n");
+    EXPECT_EQ(entitor::readTextFile(path, "GBK"), std::optional<QString>(QStringLiteral("中\r\n")));
+    EXPECT_EQ(entitor::readTextFile(root.filePath("missing.txt"), "GBK"), std::nullopt);
+}
+
+} // namespace
