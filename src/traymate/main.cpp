@@ -1,0 +1,49 @@
+#include "cdromdrive.h"
+#include "desktopshell.h"
+#include "instanceguard.h"
+#include "mainwindow.h"
+#include "messageboxprompter.h"
+#include "recordingdrive.h"
+#include "traymateapp.h"
+#include "x11hotkeyregistrar.h"
+
+#include <QApplication>
+
+#include <memory>
+
+using namespace traymate;
+
+namespace {
+
+std::unique_ptr<OpticalDrive> makeDrive()
+{
+    // Test hook, off unless the variable is set: the end-to-end test watches
+    // the door commands through a record file instead of real hardware.
+    const QString record = qEnvironmentVariable("TRAYMATE_TEST_DRIVE_RECORD");
+    if (!record.isEmpty())
+        return std::make_unique<RecordingDrive>(record);
+    return std::make_unique<CdromDrive>();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Traymate"));
+    // Lives in the tray: closing a message box while the window is hidden
+    // must not end the program.
+    app.setQuitOnLastWindowClosed(false);
+
+    const std::unique_ptr<OpticalDrive> drive = makeDrive();
+    MessageBoxPrompter prompter;
+    DesktopShell shell;
+    X11HotKeyRegistrar hotKeys;
+    TraymateApp traymate({*drive, prompter, shell, hotKeys}, QCoreApplication::applicationDirPath(),
+                         InstanceGuard::defaultLockPath());
+    if (!traymate.start())
+        return 0;
+    prompter.setParentWidget(traymate.window());
+    QObject::connect(&traymate, &TraymateApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return app.exec();
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Traymate as the user meets it, on an X display: hot keys, the second
+# instance, the close question, and the keys being free again after quitting.
+# usage: e2e.sh TRAYMATE XTOOL   (DISPLAY must be a private X server)
+set -uo pipefail
+
+traymate=$1
+xtool=$2
+[[ -n ${DISPLAY:-} ]] || { echo "no DISPLAY" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/traymate-e2e.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -e $log ]] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
+  done
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.02
+  done
+}
+
+record() { tr '\n' ' ' <"$work/drive.log" 2>/dev/null | sed 's/ $//'; }
+record_is() { [[ $(record) == "$1" ]]; }
+expect_record() {
+  wait_for 5 record_is "$1" || fail "drive record is '$(record)', expected '$1'"
+}
+key() { xdotool key --delay 0 "$@" || fail "xdotool key $*"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# The child gets a home of its own and no session bus.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+export QT_QPA_PLATFORM=xcb
+export TRAYMATE_TEST_DRIVE_RECORD=$work/drive.log
+
+# Another program already owns Caps Lock + Shift + F8: Traymate must still
+# take everything else.
+"$xtool" hold F8 shift+lock >"$work/holder.out" 2>&1 &
+pids+=($!)
+wait_for 5 grep -q held "$work/holder.out" || fail "could not hold Caps Lock+Shift+F8"
+
+"$traymate" >"$work/traymate.log" 2>&1 &
+first=$!
+pids+=("$first")
+# Ready once its grabs are in place (probed on a combination not used below).
+wait_for 5 bash -c '! "$0" probe F11 shift+lock+mod2 >/dev/null' "$xtool" || fail "Traymate grabbed no hot key"
+"$xtool" wait-window "Traymate 2.0 Beta" 0 >/dev/null && fail "window shown at start"
+
+key shift+F8
+expect_record "open"
+key shift+F9
+expect_record "open close"
+
+# Extra modifiers do nothing; the Shift+F9 behind them proves they were handled.
+key ctrl+shift+F8 alt+shift+F9 ctrl+shift+F11 shift+F9
+expect_record "open close close"
+"$xtool" wait-window "Traymate 2.0 Beta" 0 >/dev/null && fail "Ctrl+Shift+F11 showed the window"
+
+key Num_Lock shift+F8 Num_Lock
+expect_record "open close close open"
+# With Caps Lock on, Shift+F8 belongs to the other program; Shift+F9 is ours.
+key Caps_Lock shift+F8 shift+F9 Caps_Lock
+expect_record "open close close open close"
+
+key shift+F11
+window=$("$xtool" wait-window "Traymate 2.0 Beta" 5000) || fail "Shift+F11 did not show the window"
+"$xtool" shot "$window" /tmp/traymate-window.png || fail "window screenshot"
+
+# A second instance says so and leaves the first alone.
+"$traymate" >"$work/second.log" 2>&1 &
+second=$!
+pids+=("$second")
+box=$("$xtool" wait-window "Traymate" 5000 "$second") || fail "second instance showed no message"
+timeout 5 xdotool windowfocus --sync "$box" || fail "could not focus the message"
+key Return
+wait_for 5 gone "$second" || fail "second instance did not end"
+wait "$second" || fail "second instance failed"
+gone "$first" && fail "first instance ended"
+key shift+F8
+expect_record "open close close open close open"
+
+# Cancel at the close question only hides the window.
+"$xtool" close "$window"
+question=$("$xtool" wait-window "退出" 5000 "$first") || fail "no close question"
+"$xtool" shot "$question" /tmp/traymate-close.png || fail "close question screenshot"
+timeout 5 xdotool windowfocus --sync "$question" || fail "could not focus the question"
+key Escape
+"$xtool" wait-gone "退出" 5000 || fail "question stayed after Cancel"
+"$xtool" wait-gone "Traymate 2.0 Beta" 5000 || fail "window stayed after Cancel"
+gone "$first" && fail "Cancel ended Traymate"
+key shift+F9
+expect_record "open close close open close open close"
+
+# OK quits and frees the hot keys.
+key shift+F11
+window=$("$xtool" wait-window "Traymate 2.0 Beta" 5000) || fail "window not shown again"
+"$xtool" close "$window"
+question=$("$xtool" wait-window "退出" 5000 "$first") || fail "no close question"
+timeout 5 xdotool windowfocus --sync "$question" || fail "could not focus the question"
+key Return
+wait_for 5 gone "$first" || fail "OK did not end Traymate"
+wait "$first" || fail "Traymate exited with an error"
+
+for combination in "F8 shift" "F8 shift+mod2" "F9 shift" "F9 shift+lock" "F11 shift" "F11 shift+lock+mod2"; do
+  "$xtool" probe $combination >/dev/null || fail "$combination still grabbed after quitting"
+done
+expect_record "open close close open close open close"
+echo "PASS"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a command against a private Xvfb on a free display number, so that no
+# test ever grabs keys on or sends keys to the user's own desktop.
+set -uo pipefail
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/traymate-xvfb.XXXXXX")
+xvfb_pid=
+cleanup() {
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display and reports it once the server accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb_pid=$!
+for ((i = 0; i < 250; i++)); do
+  [[ -s $dir/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.02
+done
+if [[ ! -s $dir/display ]]; then
+  echo "Xvfb did not start:" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$dir/display")"
+
+"$@"
