@@ -1,0 +1,130 @@
+#include "apphost.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/platform/filesystem.h"
+#include "core/ui/infobox.h"
+#include "prefs/restoredefaults.h"
+#include "prefs/ui/aboutwindow.h"
+#include "prefs/ui/senderrorinfowindow.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace pw::app {
+
+AppHost::AppHost(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell)
+    : m_session(session), m_prompts(prompts), m_shell(shell)
+{
+}
+
+AppHost::~AppHost() = default;
+
+void AppHost::showSplash()
+{
+    m_splash = new prefs::AboutWindow(m_session.installation().installFolder(), false);
+    m_splash->showAsSplash();
+}
+
+void AppHost::setSplashStatus(const QString& text)
+{
+    if (m_splash)
+        m_splash->setBootInfo(text);
+    QApplication::processEvents();
+}
+
+void AppHost::loadWindows()
+{
+    m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_shell);
+    m_session.setMainWindow(m_mainWindow.get());
+    m_mainWindow->onCloseRequest = [this] {
+        core::runShutdown(m_session, *this);
+        QCoreApplication::quit();
+    };
+}
+
+void AppHost::showErrorReport()
+{
+    prefs::SendErrorInfoWindow window(m_session.log().softwareLogPath(), m_shell);
+    window.exec();
+}
+
+void AppHost::refreshLists()
+{
+    // The drive, folder and file lists arrive with the browser; nothing else is shown yet.
+}
+
+void AppHost::applySettings()
+{
+    m_preferences.fillFrom(m_session.config());
+}
+
+void AppHost::locate(const QString& path)
+{
+    if (!platform::fileExists(path) && !platform::folderExists(path)) {
+        m_session.log().write(QStringLiteral("错误 没有找到要打开的文件."), core::LogKind::FileOperation);
+        return;
+    }
+    if (platform::fileExists(path) && m_mainWindow)
+        m_mainWindow->setCurrentFile(path);
+}
+
+void AppHost::fillFolderDefaults()
+{
+    // The address box, the command prompt and the folder history arrive with the browser.
+}
+
+void AppHost::closeSplash()
+{
+    QApplication::processEvents();
+    if (m_splash)
+        m_splash->close();
+}
+
+void AppHost::showMainWindow()
+{
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    m_mainWindow->move(screen.center() - m_mainWindow->rect().center());
+    m_mainWindow->show();
+}
+
+QSize AppHost::screenSizeTwips() const
+{
+    const QSize pixels = QApplication::primaryScreen()->size();
+    return {int(core::pixelsToTwips(pixels.width())), int(core::pixelsToTwips(pixels.height()))};
+}
+
+QSize AppHost::mainWindowSizeTwips() const
+{
+    const QSize pixels = m_mainWindow->frameGeometry().size();
+    return {int(core::pixelsToTwips(pixels.width())), int(core::pixelsToTwips(pixels.height()))};
+}
+
+void AppHost::moveMainWindowTwips(const QPoint& topLeft)
+{
+    m_mainWindow->move(core::twipsToPixels(topLeft.x()), core::twipsToPixels(topLeft.y()));
+}
+
+void AppHost::showTips()
+{
+    // The tips window arrives with its own window; until then start-up shows none.
+}
+
+void AppHost::restoreDefaultsAfterLostConfig()
+{
+    m_preferences.selectAllRestoreGroups(true);
+    prefs::RestoreDefaults restore(m_session, m_prompts);
+    restore.applySettings = [this] { applySettings(); };
+    restore.run(m_preferences.chkReConfigs, /*ask=*/false);
+    // The preferences window writes the new-file types when the user closes it; after a
+    // lost configuration it may never be opened, so keep the restored types now.
+    m_session.saveNewFileTypes();
+}
+
+void AppHost::showExitProgress()
+{
+    const bool onTop = m_mainWindow && m_mainWindow->isWindowInFront();
+    core::showInfoBox(QStringLiteral("正在退出..."), QStringLiteral("退出软件"), false, 0, m_mainWindow.get(), onTop);
+    QApplication::processEvents();
+}
+
+} // namespace pw::app

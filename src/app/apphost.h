@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/appsession.h"
+#include "core/prompts.h"
+#include "core/shell.h"
+#include "core/startup.h"
+#include "prefs/preferencesmodel.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace pw::browser {
+class MainWindow;
+}
+namespace pw::prefs {
+class AboutWindow;
+}
+
+namespace pw::app {
+
+// The program's windows as start-up and shutdown see them.
+class AppHost : public core::StartupHost {
+public:
+    AppHost(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell);
+    ~AppHost() override;
+
+    void showSplash() override;
+    void setSplashStatus(const QString& text) override;
+    void loadWindows() override;
+    void showErrorReport() override;
+    void refreshLists() override;
+    void applySettings() override;
+    void locate(const QString& path) override;
+    void fillFolderDefaults() override;
+    void closeSplash() override;
+    void showMainWindow() override;
+    QSize screenSizeTwips() const override;
+    QSize mainWindowSizeTwips() const override;
+    void moveMainWindowTwips(const QPoint& topLeft) override;
+    void showTips() override;
+    void restoreDefaultsAfterLostConfig() override;
+    void showExitProgress() override;
+
+    browser::MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    prefs::PreferencesModel& preferences() { return m_preferences; }
+
+private:
+    core::AppSession& m_session;
+    core::UserPrompts& m_prompts;
+    core::Shell& m_shell;
+    QPointer<prefs::AboutWindow> m_splash;
+    std::unique_ptr<browser::MainWindow> m_mainWindow;
+    prefs::PreferencesModel m_preferences;
+};
+
+} // namespace pw::app

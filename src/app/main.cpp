@@ -1,0 +1,33 @@
+#include "apphost.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/instanceguard.h"
+#include "core/ui/qtprompts.h"
+#include "core/ui/qtshell.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+int main(int argc, char* argv[])
+{
+    std::setlocale(LC_ALL, "");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pathwick"));
+    // The program ends when the main window's shutdown has run, not when the splash closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    using namespace pw;
+    core::AppSession session(core::Installation::forFolder(QCoreApplication::applicationDirPath()),
+                             core::CodePage::system());
+    core::InstanceGuard instances;
+    core::QtPrompts prompts;
+    core::QtShell shell;
+    app::AppHost host(session, prompts, shell);
+    core::StartupSequence startup(session, instances, prompts, host);
+    if (startup.run(core::commandLinePath(app.arguments().mid(1))) == core::StartupOutcome::Exit)
+        return 0;
+    prompts.setOwner(host.mainWindow());
+    shell.setOwner(host.mainWindow());
+    return app.exec();
+}

@@ -1,0 +1,27 @@
+#include "installation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace pw::core {
+
+Installation::Installation(QString installFolder, QString stateFolder)
+    : m_installFolder(QDir::cleanPath(installFolder)), m_stateFolder(QDir::cleanPath(stateFolder))
+{
+}
+
+QString Installation::userStateFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pathwick");
+}
+
+Installation Installation::forFolder(const QString& installFolder)
+{
+    const bool writable = ::access(QFile::encodeName(installFolder).constData(), W_OK) == 0;
+    return Installation(installFolder, writable ? installFolder : userStateFolder());
+}
+
+} // namespace pw::core

@@ -1,0 +1,58 @@
+#include "instanceguard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pw::core {
+
+// Every running instance holds a shared lock on one file; an exclusive lock can be taken
+// only when no other instance holds one.
+InstanceGuard::InstanceGuard(QString lockPath) : m_lockPath(std::move(lockPath)) {}
+
+InstanceGuard::~InstanceGuard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString InstanceGuard::defaultLockPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/pathwick-%1.instance").arg(::getuid());
+}
+
+void InstanceGuard::registerInstance()
+{
+    if (m_fd >= 0)
+        return;
+    m_fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return;
+    m_otherRunning = ::flock(m_fd, LOCK_EX | LOCK_NB) != 0;
+    ::flock(m_fd, LOCK_SH);
+}
+
+bool InstanceGuard::otherInstanceRunningNow() const
+{
+    if (m_fd < 0)
+        return false;
+    // A second description of the same file competes with our own shared lock like a
+    // stranger would, so release ours while asking.
+    const int probe = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    ::flock(m_fd, LOCK_UN);
+    const bool others = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+    ::close(probe);
+    ::flock(m_fd, LOCK_SH);
+    return others;
+}
+
+} // namespace pw::core

@@ -1,0 +1,79 @@
+#include "logwriter.h"
+
+#include "platform/filesystem.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace pw::core {
+
+namespace {
+
+void appendLine(const QString& path, const QByteArray& line, int attributesAfter)
+{
+    platform::setAttributes(path, platform::AttrNormal);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // One write per line keeps the lines of two running instances whole.
+        file.write(line);
+        file.close();
+    }
+    if (QFile::exists(path))
+        platform::setAttributes(path, attributesAfter);
+}
+
+} // namespace
+
+LogWriter::LogWriter(QString logFolder, const CodePage& codePage, const AppConfig& config)
+    : m_logFolder(std::move(logFolder)), m_codePage(codePage), m_config(config)
+{
+}
+
+QString LogWriter::softwareLogPath() const
+{
+    return m_logFolder + QStringLiteral("/System.log");
+}
+
+QString LogWriter::fileLogPath() const
+{
+    return m_logFolder + QStringLiteral("/File.log");
+}
+
+QString LogWriter::formatLine(const QDateTime& when, const QString& message)
+{
+    return QLatin1Char('[') + when.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + message + QStringLiteral("\r\n");
+}
+
+void LogWriter::write(const QString& message, LogKind kind) const
+{
+    const QByteArray line = m_codePage.encode(formatLine(QDateTime::currentDateTime(), message));
+    if (kind == LogKind::Software) {
+        appendLine(softwareLogPath(), line, platform::AttrHidden | platform::AttrReadOnly);
+    } else if (m_config.WriteLog != 0) {
+        appendLine(fileLogPath(), line, platform::AttrReadOnly);
+    }
+}
+
+void LogWriter::write(const QString& message, qint16 kind) const
+{
+    if (kind == 0)
+        write(message, LogKind::Software);
+    else if (kind == 1)
+        write(message, LogKind::FileOperation);
+}
+
+bool emptyFile(const QString& path)
+{
+    const std::optional<int> remembered = platform::attributes(path);
+    if (!remembered)
+        return false;
+    platform::setAttributes(path, platform::AttrNormal);
+    QFile file(path);
+    const bool emptied = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.close();
+    platform::setAttributes(path, *remembered & ~platform::AttrDirectory);
+    return emptied;
+}
+
+} // namespace pw::core

@@ -1,0 +1,677 @@
+// POSIX/Linux implementation of the platform file system.
+
+#include "../filesystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace pw::platform {
+
+namespace {
+
+constexpr char kDosAttribName[] = "user.DOSATTRIB";
+constexpr int kStoredBits = AttrHidden | AttrSystem | AttrArchive;
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+OpResult errnoFailure(int err = errno)
+{
+    return OpResult::failure(systemErrorText(err));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+QDateTime localTime(const struct statx_timestamp& ts)
+{
+    return QDateTime::fromMSecsSinceEpoch(ts.tv_sec * 1000LL + ts.tv_nsec / 1000000);
+}
+
+bool isFatVolume(const QByteArray& path)
+{
+    struct statfs fs {};
+    return ::statfs(path.constData(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+int fatToAttributes(__u32 fat)
+{
+    int a = 0;
+    if (fat & ATTR_HIDDEN)
+        a |= AttrHidden;
+    if (fat & ATTR_SYS)
+        a |= AttrSystem;
+    if (fat & ATTR_ARCH)
+        a |= AttrArchive;
+    return a;
+}
+
+// The stored hidden, system and archive bits: FAT keeps them in the directory entry,
+// other file systems in an extended attribute holding "0x" hex text.
+int storedBits(const QByteArray& path)
+{
+    if (isFatVolume(path)) {
+        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+        __u32 fat = 0;
+        if (fd.valid() && ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0)
+            return fatToAttributes(fat);
+        return 0;
+    }
+    char buffer[64];
+    const ssize_t n = ::getxattr(path.constData(), kDosAttribName, buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return 0;
+    buffer[n] = '\0';
+    bool ok = false;
+    const int value = QByteArray(buffer, n).trimmed().toInt(&ok, 0);
+    return ok ? value & kStoredBits : 0;
+}
+
+OpResult storeBits(const QByteArray& path, int bits)
+{
+    if (isFatVolume(path)) {
+        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid())
+            return errnoFailure();
+        __u32 fat = 0;
+        if (::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &fat) != 0)
+            return errnoFailure();
+        fat &= ~static_cast<__u32>(ATTR_HIDDEN | ATTR_SYS | ATTR_ARCH);
+        if (bits & AttrHidden)
+            fat |= ATTR_HIDDEN;
+        if (bits & AttrSystem)
+            fat |= ATTR_SYS;
+        if (bits & AttrArchive)
+            fat |= ATTR_ARCH;
+        if (::ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &fat) != 0)
+            return errnoFailure();
+        return OpResult::success();
+    }
+    if (bits == 0) {
+        if (::removexattr(path.constData(), kDosAttribName) != 0 && errno != ENODATA && errno != ENOTSUP)
+            return errnoFailure();
+        return OpResult::success();
+    }
+    const QByteArray text = "0x" + QByteArray::number(bits, 16);
+    if (::setxattr(path.constData(), kDosAttribName, text.constData(), text.size(), 0) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+bool startsWithDot(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Copies bytes, permission bits, the stored attribute bits and the times from an open
+// source to an open new file.
+OpResult copyContent(int in, int out, const struct stat& source)
+{
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errnoFailure();
+        }
+        if (got == 0)
+            break;
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = ::write(out, buffer.data() + done, got - done);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errnoFailure();
+            }
+            done += put;
+        }
+    }
+    char attr[64];
+    const ssize_t n = ::fgetxattr(in, kDosAttribName, attr, sizeof attr);
+    if (n > 0)
+        ::fsetxattr(out, kDosAttribName, attr, n, 0);
+    ::fchmod(out, source.st_mode & 07777);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(out, times);
+    return OpResult::success();
+}
+
+QByteArray temporarySibling(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
+    return dir + "." + name + ".pwcopy-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+}
+
+bool sameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+OpResult copyFileNative(const QByteArray& from, const QByteArray& to, bool replace)
+{
+    FileDescriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return errnoFailure();
+    struct stat source {};
+    if (::fstat(in.get(), &source) != 0)
+        return errnoFailure();
+    if (S_ISDIR(source.st_mode))
+        return errnoFailure(EISDIR);
+
+    struct stat target {};
+    const bool targetExists = ::stat(to.constData(), &target) == 0;
+    if (targetExists) {
+        if (source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+            return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
+        if (!replace)
+            return errnoFailure(EEXIST);
+        if (S_ISDIR(target.st_mode))
+            return errnoFailure(EISDIR);
+        if (!(target.st_mode & S_IWUSR))
+            return errnoFailure(EACCES);
+    }
+
+    // Written beside the target, then put in place in one step: the target is never seen
+    // half-written, and a failed copy leaves an existing target untouched.
+    const QByteArray temp = temporarySibling(to);
+    FileDescriptor out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid())
+        return errnoFailure();
+    OpResult copied = copyContent(in.get(), out.get(), source);
+    if (::close(out.release()) != 0 && copied)
+        copied = errnoFailure();
+    if (!copied) {
+        ::unlink(temp.constData());
+        return copied;
+    }
+    const unsigned flags = replace ? 0u : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), flags) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return errnoFailure(err);
+    }
+    return OpResult::success();
+}
+
+OpResult copyTreeNative(const QByteArray& from, const QByteArray& to, bool replace,
+                        std::vector<QByteArray>* created)
+{
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return errnoFailure();
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(from.constData(), target, sizeof target - 1);
+        if (n < 0)
+            return errnoFailure();
+        target[n] = '\0';
+        if (::symlink(target, to.constData()) != 0) {
+            if (errno == EEXIST && replace)
+                return OpResult::success();
+            return errnoFailure();
+        }
+        if (created)
+            created->push_back(to);
+        return OpResult::success();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        const bool existed = ::access(to.constData(), F_OK) == 0;
+        OpResult r = copyFileNative(from, to, replace);
+        if (r && created && !existed)
+            created->push_back(to);
+        return r;
+    }
+    if (::mkdir(to.constData(), (st.st_mode & 07777) | S_IRWXU) == 0) {
+        if (created)
+            created->push_back(to);
+    } else if (errno != EEXIST) {
+        return errnoFailure();
+    }
+    DIR* dir = ::opendir(from.constData());
+    if (!dir)
+        return errnoFailure();
+    std::vector<QByteArray> names;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0)
+            continue;
+        names.emplace_back(n);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        OpResult r = copyTreeNative(from + "/" + name, to + "/" + name, replace, created);
+        if (!r)
+            return r;
+    }
+    ::chmod(to.constData(), st.st_mode & 07777);
+    return OpResult::success();
+}
+
+OpResult removeTreeNative(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errnoFailure();
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(path.constData()) != 0)
+            return errnoFailure();
+        return OpResult::success();
+    }
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return errnoFailure();
+    std::vector<QByteArray> names;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0)
+            continue;
+        names.emplace_back(n);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        OpResult r = removeTreeNative(path + "/" + name);
+        if (!r)
+            return r;
+    }
+    if (::rmdir(path.constData()) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+// A move to another volume: copy with exclusive creates, then remove the source. A copy
+// that fails half-way removes only what it created.
+OpResult moveAcrossVolumes(const QByteArray& from, const QByteArray& to)
+{
+    if (::access(to.constData(), F_OK) == 0 || errno != ENOENT)
+        return errnoFailure(EEXIST);
+    std::vector<QByteArray> created;
+    OpResult copied = copyTreeNative(from, to, false, &created);
+    if (!copied) {
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+        }
+        return copied;
+    }
+    return removeTreeNative(from);
+}
+
+} // namespace
+
+QString systemErrorText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+bool fileExists(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool folderExists(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileFacts> fileFacts(const QString& path, QString* error)
+{
+    const QByteArray native = nativePath(path);
+    struct statx sx {};
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        if (error)
+            *error = systemErrorText(errno);
+        return std::nullopt;
+    }
+    FileFacts facts;
+    if (sx.stx_mask & STATX_BTIME)
+        facts.created = localTime(sx.stx_btime);
+    facts.modified = localTime(sx.stx_mtime);
+    facts.accessed = localTime(sx.stx_atime);
+    facts.size = static_cast<qint64>(sx.stx_size);
+    static const QMimeDatabase mimeDatabase;
+    facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
+    const QFileInfo info(path);
+    facts.shortName = info.fileName();
+    facts.shortPath = info.absoluteFilePath();
+    facts.parentFolder = parentFolderName(info.absoluteFilePath());
+    return facts;
+}
+
+qint64 folderSize(const QString& path, const std::atomic_bool* cancel)
+{
+    qint64 total = 0;
+    std::vector<QByteArray> pending{nativePath(path)};
+    while (!pending.empty()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        const QByteArray dirPath = pending.back();
+        pending.pop_back();
+        const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (dirFd < 0)
+            continue;
+        DIR* dir = ::fdopendir(dirFd);
+        if (!dir) {
+            ::close(dirFd);
+            continue;
+        }
+        while (dirent* entry = ::readdir(dir)) {
+            const char* n = entry->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+                continue;
+            if (entry->d_type == DT_DIR) {
+                pending.push_back(dirPath + '/' + n);
+                continue;
+            }
+            if (entry->d_type == DT_LNK)
+                continue;
+            struct stat st {};
+            if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                pending.push_back(dirPath + '/' + n);
+            else if (S_ISREG(st.st_mode))
+                total += st.st_size;
+        }
+        ::closedir(dir);
+    }
+    return total;
+}
+
+namespace {
+
+bool isRealVolume(const QStorageInfo& volume)
+{
+    if (!volume.isValid() || !volume.isReady())
+        return false;
+    static const QList<QByteArray> pseudo = {
+        "proc",     "sysfs",     "devtmpfs",  "devpts",   "cgroup",     "cgroup2", "securityfs",
+        "pstore",   "debugfs",   "tracefs",   "configfs", "fusectl",    "mqueue",  "hugetlbfs",
+        "bpf",      "autofs",    "binfmt_misc", "nsfs",   "efivarfs",   "rpc_pipefs", "squashfs",
+        "ramfs",    "fuse.gvfsd-fuse", "fuse.portal", "nfsd", "selinuxfs", "overlay-internal"};
+    if (pseudo.contains(volume.fileSystemType()))
+        return false;
+    const QString root = volume.rootPath();
+    static const QStringList hiddenPrefixes = {QStringLiteral("/proc"), QStringLiteral("/sys"),
+                                               QStringLiteral("/dev"),  QStringLiteral("/snap"),
+                                               QStringLiteral("/var/lib/docker"), QStringLiteral("/boot/efi")};
+    for (const QString& prefix : hiddenPrefixes) {
+        if (root == prefix || root.startsWith(prefix + QLatin1Char('/')))
+            return false;
+    }
+    // /run holds the system's own state; only removable media mounted below it count.
+    if ((root == QLatin1String("/run") || root.startsWith(QLatin1String("/run/"))) &&
+        !root.startsWith(QLatin1String("/run/media/")))
+        return false;
+    return true;
+}
+
+DriveInfo toDriveInfo(const QStorageInfo& volume)
+{
+    DriveInfo d;
+    d.rootPath = volume.rootPath();
+    d.volumeName = volume.displayName() == volume.rootPath() ? volume.name() : volume.displayName();
+    d.fileSystem = QString::fromLatin1(volume.fileSystemType());
+    static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smbfs", "smb3", "9p", "sshfs",
+                                              "fuse.sshfs", "afs", "ceph"};
+    if (network.contains(volume.fileSystemType()))
+        d.shareName = QString::fromLocal8Bit(volume.device());
+    d.freeSpace = volume.bytesAvailable();
+    d.totalSize = volume.bytesTotal();
+    return d;
+}
+
+} // namespace
+
+QList<DriveInfo> drives()
+{
+    QList<DriveInfo> result;
+    QStringList seen;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!isRealVolume(volume) || seen.contains(volume.rootPath()))
+            continue;
+        seen.append(volume.rootPath());
+        result.append(toDriveInfo(volume));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const DriveInfo& a, const DriveInfo& b) {
+        if (a.rootPath == QLatin1String("/") || b.rootPath == QLatin1String("/"))
+            return a.rootPath == QLatin1String("/") && b.rootPath != QLatin1String("/");
+        return a.rootPath < b.rootPath;
+    });
+    return result;
+}
+
+std::optional<DriveInfo> driveOf(const QString& path)
+{
+    const QStorageInfo volume(path);
+    if (!volume.isValid())
+        return std::nullopt;
+    return toDriveInfo(volume);
+}
+
+QString specialFolder(SpecialFolder which)
+{
+    const auto home = QDir::homePath();
+    switch (which) {
+    case SpecialFolder::Windows:
+        return QStringLiteral("/usr");
+    case SpecialFolder::System:
+        return QStringLiteral("/usr/bin");
+    case SpecialFolder::Temporary:
+        return QDir::tempPath();
+    case SpecialFolder::MyDocuments:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case SpecialFolder::Desktop:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case SpecialFolder::StartMenu:
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    case SpecialFolder::Programs:
+        return QStringLiteral("/usr/share/applications");
+    case SpecialFolder::ApplicationData:
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    }
+    return home;
+}
+
+QString parentFolderName(const QString& path)
+{
+    QString p = QDir::cleanPath(path);
+    if (p == QLatin1String("/") || p.isEmpty())
+        return QString();
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+OpResult renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray src = nativePath(from);
+    const QByteArray dst = nativePath(to);
+    if (src == dst)
+        return OpResult::success();
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return OpResult::success();
+    const int err = errno;
+    if (err == EEXIST && sameFile(src, dst)) {
+        // A change of letter case on a volume that ignores case: go through a free name.
+        const QByteArray temp = temporarySibling(src);
+        if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, temp.constData(), RENAME_NOREPLACE) != 0)
+            return errnoFailure();
+        if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) != 0) {
+            const int second = errno;
+            ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, src.constData(), RENAME_NOREPLACE);
+            return errnoFailure(second);
+        }
+        return OpResult::success();
+    }
+    if (err == EXDEV)
+        return moveAcrossVolumes(src, dst);
+    if (err == EINVAL || err == ENOSYS) {
+        // The volume does not know the no-replace flag. A hard link is created only when
+        // the name is free, so files still cannot be replaced.
+        struct stat st {};
+        if (::lstat(src.constData(), &st) != 0)
+            return errnoFailure();
+        if (!S_ISDIR(st.st_mode)) {
+            if (::link(src.constData(), dst.constData()) != 0)
+                return errnoFailure();
+            ::unlink(src.constData());
+            return OpResult::success();
+        }
+        if (::access(dst.constData(), F_OK) == 0)
+            return errnoFailure(EEXIST);
+        if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), 0) != 0)
+            return errnoFailure();
+        return OpResult::success();
+    }
+    return errnoFailure(err);
+}
+
+OpResult copyFile(const QString& from, const QString& to, bool replace)
+{
+    return copyFileNative(nativePath(from), nativePath(to), replace);
+}
+
+OpResult copyFolder(const QString& from, const QString& to, bool replace)
+{
+    const QByteArray src = nativePath(from);
+    const QByteArray dst = nativePath(to);
+    const QByteArray srcSlash = src.endsWith('/') ? src : src + '/';
+    if (dst == src || dst.startsWith(srcSlash))
+        return OpResult::failure(QObject::tr("不能将文件夹复制到它自身或它的子文件夹中"));
+    return copyTreeNative(src, dst, replace, nullptr);
+}
+
+OpResult removeFile(const QString& path)
+{
+    if (::unlink(nativePath(path).constData()) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+OpResult removeFolder(const QString& path)
+{
+    return removeTreeNative(nativePath(path));
+}
+
+OpResult makeFolder(const QString& path)
+{
+    if (::mkdir(nativePath(path).constData(), 0777) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+std::optional<int> attributes(const QString& path, QString* error)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        if (error)
+            *error = systemErrorText(errno);
+        return std::nullopt;
+    }
+    int a = storedBits(native);
+    if (S_ISDIR(st.st_mode))
+        a |= AttrDirectory;
+    if (!(st.st_mode & S_IWUSR))
+        a |= AttrReadOnly;
+    if (startsWithDot(path))
+        a |= AttrHidden;
+    return a;
+}
+
+OpResult setAttributes(const QString& path, int attrs)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errnoFailure();
+    // Changing the stored bits needs write access, so the read-only bit comes last.
+    if (!(st.st_mode & S_IWUSR) && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        return errnoFailure();
+    const OpResult stored = storeBits(native, attrs & kStoredBits);
+    mode_t mode = (st.st_mode & 07777) | S_IWUSR;
+    if (attrs & AttrReadOnly)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    if (::chmod(native.constData(), mode) != 0)
+        return errnoFailure();
+    return stored;
+}
+
+OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& /*created*/,
+                      const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified)
+{
+    const auto toTimespec = [](const std::optional<QDateTime>& t) {
+        struct timespec ts {};
+        if (!t || !t->isValid()) {
+            ts.tv_nsec = UTIME_OMIT;
+            return ts;
+        }
+        const qint64 ms = t->toMSecsSinceEpoch();
+        ts.tv_sec = static_cast<time_t>(ms / 1000);
+        ts.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+        if (ts.tv_nsec < 0) {
+            ts.tv_nsec += 1000000000;
+            ts.tv_sec -= 1;
+        }
+        return ts;
+    };
+    const struct timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
+    if (::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+} // namespace pw::platform

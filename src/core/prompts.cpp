@@ -1,0 +1,33 @@
+#include "prompts.h"
+
+#include "platform/filesystem.h"
+
+namespace pw::core {
+
+QStringList dialogNameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
+        result.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    if (parts.size() % 2 == 1 && !parts.last().isEmpty())
+        result.append(parts.last());
+    return result;
+}
+
+QString chooseExistingFolder(UserPrompts& prompts, const QString& title)
+{
+    const QString shownTitle = title.isEmpty() ? QStringLiteral("请选择要打开的文件夹") : title;
+    while (true) {
+        const QString path = prompts.chooseFolder(shownTitle);
+        if (path.isEmpty())
+            return QString();
+        if (platform::folderExists(path))
+            return path;
+        prompts.message(QStringLiteral("错误"), QStringLiteral("无效目录!"), MessageIcon::Critical);
+    }
+}
+
+} // namespace pw::core
