@@ -207,7 +207,7 @@ void ConverterWindow::save()
             break;
     }
 
-    const QString reason = writePage(path, m_txtASCII->result(), m_codePage);
+    const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
     if (!reason.isEmpty()) {
         m_prompts.message(Prompts::Icon::Critical, AppTitle,
                           QStringLiteral("无法保存文件 %1\n%2")
@@ -222,7 +222,7 @@ void ConverterWindow::preview()
     const QString path = previewFilePath(m_programDir, userDataHome());
     // The main program makes its Temp folder when it starts; Entitor may be run before it ever has.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString reason = writePage(path, m_txtASCII->result(), m_codePage);
+    const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
     if (!reason.isEmpty()) {
         m_prompts.message(Prompts::Icon::Critical, AppTitle,
                           QStringLiteral("无法写入测试网页 %1\n%2")
@@ -234,7 +234,7 @@ void ConverterWindow::preview()
 
 void ConverterWindow::copyResult()
 {
-    m_shell.setClipboardText(m_txtASCII->result());
+    m_shell.setClipboardText(m_txtASCII->resultText());
 }
 
 void ConverterWindow::openBlog()

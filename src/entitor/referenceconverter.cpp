@@ -1,56 +1,90 @@
 #include "referenceconverter.h"
 
+#include <array>
+#include <cstring>
+
 namespace entitor {
 
 namespace {
 
-constexpr int digitCount(char16_t unit)
+// Every code unit's reference, padded to eight bytes, with its real length. Copying eight
+// bytes and stepping by the length keeps the loop free of branches on the digit count, which
+// Chinese and ASCII mixed together would otherwise mispredict on nearly every character.
+struct ReferenceTable
 {
-    return unit < 10 ? 1 : unit < 100 ? 2 : unit < 1000 ? 3 : unit < 10000 ? 4 : 5;
+    std::array<char, 8> text[65536];
+    unsigned char length[65536];
+
+    ReferenceTable()
+    {
+        for (unsigned unit = 0; unit < 65536; ++unit) {
+            char digits[8];
+            int count = 0;
+            unsigned value = unit;
+            do {
+                digits[count++] = char('0' + value % 10);
+                value /= 10;
+            } while (value != 0);
+            std::array<char, 8> &ref = text[unit];
+            ref.fill('\0');
+            int n = 0;
+            ref[n++] = '&';
+            ref[n++] = '#';
+            while (count > 0)
+                ref[n++] = digits[--count];
+            ref[n++] = ';';
+            length[unit] = static_cast<unsigned char>(n);
+        }
+    }
+};
+
+const ReferenceTable &referenceTable()
+{
+    static const ReferenceTable table;
+    return table;
 }
 
 } // namespace
 
-QString toReferences(QStringView text)
+QByteArray toReferences(QStringView text)
 {
-    // Megabytes of text go through here: size the result exactly once, then fill it in place.
-    qsizetype length = 0;
-    for (QChar c : text)
-        length += 3 + digitCount(c.unicode());
+    const ReferenceTable &table = referenceTable();
+    const char16_t *units = text.utf16();
+    const qsizetype count = text.size();
 
-    QString result(length, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (QChar c : text) {
-        char16_t unit = c.unicode();
-        const int digits = digitCount(unit);
-        *out++ = u'&';
-        *out++ = u'#';
-        for (int i = digits - 1; i >= 0; --i) {
-            out[i] = char16_t(u'0' + unit % 10);
-            unit /= 10;
-        }
-        out += digits;
-        *out++ = u';';
+    // Megabytes of text go through here: size the result once, then fill it in place.
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        length += table.length[units[i]];
+
+    // The last eight-byte copy may run up to four bytes past the end; leave it room.
+    QByteArray result(length + 8, Qt::Uninitialized);
+    char *out = result.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = units[i];
+        std::memcpy(out, table.text[unit].data(), 8);
+        out += table.length[unit];
     }
+    result.truncate(length);
     return result;
 }
 
-QString convertText(QStringView text, OutputForm form)
+QByteArray convertText(QStringView text, OutputForm form)
 {
-    QString refs = toReferences(text);
+    QByteArray refs = toReferences(text);
     if (form == OutputForm::References)
         return refs;
 
-    static const QString mailto = toReferences(u"mailto:");
-    const QString prefix = form == OutputForm::MailLink ? mailto : QString();
-    QString link;
+    static const QByteArray mailto = toReferences(u"mailto:");
+    const QByteArray prefix = form == OutputForm::MailLink ? mailto : QByteArray();
+    QByteArray link;
     link.reserve(2 * refs.size() + prefix.size() + 16);
-    link += u"<a href=\"";
+    link += "<a href=\"";
     link += prefix;
     link += refs;
-    link += u"\">";
+    link += "\">";
     link += refs;
-    link += u"</a>";
+    link += "</a>";
     return link;
 }
 

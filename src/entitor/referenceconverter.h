@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 #include <QStringView>
 
 namespace entitor {
@@ -12,8 +12,10 @@ enum class OutputForm {
 };
 
 // One decimal reference per UTF-16 code unit, so a character outside the basic plane gives two.
-QString toReferences(QStringView text);
+// The result is pure ASCII, kept as bytes: half the memory of a QString, which matters when
+// ten megabytes of text become forty of references.
+QByteArray toReferences(QStringView text);
 
-QString convertText(QStringView text, OutputForm form);
+QByteArray convertText(QStringView text, OutputForm form);
 
 } // namespace entitor

@@ -21,19 +21,15 @@ ResultView::ResultView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void ResultView::setResult(const QString &text)
+void ResultView::setResult(const QByteArray &ascii)
 {
-    m_result = text;
-    if (text.size() <= ShownLineLength) {
-        setPlainText(text);
-        return;
-    }
-    const QStringView all(text);
+    m_result = ascii;
+    const QLatin1StringView all(ascii);
     QString shown;
-    shown.reserve(text.size() + text.size() / ShownLineLength + 1);
+    shown.reserve(all.size() + all.size() / ShownLineLength + 1);
     qsizetype start = 0;
     while (start < all.size()) {
-        const qsizetype end = all.indexOf(u';', start + ShownLineLength - 1);
+        const qsizetype end = ascii.indexOf(';', start + ShownLineLength - 1);
         if (end < 0 || end + 1 >= all.size()) {
             shown += all.mid(start);
             break;

@@ -14,11 +14,12 @@ TEST(ResultView, LongResultStaysOneUnbrokenText)
     QString source;
     for (int i = 0; i < 3000; ++i)
         source += QChar(char16_t(u'A' + i % 26)) + QStringLiteral("中");
-    const QString text = entitor::convertText(source, entitor::OutputForm::MailLink);
+    const QByteArray ascii = entitor::convertText(source, entitor::OutputForm::MailLink);
+    const QString text = QString::fromLatin1(ascii);
 
     entitor::ResultView view;
-    view.setResult(text);
-    EXPECT_EQ(view.result(), text);
+    view.setResult(ascii);
+    EXPECT_EQ(view.resultText(), text);
 
     const QString shown = view.toPlainText();
     EXPECT_GT(shown.count(u'\n'), 10);
