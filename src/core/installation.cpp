@@ -20,8 +20,12 @@ QString Installation::userStateFolder()
 
 Installation Installation::forFolder(const QString& installFolder)
 {
-    const bool writable = ::access(QFile::encodeName(installFolder).constData(), W_OK) == 0;
-    return Installation(installFolder, writable ? installFolder : userStateFolder());
+    return choose(installFolder, ::access(QFile::encodeName(installFolder).constData(), W_OK) == 0);
+}
+
+Installation Installation::choose(const QString& installFolder, bool installFolderWritable)
+{
+    return Installation(installFolder, installFolderWritable ? installFolder : userStateFolder());
 }
 
 } // namespace pw::core

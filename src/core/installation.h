@@ -13,6 +13,7 @@ public:
 
     // Decides the state folder for a program in installFolder.
     static Installation forFolder(const QString& installFolder);
+    static Installation choose(const QString& installFolder, bool installFolderWritable);
     static QString userStateFolder(); // $XDG_DATA_HOME/Pathwick
 
     QString installFolder() const { return m_installFolder; }

@@ -29,6 +29,7 @@ InfoBox::InfoBox(QWidget* owner, bool topmost)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer"));
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &QDialog::close);
 
     if (topmost)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/shell.h"
+
+namespace pw::testing {
+
+// Records what the program hands to the desktop instead of doing it.
+class RecordingShell : public core::Shell {
+public:
+    QStringList opened;
+    QList<QStringList> started; // program first, then its arguments
+    QStringList properties;
+
+    bool openDocument(const QString& pathOrUrl) override
+    {
+        opened.append(pathOrUrl);
+        return true;
+    }
+    bool startProcess(const QString& program, const QStringList& arguments, const QString&) override
+    {
+        started.append(QStringList{program} + arguments);
+        return true;
+    }
+    bool showProperties(const QString& path) override
+    {
+        properties.append(path);
+        return true;
+    }
+};
+
+} // namespace pw::testing

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace pw::testing {
+
+// One prompt the program showed, as the user would have seen it.
+struct ShownPrompt {
+    enum Kind { Message, Input, OpenFile, SaveFile, Folder } kind = Message;
+    QString title;
+    QString text;
+    core::MessageIcon icon = core::MessageIcon::None;
+    core::MessageButtons buttons = core::MessageButtons::Ok;
+    bool hideTyping = false;
+};
+
+// Answers prompts from a script and records every prompt shown. Unscripted messages are
+// answered with their first button, unscripted inputs and dialogs are cancelled.
+class ScriptedPrompts : public core::UserPrompts {
+public:
+    QList<ShownPrompt> shown;
+    QList<core::MessageAnswer> messageAnswers;
+    QList<std::optional<QString>> inputAnswers;
+    QStringList fileAnswers;
+    QStringList folderAnswers;
+    QString clipboard;
+
+    core::MessageAnswer message(const QString& title, const QString& text, core::MessageIcon icon,
+                                core::MessageButtons buttons) override;
+    std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
+                                 bool hideTyping) override;
+    QString openFileName(const core::FileDialogRequest& request) override;
+    QString saveFileName(const core::FileDialogRequest& request) override;
+    QString chooseFolder(const QString& title) override;
+    void setClipboardText(const QString& text) override { clipboard = text; }
+
+    // The texts of the messages shown, in order.
+    QStringList messageTexts() const;
+};
+
+} // namespace pw::testing
