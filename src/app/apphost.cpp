@@ -38,7 +38,8 @@ void AppHost::loadWindows()
     m_session.setMainWindow(m_mainWindow.get());
     m_mainWindow->onCloseRequest = [this] {
         core::runShutdown(m_session, *this);
-        QCoreApplication::quit();
+        if (onShutdownFinished)
+            onShutdownFinished();
     };
 }
 

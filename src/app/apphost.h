@@ -6,7 +6,10 @@
 #include "core/startup.h"
 #include "prefs/preferencesmodel.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+
+#include <functional>
 
 #include <memory>
 
@@ -41,6 +44,9 @@ public:
     void showTips() override;
     void restoreDefaultsAfterLostConfig() override;
     void showExitProgress() override;
+
+    // Runs once the shutdown has saved everything; ends the program by default.
+    std::function<void()> onShutdownFinished = [] { QCoreApplication::quit(); };
 
     browser::MainWindow* mainWindow() const { return m_mainWindow.get(); }
     prefs::PreferencesModel& preferences() { return m_preferences; }

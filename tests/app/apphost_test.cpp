@@ -1,0 +1,200 @@
+// The program's real windows driven through start-up, a run and shutdown.
+#include "app/apphost.h"
+#include "browser/ui/mainwindow.h"
+#include "core/startup.h"
+#include "prefs/ui/aboutwindow.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::core;
+using pw::testing::logMessages;
+
+namespace {
+
+// Closes every modal window as soon as it shows, remembering which ones appeared.
+class ModalCloser {
+public:
+    QStringList seen;
+    ModalCloser()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen << modal->objectName();
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+struct ProgramRun {
+    AppSession session;
+    InstanceGuard instances;
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    app::AppHost host{session, prompts, shell};
+    bool finished = false;
+
+    ProgramRun(const Installation& installation, const QString& lockPath)
+        : session(installation, CodePage::utf8()), instances(lockPath)
+    {
+        host.onShutdownFinished = [this] { finished = true; };
+    }
+    StartupOutcome start(const QString& path = QString())
+    {
+        return StartupSequence(session, instances, prompts, host).run(path);
+    }
+};
+
+class AppHostTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/app-XXXXXX")};
+    Installation installation{dir.path(), dir.path()};
+    QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
+
+    AppConfig configOnDisk() const
+    {
+        QFile file(installation.configPath(QStringLiteral("Config.cfg")));
+        file.open(QIODevice::ReadOnly);
+        return deserializeConfig(file, CodePage::utf8());
+    }
+    QString systemLog() const { return installation.logFolder() + QStringLiteral("/System.log"); }
+};
+
+} // namespace
+
+TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine)
+{
+    {
+        ProgramRun run(installation, lockPath);
+        ASSERT_EQ(run.start(), StartupOutcome::Running);
+        ASSERT_TRUE(run.host.mainWindow()->isVisible());
+        EXPECT_EQ(run.host.mainWindow()->windowTitle(), QStringLiteral("Pathwick"));
+        EXPECT_EQ(run.host.mainWindow()->size(), browser::MainWindow::designedSize());
+        EXPECT_EQ(run.prompts.messageTexts().mid(3),
+                  (QStringList{"配置文件丢失,为正常使用软件,需要还原设置.", "设置还原成功!"}));
+        EXPECT_TRUE(run.session.restoredInThisRun);
+        EXPECT_TRUE(run.host.preferences().chkReConfigsSel);
+        EXPECT_TRUE(run.host.preferences().chkShowTips) << "the preference controls show the restored record";
+        EXPECT_EQ(run.session.newFileTypes().rowCount(), 9);
+        EXPECT_TRUE(pw::testing::readBytes(systemLog()).isEmpty()) << "the restore emptied the logs";
+
+        run.host.mainWindow()->close();
+        EXPECT_TRUE(run.finished);
+    }
+    AppConfig expected = AppConfig::defaults();
+    EXPECT_EQ(configOnDisk(), expected);
+    EXPECT_TRUE(logMessages(systemLog()).isEmpty()) << "no 退出成功 after a restore";
+
+    AppSession reloaded(installation, CodePage::utf8());
+    reloaded.loadSettings();
+    EXPECT_EQ(reloaded.newFileTypes().types(), defaultNewFileTypes());
+}
+
+TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt)
+{
+    {
+        ProgramRun seed(installation, lockPath);
+        seed.start();
+        seed.host.mainWindow()->close();
+    }
+    const QString document = dir.filePath(QStringLiteral("my file.txt"));
+    pw::testing::writeBytes(document, "x");
+
+    ProgramRun run(installation, lockPath);
+    ASSERT_EQ(run.start(commandLinePath({QStringLiteral("\"") + document + QStringLiteral("\"")})), StartupOutcome::Running);
+    EXPECT_TRUE(run.prompts.shown.isEmpty());
+    EXPECT_FALSE(QApplication::topLevelWidgets().contains(nullptr));
+    auto* saveNow = run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuOptionsSaveAllConfigs"));
+    ASSERT_NE(saveNow, nullptr);
+    EXPECT_EQ(saveNow->text(), QStringLiteral("立即保存所有配置(&C)"));
+    saveNow->trigger();
+    EXPECT_EQ(configOnDisk().RightExit, kFalse);
+    EXPECT_EQ(configOnDisk().LastFile, document);
+
+    run.host.mainWindow()->close();
+    EXPECT_EQ(configOnDisk().RightExit, kTrue);
+    EXPECT_EQ(logMessages(systemLog()).constLast(), QStringLiteral("退出成功"));
+}
+
+TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow)
+{
+    {
+        ProgramRun seed(installation, lockPath);
+        seed.start();
+        seed.host.mainWindow()->close();
+    }
+    {
+        ProgramRun killed(installation, lockPath);
+        killed.start();
+        // No shutdown: the process dies here, its lock goes with it.
+    }
+    ModalCloser closer;
+    ProgramRun run(installation, lockPath);
+    run.start();
+    EXPECT_EQ(closer.seen, QStringList{"frmSendErrorInfo"});
+    EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
+}
+
+TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated)
+{
+    {
+        ProgramRun seed(installation, lockPath);
+        seed.start();
+        seed.host.mainWindow()->close();
+    }
+    ProgramRun run(installation, lockPath);
+    run.start(dir.filePath(QStringLiteral("gone.txt")));
+    EXPECT_EQ(logMessages(installation.logFolder() + QStringLiteral("/File.log")),
+              QStringList{"错误 没有找到要打开的文件."});
+    EXPECT_TRUE(run.host.mainWindow()->currentFilePath().isEmpty());
+}
+
+TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs)
+{
+    ProgramRun run(installation, lockPath);
+    run.start();
+    run.session.folderList().setStringList({QStringLiteral("/a"), QStringLiteral("/b")});
+    run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuOptionsClearHistory2"))->trigger();
+    EXPECT_TRUE(run.session.folderList().stringList().isEmpty());
+    run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuLogSystem"))->trigger();
+    run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuLogFile"))->trigger();
+    EXPECT_EQ(run.shell.opened, (QStringList{systemLog(), installation.logFolder() + QStringLiteral("/File.log")}));
+
+    auto* inFront = run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuViewWindowInFront"));
+    inFront->trigger();
+    EXPECT_TRUE(run.host.mainWindow()->isWindowInFront());
+    EXPECT_TRUE(run.host.mainWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    run.host.mainWindow()->close();
+}
+
+TEST(AboutWindow, SplashShowsTheStartupStatus)
+{
+    QTemporaryDir dir;
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")), "1.1 Beta");
+    auto* splash = new prefs::AboutWindow(dir.path(), false);
+    splash->showAsSplash();
+    EXPECT_EQ(splash->height(), twipsToPixels(4200));
+    EXPECT_EQ(splash->lblBootInfo()->text(), QStringLiteral("Loading..."));
+    splash->setBootInfo(QStringLiteral("正在启动..."));
+    EXPECT_EQ(splash->lblBootInfo()->text(), QStringLiteral("正在启动..."));
+    EXPECT_TRUE(splash->lblTitle()->text().startsWith(QStringLiteral("Pathwick 1.1 Beta (Build ")));
+    splash->close();
+}

@@ -1,0 +1,278 @@
+// The start-up and shutdown steps against a recording stand-in for the windows.
+#include "core/startup.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pw::core;
+using pw::testing::logMessages;
+using pw::testing::ScriptedPrompts;
+
+namespace {
+
+class RecordingHost : public StartupHost {
+public:
+    QStringList calls;
+    QStringList statuses;
+    QSize screen{19200, 14400};
+    QSize window{14000, 8700};
+    std::optional<QPoint> movedTo;
+
+    void showSplash() override { calls << "splash"; }
+    void setSplashStatus(const QString& text) override { statuses << text; }
+    void loadWindows() override { calls << "load"; }
+    void showErrorReport() override { calls << "errorReport"; }
+    void refreshLists() override { calls << "refresh"; }
+    void applySettings() override { calls << "apply"; }
+    void locate(const QString& path) override { calls << "locate:" + path; }
+    void fillFolderDefaults() override { calls << "folderDefaults"; }
+    void closeSplash() override { calls << "closeSplash"; }
+    void showMainWindow() override { calls << "showMain"; }
+    QSize screenSizeTwips() const override { return screen; }
+    QSize mainWindowSizeTwips() const override { return window; }
+    void moveMainWindowTwips(const QPoint& topLeft) override { movedTo = topLeft; }
+    void showTips() override { calls << "tips"; }
+    void restoreDefaultsAfterLostConfig() override { calls << "restore"; }
+    void showExitProgress() override { calls << "exitProgress"; }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/startup-XXXXXX")};
+    Installation installation{dir.path(), dir.path()};
+    QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
+
+    QString systemLog() const { return installation.logFolder() + QStringLiteral("/System.log"); }
+    QString fileLog() const { return installation.logFolder() + QStringLiteral("/File.log"); }
+
+    void writeConfig(const AppConfig& config)
+    {
+        QDir().mkpath(installation.configFolder());
+        QDir().mkpath(installation.logFolder());
+        QDir().mkpath(installation.tempFolder());
+        AppSession seed(installation, CodePage::utf8());
+        seed.loadSettings();
+        QFile::remove(systemLog());
+        seed.config() = config;
+        seed.saveRecordOnly = true;
+        seed.saveSettings();
+    }
+
+    AppConfig configOnDisk() const
+    {
+        QFile file(installation.configPath(QStringLiteral("Config.cfg")));
+        file.open(QIODevice::ReadOnly);
+        return deserializeConfig(file, CodePage::utf8());
+    }
+};
+
+} // namespace
+
+TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolder)
+{
+    AppSession session(installation, CodePage::utf8());
+    InstanceGuard instances(lockPath);
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    StartupSequence startup(session, instances, prompts, host);
+    ASSERT_EQ(startup.run(QString()), StartupOutcome::Running);
+
+    EXPECT_EQ(prompts.messageTexts(), (QStringList{"没有找到日志文件夹,软件已自动建立!", "没有找到临时文件夹,软件已自动建立!",
+                                                   "没有找到配置文件夹,软件已自动建立!",
+                                                   "配置文件丢失,为正常使用软件,需要还原设置."}));
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
+    EXPECT_EQ(prompts.shown.at(0).icon, MessageIcon::Critical);
+    EXPECT_EQ(prompts.shown.at(3).title, QStringLiteral("配置"));
+    EXPECT_EQ(prompts.shown.at(3).icon, MessageIcon::Warning);
+    EXPECT_EQ(logMessages(systemLog()),
+              (QStringList{"错误 没有找到日志文件夹,软件已自动建立", "错误 没有找到临时文件夹,软件已自动建立",
+                           "错误 没有找到配置文件夹,软件已自动建立", "没有找到文件扫描列表配置文件,已自动建立.",
+                           "没有找到运行命令配置文件,已自动建立.", "没有找到文件搜索配置文件,已自动建立.",
+                           "没有找到文件夹历史配置文件,已自动建立.", "发生异常,上次没有正确关闭软件", "启动成功"}));
+    EXPECT_EQ(host.calls, (QStringList{"splash", "load", "refresh", "apply", "folderDefaults", "closeSplash",
+                                       "showMain", "restore"}))
+        << "empty settings: no error report, no tips, no file to locate";
+    EXPECT_EQ(host.statuses, (QStringList{"正在启动...", "正在创建所需文件...", "正在加载设置...", "正在初始化...",
+                                          "正在打开文件..."}));
+    for (const QString& name : scratchFileNames())
+        EXPECT_TRUE(QFile::exists(installation.tempPath(name))) << name.toStdString();
+    EXPECT_TRUE(startup.configFolderWasMissing());
+}
+
+TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt)
+{
+    AppConfig config = AppConfig::defaults();
+    config.LastFile = QStringLiteral("/srv/last.txt");
+    writeConfig(config);
+    QFile scratch(installation.tempPath(QStringLiteral("Del.del")));
+    ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
+    scratch.write("kept at start-up");
+    scratch.close();
+
+    AppSession session(installation, CodePage::utf8());
+    InstanceGuard instances(lockPath);
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    StartupSequence startup(session, instances, prompts, host);
+    ASSERT_EQ(startup.run(QString()), StartupOutcome::Running);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(configOnDisk().RightExit, kFalse) << "the file records a run in progress";
+    EXPECT_EQ(configOnDisk().LastFile, config.LastFile);
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("tips")));
+    EXPECT_EQ(pw::testing::readBytes(installation.tempPath(QStringLiteral("Del.del"))), "kept at start-up");
+    EXPECT_EQ(logMessages(systemLog()), QStringList{"启动成功"});
+
+    runShutdown(session, host);
+    EXPECT_EQ(host.calls.last(), QStringLiteral("exitProgress"));
+    EXPECT_EQ(configOnDisk().RightExit, kTrue);
+    EXPECT_EQ(logMessages(systemLog()), (QStringList{"启动成功", "退出成功"}));
+    for (const QString& name : scratchFileNames())
+        EXPECT_FALSE(QFile::exists(installation.tempPath(name))) << name.toStdString();
+}
+
+TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart)
+{
+    AppConfig config = AppConfig::defaults();
+    config.RightExit = kFalse;
+    writeConfig(config);
+    AppSession session(installation, CodePage::utf8());
+    InstanceGuard instances(lockPath);
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    StartupSequence(session, instances, prompts, host).run(QString());
+    EXPECT_EQ(logMessages(systemLog()), (QStringList{"发生异常,上次没有正确关闭软件", "启动成功"}));
+    EXPECT_LT(host.calls.indexOf(QStringLiteral("errorReport")), host.calls.indexOf(QStringLiteral("showMain")));
+    EXPECT_NE(host.calls.indexOf(QStringLiteral("errorReport")), -1);
+    EXPECT_EQ(configOnDisk().RightExit, kFalse);
+
+    config.RightExitCheck = kFalse;
+    writeConfig(config);
+    AppSession quiet(installation, CodePage::utf8());
+    InstanceGuard quietInstances(dir.filePath(QStringLiteral("other.lock")));
+    RecordingHost quietHost;
+    StartupSequence(quiet, quietInstances, prompts, quietHost).run(QString());
+    EXPECT_FALSE(quietHost.calls.contains(QStringLiteral("errorReport")));
+}
+
+TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun)
+{
+    AppConfig config = AppConfig::defaults();
+    writeConfig(config);
+    InstanceGuard first(lockPath);
+    first.registerInstance();
+
+    {
+        AppSession session(installation, CodePage::utf8());
+        InstanceGuard instances(lockPath);
+        ScriptedPrompts prompts;
+        RecordingHost host;
+        EXPECT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Exit);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("Pathwick 已运行."));
+        EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("Pathwick"));
+        EXPECT_EQ(prompts.shown.at(0).icon, MessageIcon::Warning);
+        EXPECT_FALSE(host.calls.contains(QStringLiteral("showMain")));
+        EXPECT_EQ(configOnDisk().RightExit, kTrue) << "the refused start changes nothing";
+    }
+
+    config.RunMT = kTrue;
+    config.RightExit = kFalse; // the first instance marked its run as in progress
+    writeConfig(config);
+    AppSession session(installation, CodePage::utf8());
+    InstanceGuard instances(lockPath);
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    EXPECT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Running);
+    EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
+    EXPECT_FALSE(host.calls.contains(QStringLiteral("errorReport"))) << "never while another instance runs";
+}
+
+TEST_F(StartupTest, StartupPassword)
+{
+    AppConfig config = AppConfig::defaults();
+    config.StartPassword = QStringLiteral("Open Sesame");
+    writeConfig(config);
+    ASSERT_NE(configOnDisk().StartPassword, config.StartPassword) << "kept as a hash";
+
+    struct Case {
+        std::optional<QString> typed;
+        StartupOutcome outcome;
+    };
+    const Case cases[] = {
+        {QStringLiteral("open sesame"), StartupOutcome::Exit},
+        {std::nullopt, StartupOutcome::Exit},
+        {QStringLiteral("Open Sesame"), StartupOutcome::Running},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(fileLog());
+        AppSession session(installation, CodePage::utf8());
+        InstanceGuard instances(dir.filePath(QStringLiteral("pw-%1.lock").arg(int(c.outcome))));
+        ScriptedPrompts prompts;
+        prompts.inputAnswers = {c.typed};
+        RecordingHost host;
+        EXPECT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), c.outcome);
+        ASSERT_GE(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("输入密码"));
+        EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("请输入启动密码:"));
+        EXPECT_TRUE(prompts.shown.at(0).hideTyping);
+        if (c.outcome == StartupOutcome::Exit) {
+            EXPECT_EQ(prompts.messageTexts(), QStringList{"密码错误!"});
+            EXPECT_EQ(logMessages(fileLog()), QStringList{"错误 启动密码."});
+            EXPECT_FALSE(host.calls.contains(QStringLiteral("showMain")));
+        } else {
+            EXPECT_TRUE(prompts.messageTexts().isEmpty());
+            EXPECT_TRUE(host.calls.contains(QStringLiteral("showMain")));
+        }
+    }
+}
+
+TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile)
+{
+    AppConfig config = AppConfig::defaults();
+    config.LastFile = QStringLiteral("/srv/last.txt");
+    config.ShowTips = kFalse;
+    writeConfig(config);
+    AppSession session(installation, CodePage::utf8());
+    InstanceGuard instances(lockPath);
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    const QString path = commandLinePath({QStringLiteral("\"/home/me/My"), QStringLiteral("Files/a b.txt\"")});
+    EXPECT_EQ(path, QStringLiteral("/home/me/My Files/a b.txt"));
+    StartupSequence(session, instances, prompts, host).run(path);
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("locate:/home/me/My Files/a b.txt")));
+    EXPECT_FALSE(host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
+    EXPECT_EQ(commandLinePath({QStringLiteral("\"\"")}), QString());
+}
+
+TEST(WindowPlacement, SavedEdgesAreKeptOnScreen)
+{
+    const QSize screen(19200, 14400);
+    const QSize window(14000, 8700);
+    struct Case {
+        qint16 save;
+        float left, top;
+        std::optional<QPoint> expected;
+    };
+    const Case cases[] = {
+        {kTrue, 1500, 3000, QPoint(1500, 3000)},
+        {kTrue, 25000, 3000, QPoint(19200 - 14000, 3000)},
+        {kTrue, -300, 20000, QPoint(0, 14400 - 8700)},
+        {kTrue, -20000, -20000, std::nullopt},
+        {kTrue, -20000, 100, QPoint(0, 100)},
+        {kFalse, 1500, 3000, std::nullopt},
+        {1, 1500, 3000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AppConfig config;
+        config.SaveWindowPlace = c.save;
+        config.WindowLeft = c.left;
+        config.WindowTop = c.top;
+        EXPECT_EQ(savedWindowPlacement(config, screen, window), c.expected) << c.left << "," << c.top;
+    }
+}
