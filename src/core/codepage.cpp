@@ -77,6 +77,11 @@ QString CodePage::decode(const QByteArray& bytes) const
     return decoder.decode(bytes);
 }
 
+QStringDecoder CodePage::streamDecoder() const
+{
+    return m_isUtf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder(m_name.constData());
+}
+
 bool isValidUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 namespace pw::core {
 
@@ -21,6 +22,8 @@ public:
 
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
+    // A decoder that keeps its state between pieces, for text read in chunks.
+    QStringDecoder streamDecoder() const;
 
 private:
     QByteArray m_name;

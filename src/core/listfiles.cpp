@@ -6,47 +6,49 @@ namespace pw::core {
 
 QStringList readTextListFile(QIODevice& device, const CodePage& codePage)
 {
+    // No code page this program writes has CR or LF inside a multi-byte character, so
+    // lines can be split after decoding; one decoder carries characters cut by a chunk.
+    QStringDecoder decoder = codePage.streamDecoder();
     QStringList entries;
-    QByteArray pending;
-    constexpr qint64 kChunk = 64 * 1024;
+    QString pending;
     bool pendingCr = false;
+    constexpr qint64 kChunk = 256 * 1024;
     while (true) {
         const QByteArray chunk = device.read(kChunk);
         if (chunk.isEmpty())
             break;
+        const QString text = decoder.decode(chunk);
         qsizetype start = 0;
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            const char c = chunk.at(i);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
             if (pendingCr) {
                 pendingCr = false;
-                if (c == '\n') {
+                if (c == QLatin1Char('\n')) {
                     start = i + 1;
                     continue;
                 }
             }
-            if (c == '\r' || c == '\n') {
-                pending.append(chunk.constData() + start, i - start);
-                entries.append(codePage.decode(pending));
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                pending.append(QStringView(text).mid(start, i - start));
+                entries.append(pending);
                 pending.clear();
-                pendingCr = c == '\r';
+                pendingCr = c == QLatin1Char('\r');
                 start = i + 1;
             }
         }
-        pending.append(chunk.constData() + start, chunk.size() - start);
+        pending.append(QStringView(text).mid(start));
     }
     if (!pending.isEmpty())
-        entries.append(codePage.decode(pending));
+        entries.append(pending);
     return entries;
 }
 
 QByteArray serializeTextList(const QStringList& entries, const CodePage& codePage)
 {
-    QByteArray out;
-    for (const QString& entry : entries) {
-        out.append(codePage.encode(entry));
-        out.append("\r\n", 2);
-    }
-    return out;
+    if (entries.isEmpty())
+        return {};
+    // One conversion for the whole list: converters are costly to set up per entry.
+    return codePage.encode(entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage& codePage)

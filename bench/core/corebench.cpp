@@ -1,0 +1,87 @@
+// Folder size and list-file loading on large inputs, each as a ratio to a plain baseline
+// measured in the same run over the same data.
+#include "core/codepage.h"
+#include "core/listfiles.h"
+#include "core/platform/filesystem.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+template <typename F>
+double bestMs(F&& f, int rounds = 5)
+{
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    constexpr int kFolders = 200;
+    constexpr int kFilesPerFolder = 500;
+    for (int f = 0; f < kFolders; ++f) {
+        const QString folder = tree + QStringLiteral("/d%1").arg(f);
+        QDir().mkpath(folder);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(i % 7, 'x'));
+        }
+    }
+
+    qint64 ours = 0;
+    qint64 baseline = 0;
+    const double oursMs = bestMs([&] { ours = pw::platform::folderSize(tree); });
+    const double baseMs = bestMs([&] {
+        baseline = 0;
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::recursive_directory_iterator(tree.toStdString())) {
+            std::error_code error;
+            if (entry.is_regular_file(error))
+                baseline += static_cast<qint64>(entry.file_size());
+        }
+    });
+    std::printf("folder size, %d files: %.1f ms, baseline recursive_directory_iterator %.1f ms, ratio %.2f%s\n",
+                kFolders * kFilesPerFolder, oursMs, baseMs, oursMs / baseMs, ours == baseline ? "" : " (MISMATCH)");
+
+    const pw::core::CodePage gbk("GBK");
+    QStringList entries;
+    for (int i = 0; i < 100000; ++i)
+        entries << QString::fromUtf8("/home/用户/文件夹%1").arg(i);
+    const QString listPath = dir.filePath(QStringLiteral("Folder.lst"));
+    {
+        QFile out(listPath);
+        out.open(QIODevice::WriteOnly);
+        out.write(pw::core::serializeTextList(entries, gbk));
+    }
+    qsizetype count = 0;
+    const double listMs = bestMs([&] {
+        QFile in(listPath);
+        in.open(QIODevice::ReadOnly);
+        count = pw::core::readTextListFile(in, gbk).size();
+    });
+    const double plainMs = bestMs([&] {
+        QFile in(listPath);
+        in.open(QIODevice::ReadOnly);
+        (void)gbk.decode(in.readAll()).split(QStringLiteral("\r\n"));
+    });
+    std::printf("list file, 100000 entries: %.1f ms, baseline read-all+decode+split %.1f ms, ratio %.2f%s\n", listMs,
+                plainMs, listMs / plainMs, count == entries.size() ? "" : " (MISMATCH)");
+    return 0;
+}
