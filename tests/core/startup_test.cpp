@@ -250,6 +250,21 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile)
     EXPECT_EQ(commandLinePath({QStringLiteral("\"\"")}), QString());
 }
 
+TEST_F(StartupTest, ReadOnlyInstallationKeepsItsStateInTheUserFolder)
+{
+    QTemporaryDir program(QDir::currentPath() + QStringLiteral("/program-XXXXXX"));
+    const Installation elsewhere = Installation(program.path(), dir.filePath(QStringLiteral("user/Pathwick")));
+    AppSession session(elsewhere, CodePage::utf8());
+    InstanceGuard instances(lockPath);
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    ASSERT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Running);
+    runShutdown(session, host);
+    EXPECT_TRUE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(elsewhere.configPath(QStringLiteral("Config.cfg"))));
+    EXPECT_TRUE(QFile::exists(elsewhere.logFolder() + QStringLiteral("/System.log")));
+}
+
 TEST(WindowPlacement, SavedEdgesAreKeptOnScreen)
 {
     const QSize screen(19200, 14400);
