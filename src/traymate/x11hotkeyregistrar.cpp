@@ -113,7 +113,8 @@ void X11HotKeyRegistrar::unregisterHotKeys()
     for (const Grab &grab : m_grabs)
         xcb_ungrab_key(m_connection, grab.keycode, m_root, grab.modifiers);
     m_grabs.clear();
-    xcb_flush(m_connection);
+    // Wait for the server, so the keys are free for others once this returns.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 bool X11HotKeyRegistrar::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

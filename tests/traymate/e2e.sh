@@ -35,7 +35,9 @@ wait_for() {
   done
 }
 
-record() { tr '\n' ' ' <"$work/drive.log" 2>/dev/null | sed 's/ $//'; }
+skip=0
+record() { tail -n "+$((skip + 1))" "$work/drive.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'; }
+last_is() { [[ $(tail -n 1 "$work/drive.log" 2>/dev/null) == "$1" ]]; }
 record_is() { [[ $(record) == "$1" ]]; }
 expect_record() {
   wait_for 5 record_is "$1" || fail "drive record is '$(record)', expected '$1'"
@@ -61,8 +63,17 @@ wait_for 5 grep -q held "$work/holder.out" || fail "could not hold Caps Lock+Shi
 "$traymate" >"$work/traymate.log" 2>&1 &
 first=$!
 pids+=("$first")
-# Ready once its grabs are in place (probed on a combination not used below).
-wait_for 5 bash -c '! "$0" probe F11 shift+lock+mod2 >/dev/null' "$xtool" || fail "Traymate grabbed no hot key"
+# Ready once Shift+F8 works. X delivers keys in order, so once the Shift+F9
+# behind the presses is recorded, every earlier press has been handled.
+for ((i = 0; i < 100; i++)); do
+  key shift+F8
+  [[ -s $work/drive.log ]] && break
+  sleep 0.05
+done
+[[ -s $work/drive.log ]] || fail "Shift+F8 never reached Traymate"
+key shift+F9
+wait_for 5 last_is close || fail "Shift+F9 never reached Traymate"
+skip=$(wc -l <"$work/drive.log")
 "$xtool" wait-window "Traymate 2.0 Beta" 0 >/dev/null && fail "window shown at start"
 
 key shift+F8
@@ -84,6 +95,10 @@ expect_record "open close close open close"
 key shift+F11
 window=$("$xtool" wait-window "Traymate 2.0 Beta" 5000) || fail "Shift+F11 did not show the window"
 "$xtool" shot "$window" /tmp/traymate-window.png || fail "window screenshot"
+# The hot keys also work while Traymate's own window has the focus.
+timeout 5 xdotool windowfocus --sync "$window" || fail "could not focus the window"
+key shift+F9 ctrl+shift+F9
+expect_record "open close close open close close"
 
 # A second instance says so and leaves the first alone.
 "$traymate" >"$work/second.log" 2>&1 &
@@ -96,11 +111,11 @@ wait_for 5 gone "$second" || fail "second instance did not end"
 wait "$second" || fail "second instance failed"
 gone "$first" && fail "first instance ended"
 key shift+F8
-expect_record "open close close open close open"
+expect_record "open close close open close close open"
 
 # Cancel at the close question only hides the window.
 "$xtool" close "$window"
-question=$("$xtool" wait-window "退出" 5000 "$first") || fail "no close question"
+question=$("$xtool" wait-window "退出" 5000 "$first") || fail "no close question for Cancel"
 "$xtool" shot "$question" /tmp/traymate-close.png || fail "close question screenshot"
 timeout 5 xdotool windowfocus --sync "$question" || fail "could not focus the question"
 key Escape
@@ -108,13 +123,13 @@ key Escape
 "$xtool" wait-gone "Traymate 2.0 Beta" 5000 || fail "window stayed after Cancel"
 gone "$first" && fail "Cancel ended Traymate"
 key shift+F9
-expect_record "open close close open close open close"
+expect_record "open close close open close close open close"
 
 # OK quits and frees the hot keys.
 key shift+F11
 window=$("$xtool" wait-window "Traymate 2.0 Beta" 5000) || fail "window not shown again"
 "$xtool" close "$window"
-question=$("$xtool" wait-window "退出" 5000 "$first") || fail "no close question"
+question=$("$xtool" wait-window "退出" 5000 "$first") || fail "no close question for OK"
 timeout 5 xdotool windowfocus --sync "$question" || fail "could not focus the question"
 key Return
 wait_for 5 gone "$first" || fail "OK did not end Traymate"
@@ -123,5 +138,5 @@ wait "$first" || fail "Traymate exited with an error"
 for combination in "F8 shift" "F8 shift+mod2" "F9 shift" "F9 shift+lock" "F11 shift" "F11 shift+lock+mod2"; do
   "$xtool" probe $combination >/dev/null || fail "$combination still grabbed after quitting"
 done
-expect_record "open close close open close open close"
+expect_record "open close close open close close open close"
 echo "PASS"

@@ -167,7 +167,8 @@ void askToClose(xcb_window_t window)
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(g_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-    xcb_flush(g_connection);
+    // A round trip, so the server has sent it on before this client goes away.
+    std::free(xcb_get_input_focus_reply(g_connection, xcb_get_input_focus(g_connection), nullptr));
 }
 
 QImage capture(xcb_window_t window)
