@@ -243,6 +243,21 @@ OpResult copyFileNative(const QByteArray& from, const QByteArray& to, bool repla
     return OpResult::success();
 }
 
+// The entries of a folder, without "." and "..".
+bool listNames(const QByteArray& folder, std::vector<QByteArray>& names)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0)
+            names.emplace_back(n);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 OpResult copyTreeNative(const QByteArray& from, const QByteArray& to, bool replace,
                         std::vector<QByteArray>* created)
 {
@@ -277,17 +292,9 @@ OpResult copyTreeNative(const QByteArray& from, const QByteArray& to, bool repla
     } else if (errno != EEXIST) {
         return errnoFailure();
     }
-    DIR* dir = ::opendir(from.constData());
-    if (!dir)
-        return errnoFailure();
     std::vector<QByteArray> names;
-    while (dirent* entry = ::readdir(dir)) {
-        const char* n = entry->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0)
-            continue;
-        names.emplace_back(n);
-    }
-    ::closedir(dir);
+    if (!listNames(from, names))
+        return errnoFailure();
     for (const QByteArray& name : names) {
         OpResult r = copyTreeNative(from + "/" + name, to + "/" + name, replace, created);
         if (!r)
@@ -307,17 +314,9 @@ OpResult removeTreeNative(const QByteArray& path)
             return errnoFailure();
         return OpResult::success();
     }
-    DIR* dir = ::opendir(path.constData());
-    if (!dir)
-        return errnoFailure();
     std::vector<QByteArray> names;
-    while (dirent* entry = ::readdir(dir)) {
-        const char* n = entry->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0)
-            continue;
-        names.emplace_back(n);
-    }
-    ::closedir(dir);
+    if (!listNames(path, names))
+        return errnoFailure();
     for (const QByteArray& name : names) {
         OpResult r = removeTreeNative(path + "/" + name);
         if (!r)
