@@ -34,7 +34,7 @@ void AppHost::setSplashStatus(const QString& text)
 
 void AppHost::loadWindows()
 {
-    m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_shell);
+    m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
     m_mainWindow->onCloseRequest = [this] {
         core::runShutdown(m_session, *this);

@@ -13,8 +13,9 @@ public:
 
     // A path, folder or address (web or mail link) opened by its default action.
     virtual bool openDocument(const QString& pathOrUrl) = 0;
+    // On failure, error (when given) receives the system's reason.
     virtual bool startProcess(const QString& program, const QStringList& arguments,
-                              const QString& workingFolder = QString()) = 0;
+                              const QString& workingFolder = QString(), QString* error = nullptr) = 0;
     virtual bool showProperties(const QString& path) = 0;
 };
 

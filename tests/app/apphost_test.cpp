@@ -76,7 +76,16 @@ protected:
         return deserializeConfig(file, CodePage::utf8());
     }
     QString systemLog() const { return installation.logFolder() + QStringLiteral("/System.log"); }
+    // A first run that restored the defaults and closed normally.
+    void seedPreviousRun();
 };
+
+void AppHostTest::seedPreviousRun()
+{
+    ProgramRun seed(installation, lockPath);
+    seed.start();
+    seed.host.mainWindow()->close();
+}
 
 } // namespace
 
@@ -110,11 +119,7 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine)
 
 TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt)
 {
-    {
-        ProgramRun seed(installation, lockPath);
-        seed.start();
-        seed.host.mainWindow()->close();
-    }
+    seedPreviousRun();
     const QString document = dir.filePath(QStringLiteral("my file.txt"));
     pw::testing::writeBytes(document, "x");
 
@@ -136,11 +141,7 @@ TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt)
 
 TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow)
 {
-    {
-        ProgramRun seed(installation, lockPath);
-        seed.start();
-        seed.host.mainWindow()->close();
-    }
+    seedPreviousRun();
     {
         ProgramRun killed(installation, lockPath);
         killed.start();
@@ -155,11 +156,7 @@ TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow)
 
 TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated)
 {
-    {
-        ProgramRun seed(installation, lockPath);
-        seed.start();
-        seed.host.mainWindow()->close();
-    }
+    seedPreviousRun();
     ProgramRun run(installation, lockPath);
     run.start(dir.filePath(QStringLiteral("gone.txt")));
     EXPECT_EQ(logMessages(installation.logFolder() + QStringLiteral("/File.log")),
@@ -169,6 +166,7 @@ TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated)
 
 TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs)
 {
+    seedPreviousRun();
     ProgramRun run(installation, lockPath);
     run.start();
     run.session.folderList().setStringList({QStringLiteral("/a"), QStringLiteral("/b")});
@@ -182,6 +180,40 @@ TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs)
     inFront->trigger();
     EXPECT_TRUE(run.host.mainWindow()->isWindowInFront());
     EXPECT_TRUE(run.host.mainWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    run.host.mainWindow()->close();
+}
+
+TEST_F(AppHostTest, CompanionProgramsAndDocumentsStartFromTheMenus)
+{
+    seedPreviousRun();
+    ProgramRun run(installation, lockPath);
+    run.start();
+    const auto trigger = [&](const char* name) {
+        QAction* action = run.host.mainWindow()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    };
+    trigger("mnuToolsAscii");
+    trigger("mnuToolsTraymate");
+    EXPECT_EQ(run.shell.started, (QList<QStringList>{{dir.filePath(QStringLiteral("Tools/Entitor/Entitor"))},
+                                                      {dir.filePath(QStringLiteral("Tools/Traymate/Traymate"))}}));
+    EXPECT_TRUE(run.prompts.shown.isEmpty());
+
+    run.shell.startError = QStringLiteral("No such file or directory");
+    trigger("mnuToolsTraymate");
+    ASSERT_EQ(run.prompts.shown.size(), 1);
+    EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("错误"));
+    EXPECT_EQ(run.prompts.shown.at(0).text, QStringLiteral("No such file or directory"));
+    EXPECT_EQ(run.prompts.shown.at(0).icon, MessageIcon::Critical);
+
+    trigger("mnuEntitorReadme");
+    trigger("mnuTraymateReadme");
+    trigger("mnuHelpLicense");
+    trigger("mnuHelpReportError");
+    EXPECT_EQ(run.shell.opened,
+              (QStringList{dir.filePath(QStringLiteral("Tools/Entitor/Readme.txt")),
+                           dir.filePath(QStringLiteral("Tools/Traymate/Readme.txt")), dir.filePath(QStringLiteral("License.txt")),
+                           QStringLiteral("mailto:support@pathwick.org?subject=%E8%BD%AF%E4%BB%B6%E9%94%99%E8%AF%AF")}));
     run.host.mainWindow()->close();
 }
 

@@ -1,3 +1,4 @@
+#include "core/productinfo.h"
 #include "prefs/ui/senderrorinfowindow.h"
 #include "support/recordingshell.h"
 #include "support/testfiles.h"
@@ -37,7 +38,7 @@ TEST(SendErrorInfoWindow, TextsButtonsAndTheMailLink)
     ASSERT_EQ(shell.opened.size(), 2);
     const QUrl link(shell.opened.at(1));
     EXPECT_EQ(link.scheme(), QStringLiteral("mailto"));
-    EXPECT_EQ(link.path(), QString::fromLatin1(kAuthorMailAddress));
+    EXPECT_EQ(link.path(), QString::fromLatin1(pw::core::kAuthorMailAddress));
     const QUrlQuery query(link);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("软件错误"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), description)

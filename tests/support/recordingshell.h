@@ -16,10 +16,17 @@ public:
         opened.append(pathOrUrl);
         return true;
     }
-    bool startProcess(const QString& program, const QStringList& arguments, const QString&) override
+    QString startError; // when set, every start fails with this reason
+
+    bool startProcess(const QString& program, const QStringList& arguments, const QString&,
+                      QString* error) override
     {
         started.append(QStringList{program} + arguments);
-        return true;
+        if (startError.isEmpty())
+            return true;
+        if (error)
+            *error = startError;
+        return false;
     }
     bool showProperties(const QString& path) override
     {

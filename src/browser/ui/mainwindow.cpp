@@ -1,12 +1,16 @@
 #include "mainwindow.h"
 
 #include "core/appsession.h"
+#include "core/productinfo.h"
+#include "core/prompts.h"
 #include "core/shell.h"
 #include "core/ui/infobox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QUrl>
 #include <QMenuBar>
 
 namespace pw::browser {
@@ -18,11 +22,12 @@ QSize MainWindow::designedSize()
     return {twipsToPixels(14000), twipsToPixels(8700)};
 }
 
-MainWindow::MainWindow(core::AppSession& session, core::Shell& shell, QWidget* parent)
+MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
+                       QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint),
-      m_session(session), m_shell(shell)
+      m_session(session), m_prompts(prompts), m_shell(shell)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pathwick"));
@@ -47,6 +52,8 @@ void MainWindow::buildMenus()
     m_windowInFront->setShortcut(Qt::Key_F3);
     connect(m_windowInFront, &QAction::toggled, this,
             [this](bool onTop) { core::setWindowOnTop(this, onTop); });
+
+    buildToolsMenu();
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("配置(&O)"));
     options->setObjectName(QStringLiteral("mnuOptions"));
@@ -75,6 +82,63 @@ void MainWindow::buildMenus()
             QApplication::beep();
         });
     }
+
+    buildHelpMenu();
+}
+
+void MainWindow::buildToolsMenu()
+{
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    connect(addAction(tools, "mnuToolsAscii", QStringLiteral("Entitor (2.0 Beta)...")), &QAction::triggered, this,
+            [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor")); });
+    connect(addAction(tools, "mnuToolsTraymate", QStringLiteral("Traymate (2.0 Beta)...")), &QAction::triggered,
+            this, [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate")); });
+}
+
+void MainWindow::buildHelpMenu()
+{
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    const auto document = [this](QMenu* menu, const char* objectName, const QString& text, const QString& path) {
+        connect(addAction(menu, objectName, text), &QAction::triggered, this,
+                [this, path] { openInstalledDocument(path); });
+    };
+    connect(addAction(help, "mnuHelpContents", QStringLiteral("目录(&C)...")), &QAction::triggered, this,
+            [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
+    document(help, "mnuHelpVarHistory", QStringLiteral("版本历史..."), QStringLiteral("History.txt"));
+    document(help, "mnuHelpShortKey", QStringLiteral("快捷键列表..."), QStringLiteral("ShortcutKey.txt"));
+    QMenu* readme = help->addMenu(QStringLiteral("自述文件"));
+    readme->setObjectName(QStringLiteral("mnuReadme"));
+    document(readme, "mnuPWReadme", QStringLiteral("Pathwick..."), QStringLiteral("Readme.txt"));
+    document(readme, "mnuEntitorReadme", QStringLiteral("Entitor..."), QStringLiteral("Tools/Entitor/Readme.txt"));
+    document(readme, "mnuTraymateReadme", QStringLiteral("Traymate..."),
+             QStringLiteral("Tools/Traymate/Readme.txt"));
+    document(help, "mnuHelpLicense", QStringLiteral("最终用户使用许可协议..."), QStringLiteral("License.txt"));
+    help->addSeparator();
+    const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress);
+    connect(addAction(help, "mnuHelpGoToBlog", QStringLiteral("作者的Blog...")), &QAction::triggered, this,
+            [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
+    connect(addAction(help, "mnuMailToMe", QStringLiteral("给作者写信(&M)...")), &QAction::triggered, this,
+            [this, mail] { m_shell.openDocument(mail); });
+    connect(addAction(help, "mnuHelpReportError", QStringLiteral("软件错误报告(&R)...")), &QAction::triggered, this,
+            [this, mail] {
+                m_shell.openDocument(mail + QStringLiteral("?subject=") +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))));
+            });
+}
+
+void MainWindow::startCompanion(const QString& relativePath)
+{
+    const QString program = m_session.installation().installPath(relativePath);
+    QString error;
+    if (!m_shell.startProcess(program, {}, QFileInfo(program).absolutePath(), &error))
+        m_prompts.message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+}
+
+void MainWindow::openInstalledDocument(const QString& relativePath)
+{
+    m_shell.openDocument(m_session.installation().installPath(relativePath));
 }
 
 QPointF MainWindow::windowPositionTwips() const

@@ -11,6 +11,7 @@ class QAction;
 namespace pw::core {
 class AppSession;
 class Shell;
+class UserPrompts;
 } // namespace pw::core
 
 namespace pw::browser {
@@ -20,7 +21,8 @@ namespace pw::browser {
 class MainWindow : public QMainWindow, public core::MainWindowAccess {
     Q_OBJECT
 public:
-    MainWindow(core::AppSession& session, core::Shell& shell, QWidget* parent = nullptr);
+    MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
+               QWidget* parent = nullptr);
 
     QString currentFilePath() const override { return m_currentFile; }
     QPointF windowPositionTwips() const override;
@@ -37,9 +39,14 @@ protected:
 
 private:
     void buildMenus();
+    void buildToolsMenu();
+    void buildHelpMenu();
+    void startCompanion(const QString& relativePath);
+    void openInstalledDocument(const QString& relativePath);
     QAction* addAction(QMenu* menu, const char* objectName, const QString& text);
 
     core::AppSession& m_session;
+    core::UserPrompts& m_prompts;
     core::Shell& m_shell;
     QString m_currentFile;
     QAction* m_windowInFront = nullptr;

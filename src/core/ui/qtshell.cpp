@@ -27,9 +27,18 @@ bool QtShell::openDocument(const QString& pathOrUrl)
     return QDesktopServices::openUrl(documentUrl(pathOrUrl));
 }
 
-bool QtShell::startProcess(const QString& program, const QStringList& arguments, const QString& workingFolder)
+bool QtShell::startProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                           QString* error)
 {
-    return QProcess::startDetached(program, arguments, workingFolder);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    if (process.startDetached())
+        return true;
+    if (error)
+        *error = process.errorString();
+    return false;
 }
 
 bool QtShell::showProperties(const QString& path)

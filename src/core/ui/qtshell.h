@@ -15,8 +15,8 @@ public:
     void setOwner(QWidget* owner) { m_owner = owner; }
 
     bool openDocument(const QString& pathOrUrl) override;
-    bool startProcess(const QString& program, const QStringList& arguments,
-                      const QString& workingFolder) override;
+    bool startProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                      QString* error) override;
     bool showProperties(const QString& path) override;
 
 private:

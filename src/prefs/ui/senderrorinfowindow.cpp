@@ -1,5 +1,7 @@
 #include "senderrorinfowindow.h"
 
+#include "core/productinfo.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,13 +12,11 @@
 
 namespace pw::prefs {
 
-const char* const kAuthorMailAddress = "support@pathwick.org";
-
 QString SendErrorInfoWindow::mailLink(const QString& description)
 {
     // The description is the user's free text: it is percent-encoded so that an "&" or
     // "#" in it cannot cut the mail short or add fields to it.
-    return QStringLiteral("mailto:") + QString::fromLatin1(kAuthorMailAddress) + QStringLiteral("?subject=") +
+    return QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress) + QStringLiteral("?subject=") +
            QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))) + QStringLiteral("&body=") +
            QString::fromLatin1(QUrl::toPercentEncoding(description));
 }

@@ -27,7 +27,4 @@ private:
     QPlainTextEdit* m_txtErrorInfo;
 };
 
-// Where error reports and questions go.
-extern const char* const kAuthorMailAddress;
-
 } // namespace pw::prefs
