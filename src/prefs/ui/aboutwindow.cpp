@@ -45,6 +45,8 @@ AboutWindow::AboutWindow(const QString& installFolder, bool topmost, QWidget* pa
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
+    // Never shown (the window has no caption bar), but tells it apart from the main window.
+    setWindowTitle(QStringLiteral("关于 Pathwick"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (topmost)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);

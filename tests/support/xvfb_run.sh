@@ -3,7 +3,7 @@
 # test ever grabs keys on or sends keys to the user's own desktop.
 set -uo pipefail
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/traymate-xvfb.XXXXXX")
+dir=$(mktemp -d "${TMPDIR:-/tmp}/pw-xvfb.XXXXXX")
 xvfb_pid=
 cleanup() {
   if [[ -n $xvfb_pid ]]; then

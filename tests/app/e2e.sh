@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The real program on an X display, as a user meets it: the first start in an empty
+# folder, a second instance refused, a killed run reported at the next start.
+# usage: e2e.sh PATHWICK XTOOL   (DISPLAY must be a private X server)
+set -uo pipefail
+
+pathwick=$1
+xtool=$2
+[[ -n ${DISPLAY:-} ]] || { echo "no DISPLAY" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pathwick-e2e.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log "$work"/inst/Log/System.log; do
+    [[ -e $log ]] && { echo "--- $log" >&2; cat "$log" >&2; }
+  done
+  exit 1
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_gone() {
+  local deadline=$((SECONDS + 10))
+  until gone "$1"; do
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.02
+  done
+}
+# answer TITLE PID: the message box of that process with that title gets Return.
+answer() {
+  local box
+  box=$("$xtool" wait-window "$1" 10000 "$2") || fail "no \"$1\" box"
+  timeout 5 xdotool windowfocus --sync "$box" || fail "could not focus \"$1\""
+  xdotool key --delay 0 Return || fail "xdotool key Return"
+  # The next box may carry the same title: wait until this one is no longer the one shown.
+  local deadline=$((SECONDS + 5))
+  while [[ $("$xtool" wait-window "$1" 0 "$2" 2>/dev/null) == "$box" ]]; do
+    ((SECONDS <= deadline)) || fail "\"$1\" box stayed"
+    sleep 0.02
+  done
+}
+log_has() { grep -q -- "$1" "$work/inst/Log/System.log" 2>/dev/null; }
+start() {
+  "$pathwick_copy" >"$work/$1.log" 2>&1 &
+  pids+=($!)
+  eval "$1=$!"
+}
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+
+mkdir -p "$work/inst"
+cp "$pathwick" "$work/inst/Pathwick"
+pathwick_copy=$work/inst/Pathwick
+
+# First start in an empty folder: three folder messages, the lost configuration, the
+# restore, then the main window. Closing it saves everything.
+start first
+for title in 错误 错误 错误 配置 还原设置; do answer "$title" "$first"; done
+window=$("$xtool" wait-window "Pathwick" 10000 "$first") || fail "no main window after the first start"
+[[ -e $work/inst/Config/Config.cfg ]] || fail "no Config.cfg after start-up"
+for f in FileScanList.lst ShellList.lst FileFind.lst Folder.lst NewFileType.cfg; do
+  [[ -e $work/inst/Config/$f ]] || fail "no $f"
+done
+"$xtool" close "$window"
+wait_gone "$first" || fail "the first run did not end"
+wait "$first" || fail "the first run failed"
+log_has "退出成功" && fail "a run that restored defaults wrote the closing line"
+[[ -e $work/inst/Temp/Del.del ]] && fail "scratch files left after shutdown"
+
+# A normal start shows no message; a second instance is refused and leaves it running.
+start second
+window=$("$xtool" wait-window "Pathwick" 10000 "$second") || fail "no main window on the second start"
+start third
+answer "Pathwick" "$third"
+wait_gone "$third" || fail "the refused instance did not end"
+wait "$third" || fail "the refused instance failed"
+gone "$second" && fail "the running instance ended"
+
+# Killed: the next start reports it with the error report window.
+kill -9 "$second"
+wait "$second" 2>/dev/null
+start fourth
+report=$("$xtool" wait-window "上次没有正确关闭" 10000 "$fourth") || fail "no error report after a killed run"
+"$xtool" close "$report"
+window=$("$xtool" wait-window "Pathwick" 10000 "$fourth") || fail "no main window after the error report"
+log_has "发生异常,上次没有正确关闭软件" || fail "the improper exit was not logged"
+"$xtool" close "$window"
+wait_gone "$fourth" || fail "the last run did not end"
+wait "$fourth" || fail "the last run failed"
+[[ $(tail -n 1 "$work/inst/Log/System.log" | tr -d '\r') == *"] 退出成功" ]] || fail "no closing line"
+echo "pathwick end-to-end: all steps passed"
