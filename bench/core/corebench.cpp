@@ -14,9 +14,7 @@
 
 namespace {
 
-template <typename F>
-double bestMs(F&& f, int rounds = 5)
-{
+template <typename F> double bestMs(F&& f, int rounds = 5) {
     double best = 1e300;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
@@ -29,8 +27,7 @@ double bestMs(F&& f, int rounds = 5)
 
 } // namespace
 
-int main()
-{
+int main() {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
     const QString tree = dir.filePath(QStringLiteral("tree"));
     constexpr int kFolders = 200;
@@ -57,8 +54,9 @@ int main()
                 baseline += static_cast<qint64>(entry.file_size());
         }
     });
-    std::printf("folder size, %d files: %.1f ms, baseline recursive_directory_iterator %.1f ms, ratio %.2f%s\n",
-                kFolders * kFilesPerFolder, oursMs, baseMs, oursMs / baseMs, ours == baseline ? "" : " (MISMATCH)");
+    std::printf(
+        "folder size, %d files: %.1f ms, baseline recursive_directory_iterator %.1f ms, ratio %.2f%s\n",
+        kFolders * kFilesPerFolder, oursMs, baseMs, oursMs / baseMs, ours == baseline ? "" : " (MISMATCH)");
 
     const pw::core::CodePage gbk("GBK");
     QStringList entries;
@@ -81,7 +79,7 @@ int main()
         in.open(QIODevice::ReadOnly);
         (void)gbk.decode(in.readAll()).split(QStringLiteral("\r\n"));
     });
-    std::printf("list file, 100000 entries: %.1f ms, baseline read-all+decode+split %.1f ms, ratio %.2f%s\n", listMs,
-                plainMs, listMs / plainMs, count == entries.size() ? "" : " (MISMATCH)");
+    std::printf("list file, 100000 entries: %.1f ms, baseline read-all+decode+split %.1f ms, ratio %.2f%s\n",
+                listMs, plainMs, listMs / plainMs, count == entries.size() ? "" : " (MISMATCH)");
     return 0;
 }

@@ -16,8 +16,7 @@
 
 namespace {
 
-double bestOf(int runs, const std::function<void()> &work)
-{
+double bestOf(int runs, const std::function<void()>& work) {
     std::vector<qint64> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -30,8 +29,7 @@ double bestOf(int runs, const std::function<void()> &work)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -44,10 +42,9 @@ int main(int argc, char **argv)
 
     const int runs = 5;
     QByteArray result;
-    const double convertMs = bestOf(runs, [&] {
-        result = entitor::convertText(text, entitor::OutputForm::References);
-    });
-    const QByteArray &bytes = result;
+    const double convertMs =
+        bestOf(runs, [&] { result = entitor::convertText(text, entitor::OutputForm::References); });
+    const QByteArray& bytes = result;
 
     QTemporaryDir dir;
     const QString path = dir.filePath("out.htm");
@@ -69,8 +66,8 @@ int main(int argc, char **argv)
 
     std::printf("input: %lld bytes UTF-8, %lld UTF-16 code units; output: %lld bytes\n",
                 (long long)inputBytes, (long long)text.size(), (long long)bytes.size());
-    std::printf("convert: %.1f ms, write of the same bytes: %.1f ms, result box: %.1f ms\n",
-                convertMs, writeMs, showMs);
+    std::printf("convert: %.1f ms, write of the same bytes: %.1f ms, result box: %.1f ms\n", convertMs,
+                writeMs, showMs);
     std::printf("ratio convert/write: %.2f\n", convertMs / writeMs);
     return 0;
 }

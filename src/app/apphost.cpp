@@ -13,27 +13,22 @@
 namespace pw::app {
 
 AppHost::AppHost(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell)
-    : m_session(session), m_prompts(prompts), m_shell(shell)
-{
-}
+    : m_session(session), m_prompts(prompts), m_shell(shell) {}
 
 AppHost::~AppHost() = default;
 
-void AppHost::showSplash()
-{
+void AppHost::showSplash() {
     m_splash = new prefs::AboutWindow(m_session.installation().installFolder(), false);
     m_splash->showAsSplash();
 }
 
-void AppHost::setSplashStatus(const QString& text)
-{
+void AppHost::setSplashStatus(const QString& text) {
     if (m_splash)
         m_splash->setBootInfo(text);
     QApplication::processEvents();
 }
 
-void AppHost::loadWindows()
-{
+void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
     m_mainWindow->onCloseRequest = [this] {
@@ -43,24 +38,20 @@ void AppHost::loadWindows()
     };
 }
 
-void AppHost::showErrorReport()
-{
+void AppHost::showErrorReport() {
     prefs::SendErrorInfoWindow window(m_session.log().softwareLogPath(), m_shell);
     window.exec();
 }
 
-void AppHost::refreshLists()
-{
+void AppHost::refreshLists() {
     // The drive, folder and file lists arrive with the browser; nothing else is shown yet.
 }
 
-void AppHost::applySettings()
-{
+void AppHost::applySettings() {
     m_preferences.fillFrom(m_session.config());
 }
 
-void AppHost::locate(const QString& path)
-{
+void AppHost::locate(const QString& path) {
     if (!platform::fileExists(path) && !platform::folderExists(path)) {
         m_session.log().write(QStringLiteral("错误 没有找到要打开的文件."), core::LogKind::FileOperation);
         return;
@@ -69,49 +60,41 @@ void AppHost::locate(const QString& path)
         m_mainWindow->setCurrentFile(path);
 }
 
-void AppHost::fillFolderDefaults()
-{
+void AppHost::fillFolderDefaults() {
     // The address box, the command prompt and the folder history arrive with the browser.
 }
 
-void AppHost::closeSplash()
-{
+void AppHost::closeSplash() {
     QApplication::processEvents();
     if (m_splash)
         m_splash->close();
 }
 
-void AppHost::showMainWindow()
-{
+void AppHost::showMainWindow() {
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     m_mainWindow->move(screen.center() - m_mainWindow->rect().center());
     m_mainWindow->show();
 }
 
-QSize AppHost::screenSizeTwips() const
-{
+QSize AppHost::screenSizeTwips() const {
     const QSize pixels = QApplication::primaryScreen()->size();
     return {int(core::pixelsToTwips(pixels.width())), int(core::pixelsToTwips(pixels.height()))};
 }
 
-QSize AppHost::mainWindowSizeTwips() const
-{
+QSize AppHost::mainWindowSizeTwips() const {
     const QSize pixels = m_mainWindow->frameGeometry().size();
     return {int(core::pixelsToTwips(pixels.width())), int(core::pixelsToTwips(pixels.height()))};
 }
 
-void AppHost::moveMainWindowTwips(const QPoint& topLeft)
-{
+void AppHost::moveMainWindowTwips(const QPoint& topLeft) {
     m_mainWindow->move(core::twipsToPixels(topLeft.x()), core::twipsToPixels(topLeft.y()));
 }
 
-void AppHost::showTips()
-{
+void AppHost::showTips() {
     // The tips window arrives with its own window; until then start-up shows none.
 }
 
-void AppHost::restoreDefaultsAfterLostConfig()
-{
+void AppHost::restoreDefaultsAfterLostConfig() {
     m_preferences.selectAllRestoreGroups(true);
     prefs::RestoreDefaults restore(m_session, m_prompts);
     restore.applySettings = [this] { applySettings(); };
@@ -121,10 +104,10 @@ void AppHost::restoreDefaultsAfterLostConfig()
     m_session.saveNewFileTypes();
 }
 
-void AppHost::showExitProgress()
-{
+void AppHost::showExitProgress() {
     const bool onTop = m_mainWindow && m_mainWindow->isWindowInFront();
-    core::showInfoBox(QStringLiteral("正在退出..."), QStringLiteral("退出软件"), false, 0, m_mainWindow.get(), onTop);
+    core::showInfoBox(QStringLiteral("正在退出..."), QStringLiteral("退出软件"), false, 0, m_mainWindow.get(),
+                      onTop);
     QApplication::processEvents();
 }
 

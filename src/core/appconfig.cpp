@@ -8,34 +8,29 @@ namespace pw::core {
 
 const char* const kDefaultSearchUrl = "https://www.baidu.com/s?wd=%keyword";
 
-QString defaultDbcChars()
-{
+QString defaultDbcChars() {
     return QStringLiteral("1234567890"
                           "~`!@#$%^&*()_-+="
                           "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz"
                           "[]{}|\\:;'<>,.?/");
 }
 
-QString defaultSbcChars()
-{
+QString defaultSbcChars() {
     QString sbc = defaultDbcChars();
     for (QChar& c : sbc)
         c = c == QLatin1Char('$') ? QChar(0xFFE5) : QChar(c.unicode() + 0xFEE0);
     return sbc;
 }
 
-QString defaultChsInterpunction()
-{
+QString defaultChsInterpunction() {
     return QString::fromUtf8("，。《》、？；：‘’“”【】『』÷§－—＝＋～·！◎＃￥％…※×（）");
 }
 
-QString defaultEngInterpunction()
-{
+QString defaultEngInterpunction() {
     return QStringLiteral(",.<>/?;:''\"\"[]{}\\|-_=+~`!@#$%^&*()");
 }
 
-AppConfig AppConfig::defaults()
-{
+AppConfig AppConfig::defaults() {
     AppConfig c;
     c.AVCommand = QStringLiteral("|\"%f\"");
     c.AutoPlay = kFalse;
@@ -69,13 +64,11 @@ AppConfig AppConfig::defaults()
     return c;
 }
 
-QString AppConfig::antivirusProgram() const
-{
+QString AppConfig::antivirusProgram() const {
     return AVCommand.section(QLatin1Char('|'), 0, 0);
 }
 
-QString AppConfig::antivirusArguments() const
-{
+QString AppConfig::antivirusArguments() const {
     const qsizetype bar = AVCommand.indexOf(QLatin1Char('|'));
     return bar < 0 ? QString() : AVCommand.mid(bar + 1);
 }
@@ -84,9 +77,7 @@ namespace {
 
 // One list of the fields in file order, shared by the writer and the reader so the two
 // can never disagree.
-template <typename Config, typename Visitor>
-void visitFields(Config& c, Visitor&& v)
-{
+template <typename Config, typename Visitor> void visitFields(Config& c, Visitor&& v) {
     v.text(c.AVCommand);
     v.flag(c.AutoPlay);
     v.text(c.StartPassword);
@@ -133,23 +124,20 @@ struct FieldReader {
 
 } // namespace
 
-QByteArray serializeConfig(const AppConfig& config, const CodePage& codePage)
-{
+QByteArray serializeConfig(const AppConfig& config, const CodePage& codePage) {
     BinaryWriter writer(codePage);
     visitFields(config, FieldWriter{writer});
     return writer.bytes();
 }
 
-AppConfig deserializeConfig(QIODevice& device, const CodePage& codePage)
-{
+AppConfig deserializeConfig(QIODevice& device, const CodePage& codePage) {
     AppConfig config = AppConfig::empty();
     BinaryReader reader(device, codePage);
     visitFields(config, FieldReader{reader});
     return config;
 }
 
-AppConfig deserializeConfig(const QByteArray& bytes, const CodePage& codePage)
-{
+AppConfig deserializeConfig(const QByteArray& bytes, const CodePage& codePage) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

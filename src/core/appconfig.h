@@ -13,8 +13,12 @@ namespace pw::core {
 // Flags are 16-bit: -1 for true, 0 for false. Readers treat only -1 as true.
 constexpr qint16 kTrue = -1;
 constexpr qint16 kFalse = 0;
-inline bool isOn(qint16 flag) { return flag == kTrue; }
-inline qint16 flagOf(bool on) { return on ? kTrue : kFalse; }
+inline bool isOn(qint16 flag) {
+    return flag == kTrue;
+}
+inline qint16 flagOf(bool on) {
+    return on ? kTrue : kFalse;
+}
 
 // A window position of (-20000, -20000) twips means "none saved".
 constexpr float kNoSavedPosition = -20000.0f;

@@ -19,8 +19,7 @@ const QStringList kMissingListMessages = {
 };
 
 // Opening a missing program file for binary access creates it empty.
-void createIfMissing(const QString& path)
-{
+void createIfMissing(const QString& path) {
     if (QFile::exists(path))
         return;
     QFile file(path);
@@ -31,25 +30,20 @@ void createIfMissing(const QString& path)
 
 AppSession::AppSession(Installation installation, CodePage codePage)
     : m_installation(std::move(installation)), m_codePage(std::move(codePage)),
-      m_log(m_installation.logFolder(), m_codePage, m_config)
-{
-}
+      m_log(m_installation.logFolder(), m_codePage, m_config) {}
 
-const QStringList& AppSession::listFileNames()
-{
+const QStringList& AppSession::listFileNames() {
     static const QStringList names = {QStringLiteral("FileScanList.lst"), QStringLiteral("ShellList.lst"),
                                       QStringLiteral("FileFind.lst"), QStringLiteral("Folder.lst")};
     return names;
 }
 
-QStringListModel* AppSession::listModel(int index)
-{
+QStringListModel* AppSession::listModel(int index) {
     QStringListModel* models[] = {&m_fileScanList, &m_shellList, &m_fileFindList, &m_folderList};
     return models[index];
 }
 
-void AppSession::loadSettings()
-{
+void AppSession::loadSettings() {
     for (int i = 0; i < 4; ++i) {
         const QString path = m_installation.configPath(listFileNames().at(i));
         if (QFile::exists(path))
@@ -85,8 +79,7 @@ void AppSession::loadSettings()
     }
 }
 
-void AppSession::saveSettings()
-{
+void AppSession::saveSettings() {
     if (!saveRecordOnly && !restoredInThisRun && m_mainWindow) {
         m_config.LastFile = m_mainWindow->currentFilePath();
         if (m_config.SaveWindowPlace == kTrue) {
@@ -112,8 +105,7 @@ void AppSession::saveSettings()
     }
 }
 
-bool AppSession::saveNewFileTypes()
-{
+bool AppSession::saveNewFileTypes() {
     return writeFileAtomically(m_installation.configPath(QStringLiteral("NewFileType.cfg")),
                                serializeNewFileTypes(m_newFileTypes.types(), m_codePage));
 }

@@ -4,8 +4,7 @@
 
 namespace pw::core {
 
-bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error)
-{
+bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error) {
     QSaveFile file(path);
     // A read-only target must not stop the save: the program's own files are replaced
     // whatever their attributes, as the old delete-then-write did.

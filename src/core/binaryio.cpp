@@ -6,8 +6,7 @@
 
 namespace pw::core {
 
-void BinaryWriter::writeText(const QString& text)
-{
+void BinaryWriter::writeText(const QString& text) {
     QByteArray encoded = m_codePage.encode(text);
     if (encoded.size() > 0xFFFF)
         encoded.truncate(0xFFFF);
@@ -15,15 +14,13 @@ void BinaryWriter::writeText(const QString& text)
     m_bytes.append(encoded);
 }
 
-void BinaryWriter::writeInt16(qint16 value)
-{
+void BinaryWriter::writeInt16(qint16 value) {
     char raw[2];
     qToLittleEndian<qint16>(value, raw);
     m_bytes.append(raw, 2);
 }
 
-void BinaryWriter::writeFloat(float value)
-{
+void BinaryWriter::writeFloat(float value) {
     quint32 bits;
     std::memcpy(&bits, &value, sizeof bits);
     char raw[4];
@@ -31,15 +28,13 @@ void BinaryWriter::writeFloat(float value)
     m_bytes.append(raw, 4);
 }
 
-qint64 BinaryReader::remaining() const
-{
+qint64 BinaryReader::remaining() const {
     if (m_device.isSequential())
         return m_device.bytesAvailable();
     return m_device.size() - m_device.pos();
 }
 
-bool BinaryReader::readRaw(char* data, qint64 size)
-{
+bool BinaryReader::readRaw(char* data, qint64 size) {
     if (m_failed)
         return false;
     if (size > remaining() || m_device.read(data, size) != size) {
@@ -49,8 +44,7 @@ bool BinaryReader::readRaw(char* data, qint64 size)
     return true;
 }
 
-bool BinaryReader::readInt16(qint16& value)
-{
+bool BinaryReader::readInt16(qint16& value) {
     char raw[2];
     if (!readRaw(raw, 2))
         return false;
@@ -58,8 +52,7 @@ bool BinaryReader::readInt16(qint16& value)
     return true;
 }
 
-bool BinaryReader::readFloat(float& value)
-{
+bool BinaryReader::readFloat(float& value) {
     char raw[4];
     if (!readRaw(raw, 4))
         return false;
@@ -68,8 +61,7 @@ bool BinaryReader::readFloat(float& value)
     return true;
 }
 
-bool BinaryReader::readText(QString& text)
-{
+bool BinaryReader::readText(QString& text) {
     qint16 signedCount = 0;
     if (!readInt16(signedCount))
         return false;

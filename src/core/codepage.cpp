@@ -10,8 +10,7 @@ namespace pw::core {
 
 namespace {
 
-bool namesUtf8(const QByteArray& name)
-{
+bool namesUtf8(const QByteArray& name) {
     const QByteArray n = name.toUpper().replace("-", "").replace("_", "");
     return n.isEmpty() || n == "UTF8" || n == "ANSIX3.41968" || n == "ASCII" || n == "USASCII" ||
            n == "POSIX" || n == "C";
@@ -19,8 +18,7 @@ bool namesUtf8(const QByteArray& name)
 
 // Lone surrogates cannot be written in any code page; they become "?" like any other
 // character the code page lacks.
-QString withoutLoneSurrogates(const QString& text)
-{
+QString withoutLoneSurrogates(const QString& text) {
     QString out;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -44,8 +42,7 @@ QString withoutLoneSurrogates(const QString& text)
 
 } // namespace
 
-CodePage::CodePage(const QByteArray& name) : m_name(name), m_isUtf8(namesUtf8(name))
-{
+CodePage::CodePage(const QByteArray& name) : m_name(name), m_isUtf8(namesUtf8(name)) {
     if (!m_isUtf8 && !QStringEncoder(name.constData()).isValid()) {
         m_name = "UTF-8";
         m_isUtf8 = true;
@@ -54,14 +51,12 @@ CodePage::CodePage(const QByteArray& name) : m_name(name), m_isUtf8(namesUtf8(na
         m_name = "UTF-8";
 }
 
-CodePage CodePage::system()
-{
+CodePage CodePage::system() {
     const char* codeset = nl_langinfo(CODESET);
     return CodePage(codeset ? QByteArray(codeset) : QByteArray("UTF-8"));
 }
 
-QByteArray CodePage::encode(const QString& text) const
-{
+QByteArray CodePage::encode(const QString& text) const {
     const QString clean = withoutLoneSurrogates(text);
     if (m_isUtf8)
         return clean.toUtf8();
@@ -69,21 +64,18 @@ QByteArray CodePage::encode(const QString& text) const
     return encoder.encode(clean);
 }
 
-QString CodePage::decode(const QByteArray& bytes) const
-{
+QString CodePage::decode(const QByteArray& bytes) const {
     if (m_isUtf8)
         return QString::fromUtf8(bytes);
     QStringDecoder decoder(m_name.constData());
     return decoder.decode(bytes);
 }
 
-QStringDecoder CodePage::streamDecoder() const
-{
+QStringDecoder CodePage::streamDecoder() const {
     return m_isUtf8 ? QStringDecoder(QStringDecoder::Utf8) : QStringDecoder(m_name.constData());
 }
 
-bool isValidUtf8(const QByteArray& bytes)
-{
+bool isValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)decoder.decode(bytes);
     return !decoder.hasError();

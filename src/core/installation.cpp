@@ -9,22 +9,18 @@
 namespace pw::core {
 
 Installation::Installation(QString installFolder, QString stateFolder)
-    : m_installFolder(QDir::cleanPath(installFolder)), m_stateFolder(QDir::cleanPath(stateFolder))
-{
+    : m_installFolder(QDir::cleanPath(installFolder)), m_stateFolder(QDir::cleanPath(stateFolder)) {}
+
+QString Installation::userStateFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Pathwick");
 }
 
-QString Installation::userStateFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pathwick");
-}
-
-Installation Installation::forFolder(const QString& installFolder)
-{
+Installation Installation::forFolder(const QString& installFolder) {
     return choose(installFolder, ::access(QFile::encodeName(installFolder).constData(), W_OK) == 0);
 }
 
-Installation Installation::choose(const QString& installFolder, bool installFolderWritable)
-{
+Installation Installation::choose(const QString& installFolder, bool installFolderWritable) {
     return Installation(installFolder, installFolderWritable ? installFolder : userStateFolder());
 }
 

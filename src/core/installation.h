@@ -25,7 +25,9 @@ public:
 
     QString configPath(const QString& fileName) const { return configFolder() + QLatin1Char('/') + fileName; }
     QString tempPath(const QString& fileName) const { return tempFolder() + QLatin1Char('/') + fileName; }
-    QString installPath(const QString& relative) const { return m_installFolder + QLatin1Char('/') + relative; }
+    QString installPath(const QString& relative) const {
+        return m_installFolder + QLatin1Char('/') + relative;
+    }
 
 private:
     QString m_installFolder;

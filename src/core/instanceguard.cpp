@@ -14,22 +14,19 @@ namespace pw::core {
 // only when no other instance holds one.
 InstanceGuard::InstanceGuard(QString lockPath) : m_lockPath(std::move(lockPath)) {}
 
-InstanceGuard::~InstanceGuard()
-{
+InstanceGuard::~InstanceGuard() {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-QString InstanceGuard::defaultLockPath()
-{
+QString InstanceGuard::defaultLockPath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder + QStringLiteral("/pathwick-%1.instance").arg(::getuid());
 }
 
-void InstanceGuard::registerInstance()
-{
+void InstanceGuard::registerInstance() {
     if (m_fd >= 0)
         return;
     m_fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -39,8 +36,7 @@ void InstanceGuard::registerInstance()
     ::flock(m_fd, LOCK_SH);
 }
 
-bool InstanceGuard::otherInstanceRunningNow() const
-{
+bool InstanceGuard::otherInstanceRunningNow() const {
     if (m_fd < 0)
         return false;
     // A second description of the same file competes with our own shared lock like a

@@ -4,8 +4,7 @@
 
 namespace pw::core {
 
-QStringList readTextListFile(QIODevice& device, const CodePage& codePage)
-{
+QStringList readTextListFile(QIODevice& device, const CodePage& codePage) {
     // No code page this program writes has CR or LF inside a multi-byte character, so
     // lines can be split after decoding; one decoder carries characters cut by a chunk.
     QStringDecoder decoder = codePage.streamDecoder();
@@ -43,16 +42,14 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage)
     return entries;
 }
 
-QByteArray serializeTextList(const QStringList& entries, const CodePage& codePage)
-{
+QByteArray serializeTextList(const QStringList& entries, const CodePage& codePage) {
     if (entries.isEmpty())
         return {};
     // One conversion for the whole list: converters are costly to set up per entry.
     return codePage.encode(entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage& codePage)
-{
+QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage& codePage) {
     BinaryWriter writer(codePage);
     const qsizetype count = std::min<qsizetype>(types.size(), 32767);
     writer.writeInt16(static_cast<qint16>(count));
@@ -63,8 +60,7 @@ QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage
     return writer.bytes();
 }
 
-QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& codePage)
-{
+QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& codePage) {
     QList<NewFileType> types;
     BinaryReader reader(device, codePage);
     qint16 count = 0;
@@ -79,8 +75,7 @@ QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& co
     return types;
 }
 
-QList<NewFileType> defaultNewFileTypes()
-{
+QList<NewFileType> defaultNewFileTypes() {
     const auto t = [](const char* name, const char* file) {
         return NewFileType{QString::fromUtf8(name),
                            QStringLiteral("%APP_PATH%\\FileModel\\") + QString::fromLatin1(file)};

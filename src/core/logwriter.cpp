@@ -9,8 +9,7 @@ namespace pw::core {
 
 namespace {
 
-void appendLine(const QString& path, const QByteArray& line, int attributesAfter)
-{
+void appendLine(const QString& path, const QByteArray& line, int attributesAfter) {
     platform::setAttributes(path, platform::AttrNormal);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -25,28 +24,23 @@ void appendLine(const QString& path, const QByteArray& line, int attributesAfter
 } // namespace
 
 LogWriter::LogWriter(QString logFolder, const CodePage& codePage, const AppConfig& config)
-    : m_logFolder(std::move(logFolder)), m_codePage(codePage), m_config(config)
-{
-}
+    : m_logFolder(std::move(logFolder)), m_codePage(codePage), m_config(config) {}
 
-QString LogWriter::softwareLogPath() const
-{
+QString LogWriter::softwareLogPath() const {
     return m_logFolder + QStringLiteral("/System.log");
 }
 
-QString LogWriter::fileLogPath() const
-{
+QString LogWriter::fileLogPath() const {
     return m_logFolder + QStringLiteral("/File.log");
 }
 
-QString LogWriter::formatLine(const QDateTime& when, const QString& message)
-{
+QString LogWriter::formatLine(const QDateTime& when, const QString& message) {
     return QLatin1Char('[') + when.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-           when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + message + QStringLiteral("\r\n");
+           when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + message +
+           QStringLiteral("\r\n");
 }
 
-void LogWriter::write(const QString& message, LogKind kind) const
-{
+void LogWriter::write(const QString& message, LogKind kind) const {
     const QByteArray line = m_codePage.encode(formatLine(QDateTime::currentDateTime(), message));
     if (kind == LogKind::Software) {
         appendLine(softwareLogPath(), line, platform::AttrHidden | platform::AttrReadOnly);
@@ -55,16 +49,14 @@ void LogWriter::write(const QString& message, LogKind kind) const
     }
 }
 
-void LogWriter::write(const QString& message, qint16 kind) const
-{
+void LogWriter::write(const QString& message, qint16 kind) const {
     if (kind == 0)
         write(message, LogKind::Software);
     else if (kind == 1)
         write(message, LogKind::FileOperation);
 }
 
-bool emptyFile(const QString& path)
-{
+bool emptyFile(const QString& path) {
     const std::optional<int> remembered = platform::attributes(path);
     if (!remembered)
         return false;

@@ -4,8 +4,7 @@
 
 namespace pw::core {
 
-QStringList dialogNameFilters(const QString& filter)
-{
+QStringList dialogNameFilters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -17,8 +16,7 @@ QStringList dialogNameFilters(const QString& filter)
     return result;
 }
 
-QString chooseExistingFolder(UserPrompts& prompts, const QString& title)
-{
+QString chooseExistingFolder(UserPrompts& prompts, const QString& title) {
     const QString shownTitle = title.isEmpty() ? QStringLiteral("请选择要打开的文件夹") : title;
     while (true) {
         const QString path = prompts.chooseFolder(shownTitle);

@@ -13,7 +13,7 @@ enum class MessageAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
 struct FileDialogRequest {
     QString title;
-    QString filter;        // "desc|pattern|desc|pattern", as the windows state it
+    QString filter; // "desc|pattern|desc|pattern", as the windows state it
     QString initialPath;
     QString defaultSuffix; // save dialogs: added when the typed name has none
     bool promptOverwrite = true;

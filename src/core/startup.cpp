@@ -18,16 +18,14 @@ struct StateFolder {
 
 } // namespace
 
-const QStringList& scratchFileNames()
-{
+const QStringList& scratchFileNames() {
     static const QStringList names = {QStringLiteral("Del.del"), QStringLiteral("HTML.pwbak"),
                                       QStringLiteral("ASCII.htm"), QStringLiteral("FileAdd.bat")};
     return names;
 }
 
 std::optional<QPoint> savedWindowPlacement(const AppConfig& config, const QSize& screenTwips,
-                                           const QSize& windowTwips)
-{
+                                           const QSize& windowTwips) {
     if (config.SaveWindowPlace != kTrue)
         return std::nullopt;
     if (config.WindowLeft == kNoSavedPosition && config.WindowTop == kNoSavedPosition)
@@ -41,24 +39,19 @@ std::optional<QPoint> savedWindowPlacement(const AppConfig& config, const QSize&
                   edge(config.WindowTop, screenTwips.height(), windowTwips.height()));
 }
 
-QString commandLinePath(const QStringList& arguments)
-{
+QString commandLinePath(const QStringList& arguments) {
     return arguments.join(QLatin1Char(' ')).remove(QLatin1Char('"'));
 }
 
 StartupSequence::StartupSequence(AppSession& session, InstanceGuard& instances, UserPrompts& prompts,
                                  StartupHost& host)
-    : m_session(session), m_instances(instances), m_prompts(prompts), m_host(host)
-{
-}
+    : m_session(session), m_instances(instances), m_prompts(prompts), m_host(host) {}
 
-void StartupSequence::status(const QString& text)
-{
+void StartupSequence::status(const QString& text) {
     m_host.setSplashStatus(text);
 }
 
-StartupOutcome StartupSequence::run(const QString& commandLinePath)
-{
+StartupOutcome StartupSequence::run(const QString& commandLinePath) {
     m_host.showSplash();
     status(QStringLiteral("正在启动..."));
     m_host.loadWindows();
@@ -71,7 +64,8 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath)
     AppConfig& config = m_session.config();
     m_instances.registerInstance();
     if (!isOn(config.RunMT) && m_instances.otherInstanceRunning()) {
-        m_prompts.message(QStringLiteral("Pathwick"), QStringLiteral("Pathwick 已运行."), MessageIcon::Warning);
+        m_prompts.message(QStringLiteral("Pathwick"), QStringLiteral("Pathwick 已运行."),
+                          MessageIcon::Warning);
         return StartupOutcome::Exit;
     }
     if (!passesPassword())
@@ -104,8 +98,7 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath)
     return StartupOutcome::Running;
 }
 
-void StartupSequence::createStateFolders()
-{
+void StartupSequence::createStateFolders() {
     const Installation& inst = m_session.installation();
     QDir().mkpath(inst.stateFolder());
     const StateFolder folders[] = {
@@ -127,8 +120,7 @@ void StartupSequence::createStateFolders()
     }
 }
 
-void StartupSequence::createScratchFiles()
-{
+void StartupSequence::createScratchFiles() {
     for (const QString& name : scratchFileNames()) {
         QFile file(m_session.installation().tempPath(name));
         // Append mode creates a missing file and keeps an existing one's content.
@@ -137,13 +129,13 @@ void StartupSequence::createScratchFiles()
     }
 }
 
-bool StartupSequence::passesPassword()
-{
+bool StartupSequence::passesPassword() {
     const QString stored = m_session.config().StartPassword;
     if (stored.isEmpty())
         return true;
-    const QString typed = m_prompts.input(QStringLiteral("输入密码"), QStringLiteral("请输入启动密码:"), QString(),
-                                          /*hideTyping=*/true)
+    const QString typed = m_prompts
+                              .input(QStringLiteral("输入密码"), QStringLiteral("请输入启动密码:"), QString(),
+                                     /*hideTyping=*/true)
                               .value_or(QString());
     if (startuppassword::matches(stored, typed))
         return true;
@@ -152,8 +144,7 @@ bool StartupSequence::passesPassword()
     return false;
 }
 
-void StartupSequence::checkPreviousExit()
-{
+void StartupSequence::checkPreviousExit() {
     AppConfig& config = m_session.config();
     if (isOn(config.RightExit)) {
         config.RightExit = kFalse;
@@ -166,16 +157,14 @@ void StartupSequence::checkPreviousExit()
         m_host.showErrorReport();
 }
 
-void StartupSequence::placeMainWindow()
-{
+void StartupSequence::placeMainWindow() {
     const auto placement =
         savedWindowPlacement(m_session.config(), m_host.screenSizeTwips(), m_host.mainWindowSizeTwips());
     if (placement)
         m_host.moveMainWindowTwips(*placement);
 }
 
-void runShutdown(AppSession& session, StartupHost& host)
-{
+void runShutdown(AppSession& session, StartupHost& host) {
     host.showExitProgress();
     session.config().RightExit = kTrue;
     session.saveSettings();

@@ -12,8 +12,7 @@ namespace {
 constexpr char kPrefix[] = "pbkdf2-sha256$";
 constexpr int kIterations = 20000;
 
-QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations)
-{
+QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations) {
     // One block of PBKDF2-HMAC-SHA256 gives the 32 bytes we keep.
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     mac.addData(salt);
@@ -30,14 +29,12 @@ QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterat
     return out;
 }
 
-QString encode(const QByteArray& salt, int iterations, const QByteArray& digest)
-{
+QString encode(const QByteArray& salt, int iterations, const QByteArray& digest) {
     return QString::fromLatin1(kPrefix) + QString::number(iterations) + QLatin1Char('$') +
            QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(digest.toBase64());
 }
 
-bool constantTimeEqual(const QByteArray& a, const QByteArray& b)
-{
+bool constantTimeEqual(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size())
         return false;
     unsigned char diff = 0;
@@ -48,20 +45,17 @@ bool constantTimeEqual(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
-QString hash(const QString& plain)
-{
+QString hash(const QString& plain) {
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
     return encode(salt, kIterations, pbkdf2(plain.toUtf8(), salt, kIterations));
 }
 
-bool isHashed(const QString& stored)
-{
+bool isHashed(const QString& stored) {
     return stored.startsWith(QLatin1String(kPrefix)) && stored.count(QLatin1Char('$')) == 3;
 }
 
-bool matches(const QString& stored, const QString& typed)
-{
+bool matches(const QString& stored, const QString& typed) {
     if (!isHashed(stored))
         return stored == typed;
     const QStringList parts = stored.split(QLatin1Char('$'));
@@ -74,8 +68,7 @@ bool matches(const QString& stored, const QString& typed)
     return constantTimeEqual(pbkdf2(typed.toUtf8(), salt, iterations), expected);
 }
 
-QString forStorage(const QString& stored)
-{
+QString forStorage(const QString& stored) {
     if (stored.isEmpty() || isHashed(stored))
         return stored;
     return hash(stored);

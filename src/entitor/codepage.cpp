@@ -10,24 +10,21 @@ namespace entitor {
 
 namespace {
 
-class CountingEncoder : public QStringEncoder
-{
+class CountingEncoder : public QStringEncoder {
 public:
     using QStringEncoder::QStringEncoder;
     qsizetype invalidCount() const { return state.invalidChars; }
 };
 
-bool isAsciiCharset(const QByteArray &name)
-{
+bool isAsciiCharset(const QByteArray& name) {
     const QByteArray n = name.toUpper();
-    return n.isEmpty() || n == "ANSI_X3.4-1968" || n == "ASCII" || n == "US-ASCII" || n == "C"
-        || n == "POSIX";
+    return n.isEmpty() || n == "ANSI_X3.4-1968" || n == "ASCII" || n == "US-ASCII" || n == "C" ||
+           n == "POSIX";
 }
 
 } // namespace
 
-QByteArray usableCodePage(const QByteArray &name)
-{
+QByteArray usableCodePage(const QByteArray& name) {
     if (isAsciiCharset(name))
         return "UTF-8";
     if (!QStringEncoder(name.constData()).isValid() || !QStringDecoder(name.constData()).isValid())
@@ -35,14 +32,12 @@ QByteArray usableCodePage(const QByteArray &name)
     return name;
 }
 
-QByteArray systemCodePage()
-{
+QByteArray systemCodePage() {
     std::setlocale(LC_ALL, "");
     return usableCodePage(QByteArray(nl_langinfo(CODESET)));
 }
 
-QByteArray encodeText(QStringView text, const QByteArray &codePage)
-{
+QByteArray encodeText(QStringView text, const QByteArray& codePage) {
     const QByteArray name = usableCodePage(codePage);
     QStringEncoder whole(name.constData());
     QByteArray bytes = whole.encode(text);
@@ -75,8 +70,7 @@ QByteArray encodeText(QStringView text, const QByteArray &codePage)
     return bytes;
 }
 
-QString decodeText(QByteArrayView bytes, const QByteArray &codePage)
-{
+QString decodeText(QByteArrayView bytes, const QByteArray& codePage) {
     // Stateless, so that a sequence cut off at the end of the file counts as invalid.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);

@@ -12,12 +12,12 @@ namespace entitor {
 QByteArray systemCodePage();
 
 // A code page name usable by the converters, or "UTF-8".
-QByteArray usableCodePage(const QByteArray &name);
+QByteArray usableCodePage(const QByteArray& name);
 
 // Characters the code page cannot hold become "?".
-QByteArray encodeText(QStringView text, const QByteArray &codePage);
+QByteArray encodeText(QStringView text, const QByteArray& codePage);
 
 // UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise the code page.
-QString decodeText(QByteArrayView bytes, const QByteArray &codePage);
+QString decodeText(QByteArrayView bytes, const QByteArray& codePage);
 
 } // namespace entitor

@@ -32,8 +32,7 @@ const QString AuthorName = QStringLiteral("Pathwick 开发组");
 
 // The text box keeps lines as blocks; a typed or loaded line break is CR LF in the text
 // that gets converted.
-QString withCrLfBreaks(const QString &raw)
-{
+QString withCrLfBreaks(const QString& raw) {
     QString text;
     text.reserve(raw.size() + raw.size() / 16);
     for (QChar c : raw) {
@@ -47,16 +46,11 @@ QString withCrLfBreaks(const QString &raw)
 
 } // namespace
 
-ConverterWindow::ConverterWindow(const QString &programDir, const QByteArray &codePage,
-                                 Prompts &prompts, Shell &shell, QWidget *parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                      | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_programDir(programDir)
-    , m_codePage(codePage)
-    , m_prompts(prompts)
-    , m_shell(shell)
-{
+ConverterWindow::ConverterWindow(const QString& programDir, const QByteArray& codePage, Prompts& prompts,
+                                 Shell& shell, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_programDir(programDir), m_codePage(codePage), m_prompts(prompts), m_shell(shell) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppTitle);
     buildControls();
@@ -64,10 +58,9 @@ ConverterWindow::ConverterWindow(const QString &programDir, const QByteArray &co
     setFixedSize(sizeHint());
 }
 
-void ConverterWindow::buildControls()
-{
-    auto *central = new QWidget(this);
-    auto *grid = new QGridLayout(central);
+void ConverterWindow::buildControls() {
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
 
     const QString frameCaptions[3] = {QStringLiteral("原文本"), QStringLiteral("转换文本"),
                                       QStringLiteral("转换选项")};
@@ -91,7 +84,7 @@ void ConverterWindow::buildControls()
     m_txtASCII->setMinimumSize(380, 150);
     (new QVBoxLayout(m_fra[1]))->addWidget(m_txtASCII);
 
-    auto *options = new QVBoxLayout(m_fra[2]);
+    auto* options = new QVBoxLayout(m_fra[2]);
     m_ToText = new QRadioButton(QStringLiteral("转换为文本(&T)"), m_fra[2]);
     m_ToText->setObjectName(QStringLiteral("ToText"));
     m_ToText->setChecked(true);
@@ -127,71 +120,64 @@ void ConverterWindow::buildControls()
     setCentralWidget(central);
 }
 
-QPushButton *ConverterWindow::addButton(const char *name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, m_fra[2]);
+QPushButton* ConverterWindow::addButton(const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, m_fra[2]);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     m_fra[2]->layout()->addWidget(button);
     return button;
 }
 
-void ConverterWindow::buildMenus()
-{
-    auto addItem = [this](QMenu *menu, const char *name, const QString &caption,
-                          void (ConverterWindow::*slot)(), const QKeySequence &shortcut = {}) {
-        QAction *action = menu->addAction(caption);
+void ConverterWindow::buildMenus() {
+    auto addItem = [this](QMenu* menu, const char* name, const QString& caption,
+                          void (ConverterWindow::*slot)(), const QKeySequence& shortcut = {}) {
+        QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, slot);
     };
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("mnuFile"));
     addItem(file, "mnuImport", QStringLiteral("从文本导入(&F)..."), &ConverterWindow::importText);
     addItem(file, "mnuSave", QStringLiteral("保存文件(&S)..."), &ConverterWindow::save);
     addItem(file, "mnuTest", QStringLiteral("测试(&T)..."), &ConverterWindow::preview,
             QKeySequence(Qt::CTRL | Qt::Key_T));
 
-    QMenu *operation = menuBar()->addMenu(QStringLiteral("操作(&O)"));
+    QMenu* operation = menuBar()->addMenu(QStringLiteral("操作(&O)"));
     operation->setObjectName(QStringLiteral("mnuOperation"));
     addItem(operation, "mnuStart", QStringLiteral("开始转换(&O)"), &ConverterWindow::convert,
             QKeySequence(Qt::CTRL | Qt::Key_S));
     addItem(operation, "mnuCopy", QStringLiteral("复制到剪贴板(&C)"), &ConverterWindow::copyResult);
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     addItem(help, "mnuBlog", QStringLiteral("作者的博客..."), &ConverterWindow::openBlog);
     addItem(help, "mnuReadme", QStringLiteral("自述文件..."), &ConverterWindow::openReadme);
     addItem(help, "mnuAbout", QStringLiteral("关于..."), &ConverterWindow::showAbout);
 }
 
-void ConverterWindow::convert()
-{
+void ConverterWindow::convert() {
     const QString raw = m_txtText->document()->toRawText();
     if (raw.isEmpty() || raw == Placeholder) {
-        m_prompts.message(Prompts::Icon::Warning, AppTitle,
-                          QStringLiteral("请输入需要转换的文本."));
+        m_prompts.message(Prompts::Icon::Warning, AppTitle, QStringLiteral("请输入需要转换的文本."));
         return;
     }
-    const OutputForm form = m_ToText->isChecked() ? OutputForm::References
-        : m_checkToMail->isChecked()              ? OutputForm::MailLink
-                                                  : OutputForm::WebLink;
+    const OutputForm form = m_ToText->isChecked()        ? OutputForm::References
+                            : m_checkToMail->isChecked() ? OutputForm::MailLink
+                                                         : OutputForm::WebLink;
     m_txtASCII->setResult(convertText(withCrLfBreaks(raw), form));
 }
 
-void ConverterWindow::importText()
-{
-    const QString path = m_prompts.openFileName(QStringLiteral("选择文本文件"),
-                                                QStringLiteral("*.txt"));
+void ConverterWindow::importText() {
+    const QString path = m_prompts.openFileName(QStringLiteral("选择文本文件"), QStringLiteral("*.txt"));
     if (path.isEmpty())
         return;
     if (const auto text = readTextFile(path, m_codePage))
         m_txtText->setPlainText(*text);
 }
 
-void ConverterWindow::save()
-{
+void ConverterWindow::save() {
     const QString title = QStringLiteral("保存文件");
     QString path;
     for (;;) {
@@ -201,60 +187,53 @@ void ConverterWindow::save()
         path = withDefaultSuffix(path, QStringLiteral("htm"));
         if (!QFileInfo::exists(path))
             break;
-        if (m_prompts.askYesNo(Prompts::Icon::Warning, title,
-                               QStringLiteral("%1 已存在。\n要替换它吗?")
-                                   .arg(QDir::toNativeSeparators(path))))
+        if (m_prompts.askYesNo(
+                Prompts::Icon::Warning, title,
+                QStringLiteral("%1 已存在。\n要替换它吗?").arg(QDir::toNativeSeparators(path))))
             break;
     }
 
     const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
     if (!reason.isEmpty()) {
         m_prompts.message(Prompts::Icon::Critical, AppTitle,
-                          QStringLiteral("无法保存文件 %1\n%2")
-                              .arg(QDir::toNativeSeparators(path), reason));
+                          QStringLiteral("无法保存文件 %1\n%2").arg(QDir::toNativeSeparators(path), reason));
         return;
     }
     m_prompts.message(Prompts::Icon::Information, AppTitle, QStringLiteral("保存成功!"));
 }
 
-void ConverterWindow::preview()
-{
+void ConverterWindow::preview() {
     const QString path = previewFilePath(m_programDir, userDataHome());
     // The main program makes its Temp folder when it starts; Entitor may be run before it ever has.
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
     if (!reason.isEmpty()) {
-        m_prompts.message(Prompts::Icon::Critical, AppTitle,
-                          QStringLiteral("无法写入测试网页 %1\n%2")
-                              .arg(QDir::toNativeSeparators(path), reason));
+        m_prompts.message(
+            Prompts::Icon::Critical, AppTitle,
+            QStringLiteral("无法写入测试网页 %1\n%2").arg(QDir::toNativeSeparators(path), reason));
         return;
     }
     m_shell.open(QUrl::fromLocalFile(path));
 }
 
-void ConverterWindow::copyResult()
-{
+void ConverterWindow::copyResult() {
     m_shell.setClipboardText(m_txtASCII->resultText());
 }
 
-void ConverterWindow::openBlog()
-{
+void ConverterWindow::openBlog() {
     m_shell.open(QUrl(BlogAddress));
 }
 
-void ConverterWindow::openReadme()
-{
+void ConverterWindow::openReadme() {
     m_shell.open(QUrl::fromLocalFile(QDir(m_programDir).filePath(QStringLiteral("Readme.txt"))));
 }
 
-void ConverterWindow::showAbout()
-{
+void ConverterWindow::showAbout() {
     m_prompts.message(Prompts::Icon::Information, QStringLiteral("关于"),
                       QStringLiteral("Entitor\n作者:%1\n版本:2.0 Beta").arg(AuthorName));
 }
 
-bool ConverterWindow::eventFilter(QObject *watched, QEvent *event)
-{
+bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_txtText) {
         if (event->type() == QEvent::FocusIn && m_txtText->document()->toRawText() == Placeholder)
             m_txtText->clear();
@@ -264,11 +243,10 @@ bool ConverterWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void ConverterWindow::keyPressEvent(QKeyEvent *event)
-{
+void ConverterWindow::keyPressEvent(QKeyEvent* event) {
     // Enter presses the focused button, and the default button everywhere else.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
         (focused && isAncestorOf(focused) ? focused : m_cmdStart)->click();
         return;
     }

@@ -17,16 +17,15 @@ class Prompts;
 class ResultView;
 class Shell;
 
-class ConverterWindow : public QMainWindow
-{
+class ConverterWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     // programDir is Entitor's own folder: the readme sits in it and the main program's Temp
     // folder two levels above it. codePage is the one saved pages are written in and text files
     // not in UTF-8 are read in.
-    ConverterWindow(const QString &programDir, const QByteArray &codePage, Prompts &prompts,
-                    Shell &shell, QWidget *parent = nullptr);
+    ConverterWindow(const QString& programDir, const QByteArray& codePage, Prompts& prompts, Shell& shell,
+                    QWidget* parent = nullptr);
 
     void convert();
     void importText();
@@ -38,30 +37,30 @@ public:
     void showAbout();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
-    QPushButton *addButton(const char *name, const QString &caption);
+    QPushButton* addButton(const char* name, const QString& caption);
 
     QString m_programDir;
     QByteArray m_codePage;
-    Prompts &m_prompts;
-    Shell &m_shell;
+    Prompts& m_prompts;
+    Shell& m_shell;
 
-    QGroupBox *m_fra[3] = {};
-    QPlainTextEdit *m_txtText = nullptr;
-    ResultView *m_txtASCII = nullptr;
-    QRadioButton *m_ToText = nullptr;
-    QRadioButton *m_ToURL = nullptr;
-    QCheckBox *m_checkToMail = nullptr;
-    QPushButton *m_cmdTxtTo = nullptr;
-    QPushButton *m_cmdStart = nullptr;
-    QPushButton *m_cmdTest = nullptr;
-    QPushButton *m_cmdCopy = nullptr;
-    QPushButton *m_cmdSave = nullptr;
+    QGroupBox* m_fra[3] = {};
+    QPlainTextEdit* m_txtText = nullptr;
+    ResultView* m_txtASCII = nullptr;
+    QRadioButton* m_ToText = nullptr;
+    QRadioButton* m_ToURL = nullptr;
+    QCheckBox* m_checkToMail = nullptr;
+    QPushButton* m_cmdTxtTo = nullptr;
+    QPushButton* m_cmdStart = nullptr;
+    QPushButton* m_cmdTest = nullptr;
+    QPushButton* m_cmdCopy = nullptr;
+    QPushButton* m_cmdSave = nullptr;
 };
 
 } // namespace entitor

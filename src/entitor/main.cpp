@@ -5,13 +5,12 @@
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     entitor::QtPrompts prompts;
     entitor::QtShell shell;
-    entitor::ConverterWindow window(QCoreApplication::applicationDirPath(),
-                                    entitor::systemCodePage(), prompts, shell);
+    entitor::ConverterWindow window(QCoreApplication::applicationDirPath(), entitor::systemCodePage(),
+                                    prompts, shell);
     prompts.setParentWidget(&window);
     window.show();
     return app.exec();

@@ -9,33 +9,29 @@
 
 namespace entitor {
 
-QString previewFilePath(const QString &programDir, const QString &dataHome)
-{
+QString previewFilePath(const QString& programDir, const QString& dataHome) {
     const QString installDir = QDir::cleanPath(programDir + QStringLiteral("/../.."));
     const QFileInfo install(installDir);
     const QString base = install.isDir() && install.isWritable()
-        ? installDir
-        : QDir::cleanPath(dataHome + QStringLiteral("/Pathwick"));
+                             ? installDir
+                             : QDir::cleanPath(dataHome + QStringLiteral("/Pathwick"));
     return base + QStringLiteral("/Temp/ASCII.htm");
 }
 
-QString userDataHome()
-{
+QString userDataHome() {
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg);
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
-QString withDefaultSuffix(const QString &path, const QString &suffix)
-{
+QString withDefaultSuffix(const QString& path, const QString& suffix) {
     if (path.isEmpty() || QFileInfo(path).fileName().contains(u'.'))
         return path;
     return path + u'.' + suffix;
 }
 
-std::optional<QString> readTextFile(const QString &path, const QByteArray &codePage)
-{
+std::optional<QString> readTextFile(const QString& path, const QByteArray& codePage) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -45,8 +41,7 @@ std::optional<QString> readTextFile(const QString &path, const QByteArray &codeP
     return decodeText(bytes, codePage);
 }
 
-QString writePage(const QString &path, const QString &text, const QByteArray &codePage)
-{
+QString writePage(const QString& path, const QString& text, const QByteArray& codePage) {
     QSaveFile file(path);
     // A file the user may replace in a folder they may not write to still gets written.
     file.setDirectWriteFallback(true);

@@ -8,19 +8,19 @@ namespace entitor {
 
 // Where the web preview goes: the main program's Temp folder two levels above Entitor's own
 // folder, or <dataHome>/Pathwick/Temp when that installation folder is not writable.
-QString previewFilePath(const QString &programDir, const QString &dataHome);
+QString previewFilePath(const QString& programDir, const QString& dataHome);
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
 QString userDataHome();
 
 // The save dialog's default extension: added when the file name has none.
-QString withDefaultSuffix(const QString &path, const QString &suffix);
+QString withDefaultSuffix(const QString& path, const QString& suffix);
 
 // The whole file, decoded (see decodeText); nullopt when it cannot be read.
-std::optional<QString> readTextFile(const QString &path, const QByteArray &codePage);
+std::optional<QString> readTextFile(const QString& path, const QByteArray& codePage);
 
 // Writes text and one CR LF in the code page, replacing the file. Returns the system's reason
 // on failure, an empty string on success.
-QString writePage(const QString &path, const QString &text, const QByteArray &codePage);
+QString writePage(const QString& path, const QString& text, const QByteArray& codePage);
 
 } // namespace entitor

@@ -7,8 +7,7 @@ namespace entitor {
 
 namespace {
 
-QMessageBox::Icon boxIcon(Prompts::Icon icon)
-{
+QMessageBox::Icon boxIcon(Prompts::Icon icon) {
     switch (icon) {
     case Prompts::Icon::Information:
         return QMessageBox::Information;
@@ -24,26 +23,22 @@ QMessageBox::Icon boxIcon(Prompts::Icon icon)
 
 } // namespace
 
-void QtPrompts::message(Icon icon, const QString &title, const QString &text)
-{
+void QtPrompts::message(Icon icon, const QString& title, const QString& text) {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, m_parent);
     box.exec();
 }
 
-bool QtPrompts::askYesNo(Icon icon, const QString &title, const QString &text)
-{
+bool QtPrompts::askYesNo(Icon icon, const QString& title, const QString& text) {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
-QString QtPrompts::openFileName(const QString &title, const QString &filter)
-{
+QString QtPrompts::openFileName(const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(m_parent, title, QString(), filter);
 }
 
-QString QtPrompts::saveFileName(const QString &title, const QString &filter)
-{
+QString QtPrompts::saveFileName(const QString& title, const QString& filter) {
     return QFileDialog::getSaveFileName(m_parent, title, QString(), filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }

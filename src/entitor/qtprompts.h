@@ -7,15 +7,14 @@
 
 namespace entitor {
 
-class QtPrompts : public Prompts
-{
+class QtPrompts : public Prompts {
 public:
-    void setParentWidget(QWidget *parent) { m_parent = parent; }
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
 
-    void message(Icon icon, const QString &title, const QString &text) override;
-    bool askYesNo(Icon icon, const QString &title, const QString &text) override;
-    QString openFileName(const QString &title, const QString &filter) override;
-    QString saveFileName(const QString &title, const QString &filter) override;
+    void message(Icon icon, const QString& title, const QString& text) override;
+    bool askYesNo(Icon icon, const QString& title, const QString& text) override;
+    QString openFileName(const QString& title, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& filter) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -6,14 +6,12 @@
 
 namespace entitor {
 
-bool QtShell::open(const QUrl &url)
-{
+bool QtShell::open(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-void QtShell::setClipboardText(const QString &text)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
+void QtShell::setClipboardText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
 }

@@ -4,11 +4,10 @@
 
 namespace entitor {
 
-class QtShell : public Shell
-{
+class QtShell : public Shell {
 public:
-    bool open(const QUrl &url) override;
-    void setClipboardText(const QString &text) override;
+    bool open(const QUrl& url) override;
+    void setClipboardText(const QString& text) override;
 };
 
 } // namespace entitor

@@ -10,13 +10,11 @@ namespace {
 // Every code unit's reference, padded to eight bytes, with its real length. Copying eight
 // bytes and stepping by the length keeps the loop free of branches on the digit count, which
 // Chinese and ASCII mixed together would otherwise mispredict on nearly every character.
-struct ReferenceTable
-{
+struct ReferenceTable {
     std::array<char, 8> text[65536];
     unsigned char length[65536];
 
-    ReferenceTable()
-    {
+    ReferenceTable() {
         for (unsigned unit = 0; unit < 65536; ++unit) {
             char digits[8];
             int count = 0;
@@ -25,7 +23,7 @@ struct ReferenceTable
                 digits[count++] = char('0' + value % 10);
                 value /= 10;
             } while (value != 0);
-            std::array<char, 8> &ref = text[unit];
+            std::array<char, 8>& ref = text[unit];
             ref.fill('\0');
             int n = 0;
             ref[n++] = '&';
@@ -38,18 +36,16 @@ struct ReferenceTable
     }
 };
 
-const ReferenceTable &referenceTable()
-{
+const ReferenceTable& referenceTable() {
     static const ReferenceTable table;
     return table;
 }
 
 } // namespace
 
-QByteArray toReferences(QStringView text)
-{
-    const ReferenceTable &table = referenceTable();
-    const char16_t *units = text.utf16();
+QByteArray toReferences(QStringView text) {
+    const ReferenceTable& table = referenceTable();
+    const char16_t* units = text.utf16();
     const qsizetype count = text.size();
 
     // Megabytes of text go through here: size the result once, then fill it in place.
@@ -59,7 +55,7 @@ QByteArray toReferences(QStringView text)
 
     // The last eight-byte copy may run up to four bytes past the end; leave it room.
     QByteArray result(length + 8, Qt::Uninitialized);
-    char *out = result.data();
+    char* out = result.data();
     for (qsizetype i = 0; i < count; ++i) {
         const char16_t unit = units[i];
         std::memcpy(out, table.text[unit].data(), 8);
@@ -69,8 +65,7 @@ QByteArray toReferences(QStringView text)
     return result;
 }
 
-QByteArray convertText(QStringView text, OutputForm form)
-{
+QByteArray convertText(QStringView text, OutputForm form) {
     QByteArray refs = toReferences(text);
     if (form == OutputForm::References)
         return refs;

@@ -11,9 +11,7 @@ constexpr qsizetype ShownLineLength = 1024;
 
 } // namespace
 
-ResultView::ResultView(QWidget *parent)
-    : QPlainTextEdit(parent)
-{
+ResultView::ResultView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -21,8 +19,7 @@ ResultView::ResultView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void ResultView::setResult(const QByteArray &ascii)
-{
+void ResultView::setResult(const QByteArray& ascii) {
     m_result = ascii;
     const QLatin1StringView all(ascii);
     QString shown;
@@ -41,9 +38,8 @@ void ResultView::setResult(const QByteArray &ascii)
     setPlainText(shown);
 }
 
-QMimeData *ResultView::createMimeDataFromSelection() const
-{
-    auto *data = new QMimeData;
+QMimeData* ResultView::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
     data->setText(textCursor().selectedText().remove(QChar::ParagraphSeparator));
     return data;
 }

@@ -9,19 +9,18 @@ namespace entitor {
 // tens of millions of characters, and laying out a single line that long stalls the window for
 // minutes, so the view shows it in blocks broken after a reference. The breaks exist only on
 // screen: result() and anything copied from the box are the unbroken text.
-class ResultView : public QPlainTextEdit
-{
+class ResultView : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit ResultView(QWidget *parent = nullptr);
+    explicit ResultView(QWidget* parent = nullptr);
 
-    void setResult(const QByteArray &ascii);
-    const QByteArray &result() const { return m_result; }
+    void setResult(const QByteArray& ascii);
+    const QByteArray& result() const { return m_result; }
     QString resultText() const { return QString::fromLatin1(m_result); }
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     QByteArray m_result;

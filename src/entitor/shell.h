@@ -5,15 +5,14 @@
 
 namespace entitor {
 
-class Shell
-{
+class Shell {
 public:
     virtual ~Shell() = default;
 
     // The desktop's default action for a file or address.
-    virtual bool open(const QUrl &url) = 0;
+    virtual bool open(const QUrl& url) = 0;
     // Clears the clipboard and puts the text on it.
-    virtual void setClipboardText(const QString &text) = 0;
+    virtual void setClipboardText(const QString& text) = 0;
 };
 
 } // namespace entitor

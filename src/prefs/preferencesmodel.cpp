@@ -4,16 +4,14 @@ namespace pw::prefs {
 
 using core::isOn;
 
-QStringList charactersAsRows(const QString& text)
-{
+QStringList charactersAsRows(const QString& text) {
     QStringList rows;
     for (const char32_t c : text.toUcs4())
         rows.append(QString::fromUcs4(&c, 1));
     return rows;
 }
 
-void PreferencesModel::fillFrom(const core::AppConfig& config)
-{
+void PreferencesModel::fillFrom(const core::AppConfig& config) {
     checkAutoPlay = isOn(config.AutoPlay);
     txtAVName = config.antivirusProgram();
     txtAVCmd = config.antivirusArguments();
@@ -40,8 +38,7 @@ void PreferencesModel::fillFrom(const core::AppConfig& config)
     chkSaveWindowPlace = isOn(config.SaveWindowPlace);
 }
 
-void PreferencesModel::selectAllRestoreGroups(bool selected)
-{
+void PreferencesModel::selectAllRestoreGroups(bool selected) {
     chkReConfigsSel = selected;
     chkReConfigs.fill(selected);
 }

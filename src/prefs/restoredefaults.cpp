@@ -8,18 +8,14 @@ namespace pw::prefs {
 using core::MessageIcon;
 
 RestoreDefaults::RestoreDefaults(core::AppSession& session, core::UserPrompts& prompts)
-    : m_session(session), m_prompts(prompts)
-{
-}
+    : m_session(session), m_prompts(prompts) {}
 
-void RestoreDefaults::report(int value) const
-{
+void RestoreDefaults::report(int value) const {
     if (progress)
         progress(value);
 }
 
-bool RestoreDefaults::run(const std::array<bool, 7>& groups, bool ask)
-{
+bool RestoreDefaults::run(const std::array<bool, 7>& groups, bool ask) {
     const QString title = QStringLiteral("还原设置");
     if (ask && m_prompts.message(title, QStringLiteral("确定要还原设置吗?"), MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
@@ -31,7 +27,8 @@ bool RestoreDefaults::run(const std::array<bool, 7>& groups, bool ask)
         if (!config.StartPassword.isEmpty()) {
             const QString typed =
                 m_prompts
-                    .input(title, QStringLiteral("请输入密码:\n因为还原设置会还原启动密码信息."), QString(), true)
+                    .input(title, QStringLiteral("请输入密码:\n因为还原设置会还原启动密码信息."), QString(),
+                           true)
                     .value_or(QString());
             if (!core::startuppassword::matches(config.StartPassword, typed)) {
                 m_prompts.message(title, QStringLiteral("密码错误!"), MessageIcon::Critical);

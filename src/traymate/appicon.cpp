@@ -8,8 +8,7 @@ namespace traymate {
 
 namespace {
 
-QPixmap drawDisc(int size)
-{
+QPixmap drawDisc(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -36,8 +35,7 @@ QPixmap drawDisc(int size)
 
 } // namespace
 
-QIcon appIcon()
-{
+QIcon appIcon() {
     static const QIcon icon = [] {
         QIcon result;
         for (int size : {16, 22, 32, 48, 64})

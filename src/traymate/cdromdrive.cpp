@@ -12,23 +12,17 @@
 
 namespace traymate {
 
-CdromDrive::CdromDrive(QString deviceDir)
-    : m_deviceDir(std::move(deviceDir))
-{
-}
+CdromDrive::CdromDrive(QString deviceDir) : m_deviceDir(std::move(deviceDir)) {}
 
-void CdromDrive::openDoor()
-{
+void CdromDrive::openDoor() {
     send(CDROMEJECT);
 }
 
-void CdromDrive::closeDoor()
-{
+void CdromDrive::closeDoor() {
     send(CDROMCLOSETRAY);
 }
 
-QString CdromDrive::devicePath() const
-{
+QString CdromDrive::devicePath() const {
     const QDir dir(m_deviceDir);
     const QString link = dir.filePath(QStringLiteral("cdrom"));
     if (QFileInfo::exists(link))
@@ -37,7 +31,7 @@ QString CdromDrive::devicePath() const
     QString best;
     int bestNumber = std::numeric_limits<int>::max();
     const QStringList names = dir.entryList({QStringLiteral("sr*")}, QDir::System | QDir::Files);
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         bool ok = false;
         const int number = name.mid(2).toInt(&ok);
         if (ok && number >= 0 && number < bestNumber) {
@@ -48,8 +42,7 @@ QString CdromDrive::devicePath() const
     return best;
 }
 
-void CdromDrive::send(unsigned long request)
-{
+void CdromDrive::send(unsigned long request) {
     const QString path = devicePath();
     if (path.isEmpty())
         return;

@@ -4,13 +4,11 @@
 
 namespace traymate {
 
-void DesktopShell::openPath(const QString &path)
-{
+void DesktopShell::openPath(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void DesktopShell::openUrl(const QUrl &url)
-{
+void DesktopShell::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 

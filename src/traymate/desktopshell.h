@@ -6,8 +6,8 @@ namespace traymate {
 
 class DesktopShell : public Shell {
 public:
-    void openPath(const QString &path) override;
-    void openUrl(const QUrl &url) override;
+    void openPath(const QString& path) override;
+    void openUrl(const QUrl& url) override;
 };
 
 } // namespace traymate

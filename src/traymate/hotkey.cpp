@@ -14,18 +14,15 @@ const std::array<HotKey, 3> kTable{{
 
 } // namespace
 
-std::span<const HotKey> hotKeyTable()
-{
+std::span<const HotKey> hotKeyTable() {
     return kTable;
 }
 
-std::optional<HotKeyAction> hotKeyAction(const HotKeyEvent &event)
-{
-    for (const HotKey &entry : kTable) {
+std::optional<HotKeyAction> hotKeyAction(const HotKeyEvent& event) {
+    for (const HotKey& entry : kTable) {
         if (entry.id == event.id)
-            return entry.modifiers == event.modifiers && entry.key == event.key
-                ? std::optional(entry.action)
-                : std::nullopt;
+            return entry.modifiers == event.modifiers && entry.key == event.key ? std::optional(entry.action)
+                                                                                : std::nullopt;
     }
     return std::nullopt;
 }

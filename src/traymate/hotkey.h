@@ -43,6 +43,6 @@ std::span<const HotKey> hotKeyTable();
 
 // The identifier picks the table entry; the reported modifiers and key must be
 // exactly the entry's, so Ctrl+Shift+F8 is not Shift+F8.
-std::optional<HotKeyAction> hotKeyAction(const HotKeyEvent &event);
+std::optional<HotKeyAction> hotKeyAction(const HotKeyEvent& event);
 
 } // namespace traymate

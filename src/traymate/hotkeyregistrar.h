@@ -11,7 +11,7 @@ namespace traymate {
 // another program, no windowing system) is skipped: it then has no effect.
 class HotKeyRegistrar {
 public:
-    using Handler = std::function<void(const HotKeyEvent &)>;
+    using Handler = std::function<void(const HotKeyEvent&)>;
 
     virtual ~HotKeyRegistrar() = default;
     virtual void registerHotKeys(std::span<const HotKey> keys, Handler handler) = 0;

@@ -9,7 +9,7 @@ namespace traymate {
 // long as it runs. A lock left behind by a crashed instance is taken over.
 class InstanceGuard {
 public:
-    explicit InstanceGuard(const QString &lockPath);
+    explicit InstanceGuard(const QString& lockPath);
 
     // The per-user lock in the runtime folder ($XDG_RUNTIME_DIR).
     static QString defaultLockPath();

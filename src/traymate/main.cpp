@@ -15,8 +15,7 @@ using namespace traymate;
 
 namespace {
 
-std::unique_ptr<OpticalDrive> makeDrive()
-{
+std::unique_ptr<OpticalDrive> makeDrive() {
     // Test hook, off unless the variable is set: the end-to-end test watches
     // the door commands through a record file instead of real hardware.
     const QString record = qEnvironmentVariable("TRAYMATE_TEST_DRIVE_RECORD");
@@ -27,8 +26,7 @@ std::unique_ptr<OpticalDrive> makeDrive()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Traymate"));
     // Lives in the tray: closing a message box while the window is hidden

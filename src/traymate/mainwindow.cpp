@@ -18,12 +18,11 @@ namespace traymate {
 
 namespace {
 
-const char *const kAuthor = "Pathwick 开发组";
-const char *const kBlogUrl = "https://pathwick.org/blog/";
+const char* const kAuthor = "Pathwick 开发组";
+const char* const kBlogUrl = "https://pathwick.org/blog/";
 
-QPushButton *makeDriveButton(const QString &objectName, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
+QPushButton* makeDriveButton(const QString& objectName, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setMinimumSize(140, 64);
     return button;
@@ -31,44 +30,42 @@ QPushButton *makeDriveButton(const QString &objectName, const QString &text, QWi
 
 } // namespace
 
-MainWindow::MainWindow(OpticalDrive &drive, Prompter &prompter, Shell &shell, QString programDir,
-                       QWidget *parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_drive(drive)
-    , m_prompter(prompter)
-    , m_shell(shell)
-    , m_programDir(std::move(programDir))
-{
+MainWindow::MainWindow(OpticalDrive& drive, Prompter& prompter, Shell& shell, QString programDir,
+                       QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      m_drive(drive), m_prompter(prompter), m_shell(shell), m_programDir(std::move(programDir)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Traymate 2.0 Beta"));
 
-    QMenu *driveMenu = menuBar()->addMenu(QStringLiteral("光驱控制(&T)"));
+    QMenu* driveMenu = menuBar()->addMenu(QStringLiteral("光驱控制(&T)"));
     driveMenu->setObjectName(QStringLiteral("mnuDrive"));
-    QAction *openAction = driveMenu->addAction(QStringLiteral("打开光驱(&O)"));
+    QAction* openAction = driveMenu->addAction(QStringLiteral("打开光驱(&O)"));
     openAction->setObjectName(QStringLiteral("mnuOpenCDrive"));
-    QAction *closeAction = driveMenu->addAction(QStringLiteral("关闭光驱(&C)"));
+    QAction* closeAction = driveMenu->addAction(QStringLiteral("关闭光驱(&C)"));
     closeAction->setObjectName(QStringLiteral("mnuCloseCDrive"));
 
-    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->setObjectName(QStringLiteral("mnuHelp"));
-    QAction *aboutAction = helpMenu->addAction(QStringLiteral("关于(&A)"));
+    QAction* aboutAction = helpMenu->addAction(QStringLiteral("关于(&A)"));
     aboutAction->setObjectName(QStringLiteral("mnuAbout"));
-    QAction *readmeAction = helpMenu->addAction(QStringLiteral("自述文件(&R)..."));
+    QAction* readmeAction = helpMenu->addAction(QStringLiteral("自述文件(&R)..."));
     readmeAction->setObjectName(QStringLiteral("mnuReadme"));
-    QAction *blogAction = helpMenu->addAction(QStringLiteral("作者Blog..."));
+    QAction* blogAction = helpMenu->addAction(QStringLiteral("作者Blog..."));
     blogAction->setObjectName(QStringLiteral("mnuBlog"));
 
-    auto *central = new QWidget(this);
-    auto *frame = new QGroupBox(QStringLiteral("光驱控制"), central);
+    auto* central = new QWidget(this);
+    auto* frame = new QGroupBox(QStringLiteral("光驱控制"), central);
     frame->setObjectName(QStringLiteral("fraDrive"));
-    QPushButton *openButton = makeDriveButton(QStringLiteral("cmdOpenCDrive"), QStringLiteral("打开光驱(&O)"), frame);
-    QPushButton *closeButton = makeDriveButton(QStringLiteral("cmdColseCDrive"), QStringLiteral("关闭光驱(&C)"), frame);
-    auto *buttons = new QHBoxLayout(frame);
+    QPushButton* openButton =
+        makeDriveButton(QStringLiteral("cmdOpenCDrive"), QStringLiteral("打开光驱(&O)"), frame);
+    QPushButton* closeButton =
+        makeDriveButton(QStringLiteral("cmdColseCDrive"), QStringLiteral("关闭光驱(&C)"), frame);
+    auto* buttons = new QHBoxLayout(frame);
     buttons->addWidget(openButton);
     buttons->addWidget(closeButton);
-    auto *layout = new QVBoxLayout(central);
+    auto* layout = new QVBoxLayout(central);
     layout->addWidget(frame);
     setCentralWidget(central);
 
@@ -83,15 +80,13 @@ MainWindow::MainWindow(OpticalDrive &drive, Prompter &prompter, Shell &shell, QS
     setFixedSize(sizeHint());
 }
 
-void MainWindow::showFromHotKey()
-{
+void MainWindow::showFromHotKey() {
     showNormal();
     raise();
     activateWindow();
 }
 
-void MainWindow::changeEvent(QEvent *event)
-{
+void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
         // Leave the state change first; hiding from inside it confuses some
@@ -105,8 +100,7 @@ void MainWindow::changeEvent(QEvent *event)
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A second close request while the question is open (window manager,
     // session) must not stack a second question.
     if (m_asking) {
@@ -126,29 +120,26 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
 }
 
-void MainWindow::showEvent(QShowEvent *event)
-{
+void MainWindow::showEvent(QShowEvent* event) {
     if (!m_placed) {
         m_placed = true;
-        if (QScreen *s = screen())
+        if (QScreen* s = screen())
             move(s->availableGeometry().center() - rect().center());
     }
     QMainWindow::showEvent(event);
 }
 
-void MainWindow::about()
-{
-    m_prompter.information(QStringLiteral("关于"),
-                           QStringLiteral("Traymate\n作者:%1\n版本:2.0 Beta").arg(QString::fromUtf8(kAuthor)));
+void MainWindow::about() {
+    m_prompter.information(
+        QStringLiteral("关于"),
+        QStringLiteral("Traymate\n作者:%1\n版本:2.0 Beta").arg(QString::fromUtf8(kAuthor)));
 }
 
-void MainWindow::openReadme()
-{
+void MainWindow::openReadme() {
     m_shell.openPath(QDir(m_programDir).filePath(QStringLiteral("Readme.txt")));
 }
 
-void MainWindow::openBlog()
-{
+void MainWindow::openBlog() {
     m_shell.openUrl(QUrl(QString::fromUtf8(kBlogUrl)));
 }
 

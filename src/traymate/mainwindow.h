@@ -17,8 +17,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(OpticalDrive &drive, Prompter &prompter, Shell &shell, QString programDir,
-               QWidget *parent = nullptr);
+    MainWindow(OpticalDrive& drive, Prompter& prompter, Shell& shell, QString programDir,
+               QWidget* parent = nullptr);
 
     // Brought up by the hot key, never minimised.
     void showFromHotKey();
@@ -28,18 +28,18 @@ signals:
     void quitRequested();
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void about();
     void openReadme();
     void openBlog();
 
-    OpticalDrive &m_drive;
-    Prompter &m_prompter;
-    Shell &m_shell;
+    OpticalDrive& m_drive;
+    Prompter& m_prompter;
+    Shell& m_shell;
     QString m_programDir;
     bool m_placed = false;
     bool m_asking = false;

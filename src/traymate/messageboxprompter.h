@@ -10,13 +10,13 @@ namespace traymate {
 class MessageBoxPrompter : public Prompter {
 public:
     // Boxes are centred on this window while it is shown, else on the screen.
-    void setParentWidget(QWidget *parent);
+    void setParentWidget(QWidget* parent);
 
-    void information(const QString &title, const QString &text) override;
-    bool confirm(const QString &title, const QString &text) override;
+    void information(const QString& title, const QString& text) override;
+    bool confirm(const QString& title, const QString& text) override;
 
 private:
-    QWidget *visibleParent() const;
+    QWidget* visibleParent() const;
 
     QPointer<QWidget> m_parent;
 };

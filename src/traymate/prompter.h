@@ -9,9 +9,9 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     // A message with the information icon and an OK button.
-    virtual void information(const QString &title, const QString &text) = 0;
+    virtual void information(const QString& title, const QString& text) = 0;
     // A question with OK and Cancel; true when the answer is OK.
-    virtual bool confirm(const QString &title, const QString &text) = 0;
+    virtual bool confirm(const QString& title, const QString& text) = 0;
 };
 
 } // namespace traymate

@@ -4,23 +4,17 @@
 
 namespace traymate {
 
-RecordingDrive::RecordingDrive(QString recordPath)
-    : m_recordPath(std::move(recordPath))
-{
-}
+RecordingDrive::RecordingDrive(QString recordPath) : m_recordPath(std::move(recordPath)) {}
 
-void RecordingDrive::openDoor()
-{
+void RecordingDrive::openDoor() {
     record("open\n");
 }
 
-void RecordingDrive::closeDoor()
-{
+void RecordingDrive::closeDoor() {
     record("close\n");
 }
 
-void RecordingDrive::record(const char *line)
-{
+void RecordingDrive::record(const char* line) {
     QFile file(m_recordPath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(line);

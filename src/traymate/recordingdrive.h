@@ -16,7 +16,7 @@ public:
     void closeDoor() override;
 
 private:
-    void record(const char *line);
+    void record(const char* line);
 
     QString m_recordPath;
 };

@@ -9,8 +9,8 @@ namespace traymate {
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void openPath(const QString &path) = 0;
-    virtual void openUrl(const QUrl &url) = 0;
+    virtual void openPath(const QString& path) = 0;
+    virtual void openUrl(const QUrl& url) = 0;
 };
 
 } // namespace traymate

@@ -10,41 +10,32 @@
 
 namespace traymate {
 
-TraymateApp::TraymateApp(const Services &services, QString programDir, const QString &lockPath,
-                         QObject *parent)
-    : QObject(parent)
-    , m_services(services)
-    , m_programDir(std::move(programDir))
-    , m_guard(lockPath)
-{
-}
+TraymateApp::TraymateApp(const Services& services, QString programDir, const QString& lockPath,
+                         QObject* parent)
+    : QObject(parent), m_services(services), m_programDir(std::move(programDir)), m_guard(lockPath) {}
 
-TraymateApp::~TraymateApp()
-{
+TraymateApp::~TraymateApp() {
     // The registrar's handler points at this object.
     if (m_hotKeysRegistered)
         m_services.hotKeys.unregisterHotKeys();
 }
 
-QString TraymateApp::toolTipText()
-{
+QString TraymateApp::toolTipText() {
     return QStringLiteral("Traymate\n\n") + balloonText();
 }
 
-QString TraymateApp::balloonText()
-{
+QString TraymateApp::balloonText() {
     return QStringLiteral("打开光驱: Shift + F8\n关闭光驱: Shift + F9\n显示主界面: Shift + F11");
 }
 
-bool TraymateApp::start()
-{
+bool TraymateApp::start() {
     if (!m_guard.tryAcquire()) {
         m_services.prompter.information(QStringLiteral("Traymate"), QStringLiteral("Traymate已经运行!"));
         return false;
     }
 
-    m_window = std::make_unique<MainWindow>(m_services.drive, m_services.prompter, m_services.shell,
-                                            m_programDir);
+    m_window =
+        std::make_unique<MainWindow>(m_services.drive, m_services.prompter, m_services.shell, m_programDir);
     m_window->setWindowIcon(appIcon());
     connect(m_window.get(), &MainWindow::quitRequested, this, &TraymateApp::quit);
 
@@ -54,23 +45,21 @@ bool TraymateApp::start()
     m_tray->show();
     m_tray->showMessage(QStringLiteral("Traymate"), balloonText(), QSystemTrayIcon::Information);
 
-    m_services.hotKeys.registerHotKeys(hotKeyTable(), [this](const HotKeyEvent &event) { handleHotKey(event); });
+    m_services.hotKeys.registerHotKeys(hotKeyTable(),
+                                       [this](const HotKeyEvent& event) { handleHotKey(event); });
     m_hotKeysRegistered = true;
     return true;
 }
 
-MainWindow *TraymateApp::window() const
-{
+MainWindow* TraymateApp::window() const {
     return m_window.get();
 }
 
-QSystemTrayIcon *TraymateApp::trayIcon() const
-{
+QSystemTrayIcon* TraymateApp::trayIcon() const {
     return m_tray;
 }
 
-void TraymateApp::handleHotKey(const HotKeyEvent &event)
-{
+void TraymateApp::handleHotKey(const HotKeyEvent& event) {
     const std::optional<HotKeyAction> action = hotKeyAction(event);
     if (!action)
         return;
@@ -87,8 +76,7 @@ void TraymateApp::handleHotKey(const HotKeyEvent &event)
     }
 }
 
-void TraymateApp::quit()
-{
+void TraymateApp::quit() {
     m_tray->hide();
     m_services.hotKeys.unregisterHotKeys();
     m_hotKeysRegistered = false;

@@ -25,22 +25,22 @@ class TraymateApp : public QObject {
 
 public:
     struct Services {
-        OpticalDrive &drive;
-        Prompter &prompter;
-        Shell &shell;
-        HotKeyRegistrar &hotKeys;
+        OpticalDrive& drive;
+        Prompter& prompter;
+        Shell& shell;
+        HotKeyRegistrar& hotKeys;
     };
 
-    TraymateApp(const Services &services, QString programDir, const QString &lockPath,
-                QObject *parent = nullptr);
+    TraymateApp(const Services& services, QString programDir, const QString& lockPath,
+                QObject* parent = nullptr);
     ~TraymateApp() override;
 
     // False when another instance runs; the user has been told so and this
     // instance should end.
     bool start();
 
-    MainWindow *window() const;
-    QSystemTrayIcon *trayIcon() const;
+    MainWindow* window() const;
+    QSystemTrayIcon* trayIcon() const;
 
     static QString toolTipText();
     static QString balloonText();
@@ -50,14 +50,14 @@ signals:
     void finished();
 
 private:
-    void handleHotKey(const HotKeyEvent &event);
+    void handleHotKey(const HotKeyEvent& event);
     void quit();
 
     Services m_services;
     QString m_programDir;
     InstanceGuard m_guard;
     std::unique_ptr<MainWindow> m_window;
-    QSystemTrayIcon *m_tray = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
     bool m_hotKeysRegistered = false;
 };
 

@@ -22,18 +22,18 @@ public:
     void registerHotKeys(std::span<const HotKey> keys, Handler handler) override;
     void unregisterHotKeys() override;
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     struct Grab {
         std::uint8_t keycode;
         std::uint16_t modifiers;
-        bool operator==(const Grab &) const = default;
+        bool operator==(const Grab&) const = default;
     };
 
-    xcb_connection_t *m_connection = nullptr;
+    xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
-    _XCBKeySymbols *m_symbols = nullptr;
+    _XCBKeySymbols* m_symbols = nullptr;
     bool m_filterInstalled = false;
     std::vector<Grab> m_grabs;
     std::vector<HotKey> m_keys;

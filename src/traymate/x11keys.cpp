@@ -17,8 +17,7 @@ constexpr std::uint16_t kKeyModifierBits = 0xff;
 
 } // namespace
 
-std::uint32_t keysymFor(Key key)
-{
+std::uint32_t keysymFor(Key key) {
     switch (key) {
     case Key::F8:
         return kKeysymF8;
@@ -30,8 +29,7 @@ std::uint32_t keysymFor(Key key)
     return 0;
 }
 
-std::optional<Key> keyForKeysym(std::uint32_t keysym)
-{
+std::optional<Key> keyForKeysym(std::uint32_t keysym) {
     switch (keysym) {
     case kKeysymF8:
         return Key::F8;
@@ -44,8 +42,7 @@ std::optional<Key> keyForKeysym(std::uint32_t keysym)
     }
 }
 
-std::uint16_t modifierMask(Modifiers modifiers)
-{
+std::uint16_t modifierMask(Modifiers modifiers) {
     std::uint16_t mask = 0;
     if (modifiers & Modifier::Shift)
         mask |= XCB_MOD_MASK_SHIFT;
@@ -58,8 +55,7 @@ std::uint16_t modifierMask(Modifiers modifiers)
     return mask;
 }
 
-Modifiers modifiersFromState(std::uint16_t state)
-{
+Modifiers modifiersFromState(std::uint16_t state) {
     state &= kKeyModifierBits;
     state &= ~(XCB_MOD_MASK_LOCK | kNumLockMask);
     Modifiers result;
@@ -76,10 +72,8 @@ Modifiers modifiersFromState(std::uint16_t state)
     return result;
 }
 
-std::array<std::uint16_t, 4> lockVariants(std::uint16_t mask)
-{
-    return {std::uint16_t(mask), std::uint16_t(mask | XCB_MOD_MASK_LOCK),
-            std::uint16_t(mask | kNumLockMask),
+std::array<std::uint16_t, 4> lockVariants(std::uint16_t mask) {
+    return {std::uint16_t(mask), std::uint16_t(mask | XCB_MOD_MASK_LOCK), std::uint16_t(mask | kNumLockMask),
             std::uint16_t(mask | XCB_MOD_MASK_LOCK | kNumLockMask)};
 }
 

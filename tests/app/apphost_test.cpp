@@ -28,8 +28,7 @@ namespace {
 class ModalCloser {
 public:
     QStringList seen;
-    ModalCloser()
-    {
+    ModalCloser() {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -53,12 +52,10 @@ struct ProgramRun {
     bool finished = false;
 
     ProgramRun(const Installation& installation, const QString& lockPath)
-        : session(installation, CodePage::utf8()), instances(lockPath)
-    {
+        : session(installation, CodePage::utf8()), instances(lockPath) {
         host.onShutdownFinished = [this] { finished = true; };
     }
-    StartupOutcome start(const QString& path = QString())
-    {
+    StartupOutcome start(const QString& path = QString()) {
         return StartupSequence(session, instances, prompts, host).run(path);
     }
 };
@@ -69,8 +66,7 @@ protected:
     Installation installation{dir.path(), dir.path()};
     QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
 
-    AppConfig configOnDisk() const
-    {
+    AppConfig configOnDisk() const {
         QFile file(installation.configPath(QStringLiteral("Config.cfg")));
         file.open(QIODevice::ReadOnly);
         return deserializeConfig(file, CodePage::utf8());
@@ -80,8 +76,7 @@ protected:
     void seedPreviousRun();
 };
 
-void AppHostTest::seedPreviousRun()
-{
+void AppHostTest::seedPreviousRun() {
     ProgramRun seed(installation, lockPath);
     seed.start();
     seed.host.mainWindow()->close();
@@ -89,8 +84,7 @@ void AppHostTest::seedPreviousRun()
 
 } // namespace
 
-TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine)
-{
+TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine) {
     {
         ProgramRun run(installation, lockPath);
         ASSERT_EQ(run.start(), StartupOutcome::Running);
@@ -117,14 +111,14 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine)
     EXPECT_EQ(reloaded.newFileTypes().types(), defaultNewFileTypes());
 }
 
-TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt)
-{
+TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt) {
     seedPreviousRun();
     const QString document = dir.filePath(QStringLiteral("my file.txt"));
     pw::testing::writeBytes(document, "x");
 
     ProgramRun run(installation, lockPath);
-    ASSERT_EQ(run.start(commandLinePath({QStringLiteral("\"") + document + QStringLiteral("\"")})), StartupOutcome::Running);
+    ASSERT_EQ(run.start(commandLinePath({QStringLiteral("\"") + document + QStringLiteral("\"")})),
+              StartupOutcome::Running);
     EXPECT_TRUE(run.prompts.shown.isEmpty());
     EXPECT_FALSE(QApplication::topLevelWidgets().contains(nullptr));
     auto* saveNow = run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuOptionsSaveAllConfigs"));
@@ -139,8 +133,7 @@ TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt)
     EXPECT_EQ(logMessages(systemLog()).constLast(), QStringLiteral("退出成功"));
 }
 
-TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow)
-{
+TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow) {
     seedPreviousRun();
     {
         ProgramRun killed(installation, lockPath);
@@ -154,8 +147,7 @@ TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow)
     EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
 }
 
-TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated)
-{
+TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated) {
     seedPreviousRun();
     ProgramRun run(installation, lockPath);
     run.start(dir.filePath(QStringLiteral("gone.txt")));
@@ -164,8 +156,7 @@ TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated)
     EXPECT_TRUE(run.host.mainWindow()->currentFilePath().isEmpty());
 }
 
-TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs)
-{
+TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs) {
     seedPreviousRun();
     ProgramRun run(installation, lockPath);
     run.start();
@@ -174,7 +165,8 @@ TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs)
     EXPECT_TRUE(run.session.folderList().stringList().isEmpty());
     run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuLogSystem"))->trigger();
     run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuLogFile"))->trigger();
-    EXPECT_EQ(run.shell.opened, (QStringList{systemLog(), installation.logFolder() + QStringLiteral("/File.log")}));
+    EXPECT_EQ(run.shell.opened,
+              (QStringList{systemLog(), installation.logFolder() + QStringLiteral("/File.log")}));
 
     auto* inFront = run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuViewWindowInFront"));
     inFront->trigger();
@@ -183,8 +175,7 @@ TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs)
     run.host.mainWindow()->close();
 }
 
-TEST_F(AppHostTest, CompanionProgramsAndDocumentsStartFromTheMenus)
-{
+TEST_F(AppHostTest, CompanionProgramsAndDocumentsStartFromTheMenus) {
     seedPreviousRun();
     ProgramRun run(installation, lockPath);
     run.start();
@@ -195,8 +186,9 @@ TEST_F(AppHostTest, CompanionProgramsAndDocumentsStartFromTheMenus)
     };
     trigger("mnuToolsAscii");
     trigger("mnuToolsTraymate");
-    EXPECT_EQ(run.shell.started, (QList<QStringList>{{dir.filePath(QStringLiteral("Tools/Entitor/Entitor"))},
-                                                      {dir.filePath(QStringLiteral("Tools/Traymate/Traymate"))}}));
+    EXPECT_EQ(run.shell.started,
+              (QList<QStringList>{{dir.filePath(QStringLiteral("Tools/Entitor/Entitor"))},
+                                  {dir.filePath(QStringLiteral("Tools/Traymate/Traymate"))}}));
     EXPECT_TRUE(run.prompts.shown.isEmpty());
 
     run.shell.startError = QStringLiteral("No such file or directory");
@@ -212,13 +204,14 @@ TEST_F(AppHostTest, CompanionProgramsAndDocumentsStartFromTheMenus)
     trigger("mnuHelpReportError");
     EXPECT_EQ(run.shell.opened,
               (QStringList{dir.filePath(QStringLiteral("Tools/Entitor/Readme.txt")),
-                           dir.filePath(QStringLiteral("Tools/Traymate/Readme.txt")), dir.filePath(QStringLiteral("License.txt")),
-                           QStringLiteral("mailto:support@pathwick.org?subject=%E8%BD%AF%E4%BB%B6%E9%94%99%E8%AF%AF")}));
+                           dir.filePath(QStringLiteral("Tools/Traymate/Readme.txt")),
+                           dir.filePath(QStringLiteral("License.txt")),
+                           QStringLiteral(
+                               "mailto:support@pathwick.org?subject=%E8%BD%AF%E4%BB%B6%E9%94%99%E8%AF%AF")}));
     run.host.mainWindow()->close();
 }
 
-TEST(AboutWindow, SplashShowsTheStartupStatus)
-{
+TEST(AboutWindow, SplashShowsTheStartupStatus) {
     QTemporaryDir dir;
     pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")), "1.1 Beta");
     auto* splash = new prefs::AboutWindow(dir.path(), false);

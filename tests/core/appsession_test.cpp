@@ -37,8 +37,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/session-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         QDir().mkpath(installation.configFolder());
         QDir().mkpath(installation.logFolder());
     }
@@ -47,8 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(AppSessionTest, MissingListFilesAreCreatedOnceWithTheirLogLines)
-{
+TEST_F(AppSessionTest, MissingListFilesAreCreatedOnceWithTheirLogLines) {
     {
         AppSession session(installation, CodePage::utf8());
         session.loadSettings();
@@ -70,8 +68,7 @@ TEST_F(AppSessionTest, MissingListFilesAreCreatedOnceWithTheirLogLines)
     EXPECT_EQ(again.config(), AppConfig::empty());
 }
 
-TEST_F(AppSessionTest, SaveCapturesTheCurrentFileAndWindowThenWritesTheLists)
-{
+TEST_F(AppSessionTest, SaveCapturesTheCurrentFileAndWindowThenWritesTheLists) {
     writeBytes(config("Folder.lst"), "/home\r\n/tmp");
     AppSession session(installation, CodePage("GBK"));
     session.loadSettings();
@@ -96,8 +93,7 @@ TEST_F(AppSessionTest, SaveCapturesTheCurrentFileAndWindowThenWritesTheLists)
     EXPECT_EQ(readBytes(config("Folder.lst")), QByteArray()) << "an emptied history leaves an empty file";
 }
 
-TEST_F(AppSessionTest, RecordOnlySaveAndRestoredRunCaptureNothing)
-{
+TEST_F(AppSessionTest, RecordOnlySaveAndRestoredRunCaptureNothing) {
     AppSession session(installation, CodePage::utf8());
     session.loadSettings();
     FakeMainWindow window;
@@ -122,8 +118,7 @@ TEST_F(AppSessionTest, RecordOnlySaveAndRestoredRunCaptureNothing)
     EXPECT_EQ(reloaded.config().WindowTop, kNoSavedPosition);
 }
 
-TEST_F(AppSessionTest, PasswordIsNeverStoredInTheClear)
-{
+TEST_F(AppSessionTest, PasswordIsNeverStoredInTheClear) {
     AppSession session(installation, CodePage::utf8());
     session.loadSettings();
     session.config().StartPassword = QStringLiteral("s3cret-pw");
@@ -139,8 +134,7 @@ TEST_F(AppSessionTest, PasswordIsNeverStoredInTheClear)
     EXPECT_TRUE(startuppassword::matches(QStringLiteral("plain"), QStringLiteral("plain"))) << "older files";
 }
 
-TEST_F(AppSessionTest, DamagedFilesLoadAsFarAsTheyGo)
-{
+TEST_F(AppSessionTest, DamagedFilesLoadAsFarAsTheyGo) {
     QRandomGenerator rng(7);
     for (int round = 0; round < 40; ++round) {
         for (const char* name : {"Config.cfg", "NewFileType.cfg", "FileScanList.lst", "Folder.lst"}) {
@@ -155,8 +149,7 @@ TEST_F(AppSessionTest, DamagedFilesLoadAsFarAsTheyGo)
     }
 }
 
-TEST_F(AppSessionTest, AKillDuringSavingNeverLeavesAHalfWrittenSettingsFile)
-{
+TEST_F(AppSessionTest, AKillDuringSavingNeverLeavesAHalfWrittenSettingsFile) {
     AppConfig shortRecord = AppConfig::defaults();
     shortRecord.LastFile = QStringLiteral("/a");
     AppConfig longRecord = AppConfig::defaults();
@@ -191,8 +184,7 @@ TEST_F(AppSessionTest, AKillDuringSavingNeverLeavesAHalfWrittenSettingsFile)
     }
 }
 
-TEST(InstanceGuard, SeesOtherInstancesUntilTheyEnd)
-{
+TEST(InstanceGuard, SeesOtherInstancesUntilTheyEnd) {
     QTemporaryDir dir;
     const QString lock = dir.filePath(QStringLiteral("instance.lock"));
     auto first = std::make_unique<InstanceGuard>(lock);
@@ -212,8 +204,7 @@ TEST(InstanceGuard, SeesOtherInstancesUntilTheyEnd)
     EXPECT_TRUE(third.otherInstanceRunning());
 }
 
-TEST(Installation, StateMovesToTheUserFolderWhenTheProgramFolderIsReadOnly)
-{
+TEST(Installation, StateMovesToTheUserFolderWhenTheProgramFolderIsReadOnly) {
     const Installation writable = Installation::choose(QStringLiteral("/opt/pw"), true);
     EXPECT_EQ(writable.configFolder(), QStringLiteral("/opt/pw/Config"));
     const Installation readOnly = Installation::choose(QStringLiteral("/usr/lib/pathwick"), false);

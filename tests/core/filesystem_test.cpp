@@ -22,8 +22,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fs-XXXXXX")};
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    mode_t mode(const QString& name) const
-    {
+    mode_t mode(const QString& name) const {
         struct stat st {};
         ::stat(QFile::encodeName(path(name)).constData(), &st);
         return st.st_mode & 07777;
@@ -32,8 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile)
-{
+TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile) {
     writeBytes(path("a.txt"), "source");
     writeBytes(path("b.txt"), "precious");
     const OpResult r = renameNoReplace(path("a.txt"), path("b.txt"));
@@ -51,10 +49,10 @@ TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile)
     EXPECT_FALSE(renameNoReplace(path("sub"), path("b.txt")).ok) << "a folder cannot take a file's name";
 }
 
-TEST_F(FileSystemTest, MoveAcrossVolumesKeepsTheTreeAndRefusesToReplace)
-{
+TEST_F(FileSystemTest, MoveAcrossVolumesKeepsTheTreeAndRefusesToReplace) {
     QTemporaryDir other(QStringLiteral("/dev/shm/pw-XXXXXX"));
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
         ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second volume to move to";
@@ -74,8 +72,7 @@ TEST_F(FileSystemTest, MoveAcrossVolumesKeepsTheTreeAndRefusesToReplace)
     EXPECT_EQ(readBytes(path("again.txt")), "new");
 }
 
-TEST_F(FileSystemTest, CopyReplacesWholeAndKeepsTimeAndAttributes)
-{
+TEST_F(FileSystemTest, CopyReplacesWholeAndKeepsTimeAndAttributes) {
     writeBytes(path("src.txt"), "short");
     writeBytes(path("dst.txt"), "a much longer old content");
     const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'500'000'000);
@@ -97,8 +94,7 @@ TEST_F(FileSystemTest, CopyReplacesWholeAndKeepsTimeAndAttributes)
     EXPECT_EQ(readBytes(path("src.txt")), "short");
 }
 
-TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits)
-{
+TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits) {
     writeBytes(path("f"), "x");
     ::chmod(QFile::encodeName(path("f")).constData(), 0664);
     struct Case {
@@ -125,22 +121,22 @@ TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits)
     EXPECT_FALSE(attributes(path("missing")).has_value());
 }
 
-TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks)
-{
+TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
     ASSERT_TRUE(makeFolder(path("top")).ok);
     ASSERT_TRUE(makeFolder(path("top/a")).ok);
     writeBytes(path("top/one"), QByteArray(100, 'x'));
     writeBytes(path("top/a/two"), QByteArray(23, 'x'));
     writeBytes(path("outside"), QByteArray(5000, 'x'));
     ASSERT_EQ(::symlink(QFile::encodeName(path("outside")).constData(),
-                        QFile::encodeName(path("top/link")).constData()), 0);
+                        QFile::encodeName(path("top/link")).constData()),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(dir.path()).constData(),
-                        QFile::encodeName(path("top/a/loop")).constData()), 0);
+                        QFile::encodeName(path("top/a/loop")).constData()),
+              0);
     EXPECT_EQ(folderSize(path("top")), 123);
 }
 
-TEST_F(FileSystemTest, FileFactsAndTimes)
-{
+TEST_F(FileSystemTest, FileFactsAndTimes) {
     writeBytes(path("notes.txt"), "hello");
     const QDateTime accessed = QDateTime::fromSecsSinceEpoch(1'600'000'000);
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(1'600'086'400).addMSecs(250);
@@ -157,8 +153,7 @@ TEST_F(FileSystemTest, FileFactsAndTimes)
     EXPECT_FALSE(setFileTimes(path("missing"), std::nullopt, accessed, modified).ok);
 }
 
-TEST(FileSystem, DrivesAndSpecialFolders)
-{
+TEST(FileSystem, DrivesAndSpecialFolders) {
     const auto all = drives();
     ASSERT_FALSE(all.isEmpty());
     EXPECT_EQ(all.constFirst().rootPath, QStringLiteral("/"));

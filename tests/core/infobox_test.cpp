@@ -15,9 +15,9 @@
 
 using namespace pw::core;
 
-TEST(InfoBox, ShowsCaptionAndTextAtItsDesignedSize)
-{
-    QPointer<InfoBox> box = showInfoBox(QStringLiteral("正在退出..."), QStringLiteral("退出软件"), false, 0, nullptr, false);
+TEST(InfoBox, ShowsCaptionAndTextAtItsDesignedSize) {
+    QPointer<InfoBox> box =
+        showInfoBox(QStringLiteral("正在退出..."), QStringLiteral("退出软件"), false, 0, nullptr, false);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->objectName(), QStringLiteral("frmInfoBox"));
     EXPECT_EQ(box->windowTitle(), QStringLiteral("退出软件"));
@@ -33,19 +33,18 @@ TEST(InfoBox, ShowsCaptionAndTextAtItsDesignedSize)
     QTRY_VERIFY(box.isNull());
 }
 
-TEST(InfoBox, ClosesItselfAfterItsInterval)
-{
+TEST(InfoBox, ClosesItselfAfterItsInterval) {
     QElapsedTimer clock;
     clock.start();
-    QPointer<InfoBox> box = showInfoBox(QStringLiteral("完成"), QStringLiteral("复制"), false, 1500, nullptr, false);
+    QPointer<InfoBox> box =
+        showInfoBox(QStringLiteral("完成"), QStringLiteral("复制"), false, 1500, nullptr, false);
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->timer()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 4000);
     EXPECT_GE(clock.elapsed(), 1400);
 }
 
-TEST(InfoBox, TopmostWhenTheMainWindowIsInFront)
-{
+TEST(InfoBox, TopmostWhenTheMainWindowIsInFront) {
     QWidget owner;
     owner.show();
     QPointer<InfoBox> box = showInfoBox(QStringLiteral("x"), QStringLiteral("y"), false, 0, &owner, true);
@@ -55,8 +54,7 @@ TEST(InfoBox, TopmostWhenTheMainWindowIsInFront)
     box->close();
 }
 
-TEST(FolderChooser, AsksAgainUntilAFolderExists)
-{
+TEST(FolderChooser, AsksAgainUntilAFolderExists) {
     QTemporaryDir dir;
     pw::testing::ScriptedPrompts prompts;
     prompts.folderAnswers = {dir.filePath(QStringLiteral("gone")), dir.path()};
@@ -68,11 +66,11 @@ TEST(FolderChooser, AsksAgainUntilAFolderExists)
     EXPECT_EQ(chooseExistingFolder(prompts, QStringLiteral("选择")), QString()) << "cancel gives empty text";
 }
 
-TEST(FileDialogs, FiltersOfTheDesignFormat)
-{
+TEST(FileDialogs, FiltersOfTheDesignFormat) {
     EXPECT_EQ(dialogNameFilters(QString::fromUtf8("Pathwick 书签夹配置(*.fdv)|*.fdv")),
               QStringList{QString::fromUtf8("Pathwick 书签夹配置(*.fdv) (*.fdv)")});
     EXPECT_EQ(dialogNameFilters(QStringLiteral("*.htm|*.htm|*.*|*.*")),
               (QStringList{QStringLiteral("*.htm (*.htm)"), QStringLiteral("*.* (*.*)")}));
-    EXPECT_EQ(dialogNameFilters(QStringLiteral("Pictures|*.jpg;*.png")), QStringList{QStringLiteral("Pictures (*.jpg *.png)")});
+    EXPECT_EQ(dialogNameFilters(QStringLiteral("Pictures|*.jpg;*.png")),
+              QStringList{QStringLiteral("Pictures (*.jpg *.png)")});
 }

@@ -26,8 +26,7 @@ protected:
 
 } // namespace
 
-TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo)
-{
+TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo) {
     log.write(QString::fromUtf8("启动成功"), LogKind::Software);
     ASSERT_TRUE(QFile::exists(log.softwareLogPath()));
     EXPECT_EQ(*attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
@@ -35,7 +34,8 @@ TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo)
 
     const QByteArray bytes = readBytes(log.softwareLogPath());
     const QString text = gbk.decode(bytes);
-    static const QRegularExpression line(QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\] (.*)$"));
+    static const QRegularExpression line(
+        QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\] (.*)$"));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines.at(2).isEmpty()) << "every line ends in CR LF";
@@ -45,8 +45,7 @@ TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo)
     EXPECT_EQ(*attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
 }
 
-TEST_F(LogWriterTest, FileLogFollowsWriteLog)
-{
+TEST_F(LogWriterTest, FileLogFollowsWriteLog) {
     config.WriteLog = kFalse;
     log.write(QStringLiteral("完成 文件移动."), LogKind::FileOperation);
     EXPECT_FALSE(QFile::exists(log.fileLogPath()));
@@ -64,8 +63,7 @@ TEST_F(LogWriterTest, FileLogFollowsWriteLog)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-TEST_F(LogWriterTest, EmptyingKeepsAttributesAndNeverCreates)
-{
+TEST_F(LogWriterTest, EmptyingKeepsAttributesAndNeverCreates) {
     log.write(QStringLiteral("a"), LogKind::Software);
     log.write(QStringLiteral("b"), LogKind::FileOperation);
     EXPECT_TRUE(emptyFile(log.softwareLogPath()));
@@ -80,8 +78,7 @@ TEST_F(LogWriterTest, EmptyingKeepsAttributesAndNeverCreates)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-TEST_F(LogWriterTest, MissingLogFolderDropsTheLine)
-{
+TEST_F(LogWriterTest, MissingLogFolderDropsTheLine) {
     LogWriter nowhere(dir.filePath(QStringLiteral("no-such-folder")), gbk, config);
     nowhere.write(QStringLiteral("lost"), LogKind::Software);
     EXPECT_FALSE(QFile::exists(nowhere.softwareLogPath()));

@@ -50,8 +50,7 @@ protected:
     QString systemLog() const { return installation.logFolder() + QStringLiteral("/System.log"); }
     QString fileLog() const { return installation.logFolder() + QStringLiteral("/File.log"); }
 
-    void writeConfig(const AppConfig& config)
-    {
+    void writeConfig(const AppConfig& config) {
         QDir().mkpath(installation.configFolder());
         QDir().mkpath(installation.logFolder());
         QDir().mkpath(installation.tempFolder());
@@ -63,8 +62,7 @@ protected:
         seed.saveSettings();
     }
 
-    AppConfig configOnDisk() const
-    {
+    AppConfig configOnDisk() const {
         QFile file(installation.configPath(QStringLiteral("Config.cfg")));
         file.open(QIODevice::ReadOnly);
         return deserializeConfig(file, CodePage::utf8());
@@ -73,8 +71,7 @@ protected:
 
 } // namespace
 
-TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolder)
-{
+TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolder) {
     AppSession session(installation, CodePage::utf8());
     InstanceGuard instances(lockPath);
     ScriptedPrompts prompts;
@@ -82,30 +79,31 @@ TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolder)
     StartupSequence startup(session, instances, prompts, host);
     ASSERT_EQ(startup.run(QString()), StartupOutcome::Running);
 
-    EXPECT_EQ(prompts.messageTexts(), (QStringList{"没有找到日志文件夹,软件已自动建立!", "没有找到临时文件夹,软件已自动建立!",
-                                                   "没有找到配置文件夹,软件已自动建立!",
-                                                   "配置文件丢失,为正常使用软件,需要还原设置."}));
+    EXPECT_EQ(
+        prompts.messageTexts(),
+        (QStringList{"没有找到日志文件夹,软件已自动建立!", "没有找到临时文件夹,软件已自动建立!",
+                     "没有找到配置文件夹,软件已自动建立!", "配置文件丢失,为正常使用软件,需要还原设置."}));
     EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
     EXPECT_EQ(prompts.shown.at(0).icon, MessageIcon::Critical);
     EXPECT_EQ(prompts.shown.at(3).title, QStringLiteral("配置"));
     EXPECT_EQ(prompts.shown.at(3).icon, MessageIcon::Warning);
-    EXPECT_EQ(logMessages(systemLog()),
-              (QStringList{"错误 没有找到日志文件夹,软件已自动建立", "错误 没有找到临时文件夹,软件已自动建立",
-                           "错误 没有找到配置文件夹,软件已自动建立", "没有找到文件扫描列表配置文件,已自动建立.",
-                           "没有找到运行命令配置文件,已自动建立.", "没有找到文件搜索配置文件,已自动建立.",
-                           "没有找到文件夹历史配置文件,已自动建立.", "发生异常,上次没有正确关闭软件", "启动成功"}));
+    EXPECT_EQ(
+        logMessages(systemLog()),
+        (QStringList{"错误 没有找到日志文件夹,软件已自动建立", "错误 没有找到临时文件夹,软件已自动建立",
+                     "错误 没有找到配置文件夹,软件已自动建立", "没有找到文件扫描列表配置文件,已自动建立.",
+                     "没有找到运行命令配置文件,已自动建立.", "没有找到文件搜索配置文件,已自动建立.",
+                     "没有找到文件夹历史配置文件,已自动建立.", "发生异常,上次没有正确关闭软件", "启动成功"}));
     EXPECT_EQ(host.calls, (QStringList{"splash", "load", "refresh", "apply", "folderDefaults", "closeSplash",
                                        "showMain", "restore"}))
         << "empty settings: no error report, no tips, no file to locate";
-    EXPECT_EQ(host.statuses, (QStringList{"正在启动...", "正在创建所需文件...", "正在加载设置...", "正在初始化...",
-                                          "正在打开文件..."}));
+    EXPECT_EQ(host.statuses, (QStringList{"正在启动...", "正在创建所需文件...", "正在加载设置...",
+                                          "正在初始化...", "正在打开文件..."}));
     for (const QString& name : scratchFileNames())
         EXPECT_TRUE(QFile::exists(installation.tempPath(name))) << name.toStdString();
     EXPECT_TRUE(startup.configFolderWasMissing());
 }
 
-TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt)
-{
+TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt) {
     AppConfig config = AppConfig::defaults();
     config.LastFile = QStringLiteral("/srv/last.txt");
     writeConfig(config);
@@ -136,8 +134,7 @@ TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt)
         EXPECT_FALSE(QFile::exists(installation.tempPath(name))) << name.toStdString();
 }
 
-TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart)
-{
+TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart) {
     AppConfig config = AppConfig::defaults();
     config.RightExit = kFalse;
     writeConfig(config);
@@ -147,7 +144,8 @@ TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart)
     RecordingHost host;
     StartupSequence(session, instances, prompts, host).run(QString());
     EXPECT_EQ(logMessages(systemLog()), (QStringList{"发生异常,上次没有正确关闭软件", "启动成功"}));
-    EXPECT_LT(host.calls.indexOf(QStringLiteral("errorReport")), host.calls.indexOf(QStringLiteral("showMain")));
+    EXPECT_LT(host.calls.indexOf(QStringLiteral("errorReport")),
+              host.calls.indexOf(QStringLiteral("showMain")));
     EXPECT_NE(host.calls.indexOf(QStringLiteral("errorReport")), -1);
     EXPECT_EQ(configOnDisk().RightExit, kFalse);
 
@@ -160,8 +158,7 @@ TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart)
     EXPECT_FALSE(quietHost.calls.contains(QStringLiteral("errorReport")));
 }
 
-TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun)
-{
+TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun) {
     AppConfig config = AppConfig::defaults();
     writeConfig(config);
     InstanceGuard first(lockPath);
@@ -193,8 +190,7 @@ TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun)
     EXPECT_FALSE(host.calls.contains(QStringLiteral("errorReport"))) << "never while another instance runs";
 }
 
-TEST_F(StartupTest, StartupPassword)
-{
+TEST_F(StartupTest, StartupPassword) {
     AppConfig config = AppConfig::defaults();
     config.StartPassword = QStringLiteral("Open Sesame");
     writeConfig(config);
@@ -232,8 +228,7 @@ TEST_F(StartupTest, StartupPassword)
     }
 }
 
-TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile)
-{
+TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile) {
     AppConfig config = AppConfig::defaults();
     config.LastFile = QStringLiteral("/srv/last.txt");
     config.ShowTips = kFalse;
@@ -242,7 +237,8 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile)
     InstanceGuard instances(lockPath);
     ScriptedPrompts prompts;
     RecordingHost host;
-    const QString path = commandLinePath({QStringLiteral("\"/home/me/My"), QStringLiteral("Files/a b.txt\"")});
+    const QString path =
+        commandLinePath({QStringLiteral("\"/home/me/My"), QStringLiteral("Files/a b.txt\"")});
     EXPECT_EQ(path, QStringLiteral("/home/me/My Files/a b.txt"));
     StartupSequence(session, instances, prompts, host).run(path);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("locate:/home/me/My Files/a b.txt")));
@@ -250,23 +246,23 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile)
     EXPECT_EQ(commandLinePath({QStringLiteral("\"\"")}), QString());
 }
 
-TEST_F(StartupTest, ReadOnlyInstallationKeepsItsStateInTheUserFolder)
-{
+TEST_F(StartupTest, ReadOnlyInstallationKeepsItsStateInTheUserFolder) {
     QTemporaryDir program(QDir::currentPath() + QStringLiteral("/program-XXXXXX"));
-    const Installation elsewhere = Installation(program.path(), dir.filePath(QStringLiteral("user/Pathwick")));
+    const Installation elsewhere =
+        Installation(program.path(), dir.filePath(QStringLiteral("user/Pathwick")));
     AppSession session(elsewhere, CodePage::utf8());
     InstanceGuard instances(lockPath);
     ScriptedPrompts prompts;
     RecordingHost host;
     ASSERT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Running);
     runShutdown(session, host);
-    EXPECT_TRUE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(elsewhere.configPath(QStringLiteral("Config.cfg"))));
     EXPECT_TRUE(QFile::exists(elsewhere.logFolder() + QStringLiteral("/System.log")));
 }
 
-TEST(WindowPlacement, SavedEdgesAreKeptOnScreen)
-{
+TEST(WindowPlacement, SavedEdgesAreKeptOnScreen) {
     const QSize screen(19200, 14400);
     const QSize window(14000, 8700);
     struct Case {

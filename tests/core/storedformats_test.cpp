@@ -13,21 +13,18 @@ using namespace pw::core;
 
 namespace {
 
-QByteArray hex(const char* text)
-{
+QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
 }
 
-QStringList readList(const QByteArray& bytes, const CodePage& cp)
-{
+QStringList readList(const QByteArray& bytes, const CodePage& cp) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return readTextListFile(buffer, cp);
 }
 
-QList<NewFileType> readTypes(const QByteArray& bytes, const CodePage& cp)
-{
+QList<NewFileType> readTypes(const QByteArray& bytes, const CodePage& cp) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -36,8 +33,7 @@ QList<NewFileType> readTypes(const QByteArray& bytes, const CodePage& cp)
 
 } // namespace
 
-TEST(CodePage, EncodesTextAndSubstitutesQuestionMarks)
-{
+TEST(CodePage, EncodesTextAndSubstitutesQuestionMarks) {
     struct Case {
         const char* codePage;
         QString text;
@@ -57,26 +53,26 @@ TEST(CodePage, EncodesTextAndSubstitutesQuestionMarks)
     }
 }
 
-TEST(CodePage, LocaleNamesThatMeanUtf8)
-{
+TEST(CodePage, LocaleNamesThatMeanUtf8) {
     for (const char* name : {"UTF-8", "utf8", "ANSI_X3.4-1968", "", "no-such-charset"})
         EXPECT_TRUE(CodePage(name).isUtf8()) << name;
     EXPECT_FALSE(CodePage("GBK").isUtf8());
 }
 
-TEST(BinaryFields, LittleEndianLayout)
-{
+TEST(BinaryFields, LittleEndianLayout) {
     const CodePage gbk("GBK");
     BinaryWriter w(gbk);
     w.writeText(QString::fromUtf8("新[C]"));
     w.writeInt16(-1);
     w.writeInt16(0);
     w.writeFloat(-20000.0f);
-    EXPECT_EQ(w.bytes(), hex("0500d0c25b435d" "ffff" "0000" "00409cc6"));
+    EXPECT_EQ(w.bytes(), hex("0500d0c25b435d"
+                             "ffff"
+                             "0000"
+                             "00409cc6"));
 }
 
-TEST(BinaryFields, CountBeyondTheDataIsAShortFile)
-{
+TEST(BinaryFields, CountBeyondTheDataIsAShortFile) {
     const CodePage utf8 = CodePage::utf8();
     QByteArray data = hex("ffff") + "abc";
     QBuffer buffer(&data);
@@ -89,15 +85,13 @@ TEST(BinaryFields, CountBeyondTheDataIsAShortFile)
     EXPECT_FALSE(r.readInt16(flag)) << "a reader that failed stays failed";
 }
 
-TEST(AppConfigFile, EmptyRecordIsSixtyFourBytes)
-{
+TEST(AppConfigFile, EmptyRecordIsSixtyFourBytes) {
     const QByteArray bytes = serializeConfig(AppConfig::empty(), CodePage::utf8());
     ASSERT_EQ(bytes.size(), 64);
     EXPECT_EQ(bytes, QByteArray(56, '\0') + QByteArray(8, '\0'));
 }
 
-TEST(AppConfigFile, DefaultsRoundTripByteForByte)
-{
+TEST(AppConfigFile, DefaultsRoundTripByteForByte) {
     for (const char* name : {"GBK", "UTF-8"}) {
         const CodePage cp(name);
         const AppConfig defaults = AppConfig::defaults();
@@ -107,20 +101,24 @@ TEST(AppConfigFile, DefaultsRoundTripByteForByte)
         EXPECT_EQ(serializeConfig(back, cp), bytes) << name;
 
         qsizetype textBytes = 0;
-        for (const QString& t : {defaults.AVCommand, defaults.StartPassword, defaults.SBCChars, defaults.DBCChars,
-                                 defaults.CHSInterpunction, defaults.ENGInterpunction, defaults.LastFile,
-                                 defaults.SearchURL, defaults.FileTypes[0], defaults.FileTypes[1],
-                                 defaults.FileTypes[2], defaults.FileTypes[3], defaults.OpenByOthersCmd})
+        for (const QString& t :
+             {defaults.AVCommand, defaults.StartPassword, defaults.SBCChars, defaults.DBCChars,
+              defaults.CHSInterpunction, defaults.ENGInterpunction, defaults.LastFile, defaults.SearchURL,
+              defaults.FileTypes[0], defaults.FileTypes[1], defaults.FileTypes[2], defaults.FileTypes[3],
+              defaults.OpenByOthersCmd})
             textBytes += cp.encode(t).size();
         EXPECT_EQ(bytes.size(), 64 + textBytes) << name;
         // AVCommand |"%f", then AutoPlay false, then an empty password.
-        EXPECT_TRUE(bytes.startsWith(hex("05007c222566220000" "0000"))) << name;
-        EXPECT_EQ(bytes.right(8), hex("00409cc6" "00409cc6")) << name;
+        EXPECT_TRUE(bytes.startsWith(hex("05007c222566220000"
+                                         "0000")))
+            << name;
+        EXPECT_EQ(bytes.right(8), hex("00409cc6"
+                                      "00409cc6"))
+            << name;
     }
 }
 
-TEST(AppConfigDefaults, CharacterTables)
-{
+TEST(AppConfigDefaults, CharacterTables) {
     const AppConfig d = AppConfig::defaults();
     ASSERT_EQ(d.DBCChars.size(), 93);
     ASSERT_EQ(d.SBCChars.size(), 93);
@@ -145,16 +143,15 @@ TEST(AppConfigDefaults, CharacterTables)
     EXPECT_TRUE(d.SearchURL.contains(QStringLiteral("%keyword")));
 }
 
-TEST(AppConfigFile, TextOutsideTheCodePageComesBackAsQuestionMarks)
-{
+TEST(AppConfigFile, TextOutsideTheCodePageComesBackAsQuestionMarks) {
     const CodePage gbk("GBK");
     AppConfig c = AppConfig::defaults();
     c.LastFile = QString::fromUtf8("/home/用户/😀.txt");
-    EXPECT_EQ(deserializeConfig(serializeConfig(c, gbk), gbk).LastFile, QString::fromUtf8("/home/用户/?.txt"));
+    EXPECT_EQ(deserializeConfig(serializeConfig(c, gbk), gbk).LastFile,
+              QString::fromUtf8("/home/用户/?.txt"));
 }
 
-TEST(AppConfigFile, OverlongTextIsCutAndTheFieldsAfterItStillRead)
-{
+TEST(AppConfigFile, OverlongTextIsCutAndTheFieldsAfterItStillRead) {
     const CodePage utf8 = CodePage::utf8();
     AppConfig c = AppConfig::defaults();
     c.LastFile = QString(70000, QLatin1Char('x'));
@@ -164,8 +161,7 @@ TEST(AppConfigFile, OverlongTextIsCutAndTheFieldsAfterItStillRead)
     EXPECT_EQ(back.WindowTop, c.WindowTop);
 }
 
-TEST(AppConfigFile, EveryTruncationReadsTheCompleteFieldsAndNoMore)
-{
+TEST(AppConfigFile, EveryTruncationReadsTheCompleteFieldsAndNoMore) {
     const CodePage utf8 = CodePage::utf8();
     AppConfig full = AppConfig::defaults();
     full.LastFile = QStringLiteral("/tmp/a.txt");
@@ -180,8 +176,7 @@ TEST(AppConfigFile, EveryTruncationReadsTheCompleteFieldsAndNoMore)
     }
 }
 
-TEST(StoredFormats, RandomInputNeverCrashesOrHangs)
-{
+TEST(StoredFormats, RandomInputNeverCrashesOrHangs) {
     const CodePage gbk("GBK");
     QRandomGenerator rng(20261212);
     for (int round = 0; round < 3000; ++round) {
@@ -197,8 +192,7 @@ TEST(StoredFormats, RandomInputNeverCrashesOrHangs)
     }
 }
 
-TEST(TextListFile, LineRules)
-{
+TEST(TextListFile, LineRules) {
     const CodePage utf8 = CodePage::utf8();
     struct Case {
         QByteArray bytes;
@@ -217,8 +211,7 @@ TEST(TextListFile, LineRules)
         EXPECT_EQ(readList(c.bytes, utf8), c.entries) << c.bytes.toStdString();
 }
 
-TEST(TextListFile, LineBreakSplitAcrossReadChunks)
-{
+TEST(TextListFile, LineBreakSplitAcrossReadChunks) {
     const CodePage utf8 = CodePage::utf8();
     const QByteArray first(64 * 1024 - 1, 'x');
     const QStringList entries = readList(first + "\r\nsecond\r\n", utf8);
@@ -227,8 +220,7 @@ TEST(TextListFile, LineBreakSplitAcrossReadChunks)
     EXPECT_EQ(entries.at(1), QStringLiteral("second"));
 }
 
-TEST(TextListFile, RoundTripUnderGbkWithSubstitution)
-{
+TEST(TextListFile, RoundTripUnderGbkWithSubstitution) {
     const CodePage gbk("GBK");
     const QStringList entries = {QString::fromUtf8("中文目录"), QString(), QString::fromUtf8("emoji😀")};
     const QByteArray bytes = serializeTextList(entries, gbk);
@@ -237,13 +229,13 @@ TEST(TextListFile, RoundTripUnderGbkWithSubstitution)
               (QStringList{QString::fromUtf8("中文目录"), QString(), QStringLiteral("emoji?")}));
 }
 
-TEST(NewFileTypeFile, CountsAndRecords)
-{
+TEST(NewFileTypeFile, CountsAndRecords) {
     const CodePage gbk("GBK");
     const QByteArray defaults = serializeNewFileTypes(defaultNewFileTypes(), gbk);
     EXPECT_EQ(readTypes(defaults, gbk), defaultNewFileTypes());
     EXPECT_EQ(defaultNewFileTypes().size(), 9);
-    EXPECT_EQ(defaultNewFileTypes().constLast().templatePath, QStringLiteral("%APP_PATH%\\FileModel\\html.html"));
+    EXPECT_EQ(defaultNewFileTypes().constLast().templatePath,
+              QStringLiteral("%APP_PATH%\\FileModel\\html.html"));
 
     // Count 0, a negative count, a missing file and a count beyond the records present.
     EXPECT_TRUE(readTypes(hex("0000"), gbk).isEmpty());

@@ -24,24 +24,20 @@ const ShownPrompt NoInput{Icon::Warning, "Entitor", "请输入需要转换的文
 const ShownPrompt SaveDialog{Icon::Question, "保存文件", "*.htm;;*.html;;*.*", "Save"};
 const ShownPrompt Saved{Icon::Information, "Entitor", "保存成功!", "OK"};
 
-QByteArray readAll(const QString &path)
-{
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
+void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-class ConverterWindowTest : public ::testing::Test
-{
+class ConverterWindowTest : public ::testing::Test {
 protected:
-    void open(const QByteArray &codePage = "UTF-8", const QString &programDir = {})
-    {
+    void open(const QByteArray& codePage = "UTF-8", const QString& programDir = {}) {
         ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
         m_programDir = programDir.isEmpty() ? root.filePath("inst/Tools/Entitor") : programDir;
         window = std::make_unique<ConverterWindow>(m_programDir, codePage, prompts, shell);
@@ -50,31 +46,27 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    template <class T>
-    T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
+    template <class T> T* child(const char* name) {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
         if (!found)
             throw std::runtime_error(std::string("no widget ") + name);
         return found;
     }
 
-    QPlainTextEdit *txtText() { return child<QPlainTextEdit>("txtText"); }
+    QPlainTextEdit* txtText() { return child<QPlainTextEdit>("txtText"); }
     QString source() { return txtText()->toPlainText(); }
     QString result() { return child<QPlainTextEdit>("txtASCII")->toPlainText(); }
 
-    void typeSource(const QString &text)
-    {
+    void typeSource(const QString& text) {
         txtText()->setFocus();
         QTest::keyClicks(txtText(), text);
     }
 
-    void click(const char *name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
-    void trigger(const char *name) { child<QAction>(name)->trigger(); }
+    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    void trigger(const char* name) { child<QAction>(name)->trigger(); }
 
-    void pressCtrl(Qt::Key key)
-    {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    void pressCtrl(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
         QTest::keyClick(target, key, Qt::ControlModifier);
     }
 
@@ -85,8 +77,7 @@ protected:
     QString m_programDir;
 };
 
-TEST_F(ConverterWindowTest, NoInputWarnsAndLeavesResultUnchanged)
-{
+TEST_F(ConverterWindowTest, NoInputWarnsAndLeavesResultUnchanged) {
     open();
     EXPECT_EQ(source(), Placeholder);
     click("cmdStart");
@@ -115,8 +106,7 @@ TEST_F(ConverterWindowTest, NoInputWarnsAndLeavesResultUnchanged)
     EXPECT_EQ(result(), "&#65;");
 }
 
-TEST_F(ConverterWindowTest, CtrlSConvertsTypedLinesWithCrLf)
-{
+TEST_F(ConverterWindowTest, CtrlSConvertsTypedLinesWithCrLf) {
     open();
     typeSource("a");
     QTest::keyClick(txtText(), Qt::Key_Return);
@@ -128,10 +118,9 @@ TEST_F(ConverterWindowTest, CtrlSConvertsTypedLinesWithCrLf)
     EXPECT_TRUE(prompts.shown.empty()) << "Ctrl+S converts, it does not save";
 }
 
-TEST_F(ConverterWindowTest, MailFlagFollowsLinkModeAndKeepsItsTick)
-{
+TEST_F(ConverterWindowTest, MailFlagFollowsLinkModeAndKeepsItsTick) {
     open();
-    auto *toMail = child<QCheckBox>("checkToMail");
+    auto* toMail = child<QCheckBox>("checkToMail");
     EXPECT_TRUE(child<QRadioButton>("ToText")->isChecked());
     EXPECT_FALSE(toMail->isEnabled());
     EXPECT_FALSE(toMail->isChecked());
@@ -161,8 +150,7 @@ TEST_F(ConverterWindowTest, MailFlagFollowsLinkModeAndKeepsItsTick)
     EXPECT_TRUE(toMail->isChecked());
 }
 
-TEST_F(ConverterWindowTest, SaveAddsExtensionAndWritesResultWithCrLf)
-{
+TEST_F(ConverterWindowTest, SaveAddsExtensionAndWritesResultWithCrLf) {
     open();
     typeSource("A");
     pressCtrl(Qt::Key_S);
@@ -172,8 +160,7 @@ TEST_F(ConverterWindowTest, SaveAddsExtensionAndWritesResultWithCrLf)
     EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, Saved}));
 }
 
-TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile)
-{
+TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile) {
     open();
     typeSource("A");
     pressCtrl(Qt::Key_S);
@@ -196,8 +183,7 @@ TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile)
     EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, Saved}));
 }
 
-TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure)
-{
+TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure) {
     open();
     typeSource("A");
     pressCtrl(Qt::Key_S);
@@ -211,7 +197,7 @@ TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure)
     prompts.fileAnswers = {path};
     trigger("mnuSave");
     ASSERT_EQ(prompts.shown.size(), 2u);
-    const ShownPrompt &error = prompts.shown[1];
+    const ShownPrompt& error = prompts.shown[1];
     EXPECT_EQ(error.icon, Icon::Critical);
     EXPECT_EQ(error.title, "Entitor");
     EXPECT_EQ(error.buttons, "OK");
@@ -221,8 +207,7 @@ TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage)
-{
+TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage) {
     open("GBK");
     writeAll(root.filePath("gbk.txt"), "\xd6\xd0\xce\xc4\r\nA");
     writeAll(root.filePath("utf8.txt"), "\xe4\xb8\xad");
@@ -247,8 +232,7 @@ TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage)
     EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
-TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp)
-{
+TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp) {
     open();
     typeSource("A");
     pressCtrl(Qt::Key_S);
@@ -259,8 +243,7 @@ TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp)
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation)
-{
+TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation) {
     qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
     open("UTF-8", root.filePath("readonly-media/Tools/Entitor"));
     typeSource("A");
@@ -271,8 +254,7 @@ TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation
     EXPECT_EQ(shell.opened, std::vector{QUrl::fromLocalFile(page)});
 }
 
-TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy)
-{
+TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy) {
     open();
     // A file where the Temp folder should be.
     writeAll(root.filePath("inst/Temp"), "");
@@ -287,8 +269,7 @@ TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy)
         << prompts.shown[0].text.toStdString();
 }
 
-TEST_F(ConverterWindowTest, CopyAndHelpCommands)
-{
+TEST_F(ConverterWindowTest, CopyAndHelpCommands) {
     open();
     typeSource("A");
     pressCtrl(Qt::Key_S);
@@ -303,9 +284,9 @@ TEST_F(ConverterWindowTest, CopyAndHelpCommands)
                                          QUrl("https://pathwick.org/blog/")}));
 
     trigger("mnuAbout");
-    EXPECT_EQ(prompts.shown, (std::vector{ShownPrompt{
-                                 Icon::Information, "关于",
-                                 "Entitor\n作者:Pathwick 开发组\n版本:2.0 Beta", "OK"}}));
+    EXPECT_EQ(prompts.shown,
+              (std::vector{ShownPrompt{Icon::Information, "关于",
+                                       "Entitor\n作者:Pathwick 开发组\n版本:2.0 Beta", "OK"}}));
 }
 
 } // namespace

@@ -11,52 +11,44 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
+void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-TEST(PreviewFilePath, UsesTempTwoLevelsUpWhenWritable)
-{
+TEST(PreviewFilePath, UsesTempTwoLevelsUpWhenWritable) {
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
     EXPECT_EQ(entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data")),
               root.filePath("inst/Temp/ASCII.htm"));
 }
 
-TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsMissing)
-{
+TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsMissing) {
     QTemporaryDir root;
     EXPECT_EQ(entitor::previewFilePath(root.filePath("gone/Tools/Entitor"), root.filePath("data")),
               root.filePath("data/Pathwick/Temp/ASCII.htm"));
 }
 
-TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsReadOnly)
-{
+TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsReadOnly) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write anywhere";
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
     QFile::setPermissions(root.filePath("inst"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString path =
-        entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data"));
-    QFile::setPermissions(root.filePath("inst"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner);
+    const QString path = entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data"));
+    QFile::setPermissions(root.filePath("inst"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(path, root.filePath("data/Pathwick/Temp/ASCII.htm"));
 }
 
-TEST(WithDefaultSuffix, AddsHtmOnlyToNamesWithoutExtension)
-{
-    const struct
-    {
+TEST(WithDefaultSuffix, AddsHtmOnlyToNamesWithoutExtension) {
+    const struct {
         QString path;
         QString expected;
     } cases[] = {
@@ -66,12 +58,11 @@ TEST(WithDefaultSuffix, AddsHtmOnlyToNamesWithoutExtension)
         {"/t/a.b/page", "/t/a.b/page.htm"},
         {"", ""},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(entitor::withDefaultSuffix(c.path, "htm"), c.expected) << c.path.toStdString();
 }
 
-TEST(WritePage, ReplacesFileWithTextAndCrLfInCodePage)
-{
+TEST(WritePage, ReplacesFileWithTextAndCrLfInCodePage) {
     QTemporaryDir root;
     const QString path = root.filePath("page.htm");
     writeAll(path, QByteArray(100, 'x'));
@@ -79,16 +70,13 @@ TEST(WritePage, ReplacesFileWithTextAndCrLfInCodePage)
     EXPECT_EQ(readAll(path), QByteArray("&#65;\xd6\xd0\r\n"));
 }
 
-TEST(WritePage, ReportsTheSystemReason)
-{
+TEST(WritePage, ReportsTheSystemReason) {
     QTemporaryDir root;
     const QString reason = entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", "UTF-8");
-    EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive))
-        << reason.toStdString();
+    EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive)) << reason.toStdString();
 }
 
-TEST(ReadTextFile, DecodesOrReportsMissingFile)
-{
+TEST(ReadTextFile, DecodesOrReportsMissingFile) {
     QTemporaryDir root;
     const QString path = root.filePath("a.txt");
     writeAll(path, "\xd6\xd0\r\n");

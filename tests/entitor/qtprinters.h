@@ -6,12 +6,10 @@
 #include <ostream>
 
 // Readable gtest failure messages for Qt values.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
+inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-inline void PrintTo(const QUrl &url, std::ostream *os)
-{
+inline void PrintTo(const QUrl& url, std::ostream* os) {
     *os << url.toString().toStdString();
 }

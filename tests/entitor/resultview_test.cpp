@@ -9,8 +9,7 @@
 namespace {
 
 // Long results are shown in blocks; none of that may leak into the text itself.
-TEST(ResultView, LongResultStaysOneUnbrokenText)
-{
+TEST(ResultView, LongResultStaysOneUnbrokenText) {
     QString source;
     for (int i = 0; i < 3000; ++i)
         source += QChar(char16_t(u'A' + i % 26)) + QStringLiteral("中");
@@ -24,7 +23,7 @@ TEST(ResultView, LongResultStaysOneUnbrokenText)
     const QString shown = view.toPlainText();
     EXPECT_GT(shown.count(u'\n'), 10);
     EXPECT_EQ(QString(shown).remove(u'\n'), text);
-    for (const QString &line : shown.split(u'\n'))
+    for (const QString& line : shown.split(u'\n'))
         EXPECT_TRUE(line.endsWith(u';') || line.endsWith(QStringLiteral("</a>"))) << line.toStdString();
 
     view.selectAll();

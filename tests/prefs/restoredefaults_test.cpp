@@ -28,8 +28,7 @@ protected:
     int applied = 0;
     QList<int> progress;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         QDir().mkpath(installation.configFolder());
         QDir().mkpath(installation.logFolder());
         restore.applySettings = [this] { ++applied; };
@@ -51,8 +50,7 @@ protected:
     QString bookmarks() const { return installation.configPath(QStringLiteral("Favourites.fdv")); }
 };
 
-std::array<bool, 7> only(std::initializer_list<int> groups)
-{
+std::array<bool, 7> only(std::initializer_list<int> groups) {
     std::array<bool, 7> ticked{};
     for (int g : groups)
         ticked[g] = true;
@@ -61,8 +59,7 @@ std::array<bool, 7> only(std::initializer_list<int> groups)
 
 } // namespace
 
-TEST_F(RestoreDefaultsTest, NoGroupTickedStillAppliesAndMarksTheRun)
-{
+TEST_F(RestoreDefaultsTest, NoGroupTickedStillAppliesAndMarksTheRun) {
     EXPECT_TRUE(restore.run(only({}), true));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("确定要还原设置吗?"));
@@ -76,8 +73,7 @@ TEST_F(RestoreDefaultsTest, NoGroupTickedStillAppliesAndMarksTheRun)
     EXPECT_EQ(session.fileScanList().rowCount(), 1);
 }
 
-TEST_F(RestoreDefaultsTest, CancelRestoresNothing)
-{
+TEST_F(RestoreDefaultsTest, CancelRestoresNothing) {
     prompts.messageAnswers = {MessageAnswer::Cancel};
     EXPECT_FALSE(restore.run(only({0, 1, 2, 3, 4, 5, 6}), true));
     EXPECT_EQ(applied, 0);
@@ -86,8 +82,7 @@ TEST_F(RestoreDefaultsTest, CancelRestoresNothing)
     EXPECT_TRUE(progress.isEmpty());
 }
 
-TEST_F(RestoreDefaultsTest, EveryGroup)
-{
+TEST_F(RestoreDefaultsTest, EveryGroup) {
     EXPECT_TRUE(restore.run(only({0, 1, 2, 3, 4, 5, 6}), false));
     EXPECT_EQ(prompts.messageTexts(), QStringList{"设置还原成功!"}) << "no question when not asked to";
     AppConfig expected = AppConfig::defaults();
@@ -107,8 +102,7 @@ TEST_F(RestoreDefaultsTest, EveryGroup)
     EXPECT_EQ(session.newFileTypes().types(), defaultNewFileTypes());
 }
 
-TEST_F(RestoreDefaultsTest, WrongPasswordRestoresNoGroupAtAll)
-{
+TEST_F(RestoreDefaultsTest, WrongPasswordRestoresNoGroupAtAll) {
     session.config().StartPassword = QStringLiteral("pw");
     prompts.inputAnswers = {QStringLiteral("PW")};
     EXPECT_FALSE(restore.run(only({0, 1, 2, 3, 4, 5, 6}), true));
@@ -131,8 +125,7 @@ TEST_F(RestoreDefaultsTest, WrongPasswordRestoresNoGroupAtAll)
     EXPECT_TRUE(session.config().StartPassword.isEmpty());
 }
 
-TEST_F(RestoreDefaultsTest, EmptyingTheLogsLeavesEverythingElse)
-{
+TEST_F(RestoreDefaultsTest, EmptyingTheLogsLeavesEverythingElse) {
     EXPECT_TRUE(restore.run(only({GroupLogs}), true));
     EXPECT_TRUE(readBytes(session.log().softwareLogPath()).isEmpty());
     EXPECT_TRUE(readBytes(session.log().fileLogPath()).isEmpty());
@@ -142,8 +135,7 @@ TEST_F(RestoreDefaultsTest, EmptyingTheLogsLeavesEverythingElse)
     EXPECT_EQ(session.config().LastFile, QStringLiteral("/somewhere"));
 }
 
-TEST(PreferencesModel, FilledFromTheRecord)
-{
+TEST(PreferencesModel, FilledFromTheRecord) {
     AppConfig c = AppConfig::defaults();
     c.AVCommand = QStringLiteral("/usr/bin/clamscan|--infected \"%f\"|x");
     c.AutoPlay = 1; // only -1 counts as ticked

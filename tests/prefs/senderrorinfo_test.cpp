@@ -14,8 +14,7 @@
 
 using namespace pw::prefs;
 
-TEST(SendErrorInfoWindow, TextsButtonsAndTheMailLink)
-{
+TEST(SendErrorInfoWindow, TextsButtonsAndTheMailLink) {
     pw::testing::RecordingShell shell;
     SendErrorInfoWindow window(QStringLiteral("/inst/Log/System.log"), shell);
     EXPECT_EQ(window.objectName(), QStringLiteral("frmSendErrorInfo"));
@@ -40,7 +39,8 @@ TEST(SendErrorInfoWindow, TextsButtonsAndTheMailLink)
     EXPECT_EQ(link.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(link.path(), QString::fromLatin1(pw::core::kAuthorMailAddress));
     const QUrlQuery query(link);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("软件错误"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+              QStringLiteral("软件错误"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), description)
         << "an & or # in the description must not cut the mail short";
 }

@@ -11,16 +11,14 @@ public:
     QList<QStringList> started; // program first, then its arguments
     QStringList properties;
 
-    bool openDocument(const QString& pathOrUrl) override
-    {
+    bool openDocument(const QString& pathOrUrl) override {
         opened.append(pathOrUrl);
         return true;
     }
     QString startError; // when set, every start fails with this reason
 
     bool startProcess(const QString& program, const QStringList& arguments, const QString&,
-                      QString* error) override
-    {
+                      QString* error) override {
         started.append(QStringList{program} + arguments);
         if (startError.isEmpty())
             return true;
@@ -28,8 +26,7 @@ public:
             *error = startError;
         return false;
     }
-    bool showProperties(const QString& path) override
-    {
+    bool showProperties(const QString& path) override {
         properties.append(path);
         return true;
     }

@@ -7,8 +7,7 @@ using core::MessageButtons;
 
 namespace {
 
-MessageAnswer firstButton(MessageButtons buttons)
-{
+MessageAnswer firstButton(MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::YesNo:
     case MessageButtons::YesNoCancel:
@@ -27,39 +26,34 @@ MessageAnswer firstButton(MessageButtons buttons)
 } // namespace
 
 MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text, core::MessageIcon icon,
-                                       MessageButtons buttons)
-{
+                                       MessageButtons buttons) {
     shown.append({ShownPrompt::Message, title, text, icon, buttons, false});
     return messageAnswers.isEmpty() ? firstButton(buttons) : messageAnswers.takeFirst();
 }
 
 std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt, const QString&,
-                                              bool hideTyping)
-{
-    shown.append({ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel, hideTyping});
+                                              bool hideTyping) {
+    shown.append(
+        {ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel, hideTyping});
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::openFileName(const core::FileDialogRequest& request)
-{
+QString ScriptedPrompts::openFileName(const core::FileDialogRequest& request) {
     shown.append({ShownPrompt::OpenFile, request.title, request.filter});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::saveFileName(const core::FileDialogRequest& request)
-{
+QString ScriptedPrompts::saveFileName(const core::FileDialogRequest& request) {
     shown.append({ShownPrompt::SaveFile, request.title, request.filter});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::chooseFolder(const QString& title)
-{
+QString ScriptedPrompts::chooseFolder(const QString& title) {
     shown.append({ShownPrompt::Folder, title, QString()});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 
-QStringList ScriptedPrompts::messageTexts() const
-{
+QStringList ScriptedPrompts::messageTexts() const {
     QStringList texts;
     for (const ShownPrompt& p : shown) {
         if (p.kind == ShownPrompt::Message)

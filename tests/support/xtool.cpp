@@ -20,35 +20,29 @@
 
 namespace {
 
-xcb_connection_t *g_connection = nullptr;
+xcb_connection_t* g_connection = nullptr;
 xcb_window_t g_root = 0;
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> reply(T *raw)
-{
+template <typename T> Reply<T> reply(T* raw) {
     return Reply<T>(raw, &std::free);
 }
 
-[[noreturn]] void usage()
-{
+[[noreturn]] void usage() {
     std::fputs("usage: xtool hold|probe KEY MODS | wait-window TITLE MS [PID] | wait-gone TITLE MS\n"
                "       | close WINDOW | shot WINDOW FILE\n",
                stderr);
     std::exit(2);
 }
 
-xcb_atom_t atom(const char *name)
-{
-    auto r = reply(xcb_intern_atom_reply(g_connection, xcb_intern_atom(g_connection, 0, std::strlen(name), name),
-                                         nullptr));
+xcb_atom_t atom(const char* name) {
+    auto r = reply(xcb_intern_atom_reply(g_connection,
+                                         xcb_intern_atom(g_connection, 0, std::strlen(name), name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::uint32_t keysym(const std::string &name)
-{
+std::uint32_t keysym(const std::string& name) {
     if (name == "F8")
         return 0xffc5;
     if (name == "F9")
@@ -58,8 +52,7 @@ std::uint32_t keysym(const std::string &name)
     usage();
 }
 
-std::uint16_t modifiers(const std::string &spec)
-{
+std::uint16_t modifiers(const std::string& spec) {
     std::uint16_t mask = 0;
     std::size_t start = 0;
     while (start <= spec.size()) {
@@ -83,13 +76,12 @@ std::uint16_t modifiers(const std::string &spec)
 }
 
 // True when every keycode of the key could be grabbed with these modifiers.
-bool grab(const std::string &key, const std::string &mods)
-{
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(g_connection);
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym(key));
+bool grab(const std::string& key, const std::string& mods) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(g_connection);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym(key));
     bool ok = codes != nullptr;
-    for (xcb_keycode_t *code = codes; ok && *code != XCB_NO_SYMBOL; ++code) {
-        xcb_generic_error_t *error = xcb_request_check(
+    for (xcb_keycode_t* code = codes; ok && *code != XCB_NO_SYMBOL; ++code) {
+        xcb_generic_error_t* error = xcb_request_check(
             g_connection, xcb_grab_key_checked(g_connection, 0, g_root, modifiers(mods), *code,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         if (error) {
@@ -102,34 +94,32 @@ bool grab(const std::string &key, const std::string &mods)
     return ok;
 }
 
-std::string windowTitle(xcb_window_t window)
-{
+std::string windowTitle(xcb_window_t window) {
     auto r = reply(xcb_get_property_reply(
         g_connection,
-        xcb_get_property(g_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr));
+        xcb_get_property(g_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
+        nullptr));
     if (!r)
         return {};
-    return std::string(static_cast<const char *>(xcb_get_property_value(r.get())),
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
                        xcb_get_property_value_length(r.get()));
 }
 
-std::optional<std::uint32_t> windowPid(xcb_window_t window)
-{
+std::optional<std::uint32_t> windowPid(xcb_window_t window) {
     auto r = reply(xcb_get_property_reply(
         g_connection, xcb_get_property(g_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!r || xcb_get_property_value_length(r.get()) != 4)
         return std::nullopt;
-    return *static_cast<const std::uint32_t *>(xcb_get_property_value(r.get()));
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
 }
 
 // Without a window manager the top-level windows are the root's children.
-std::optional<xcb_window_t> findViewable(const std::string &title, std::optional<std::uint32_t> pid)
-{
+std::optional<xcb_window_t> findViewable(const std::string& title, std::optional<std::uint32_t> pid) {
     auto tree = reply(xcb_query_tree_reply(g_connection, xcb_query_tree(g_connection, g_root), nullptr));
     if (!tree)
         return std::nullopt;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         auto attributes = reply(xcb_get_window_attributes_reply(
             g_connection, xcb_get_window_attributes(g_connection, children[i]), nullptr));
@@ -144,9 +134,7 @@ std::optional<xcb_window_t> findViewable(const std::string &title, std::optional
     return std::nullopt;
 }
 
-template <typename Condition>
-bool pollFor(int milliseconds, Condition condition)
-{
+template <typename Condition> bool pollFor(int milliseconds, Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         if (condition())
@@ -157,8 +145,7 @@ bool pollFor(int milliseconds, Condition condition)
     }
 }
 
-void askToClose(xcb_window_t window)
-{
+void askToClose(xcb_window_t window) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -166,21 +153,20 @@ void askToClose(xcb_window_t window)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(g_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_send_event(g_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     // A round trip, so the server has sent it on before this client goes away.
     std::free(xcb_get_input_focus_reply(g_connection, xcb_get_input_focus(g_connection), nullptr));
 }
 
-QImage capture(xcb_window_t window)
-{
-    auto geometry = reply(xcb_get_geometry_reply(g_connection, xcb_get_geometry(g_connection, window), nullptr));
+QImage capture(xcb_window_t window) {
+    auto geometry =
+        reply(xcb_get_geometry_reply(g_connection, xcb_get_geometry(g_connection, window), nullptr));
     if (!geometry)
         return {};
-    auto image = reply(xcb_get_image_reply(
-        g_connection,
-        xcb_get_image(g_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height,
-                      ~0u),
-        nullptr));
+    auto image = reply(xcb_get_image_reply(g_connection,
+                                           xcb_get_image(g_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0,
+                                                         0, geometry->width, geometry->height, ~0u),
+                                           nullptr));
     if (!image || xcb_get_image_data_length(image.get()) < geometry->width * geometry->height * 4)
         return {};
     return QImage(xcb_get_image_data(image.get()), geometry->width, geometry->height, geometry->width * 4,
@@ -188,8 +174,7 @@ QImage capture(xcb_window_t window)
         .copy();
 }
 
-bool hasContent(const QImage &image)
-{
+bool hasContent(const QImage& image) {
     if (image.isNull())
         return false;
     const QRgb first = image.pixel(0, 0);
@@ -201,8 +186,7 @@ bool hasContent(const QImage &image)
 }
 
 // Waits until the window has painted: two grabs in a row agree and show more than one colour.
-bool shot(xcb_window_t window, const char *file)
-{
+bool shot(xcb_window_t window, const char* file) {
     QImage previous;
     QImage current;
     const bool settled = pollFor(3000, [&] {
@@ -215,8 +199,7 @@ bool shot(xcb_window_t window, const char *file)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char* argv[]) {
     if (argc < 3)
         usage();
     int screenNumber = 0;

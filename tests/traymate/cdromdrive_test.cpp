@@ -11,24 +11,22 @@ using namespace traymate;
 namespace {
 
 struct DeviceCase {
-    const char *name;
-    std::vector<const char *> files;
-    const char *brokenLink; // a dangling symbolic link, or nullptr
-    const char *expected;   // "" when there is no drive
+    const char* name;
+    std::vector<const char*> files;
+    const char* brokenLink; // a dangling symbolic link, or nullptr
+    const char* expected;   // "" when there is no drive
 };
 
-void PrintTo(const DeviceCase &c, std::ostream *os)
-{
+void PrintTo(const DeviceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class CdromDevicePathTest : public testing::TestWithParam<DeviceCase> {};
 
-TEST_P(CdromDevicePathTest, PicksTheDefaultDrive)
-{
-    const DeviceCase &c = GetParam();
+TEST_P(CdromDevicePathTest, PicksTheDefaultDrive) {
+    const DeviceCase& c = GetParam();
     QTemporaryDir dir;
-    for (const char *name : c.files) {
+    for (const char* name : c.files) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -51,6 +49,6 @@ const DeviceCase kDeviceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CdromDevicePathTest, testing::ValuesIn(kDeviceCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

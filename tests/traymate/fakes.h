@@ -30,12 +30,10 @@ struct Prompt {
 // answered Cancel, which the test then sees in `prompts`.
 class ScriptedPrompter : public Prompter {
 public:
-    void information(const QString &title, const QString &text) override
-    {
+    void information(const QString& title, const QString& text) override {
         prompts.push_back({QStringLiteral("information"), title, text});
     }
-    bool confirm(const QString &title, const QString &text) override
-    {
+    bool confirm(const QString& title, const QString& text) override {
         prompts.push_back({QStringLiteral("confirm"), title, text});
         if (answers.empty())
             return false;
@@ -49,8 +47,8 @@ public:
 
 class FakeShell : public Shell {
 public:
-    void openPath(const QString &path) override { paths << path; }
-    void openUrl(const QUrl &url) override { urls << url; }
+    void openPath(const QString& path) override { paths << path; }
+    void openUrl(const QUrl& url) override { urls << url; }
     QStringList paths;
     QList<QUrl> urls;
 };
@@ -59,18 +57,15 @@ public:
 // system would report it.
 class FakeHotKeyRegistrar : public HotKeyRegistrar {
 public:
-    void registerHotKeys(std::span<const HotKey> keys, Handler handler) override
-    {
+    void registerHotKeys(std::span<const HotKey> keys, Handler handler) override {
         registered.assign(keys.begin(), keys.end());
         m_handler = std::move(handler);
     }
-    void unregisterHotKeys() override
-    {
+    void unregisterHotKeys() override {
         registered.clear();
         m_handler = nullptr;
     }
-    bool press(int id, Modifiers modifiers, Key key)
-    {
+    bool press(int id, Modifiers modifiers, Key key) {
         if (!m_handler)
             return false;
         m_handler({id, modifiers, key});

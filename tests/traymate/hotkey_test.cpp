@@ -10,20 +10,18 @@ using namespace traymate;
 namespace {
 
 struct ActionCase {
-    const char *name;
+    const char* name;
     HotKeyEvent event;
     std::optional<HotKeyAction> expected;
 };
 
-void PrintTo(const ActionCase &c, std::ostream *os)
-{
+void PrintTo(const ActionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class HotKeyActionTest : public testing::TestWithParam<ActionCase> {};
 
-TEST_P(HotKeyActionTest, MatchesExactly)
-{
+TEST_P(HotKeyActionTest, MatchesExactly) {
     EXPECT_EQ(hotKeyAction(GetParam().event), GetParam().expected);
 }
 
@@ -42,27 +40,25 @@ const ActionCase kActionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HotKeyActionTest, testing::ValuesIn(kActionCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A key press as X reports it, through the translation the grabber uses.
 struct X11Case {
-    const char *name;
+    const char* name;
     std::uint16_t state;
     std::uint32_t keysym;
     int id;
     std::optional<HotKeyAction> expected;
 };
 
-void PrintTo(const X11Case &c, std::ostream *os)
-{
+void PrintTo(const X11Case& c, std::ostream* os) {
     *os << c.name;
 }
 
 class X11PressTest : public testing::TestWithParam<X11Case> {};
 
-TEST_P(X11PressTest, TranslatesAndMatches)
-{
-    const X11Case &c = GetParam();
+TEST_P(X11PressTest, TranslatesAndMatches) {
+    const X11Case& c = GetParam();
     const std::optional<Key> key = x11::keyForKeysym(c.keysym);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(hotKeyAction({c.id, x11::modifiersFromState(c.state), *key}), c.expected);
@@ -87,19 +83,17 @@ const X11Case kX11Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, X11PressTest, testing::ValuesIn(kX11Cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(X11Keys, EveryTableKeyHasItsKeysym)
-{
-    for (const HotKey &entry : hotKeyTable())
+TEST(X11Keys, EveryTableKeyHasItsKeysym) {
+    for (const HotKey& entry : hotKeyTable())
         EXPECT_EQ(x11::keyForKeysym(x11::keysymFor(entry.key)), entry.key);
     EXPECT_EQ(x11::keysymFor(Key::F8), 0xffc5u);
     EXPECT_EQ(x11::keysymFor(Key::F11), 0xffc8u);
     EXPECT_FALSE(x11::keyForKeysym(0xffc7).has_value()); // F10
 }
 
-TEST(X11Keys, GrabsEveryLockCombination)
-{
+TEST(X11Keys, GrabsEveryLockCombination) {
     const std::uint16_t shift = x11::modifierMask(Modifier::Shift);
     EXPECT_EQ(shift, kShift);
     const auto variants = x11::lockVariants(shift);

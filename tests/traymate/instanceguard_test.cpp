@@ -12,8 +12,7 @@ using namespace traymate;
 
 namespace {
 
-TEST(InstanceGuard, SecondInstanceIsRefusedUntilTheFirstEnds)
-{
+TEST(InstanceGuard, SecondInstanceIsRefusedUntilTheFirstEnds) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Traymate.lock");
     InstanceGuard first(path);
@@ -28,8 +27,7 @@ TEST(InstanceGuard, SecondInstanceIsRefusedUntilTheFirstEnds)
     EXPECT_FALSE(first.tryAcquire());
 }
 
-TEST(InstanceGuard, LockOfACrashedInstanceIsTakenOver)
-{
+TEST(InstanceGuard, LockOfACrashedInstanceIsTakenOver) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Traymate.lock");
     const pid_t child = fork();
@@ -48,8 +46,7 @@ TEST(InstanceGuard, LockOfACrashedInstanceIsTakenOver)
     EXPECT_TRUE(guard.tryAcquire());
 }
 
-TEST(InstanceGuard, DefaultLockIsInTheUsersRuntimeFolder)
-{
+TEST(InstanceGuard, DefaultLockIsInTheUsersRuntimeFolder) {
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray old = qgetenv("XDG_RUNTIME_DIR");

@@ -28,15 +28,12 @@ private:
         FakeHotKeyRegistrar hotKeys;
         std::unique_ptr<TraymateApp> app;
 
-        Instance(const QString &programDir, const QString &lockPath)
+        Instance(const QString& programDir, const QString& lockPath)
             : app(std::make_unique<TraymateApp>(TraymateApp::Services{drive, prompter, shell, hotKeys},
-                                                programDir, lockPath))
-        {
-        }
+                                                programDir, lockPath)) {}
     };
 
-    std::unique_ptr<Instance> startInstance()
-    {
+    std::unique_ptr<Instance> startInstance() {
         auto instance = std::make_unique<Instance>(m_dir->path(), m_dir->filePath("Traymate.lock"));
         if (!instance->app->start())
             return nullptr;
@@ -49,43 +46,43 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }
 
-    void startsHiddenWithTrayIconAndHotKeys()
-    {
+    void startsHiddenWithTrayIconAndHotKeys() {
         auto t = startInstance();
         QVERIFY(t);
-        MainWindow *w = t->app->window();
+        MainWindow* w = t->app->window();
         QVERIFY(w);
         QCOMPARE(w->objectName(), QStringLiteral("frmMain"));
         QVERIFY(!w->isVisible());
         QVERIFY(t->app->trayIcon()->isVisible());
         QCOMPARE(t->app->trayIcon()->toolTip(),
-                 QStringLiteral("Traymate\n\n打开光驱: Shift + F8\n关闭光驱: Shift + F9\n显示主界面: Shift + F11"));
+                 QStringLiteral(
+                     "Traymate\n\n打开光驱: Shift + F8\n关闭光驱: Shift + F9\n显示主界面: Shift + F11"));
         QVERIFY(t->app->trayIcon()->contextMenu() == nullptr);
         QCOMPARE(t->hotKeys.registered.size(), std::size_t(3));
         QVERIFY(t->prompter.prompts.empty());
     }
 
-    void hotKeys_data()
-    {
+    void hotKeys_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<Modifiers>("modifiers");
         QTest::addColumn<Key>("key");
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<bool>("shown");
 
-        QTest::newRow("Shift+F8") << 1 << Modifiers(Modifier::Shift) << Key::F8 << QStringList{"open"} << false;
-        QTest::newRow("Shift+F9") << 2 << Modifiers(Modifier::Shift) << Key::F9 << QStringList{"close"} << false;
+        QTest::newRow("Shift+F8") << 1 << Modifiers(Modifier::Shift) << Key::F8 << QStringList{"open"}
+                                  << false;
+        QTest::newRow("Shift+F9") << 2 << Modifiers(Modifier::Shift) << Key::F9 << QStringList{"close"}
+                                  << false;
         QTest::newRow("Shift+F11") << 3 << Modifiers(Modifier::Shift) << Key::F11 << QStringList{} << true;
-        QTest::newRow("Ctrl+Shift+F8") << 1 << (Modifier::Shift | Modifier::Control) << Key::F8 << QStringList{}
-                                       << false;
-        QTest::newRow("Alt+Shift+F9") << 2 << (Modifier::Shift | Modifier::Alt) << Key::F9 << QStringList{}
-                                      << false;
-        QTest::newRow("Ctrl+Shift+F11") << 3 << (Modifier::Shift | Modifier::Control) << Key::F11
-                                        << QStringList{} << false;
+        QTest::newRow("Ctrl+Shift+F8")
+            << 1 << (Modifier::Shift | Modifier::Control) << Key::F8 << QStringList{} << false;
+        QTest::newRow("Alt+Shift+F9")
+            << 2 << (Modifier::Shift | Modifier::Alt) << Key::F9 << QStringList{} << false;
+        QTest::newRow("Ctrl+Shift+F11")
+            << 3 << (Modifier::Shift | Modifier::Control) << Key::F11 << QStringList{} << false;
     }
 
-    void hotKeys()
-    {
+    void hotKeys() {
         QFETCH(int, id);
         QFETCH(Modifiers, modifiers);
         QFETCH(Key, key);
@@ -101,8 +98,7 @@ private slots:
             QVERIFY(!t->app->window()->isMinimized());
     }
 
-    void repeatedOpenSendsAgainWithoutMessage()
-    {
+    void repeatedOpenSendsAgainWithoutMessage() {
         auto t = startInstance();
         QVERIFY(t);
         t->hotKeys.press(1, Modifier::Shift, Key::F8);
@@ -111,8 +107,7 @@ private slots:
         QVERIFY(t->prompter.prompts.empty());
     }
 
-    void secondInstanceIsTurnedAway()
-    {
+    void secondInstanceIsTurnedAway() {
         auto first = startInstance();
         QVERIFY(first);
 
@@ -129,11 +124,10 @@ private slots:
         QCOMPARE(first->drive.commands, QStringList{"open"});
     }
 
-    void windowButtonsAndMenus()
-    {
+    void windowButtonsAndMenus() {
         auto t = startInstance();
         QVERIFY(t);
-        MainWindow *w = t->app->window();
+        MainWindow* w = t->app->window();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
@@ -142,35 +136,35 @@ private slots:
         QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-        auto *openButton = w->findChild<QPushButton *>("cmdOpenCDrive");
-        auto *closeButton = w->findChild<QPushButton *>("cmdColseCDrive");
+        auto* openButton = w->findChild<QPushButton*>("cmdOpenCDrive");
+        auto* closeButton = w->findChild<QPushButton*>("cmdColseCDrive");
         QVERIFY(openButton && closeButton);
         QCOMPARE(openButton->text(), QStringLiteral("打开光驱(&O)"));
         QCOMPARE(closeButton->text(), QStringLiteral("关闭光驱(&C)"));
 
         QTest::mouseClick(openButton, Qt::LeftButton);
         QTest::mouseClick(closeButton, Qt::LeftButton);
-        w->findChild<QAction *>("mnuCloseCDrive")->trigger();
-        w->findChild<QAction *>("mnuOpenCDrive")->trigger();
+        w->findChild<QAction*>("mnuCloseCDrive")->trigger();
+        w->findChild<QAction*>("mnuOpenCDrive")->trigger();
         QCOMPARE(t->drive.commands, (QStringList{"open", "close", "close", "open"}));
 
-        w->findChild<QAction *>("mnuAbout")->trigger();
+        w->findChild<QAction*>("mnuAbout")->trigger();
         QCOMPARE(t->prompter.prompts.size(), std::size_t(1));
         QCOMPARE(t->prompter.prompts[0].kind, QStringLiteral("information"));
         QCOMPARE(t->prompter.prompts[0].title, QStringLiteral("关于"));
-        QCOMPARE(t->prompter.prompts[0].text, QStringLiteral("Traymate\n作者:Pathwick 开发组\n版本:2.0 Beta"));
+        QCOMPARE(t->prompter.prompts[0].text,
+                 QStringLiteral("Traymate\n作者:Pathwick 开发组\n版本:2.0 Beta"));
 
-        w->findChild<QAction *>("mnuReadme")->trigger();
+        w->findChild<QAction*>("mnuReadme")->trigger();
         QCOMPARE(t->shell.paths, QStringList{m_dir->filePath("Readme.txt")});
-        w->findChild<QAction *>("mnuBlog")->trigger();
+        w->findChild<QAction*>("mnuBlog")->trigger();
         QCOMPARE(t->shell.urls, QList<QUrl>{QUrl("https://pathwick.org/blog/")});
     }
 
-    void minimiseHidesAndRestoresNormalState()
-    {
+    void minimiseHidesAndRestoresNormalState() {
         auto t = startInstance();
         QVERIFY(t);
-        MainWindow *w = t->app->window();
+        MainWindow* w = t->app->window();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
@@ -183,12 +177,11 @@ private slots:
         QVERIFY(!w->isMinimized());
     }
 
-    void cancelAtCloseQuestionHides()
-    {
+    void cancelAtCloseQuestionHides() {
         auto t = startInstance();
         QVERIFY(t);
         QSignalSpy finished(t->app.get(), &TraymateApp::finished);
-        MainWindow *w = t->app->window();
+        MainWindow* w = t->app->window();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
@@ -197,7 +190,8 @@ private slots:
         QCOMPARE(t->prompter.prompts.size(), std::size_t(1));
         QCOMPARE(t->prompter.prompts[0].kind, QStringLiteral("confirm"));
         QCOMPARE(t->prompter.prompts[0].title, QStringLiteral("退出"));
-        QCOMPARE(t->prompter.prompts[0].text, QStringLiteral("确定要退出 Traymate 吗?\n确定:退出 取消:隐藏界面"));
+        QCOMPARE(t->prompter.prompts[0].text,
+                 QStringLiteral("确定要退出 Traymate 吗?\n确定:退出 取消:隐藏界面"));
         QVERIFY(!w->isVisible());
         QCOMPARE(finished.count(), 0);
         QVERIFY(t->app->trayIcon()->isVisible());
@@ -206,12 +200,11 @@ private slots:
         QCOMPARE(t->drive.commands, QStringList{"close"});
     }
 
-    void okAtCloseQuestionQuitsAndFreesEverything()
-    {
+    void okAtCloseQuestionQuitsAndFreesEverything() {
         auto t = startInstance();
         QVERIFY(t);
         QSignalSpy finished(t->app.get(), &TraymateApp::finished);
-        MainWindow *w = t->app->window();
+        MainWindow* w = t->app->window();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 

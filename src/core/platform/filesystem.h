@@ -32,7 +32,7 @@ struct OpResult {
 // The system's text for an errno value.
 QString systemErrorText(int errorNumber);
 
-bool fileExists(const QString& path);   // anything that is not a folder
+bool fileExists(const QString& path); // anything that is not a folder
 bool folderExists(const QString& path);
 
 struct FileFacts {

@@ -11,8 +11,8 @@
 namespace pw::core {
 
 InfoBox::InfoBox(QWidget* owner, bool topmost)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint)
-{
+    : QDialog(owner,
+              Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmInfoBox"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsToPixels(3915), twipsToPixels(1635));
@@ -39,15 +39,13 @@ InfoBox::InfoBox(QWidget* owner, bool topmost)
     move(area.center() - rect().center());
 }
 
-void InfoBox::setText(const QString& text)
-{
+void InfoBox::setText(const QString& text) {
     m_lblInfo->setText(text);
     QApplication::processEvents();
 }
 
 QPointer<InfoBox> showInfoBox(const QString& text, const QString& caption, bool modal, int intervalMs,
-                              QWidget* owner, bool topmost)
-{
+                              QWidget* owner, bool topmost) {
     QPointer<InfoBox> box = new InfoBox(owner, topmost);
     box->lblInfo()->setText(text);
     QApplication::processEvents();
@@ -70,8 +68,7 @@ QPointer<InfoBox> showInfoBox(const QString& text, const QString& caption, bool 
     return box;
 }
 
-void setWindowOnTop(QWidget* window, bool onTop)
-{
+void setWindowOnTop(QWidget* window, bool onTop) {
     if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
     const QRect geometry = window->geometry();

@@ -14,8 +14,7 @@ namespace pw::core {
 
 namespace {
 
-QString permissionText(QFileDevice::Permissions p)
-{
+QString permissionText(QFileDevice::Permissions p) {
     const auto bit = [&](QFileDevice::Permission flag, char c) { return QLatin1Char(p & flag ? c : '-'); };
     QString s;
     s += bit(QFileDevice::ReadOwner, 'r');
@@ -30,15 +29,13 @@ QString permissionText(QFileDevice::Permissions p)
     return s;
 }
 
-QString timeText(const QDateTime& t)
-{
+QString timeText(const QDateTime& t) {
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
 } // namespace
 
-PropertiesWindow::PropertiesWindow(const QString& path, QWidget* parent) : QDialog(parent)
-{
+PropertiesWindow::PropertiesWindow(const QString& path, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmProperties"));
     const QFileInfo info(path);
     setWindowTitle(info.fileName().isEmpty() ? path : info.fileName() + QStringLiteral(" 属性"));

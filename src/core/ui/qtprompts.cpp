@@ -11,8 +11,7 @@ namespace pw::core {
 
 namespace {
 
-QMessageBox::Icon toQtIcon(MessageIcon icon)
-{
+QMessageBox::Icon toQtIcon(MessageIcon icon) {
     switch (icon) {
     case MessageIcon::Critical:
         return QMessageBox::Critical;
@@ -28,8 +27,7 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons toQtButtons(MessageButtons buttons)
-{
+QMessageBox::StandardButtons toQtButtons(MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::Ok:
         return QMessageBox::Ok;
@@ -47,8 +45,7 @@ QMessageBox::StandardButtons toQtButtons(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
-MessageAnswer fromQtButton(int button)
-{
+MessageAnswer fromQtButton(int button) {
     switch (button) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;
@@ -67,19 +64,17 @@ MessageAnswer fromQtButton(int button)
     }
 }
 
-QString joinedFilters(const QString& filter)
-{
+QString joinedFilters(const QString& filter) {
     return dialogNameFilters(filter).join(QStringLiteral(";;"));
 }
 
 } // namespace
 
 MessageAnswer QtPrompts::message(const QString& title, const QString& text, MessageIcon icon,
-                                 MessageButtons buttons)
-{
+                                 MessageButtons buttons) {
     QMessageBox box(toQtIcon(icon), title, text, toQtButtons(buttons), m_owner);
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-        {QMessageBox::Ok, "确定"},         {QMessageBox::Cancel, "取消"},   {QMessageBox::Yes, "是(&Y)"},
+        {QMessageBox::Ok, "确定"},         {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
         {QMessageBox::No, "否(&N)"},       {QMessageBox::Abort, "终止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
         {QMessageBox::Ignore, "忽略(&I)"},
     };
@@ -91,8 +86,7 @@ MessageAnswer QtPrompts::message(const QString& title, const QString& text, Mess
 }
 
 std::optional<QString> QtPrompts::input(const QString& title, const QString& prompt, const QString& initial,
-                                        bool hideTyping)
-{
+                                        bool hideTyping) {
     QInputDialog dialog(m_owner);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -105,13 +99,12 @@ std::optional<QString> QtPrompts::input(const QString& title, const QString& pro
     return dialog.textValue();
 }
 
-QString QtPrompts::openFileName(const FileDialogRequest& request)
-{
-    return QFileDialog::getOpenFileName(m_owner, request.title, request.initialPath, joinedFilters(request.filter));
+QString QtPrompts::openFileName(const FileDialogRequest& request) {
+    return QFileDialog::getOpenFileName(m_owner, request.title, request.initialPath,
+                                        joinedFilters(request.filter));
 }
 
-QString QtPrompts::saveFileName(const FileDialogRequest& request)
-{
+QString QtPrompts::saveFileName(const FileDialogRequest& request) {
     QFileDialog dialog(m_owner, request.title, request.initialPath);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(dialogNameFilters(request.filter));
@@ -123,13 +116,11 @@ QString QtPrompts::saveFileName(const FileDialogRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtPrompts::chooseFolder(const QString& title)
-{
+QString QtPrompts::chooseFolder(const QString& title) {
     return QFileDialog::getExistingDirectory(m_owner, title);
 }
 
-void QtPrompts::setClipboardText(const QString& text)
-{
+void QtPrompts::setClipboardText(const QString& text) {
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);

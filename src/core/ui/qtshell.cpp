@@ -12,24 +12,21 @@
 
 namespace pw::core {
 
-QUrl documentUrl(const QString& pathOrUrl)
-{
+QUrl documentUrl(const QString& pathOrUrl) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     if (scheme.match(pathOrUrl).hasMatch() && !QFileInfo::exists(pathOrUrl))
         return QUrl(pathOrUrl);
     return QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
 }
 
-bool QtShell::openDocument(const QString& pathOrUrl)
-{
+bool QtShell::openDocument(const QString& pathOrUrl) {
     if (pathOrUrl.isEmpty())
         return false;
     return QDesktopServices::openUrl(documentUrl(pathOrUrl));
 }
 
 bool QtShell::startProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                           QString* error)
-{
+                           QString* error) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -41,8 +38,7 @@ bool QtShell::startProcess(const QString& program, const QStringList& arguments,
     return false;
 }
 
-bool QtShell::showProperties(const QString& path)
-{
+bool QtShell::showProperties(const QString& path) {
     if (!QFileInfo::exists(path))
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(

@@ -25,8 +25,7 @@ constexpr int kWidthTwips = 6300;
 constexpr int kFullHeightTwips = 6900;
 constexpr int kSplashHeightTwips = 4200;
 
-QString readDocument(const QString& path)
-{
+QString readDocument(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
@@ -36,14 +35,12 @@ QString readDocument(const QString& path)
 
 } // namespace
 
-QString AboutWindow::titleText()
-{
+QString AboutWindow::titleText() {
     return QStringLiteral("Pathwick 1.1 Beta (Build %1)").arg(PW_BUILD_NUMBER);
 }
 
 AboutWindow::AboutWindow(const QString& installFolder, bool topmost, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
-{
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmAbout"));
     // Never shown (the window has no caption bar), but tells it apart from the main window.
     setWindowTitle(QStringLiteral("关于 Pathwick"));
@@ -67,12 +64,14 @@ AboutWindow::AboutWindow(const QString& installFolder, bool topmost, QWidget* pa
     m_lblBootInfo = new QLabel(QStringLiteral("Loading..."), this);
     m_lblBootInfo->setObjectName(QStringLiteral("lblBootInfo"));
     m_lblBootInfo->setStyleSheet(QStringLiteral("color: white;"));
-    m_lblBootInfo->setGeometry(twipsToPixels(360), twipsToPixels(3600), twipsToPixels(5700), twipsToPixels(360));
+    m_lblBootInfo->setGeometry(twipsToPixels(360), twipsToPixels(3600), twipsToPixels(5700),
+                               twipsToPixels(360));
 
     m_txtSoftInfo = new QPlainTextEdit(this);
     m_txtSoftInfo->setObjectName(QStringLiteral("txtSoftInfo"));
     m_txtSoftInfo->setReadOnly(true);
-    m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580), twipsToPixels(2300));
+    m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
+                               twipsToPixels(2300));
     m_txtSoftInfo->setPlainText(readDocument(installFolder + QStringLiteral("/History.txt")));
     m_txtSoftInfo->hide();
 
@@ -80,8 +79,7 @@ AboutWindow::AboutWindow(const QString& installFolder, bool topmost, QWidget* pa
     move(screen.center() - rect().center());
 }
 
-void AboutWindow::showAsSplash()
-{
+void AboutWindow::showAsSplash() {
     setFixedHeight(twipsToPixels(kSplashHeightTwips));
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
@@ -90,14 +88,12 @@ void AboutWindow::showAsSplash()
     QApplication::processEvents();
 }
 
-void AboutWindow::setBootInfo(const QString& text)
-{
+void AboutWindow::setBootInfo(const QString& text) {
     m_lblBootInfo->setText(text);
     QApplication::processEvents();
 }
 
-void AboutWindow::paintEvent(QPaintEvent*)
-{
+void AboutWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient gradient(0, 0, width(), height());
     gradient.setColorAt(0.0, QColor(0x1f, 0x4e, 0x8c));

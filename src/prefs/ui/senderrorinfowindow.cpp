@@ -12,20 +12,19 @@
 
 namespace pw::prefs {
 
-QString SendErrorInfoWindow::mailLink(const QString& description)
-{
+QString SendErrorInfoWindow::mailLink(const QString& description) {
     // The description is the user's free text: it is percent-encoded so that an "&" or
     // "#" in it cannot cut the mail short or add fields to it.
-    return QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress) + QStringLiteral("?subject=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))) + QStringLiteral("&body=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(description));
+    return QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress) +
+           QStringLiteral("?subject=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))) +
+           QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(description));
 }
 
 SendErrorInfoWindow::SendErrorInfoWindow(QString systemLogPath, core::Shell& shell, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_systemLogPath(std::move(systemLogPath)), m_shell(shell)
-{
+      m_systemLogPath(std::move(systemLogPath)), m_shell(shell) {
     setObjectName(QStringLiteral("frmSendErrorInfo"));
     setWindowTitle(QStringLiteral("上次没有正确关闭"));
 
@@ -47,7 +46,8 @@ SendErrorInfoWindow::SendErrorInfoWindow(QString systemLogPath, core::Shell& she
         layout->addWidget(label);
     }
 
-    auto* link = new QLabel(QStringLiteral("<a href=\"log\" style=\"color: blue;\">点击这里查看日志</a>"), this);
+    auto* link =
+        new QLabel(QStringLiteral("<a href=\"log\" style=\"color: blue;\">点击这里查看日志</a>"), this);
     link->setObjectName(QStringLiteral("lblViewLog"));
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &QLabel::linkActivated, this, [this] { m_shell.openDocument(m_systemLogPath); });
@@ -79,8 +79,7 @@ SendErrorInfoWindow::SendErrorInfoWindow(QString systemLogPath, core::Shell& she
     move(screen.center() - rect().center());
 }
 
-void SendErrorInfoWindow::send()
-{
+void SendErrorInfoWindow::send() {
     m_shell.openDocument(mailLink(m_txtErrorInfo->toPlainText()));
 }
 

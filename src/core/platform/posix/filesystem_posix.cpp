@@ -31,13 +31,11 @@ namespace {
 constexpr char kDosAttribName[] = "user.DOSATTRIB";
 constexpr int kStoredBits = AttrHidden | AttrSystem | AttrArchive;
 
-QByteArray nativePath(const QString& path)
-{
+QByteArray nativePath(const QString& path) {
     return QFile::encodeName(QDir::toNativeSeparators(path));
 }
 
-OpResult errnoFailure(int err = errno)
-{
+OpResult errnoFailure(int err = errno) {
     return OpResult::failure(systemErrorText(err));
 }
 
@@ -49,14 +47,12 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
-    int release()
-    {
+    int release() {
         const int fd = m_fd;
         m_fd = -1;
         return fd;
     }
-    void reset(int fd = -1)
-    {
+    void reset(int fd = -1) {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = fd;
@@ -66,19 +62,16 @@ private:
     int m_fd;
 };
 
-QDateTime localTime(const struct statx_timestamp& ts)
-{
+QDateTime localTime(const struct statx_timestamp& ts) {
     return QDateTime::fromMSecsSinceEpoch(ts.tv_sec * 1000LL + ts.tv_nsec / 1000000);
 }
 
-bool isFatVolume(const QByteArray& path)
-{
+bool isFatVolume(const QByteArray& path) {
     struct statfs fs {};
     return ::statfs(path.constData(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
 }
 
-int fatToAttributes(__u32 fat)
-{
+int fatToAttributes(__u32 fat) {
     int a = 0;
     if (fat & ATTR_HIDDEN)
         a |= AttrHidden;
@@ -91,8 +84,7 @@ int fatToAttributes(__u32 fat)
 
 // The stored hidden, system and archive bits: FAT keeps them in the directory entry,
 // other file systems in an extended attribute holding "0x" hex text.
-int storedBits(const QByteArray& path)
-{
+int storedBits(const QByteArray& path) {
     if (isFatVolume(path)) {
         FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
         __u32 fat = 0;
@@ -110,8 +102,7 @@ int storedBits(const QByteArray& path)
     return ok ? value & kStoredBits : 0;
 }
 
-OpResult storeBits(const QByteArray& path, int bits)
-{
+OpResult storeBits(const QByteArray& path, int bits) {
     if (isFatVolume(path)) {
         FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
         if (!fd.valid())
@@ -141,16 +132,14 @@ OpResult storeBits(const QByteArray& path, int bits)
     return OpResult::success();
 }
 
-bool startsWithDot(const QString& path)
-{
+bool startsWithDot(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 // Copies bytes, permission bits, the stored attribute bits and the times from an open
 // source to an open new file.
-OpResult copyContent(int in, int out, const struct stat& source)
-{
+OpResult copyContent(int in, int out, const struct stat& source) {
     std::vector<char> buffer(1 << 20);
     while (true) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
@@ -182,23 +171,21 @@ OpResult copyContent(int in, int out, const struct stat& source)
     return OpResult::success();
 }
 
-QByteArray temporarySibling(const QByteArray& target)
-{
+QByteArray temporarySibling(const QByteArray& target) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray dir = slash < 0 ? QByteArray() : target.left(slash + 1);
     const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
     return dir + "." + name + ".pwcopy-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
 }
 
-bool sameFile(const QByteArray& a, const QByteArray& b)
-{
-    struct stat sa {}, sb {};
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat sa {
+    }, sb{};
     return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-OpResult copyFileNative(const QByteArray& from, const QByteArray& to, bool replace)
-{
+OpResult copyFileNative(const QByteArray& from, const QByteArray& to, bool replace) {
     FileDescriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return errnoFailure();
@@ -244,8 +231,7 @@ OpResult copyFileNative(const QByteArray& from, const QByteArray& to, bool repla
 }
 
 // The entries of a folder, without "." and "..".
-bool listNames(const QByteArray& folder, std::vector<QByteArray>& names)
-{
+bool listNames(const QByteArray& folder, std::vector<QByteArray>& names) {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return false;
@@ -259,8 +245,7 @@ bool listNames(const QByteArray& folder, std::vector<QByteArray>& names)
 }
 
 OpResult copyTreeNative(const QByteArray& from, const QByteArray& to, bool replace,
-                        std::vector<QByteArray>* created)
-{
+                        std::vector<QByteArray>* created) {
     struct stat st {};
     if (::lstat(from.constData(), &st) != 0)
         return errnoFailure();
@@ -304,8 +289,7 @@ OpResult copyTreeNative(const QByteArray& from, const QByteArray& to, bool repla
     return OpResult::success();
 }
 
-OpResult removeTreeNative(const QByteArray& path)
-{
+OpResult removeTreeNative(const QByteArray& path) {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return errnoFailure();
@@ -329,8 +313,7 @@ OpResult removeTreeNative(const QByteArray& path)
 
 // A move to another volume: copy with exclusive creates, then remove the source. A copy
 // that fails half-way removes only what it created.
-OpResult moveAcrossVolumes(const QByteArray& from, const QByteArray& to)
-{
+OpResult moveAcrossVolumes(const QByteArray& from, const QByteArray& to) {
     if (::access(to.constData(), F_OK) == 0 || errno != ENOENT)
         return errnoFailure(EEXIST);
     std::vector<QByteArray> created;
@@ -347,25 +330,21 @@ OpResult moveAcrossVolumes(const QByteArray& from, const QByteArray& to)
 
 } // namespace
 
-QString systemErrorText(int errorNumber)
-{
+QString systemErrorText(int errorNumber) {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-bool fileExists(const QString& path)
-{
+bool fileExists(const QString& path) {
     struct stat st {};
     return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool folderExists(const QString& path)
-{
+bool folderExists(const QString& path) {
     struct stat st {};
     return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<FileFacts> fileFacts(const QString& path, QString* error)
-{
+std::optional<FileFacts> fileFacts(const QString& path, QString* error) {
     const QByteArray native = nativePath(path);
     struct statx sx {};
     if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
@@ -388,8 +367,7 @@ std::optional<FileFacts> fileFacts(const QString& path, QString* error)
     return facts;
 }
 
-qint64 folderSize(const QString& path, const std::atomic_bool* cancel)
-{
+qint64 folderSize(const QString& path, const std::atomic_bool* cancel) {
     qint64 total = 0;
     std::vector<QByteArray> pending{nativePath(path)};
     while (!pending.empty()) {
@@ -430,21 +408,23 @@ qint64 folderSize(const QString& path, const std::atomic_bool* cancel)
 
 namespace {
 
-bool isRealVolume(const QStorageInfo& volume)
-{
+bool isRealVolume(const QStorageInfo& volume) {
     if (!volume.isValid() || !volume.isReady())
         return false;
     static const QList<QByteArray> pseudo = {
-        "proc",     "sysfs",     "devtmpfs",  "devpts",   "cgroup",     "cgroup2", "securityfs",
-        "pstore",   "debugfs",   "tracefs",   "configfs", "fusectl",    "mqueue",  "hugetlbfs",
-        "bpf",      "autofs",    "binfmt_misc", "nsfs",   "efivarfs",   "rpc_pipefs", "squashfs",
-        "ramfs",    "fuse.gvfsd-fuse", "fuse.portal", "nfsd", "selinuxfs", "overlay-internal"};
+        "proc",   "sysfs",           "devtmpfs",    "devpts",   "cgroup",    "cgroup2",         "securityfs",
+        "pstore", "debugfs",         "tracefs",     "configfs", "fusectl",   "mqueue",          "hugetlbfs",
+        "bpf",    "autofs",          "binfmt_misc", "nsfs",     "efivarfs",  "rpc_pipefs",      "squashfs",
+        "ramfs",  "fuse.gvfsd-fuse", "fuse.portal", "nfsd",     "selinuxfs", "overlay-internal"};
     if (pseudo.contains(volume.fileSystemType()))
         return false;
     const QString root = volume.rootPath();
-    static const QStringList hiddenPrefixes = {QStringLiteral("/proc"), QStringLiteral("/sys"),
-                                               QStringLiteral("/dev"),  QStringLiteral("/snap"),
-                                               QStringLiteral("/var/lib/docker"), QStringLiteral("/boot/efi")};
+    static const QStringList hiddenPrefixes = {QStringLiteral("/proc"),
+                                               QStringLiteral("/sys"),
+                                               QStringLiteral("/dev"),
+                                               QStringLiteral("/snap"),
+                                               QStringLiteral("/var/lib/docker"),
+                                               QStringLiteral("/boot/efi")};
     for (const QString& prefix : hiddenPrefixes) {
         if (root == prefix || root.startsWith(prefix + QLatin1Char('/')))
             return false;
@@ -456,14 +436,13 @@ bool isRealVolume(const QStorageInfo& volume)
     return true;
 }
 
-DriveInfo toDriveInfo(const QStorageInfo& volume)
-{
+DriveInfo toDriveInfo(const QStorageInfo& volume) {
     DriveInfo d;
     d.rootPath = volume.rootPath();
     d.volumeName = volume.displayName() == volume.rootPath() ? volume.name() : volume.displayName();
     d.fileSystem = QString::fromLatin1(volume.fileSystemType());
-    static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smbfs", "smb3", "9p", "sshfs",
-                                              "fuse.sshfs", "afs", "ceph"};
+    static const QList<QByteArray> network = {"nfs", "nfs4",  "cifs",       "smbfs", "smb3",
+                                              "9p",  "sshfs", "fuse.sshfs", "afs",   "ceph"};
     if (network.contains(volume.fileSystemType()))
         d.shareName = QString::fromLocal8Bit(volume.device());
     d.freeSpace = volume.bytesAvailable();
@@ -473,8 +452,7 @@ DriveInfo toDriveInfo(const QStorageInfo& volume)
 
 } // namespace
 
-QList<DriveInfo> drives()
-{
+QList<DriveInfo> drives() {
     QList<DriveInfo> result;
     QStringList seen;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -491,16 +469,14 @@ QList<DriveInfo> drives()
     return result;
 }
 
-std::optional<DriveInfo> driveOf(const QString& path)
-{
+std::optional<DriveInfo> driveOf(const QString& path) {
     const QStorageInfo volume(path);
     if (!volume.isValid())
         return std::nullopt;
     return toDriveInfo(volume);
 }
 
-QString specialFolder(SpecialFolder which)
-{
+QString specialFolder(SpecialFolder which) {
     const auto home = QDir::homePath();
     switch (which) {
     case SpecialFolder::Windows:
@@ -523,8 +499,7 @@ QString specialFolder(SpecialFolder which)
     return home;
 }
 
-QString parentFolderName(const QString& path)
-{
+QString parentFolderName(const QString& path) {
     QString p = QDir::cleanPath(path);
     if (p == QLatin1String("/") || p.isEmpty())
         return QString();
@@ -534,8 +509,7 @@ QString parentFolderName(const QString& path)
     return slash == 0 ? QStringLiteral("/") : p.left(slash);
 }
 
-OpResult renameNoReplace(const QString& from, const QString& to)
-{
+OpResult renameNoReplace(const QString& from, const QString& to) {
     const QByteArray src = nativePath(from);
     const QByteArray dst = nativePath(to);
     if (src == dst)
@@ -578,13 +552,11 @@ OpResult renameNoReplace(const QString& from, const QString& to)
     return errnoFailure(err);
 }
 
-OpResult copyFile(const QString& from, const QString& to, bool replace)
-{
+OpResult copyFile(const QString& from, const QString& to, bool replace) {
     return copyFileNative(nativePath(from), nativePath(to), replace);
 }
 
-OpResult copyFolder(const QString& from, const QString& to, bool replace)
-{
+OpResult copyFolder(const QString& from, const QString& to, bool replace) {
     const QByteArray src = nativePath(from);
     const QByteArray dst = nativePath(to);
     const QByteArray srcSlash = src.endsWith('/') ? src : src + '/';
@@ -593,27 +565,23 @@ OpResult copyFolder(const QString& from, const QString& to, bool replace)
     return copyTreeNative(src, dst, replace, nullptr);
 }
 
-OpResult removeFile(const QString& path)
-{
+OpResult removeFile(const QString& path) {
     if (::unlink(nativePath(path).constData()) != 0)
         return errnoFailure();
     return OpResult::success();
 }
 
-OpResult removeFolder(const QString& path)
-{
+OpResult removeFolder(const QString& path) {
     return removeTreeNative(nativePath(path));
 }
 
-OpResult makeFolder(const QString& path)
-{
+OpResult makeFolder(const QString& path) {
     if (::mkdir(nativePath(path).constData(), 0777) != 0)
         return errnoFailure();
     return OpResult::success();
 }
 
-std::optional<int> attributes(const QString& path, QString* error)
-{
+std::optional<int> attributes(const QString& path, QString* error) {
     const QByteArray native = nativePath(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
@@ -631,8 +599,7 @@ std::optional<int> attributes(const QString& path, QString* error)
     return a;
 }
 
-OpResult setAttributes(const QString& path, int attrs)
-{
+OpResult setAttributes(const QString& path, int attrs) {
     const QByteArray native = nativePath(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
@@ -650,8 +617,7 @@ OpResult setAttributes(const QString& path, int attrs)
 }
 
 OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& /*created*/,
-                      const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified)
-{
+                      const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified) {
     const auto toTimespec = [](const std::optional<QDateTime>& t) {
         struct timespec ts {};
         if (!t || !t->isValid()) {
