@@ -6,8 +6,8 @@ namespace pw::core {
 
 bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error) {
     QSaveFile file(path);
-    // A read-only target must not stop the save: the program's own files are replaced
-    // whatever their attributes, as the old delete-then-write did.
+    // Never fall back to writing in place (as QSaveFile may where the folder is not
+    // writable): that is exactly the half-written file this routine exists to prevent.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
