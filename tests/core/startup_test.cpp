@@ -41,6 +41,19 @@ public:
     void showExitProgress() override { calls << "exitProgress"; }
 };
 
+// One start of the program: its state, its prompts and the recorded windows.
+struct StartupRun {
+    AppSession session;
+    InstanceGuard instances;
+    ScriptedPrompts prompts;
+    RecordingHost host;
+    StartupSequence sequence{session, instances, prompts, host};
+
+    StartupRun(const Installation& installation, const QString& lockPath)
+        : session(installation, CodePage::utf8()), instances(lockPath) {}
+    StartupOutcome start(const QString& commandLinePath = QString()) { return sequence.run(commandLinePath); }
+};
+
 class StartupTest : public ::testing::Test {
 protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/startup-XXXXXX")};
@@ -72,35 +85,31 @@ protected:
 } // namespace
 
 TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolder) {
-    AppSession session(installation, CodePage::utf8());
-    InstanceGuard instances(lockPath);
-    ScriptedPrompts prompts;
-    RecordingHost host;
-    StartupSequence startup(session, instances, prompts, host);
-    ASSERT_EQ(startup.run(QString()), StartupOutcome::Running);
+    StartupRun run(installation, lockPath);
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
 
     EXPECT_EQ(
-        prompts.messageTexts(),
+        run.prompts.messageTexts(),
         (QStringList{"没有找到日志文件夹,软件已自动建立!", "没有找到临时文件夹,软件已自动建立!",
                      "没有找到配置文件夹,软件已自动建立!", "配置文件丢失,为正常使用软件,需要还原设置."}));
-    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
-    EXPECT_EQ(prompts.shown.at(0).icon, MessageIcon::Critical);
-    EXPECT_EQ(prompts.shown.at(3).title, QStringLiteral("配置"));
-    EXPECT_EQ(prompts.shown.at(3).icon, MessageIcon::Warning);
+    EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("错误"));
+    EXPECT_EQ(run.prompts.shown.at(0).icon, MessageIcon::Critical);
+    EXPECT_EQ(run.prompts.shown.at(3).title, QStringLiteral("配置"));
+    EXPECT_EQ(run.prompts.shown.at(3).icon, MessageIcon::Warning);
     EXPECT_EQ(
         logMessages(systemLog()),
         (QStringList{"错误 没有找到日志文件夹,软件已自动建立", "错误 没有找到临时文件夹,软件已自动建立",
                      "错误 没有找到配置文件夹,软件已自动建立", "没有找到文件扫描列表配置文件,已自动建立.",
                      "没有找到运行命令配置文件,已自动建立.", "没有找到文件搜索配置文件,已自动建立.",
                      "没有找到文件夹历史配置文件,已自动建立.", "发生异常,上次没有正确关闭软件", "启动成功"}));
-    EXPECT_EQ(host.calls, (QStringList{"splash", "load", "refresh", "apply", "folderDefaults", "closeSplash",
-                                       "showMain", "restore"}))
+    EXPECT_EQ(run.host.calls, (QStringList{"splash", "load", "refresh", "apply", "folderDefaults",
+                                           "closeSplash", "showMain", "restore"}))
         << "empty settings: no error report, no tips, no file to locate";
-    EXPECT_EQ(host.statuses, (QStringList{"正在启动...", "正在创建所需文件...", "正在加载设置...",
-                                          "正在初始化...", "正在打开文件..."}));
+    EXPECT_EQ(run.host.statuses, (QStringList{"正在启动...", "正在创建所需文件...", "正在加载设置...",
+                                              "正在初始化...", "正在打开文件..."}));
     for (const QString& name : scratchFileNames())
         EXPECT_TRUE(QFile::exists(installation.tempPath(name))) << name.toStdString();
-    EXPECT_TRUE(startup.configFolderWasMissing());
+    EXPECT_TRUE(run.sequence.configFolderWasMissing());
 }
 
 TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt) {
@@ -112,22 +121,18 @@ TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt) {
     scratch.write("kept at start-up");
     scratch.close();
 
-    AppSession session(installation, CodePage::utf8());
-    InstanceGuard instances(lockPath);
-    ScriptedPrompts prompts;
-    RecordingHost host;
-    StartupSequence startup(session, instances, prompts, host);
-    ASSERT_EQ(startup.run(QString()), StartupOutcome::Running);
-    EXPECT_TRUE(prompts.shown.isEmpty());
+    StartupRun run(installation, lockPath);
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
+    EXPECT_TRUE(run.prompts.shown.isEmpty());
     EXPECT_EQ(configOnDisk().RightExit, kFalse) << "the file records a run in progress";
     EXPECT_EQ(configOnDisk().LastFile, config.LastFile);
-    EXPECT_TRUE(host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
-    EXPECT_TRUE(host.calls.contains(QStringLiteral("tips")));
+    EXPECT_TRUE(run.host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
+    EXPECT_TRUE(run.host.calls.contains(QStringLiteral("tips")));
     EXPECT_EQ(pw::testing::readBytes(installation.tempPath(QStringLiteral("Del.del"))), "kept at start-up");
     EXPECT_EQ(logMessages(systemLog()), QStringList{"启动成功"});
 
-    runShutdown(session, host);
-    EXPECT_EQ(host.calls.last(), QStringLiteral("exitProgress"));
+    runShutdown(run.session, run.host);
+    EXPECT_EQ(run.host.calls.last(), QStringLiteral("exitProgress"));
     EXPECT_EQ(configOnDisk().RightExit, kTrue);
     EXPECT_EQ(logMessages(systemLog()), (QStringList{"启动成功", "退出成功"}));
     for (const QString& name : scratchFileNames())
@@ -138,24 +143,19 @@ TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart) {
     AppConfig config = AppConfig::defaults();
     config.RightExit = kFalse;
     writeConfig(config);
-    AppSession session(installation, CodePage::utf8());
-    InstanceGuard instances(lockPath);
-    ScriptedPrompts prompts;
-    RecordingHost host;
-    StartupSequence(session, instances, prompts, host).run(QString());
+    StartupRun run(installation, lockPath);
+    run.start();
     EXPECT_EQ(logMessages(systemLog()), (QStringList{"发生异常,上次没有正确关闭软件", "启动成功"}));
-    EXPECT_LT(host.calls.indexOf(QStringLiteral("errorReport")),
-              host.calls.indexOf(QStringLiteral("showMain")));
-    EXPECT_NE(host.calls.indexOf(QStringLiteral("errorReport")), -1);
+    EXPECT_LT(run.host.calls.indexOf(QStringLiteral("errorReport")),
+              run.host.calls.indexOf(QStringLiteral("showMain")));
+    EXPECT_NE(run.host.calls.indexOf(QStringLiteral("errorReport")), -1);
     EXPECT_EQ(configOnDisk().RightExit, kFalse);
 
     config.RightExitCheck = kFalse;
     writeConfig(config);
-    AppSession quiet(installation, CodePage::utf8());
-    InstanceGuard quietInstances(dir.filePath(QStringLiteral("other.lock")));
-    RecordingHost quietHost;
-    StartupSequence(quiet, quietInstances, prompts, quietHost).run(QString());
-    EXPECT_FALSE(quietHost.calls.contains(QStringLiteral("errorReport")));
+    StartupRun quiet(installation, dir.filePath(QStringLiteral("other.lock")));
+    quiet.start();
+    EXPECT_FALSE(quiet.host.calls.contains(QStringLiteral("errorReport")));
 }
 
 TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun) {
@@ -165,29 +165,24 @@ TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun) {
     first.registerInstance();
 
     {
-        AppSession session(installation, CodePage::utf8());
-        InstanceGuard instances(lockPath);
-        ScriptedPrompts prompts;
-        RecordingHost host;
-        EXPECT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Exit);
-        ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("Pathwick 已运行."));
-        EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("Pathwick"));
-        EXPECT_EQ(prompts.shown.at(0).icon, MessageIcon::Warning);
-        EXPECT_FALSE(host.calls.contains(QStringLiteral("showMain")));
+        StartupRun run(installation, lockPath);
+        EXPECT_EQ(run.start(), StartupOutcome::Exit);
+        ASSERT_EQ(run.prompts.shown.size(), 1);
+        EXPECT_EQ(run.prompts.shown.at(0).text, QStringLiteral("Pathwick 已运行."));
+        EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("Pathwick"));
+        EXPECT_EQ(run.prompts.shown.at(0).icon, MessageIcon::Warning);
+        EXPECT_FALSE(run.host.calls.contains(QStringLiteral("showMain")));
         EXPECT_EQ(configOnDisk().RightExit, kTrue) << "the refused start changes nothing";
     }
 
     config.RunMT = kTrue;
     config.RightExit = kFalse; // the first instance marked its run as in progress
     writeConfig(config);
-    AppSession session(installation, CodePage::utf8());
-    InstanceGuard instances(lockPath);
-    ScriptedPrompts prompts;
-    RecordingHost host;
-    EXPECT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Running);
+    StartupRun run(installation, lockPath);
+    EXPECT_EQ(run.start(), StartupOutcome::Running);
     EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
-    EXPECT_FALSE(host.calls.contains(QStringLiteral("errorReport"))) << "never while another instance runs";
+    EXPECT_FALSE(run.host.calls.contains(QStringLiteral("errorReport")))
+        << "never while another instance runs";
 }
 
 TEST_F(StartupTest, StartupPassword) {
@@ -207,23 +202,20 @@ TEST_F(StartupTest, StartupPassword) {
     };
     for (const Case& c : cases) {
         QFile::remove(fileLog());
-        AppSession session(installation, CodePage::utf8());
-        InstanceGuard instances(dir.filePath(QStringLiteral("pw-%1.lock").arg(int(c.outcome))));
-        ScriptedPrompts prompts;
-        prompts.inputAnswers = {c.typed};
-        RecordingHost host;
-        EXPECT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), c.outcome);
-        ASSERT_GE(prompts.shown.size(), 1);
-        EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("输入密码"));
-        EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("请输入启动密码:"));
-        EXPECT_TRUE(prompts.shown.at(0).hideTyping);
+        StartupRun run(installation, dir.filePath(QStringLiteral("pw-%1.lock").arg(int(c.outcome))));
+        run.prompts.inputAnswers = {c.typed};
+        EXPECT_EQ(run.start(), c.outcome);
+        ASSERT_GE(run.prompts.shown.size(), 1);
+        EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("输入密码"));
+        EXPECT_EQ(run.prompts.shown.at(0).text, QStringLiteral("请输入启动密码:"));
+        EXPECT_TRUE(run.prompts.shown.at(0).hideTyping);
         if (c.outcome == StartupOutcome::Exit) {
-            EXPECT_EQ(prompts.messageTexts(), QStringList{"密码错误!"});
+            EXPECT_EQ(run.prompts.messageTexts(), QStringList{"密码错误!"});
             EXPECT_EQ(logMessages(fileLog()), QStringList{"错误 启动密码."});
-            EXPECT_FALSE(host.calls.contains(QStringLiteral("showMain")));
+            EXPECT_FALSE(run.host.calls.contains(QStringLiteral("showMain")));
         } else {
-            EXPECT_TRUE(prompts.messageTexts().isEmpty());
-            EXPECT_TRUE(host.calls.contains(QStringLiteral("showMain")));
+            EXPECT_TRUE(run.prompts.messageTexts().isEmpty());
+            EXPECT_TRUE(run.host.calls.contains(QStringLiteral("showMain")));
         }
     }
 }
@@ -233,16 +225,13 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile) {
     config.LastFile = QStringLiteral("/srv/last.txt");
     config.ShowTips = kFalse;
     writeConfig(config);
-    AppSession session(installation, CodePage::utf8());
-    InstanceGuard instances(lockPath);
-    ScriptedPrompts prompts;
-    RecordingHost host;
+    StartupRun run(installation, lockPath);
     const QString path =
         commandLinePath({QStringLiteral("\"/home/me/My"), QStringLiteral("Files/a b.txt\"")});
     EXPECT_EQ(path, QStringLiteral("/home/me/My Files/a b.txt"));
-    StartupSequence(session, instances, prompts, host).run(path);
-    EXPECT_TRUE(host.calls.contains(QStringLiteral("locate:/home/me/My Files/a b.txt")));
-    EXPECT_FALSE(host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
+    run.start(path);
+    EXPECT_TRUE(run.host.calls.contains(QStringLiteral("locate:/home/me/My Files/a b.txt")));
+    EXPECT_FALSE(run.host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
     EXPECT_EQ(commandLinePath({QStringLiteral("\"\"")}), QString());
 }
 
@@ -250,12 +239,9 @@ TEST_F(StartupTest, ReadOnlyInstallationKeepsItsStateInTheUserFolder) {
     QTemporaryDir program(QDir::currentPath() + QStringLiteral("/program-XXXXXX"));
     const Installation elsewhere =
         Installation(program.path(), dir.filePath(QStringLiteral("user/Pathwick")));
-    AppSession session(elsewhere, CodePage::utf8());
-    InstanceGuard instances(lockPath);
-    ScriptedPrompts prompts;
-    RecordingHost host;
-    ASSERT_EQ(StartupSequence(session, instances, prompts, host).run(QString()), StartupOutcome::Running);
-    runShutdown(session, host);
+    StartupRun run(elsewhere, lockPath);
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
+    runShutdown(run.session, run.host);
     EXPECT_TRUE(
         QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(elsewhere.configPath(QStringLiteral("Config.cfg"))));
