@@ -30,6 +30,10 @@ public:
     QString currentFilePath() const override { return file; }
     QPointF windowPositionTwips() const override { return position; }
     bool isWindowInFront() const override { return false; }
+    void applySettings(ApplySettingsMode) override {}
+    QString openFolder() const override { return {}; }
+    bool goToFolder(const QString&) override { return false; }
+    void locateFile(const QString&) override {}
 };
 
 class AppSessionTest : public ::testing::Test {
