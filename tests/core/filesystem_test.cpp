@@ -1,19 +1,25 @@
 // The platform file layer on a real volume, in a temporary folder.
 #include "core/platform/filesystem.h"
+#include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pw::platform;
+using pw::testing::FaultyFileSystem;
 using pw::testing::readBytes;
 using pw::testing::writeBytes;
+using Call = FaultyFileSystem::Call;
 
 namespace {
 
@@ -26,6 +32,32 @@ protected:
         struct stat st {};
         ::stat(QFile::encodeName(path(name)).constData(), &st);
         return st.st_mode & 07777;
+    }
+
+    void link(const QString& target, const QString& name) const {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(name)).constData()),
+                  0);
+    }
+
+    // Everything below a folder as it is on disk: a file's bytes, "-> target" for a link, "/" for a folder.
+    std::map<QString, QByteArray> tree(const QString& name) const {
+        std::map<QString, QByteArray> entries;
+        const QString root = path(name);
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            const QFileInfo info = it.fileInfo();
+            QByteArray& value = entries[entry.mid(root.size() + 1)];
+            if (info.isSymLink()) {
+                char target[4096];
+                const ssize_t n = ::readlink(QFile::encodeName(entry).constData(), target, sizeof target);
+                value = "-> " + QByteArray(target, n < 0 ? 0 : n);
+            } else {
+                value = info.isDir() ? QByteArray("/") : readBytes(entry);
+            }
+        }
+        return entries;
     }
 };
 
@@ -168,4 +200,167 @@ TEST(FileSystem, DrivesAndSpecialFolders) {
     EXPECT_TRUE(parentFolderName(QStringLiteral("/")).isEmpty());
     ASSERT_TRUE(driveOf(QDir::currentPath()).has_value());
     EXPECT_GT(driveOf(QDir::currentPath())->totalSize, 0);
+}
+
+TEST_F(FileSystemTest, FolderCannotGoIntoItselfHoweverThePathIsWritten) {
+    ASSERT_TRUE(makeFolder(path("real")).ok);
+    ASSERT_TRUE(makeFolder(path("real/sub")).ok);
+    writeBytes(path("real/f.txt"), "data");
+    link(path("real"), "alias");
+    link(QStringLiteral(".."), "real/sub/up");
+    const auto before = tree("real");
+
+    struct Case {
+        const char* from;
+        const char* to;
+        bool move;
+    };
+    const Case cases[] = {
+        {"real/../real", "real/copy", false}, {"real", "real/../real", false},
+        {"alias", "real/copy", false},        {"real", "alias/copy", false},
+        {"real", "real/sub/up/copy", false},  {"real", "alias/sub/not/yet/there", false},
+        {"real", "alias/sub/moved", true},
+    };
+    for (const Case& c : cases) {
+        PosixFileSystem fs;
+        const QString from = path(QString::fromLatin1(c.from));
+        const QString to = path(QString::fromLatin1(c.to));
+        const OpResult r = c.move ? fs.renameNoReplace(from, to) : fs.copyFolder(from, to, true);
+        EXPECT_FALSE(r.ok) << c.from << " -> " << c.to;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("它自身"))) << r.error.toStdString();
+        EXPECT_EQ(tree("real"), before) << c.from << " -> " << c.to;
+    }
+
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.copyFolder(path("real"), path("realcopy"), true).ok) << "a name that merely begins alike";
+    EXPECT_EQ(tree("realcopy"), before);
+}
+
+TEST_F(FileSystemTest, LinkedFolderIsCopiedAsFolderAndInnerLinksStayLinks) {
+    ASSERT_TRUE(makeFolder(path("real")).ok);
+    ASSERT_TRUE(makeFolder(path("real/sub")).ok);
+    writeBytes(path("real/f.txt"), "file");
+    writeBytes(path("real/sub/g.txt"), "inner");
+    link(QStringLiteral("f.txt"), "real/to-file");
+    link(QStringLiteral("sub"), "real/to-folder");
+    link(QStringLiteral("missing"), "real/dangling");
+    link(path("real"), "linked");
+
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.copyFolder(path("linked"), path("out"), true).ok);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path("out")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the named folder is copied, not its link";
+    const std::map<QString, QByteArray> expected = {
+        {"f.txt", "file"},       {"sub", "/"},
+        {"sub/g.txt", "inner"},  {"to-file", "-> f.txt"},
+        {"to-folder", "-> sub"}, {"dangling", "-> missing"},
+    };
+    EXPECT_EQ(tree("out"), expected);
+
+    ASSERT_TRUE(fs.copyFolder(path("linked"), path("out"), true).ok) << "copying again replaces, links too";
+    EXPECT_EQ(tree("out"), expected);
+}
+
+// A volume that refuses RENAME_NOREPLACE (NFS, some FUSE), with and without hard links.
+TEST_F(FileSystemTest, NoReplaceHoldsWhereRenameFlagsAreRefused) {
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+        QTemporaryDir work(dir.filePath(QStringLiteral("XXXXXX")));
+        const auto at = [&](const char* name) { return work.filePath(QString::fromLatin1(name)); };
+        FaultyFileSystem fs;
+        fs.refuseRenameFlags();
+        if (!hardLinks)
+            fs.failAll(Call::Link, EPERM);
+
+        writeBytes(at("a.txt"), "source");
+        writeBytes(at("b.txt"), "precious");
+        ASSERT_TRUE(fs.makeFolder(at("folder")).ok);
+        writeBytes(at("folder/in.txt"), "in");
+        ASSERT_TRUE(fs.makeFolder(at("empty")).ok);
+
+        EXPECT_FALSE(fs.renameNoReplace(at("a.txt"), at("b.txt")).ok);
+        EXPECT_FALSE(fs.copyFile(at("a.txt"), at("b.txt"), false).ok);
+        EXPECT_FALSE(fs.renameNoReplace(at("folder"), at("empty")).ok) << "an empty folder is not free";
+        EXPECT_FALSE(fs.renameNoReplace(at("folder"), at("b.txt")).ok);
+        EXPECT_EQ(readBytes(at("b.txt")), "precious");
+        EXPECT_EQ(readBytes(at("folder/in.txt")), "in");
+        EXPECT_TRUE(QDir(at("empty")).isEmpty());
+
+        ASSERT_TRUE(fs.copyFile(at("a.txt"), at("c.txt"), false).ok);
+        EXPECT_EQ(readBytes(at("c.txt")), "source");
+        ASSERT_TRUE(fs.renameNoReplace(at("a.txt"), at("A.TXT")).ok);
+        ASSERT_TRUE(fs.renameNoReplace(at("folder"), at("empty/folder")).ok);
+        EXPECT_EQ(readBytes(at("A.TXT")), "source");
+        EXPECT_EQ(readBytes(at("empty/folder/in.txt")), "in");
+        const QStringList expected = {"A.TXT", "b.txt",        "c.txt",
+                                      "empty", "empty/folder", "empty/folder/in.txt"};
+        QStringList left;
+        for (const auto& [name, bytes] : tree(QDir(dir.path()).relativeFilePath(work.path())))
+            left.append(name);
+        EXPECT_EQ(left, expected) << "the sources moved, nothing else left behind";
+    }
+}
+
+// The n-th call of a kind fails with ENOSPC in the middle of a folder walk.
+TEST_F(FileSystemTest, FailureInsideAWalkIsReportedAndTouchesNothingElse) {
+    enum Op { CopyTree, MoveAcross, RemoveTree };
+    struct Case {
+        Op op;
+        Call call;
+        int n;
+    };
+    const Case cases[] = {
+        {CopyTree, Call::Copy, 2},     {CopyTree, Call::Write, 3},    {CopyTree, Call::Mkdir, 2},
+        {CopyTree, Call::Symlink, 1},  {MoveAcross, Call::Copy, 3},   {MoveAcross, Call::Write, 2},
+        {MoveAcross, Call::Unlink, 1}, {RemoveTree, Call::Unlink, 2}, {RemoveTree, Call::Rmdir, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "op " << c.op << " call " << int(c.call) << " n " << c.n);
+        QTemporaryDir work(dir.filePath(QStringLiteral("XXXXXX")));
+        const QString name = QDir(dir.path()).relativeFilePath(work.path());
+        const auto at = [&](const QString& rel) { return work.filePath(rel); };
+        ASSERT_TRUE(makeFolder(at("src")).ok);
+        ASSERT_TRUE(makeFolder(at("src/sub")).ok);
+        writeBytes(at("src/one"), QByteArray(3 << 20, 'a')); // several blocks of a copy
+        writeBytes(at("src/sub/two"), "two");
+        writeBytes(at("src/three"), "three");
+        link(QStringLiteral("one"), name + "/src/link");
+        ASSERT_TRUE(makeFolder(at("dst")).ok);
+        writeBytes(at("dst/keep.txt"), "keep");
+        writeBytes(at("dst/three"), "old three");
+        const auto source = tree(name + "/src");
+
+        FaultyFileSystem fs;
+        fs.failNth(c.call, c.n, ENOSPC);
+        OpResult r;
+        if (c.op == CopyTree) {
+            r = fs.copyFolder(at("src"), at("dst"), true);
+        } else if (c.op == MoveAcross) {
+            fs.failNth(Call::Rename, 1, EXDEV);
+            r = fs.renameNoReplace(at("src"), at("dst/moved"));
+        } else {
+            r = fs.removeFolder(at("src"));
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, systemErrorText(ENOSPC));
+        EXPECT_EQ(readBytes(at("dst/keep.txt")), "keep");
+        EXPECT_TRUE(QFileInfo::exists(at("src")));
+
+        const auto copied = tree(name + "/dst");
+        for (const auto& [entry, bytes] : copied) {
+            EXPECT_FALSE(entry.contains(QStringLiteral(".pwcopy-"))) << entry.toStdString();
+            const QString inSource = entry.startsWith(QStringLiteral("moved/")) ? entry.mid(6) : entry;
+            if (source.count(inSource) && entry != QStringLiteral("three")) {
+                EXPECT_EQ(bytes, source.at(inSource)) << "no half-written " << entry.toStdString();
+            }
+        }
+        EXPECT_TRUE(copied.at("three") == "old three" || copied.at("three") == "three");
+        if (c.op == MoveAcross) {
+            EXPECT_FALSE(QFileInfo::exists(at("dst/moved"))) << "what the move made is taken back";
+        }
+        if (c.op != RemoveTree) {
+            EXPECT_EQ(tree(name + "/src"), source);
+        }
+    }
 }

@@ -32,9 +32,6 @@ struct OpResult {
 // The system's text for an errno value.
 QString systemErrorText(int errorNumber);
 
-bool fileExists(const QString& path); // anything that is not a folder
-bool folderExists(const QString& path);
-
 struct FileFacts {
     QDateTime created; // invalid where the file system keeps no birth time
     QDateTime modified;
@@ -45,11 +42,6 @@ struct FileFacts {
     QString parentFolder;
     qint64 size = 0;
 };
-std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr);
-
-// Bytes of all files below the folder, one walk that follows no symbolic links.
-// Stops early (returning what it has counted) when cancel becomes true.
-qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr);
 
 struct DriveInfo {
     QString rootPath;
@@ -59,10 +51,6 @@ struct DriveInfo {
     qint64 freeSpace = 0;
     qint64 totalSize = 0;
 };
-// The mounted volumes that hold real files, the root volume first.
-QList<DriveInfo> drives();
-// The volume that holds the path.
-std::optional<DriveInfo> driveOf(const QString& path);
 
 enum class SpecialFolder {
     Windows,
@@ -74,26 +62,76 @@ enum class SpecialFolder {
     Programs,
     ApplicationData,
 };
+
+// What the commands are handed to reach files, folders and drives, so that a test can put a
+// file system in their way that refuses a chosen call.
+class FileSystem {
+public:
+    FileSystem() = default;
+    virtual ~FileSystem() = default;
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    virtual bool fileExists(const QString& path) const = 0; // anything that is not a folder
+    virtual bool folderExists(const QString& path) const = 0;
+
+    virtual std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr) const = 0;
+    // Bytes of all files below the folder, one walk that follows no symbolic links.
+    // Stops early (returning what it has counted) when cancel becomes true.
+    virtual qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const = 0;
+
+    // The mounted volumes that hold real files, the root volume first.
+    virtual QList<DriveInfo> drives() const = 0;
+    // The volume that holds the path.
+    virtual std::optional<DriveInfo> driveOf(const QString& path) const = 0;
+    virtual QString specialFolder(SpecialFolder which) const = 0;
+    virtual QString parentFolderName(const QString& path) const = 0;
+
+    // Renames or moves a file or folder; never replaces an existing target, also on volumes
+    // that know no no-replace rename. A change of letter case only is a valid rename. Across
+    // volumes the data is copied, then removed. A folder cannot go inside itself.
+    virtual OpResult renameNoReplace(const QString& from, const QString& to) = 0;
+    // Copies one file keeping its modification time and attributes. With replace, an
+    // existing target is replaced whole (never appended to); a read-only target is refused.
+    virtual OpResult copyFile(const QString& from, const QString& to, bool replace) = 0;
+    // Copies a folder tree into `to` (created when missing), replacing files when asked. The
+    // named folder is copied as a folder even when `from` is a symbolic link to it; links
+    // inside the tree are copied as links. A copy into the folder itself or below it is
+    // refused, however the path is written. A failure leaves what was copied before it.
+    virtual OpResult copyFolder(const QString& from, const QString& to, bool replace) = 0;
+    virtual OpResult removeFile(const QString& path) = 0;
+    // The whole tree; links are removed, not followed.
+    virtual OpResult removeFolder(const QString& path) = 0;
+    virtual OpResult makeFolder(const QString& path) = 0;
+
+    virtual std::optional<int> attributes(const QString& path, QString* error = nullptr) const = 0;
+    virtual OpResult setAttributes(const QString& path, int attributes) = 0;
+    // Sets the times that are given. Linux cannot set a birth time: a creation time is skipped.
+    virtual OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
+                                  const std::optional<QDateTime>& accessed,
+                                  const std::optional<QDateTime>& modified) = 0;
+};
+
+// The real file system of this machine, for code that is not yet handed a FileSystem.
+FileSystem& systemFileSystem();
+
+// The same operations on systemFileSystem(), for the callers that predate the interface.
+bool fileExists(const QString& path);
+bool folderExists(const QString& path);
+std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr);
+qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr);
+QList<DriveInfo> drives();
+std::optional<DriveInfo> driveOf(const QString& path);
 QString specialFolder(SpecialFolder which);
-
 QString parentFolderName(const QString& path);
-
-// Renames or moves a file or folder; never replaces an existing target. A change of
-// letter case only is a valid rename. Across volumes the data is copied, then removed.
 OpResult renameNoReplace(const QString& from, const QString& to);
-// Copies one file keeping its modification time and attributes. With replace, an
-// existing target is replaced whole (never appended to); a read-only target is refused.
 OpResult copyFile(const QString& from, const QString& to, bool replace);
-// Copies a folder tree into `to` (created when missing), replacing files when asked.
 OpResult copyFolder(const QString& from, const QString& to, bool replace);
 OpResult removeFile(const QString& path);
-OpResult removeFolder(const QString& path); // the whole tree; links are removed, not followed
+OpResult removeFolder(const QString& path);
 OpResult makeFolder(const QString& path);
-
 std::optional<int> attributes(const QString& path, QString* error = nullptr);
 OpResult setAttributes(const QString& path, int attributes);
-
-// Sets the times that are given. Linux cannot set a birth time: a creation time is skipped.
 OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
                       const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified);
 

@@ -1,0 +1,80 @@
+#include "filesystem.h"
+
+#include <cstring>
+
+namespace pw::platform {
+
+QString systemErrorText(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+bool fileExists(const QString& path) {
+    return systemFileSystem().fileExists(path);
+}
+
+bool folderExists(const QString& path) {
+    return systemFileSystem().folderExists(path);
+}
+
+std::optional<FileFacts> fileFacts(const QString& path, QString* error) {
+    return systemFileSystem().fileFacts(path, error);
+}
+
+qint64 folderSize(const QString& path, const std::atomic_bool* cancel) {
+    return systemFileSystem().folderSize(path, cancel);
+}
+
+QList<DriveInfo> drives() {
+    return systemFileSystem().drives();
+}
+
+std::optional<DriveInfo> driveOf(const QString& path) {
+    return systemFileSystem().driveOf(path);
+}
+
+QString specialFolder(SpecialFolder which) {
+    return systemFileSystem().specialFolder(which);
+}
+
+QString parentFolderName(const QString& path) {
+    return systemFileSystem().parentFolderName(path);
+}
+
+OpResult renameNoReplace(const QString& from, const QString& to) {
+    return systemFileSystem().renameNoReplace(from, to);
+}
+
+OpResult copyFile(const QString& from, const QString& to, bool replace) {
+    return systemFileSystem().copyFile(from, to, replace);
+}
+
+OpResult copyFolder(const QString& from, const QString& to, bool replace) {
+    return systemFileSystem().copyFolder(from, to, replace);
+}
+
+OpResult removeFile(const QString& path) {
+    return systemFileSystem().removeFile(path);
+}
+
+OpResult removeFolder(const QString& path) {
+    return systemFileSystem().removeFolder(path);
+}
+
+OpResult makeFolder(const QString& path) {
+    return systemFileSystem().makeFolder(path);
+}
+
+std::optional<int> attributes(const QString& path, QString* error) {
+    return systemFileSystem().attributes(path, error);
+}
+
+OpResult setAttributes(const QString& path, int attributes) {
+    return systemFileSystem().setAttributes(path, attributes);
+}
+
+OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
+                      const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified) {
+    return systemFileSystem().setFileTimes(path, created, accessed, modified);
+}
+
+} // namespace pw::platform

@@ -1,0 +1,843 @@
+// POSIX/Linux implementation of the platform file system.
+
+#include "posixfilesystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/limits.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace pw::platform {
+
+namespace {
+
+constexpr char kDosAttribName[] = "user.DOSATTRIB";
+constexpr int kStoredBits = AttrHidden | AttrSystem | AttrArchive;
+
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+OpResult errnoFailure(int err = errno) {
+    return OpResult::failure(systemErrorText(err));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+QDateTime localTime(const struct statx_timestamp& ts) {
+    return QDateTime::fromMSecsSinceEpoch(ts.tv_sec * 1000LL + ts.tv_nsec / 1000000);
+}
+
+bool isFatVolume(const QByteArray& path) {
+    struct statfs fs {};
+    return ::statfs(path.constData(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+int fatToAttributes(__u32 fat) {
+    int a = 0;
+    if (fat & ATTR_HIDDEN)
+        a |= AttrHidden;
+    if (fat & ATTR_SYS)
+        a |= AttrSystem;
+    if (fat & ATTR_ARCH)
+        a |= AttrArchive;
+    return a;
+}
+
+// The stored hidden, system and archive bits: FAT keeps them in the directory entry,
+// other file systems in an extended attribute holding "0x" hex text.
+int storedBits(const QByteArray& path) {
+    if (isFatVolume(path)) {
+        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+        __u32 fat = 0;
+        if (fd.valid() && ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0)
+            return fatToAttributes(fat);
+        return 0;
+    }
+    char buffer[64];
+    const ssize_t n = ::getxattr(path.constData(), kDosAttribName, buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return 0;
+    buffer[n] = '\0';
+    bool ok = false;
+    const int value = QByteArray(buffer, n).trimmed().toInt(&ok, 0);
+    return ok ? value & kStoredBits : 0;
+}
+
+OpResult storeBits(const QByteArray& path, int bits) {
+    if (isFatVolume(path)) {
+        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid())
+            return errnoFailure();
+        __u32 fat = 0;
+        if (::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &fat) != 0)
+            return errnoFailure();
+        fat &= ~static_cast<__u32>(ATTR_HIDDEN | ATTR_SYS | ATTR_ARCH);
+        if (bits & AttrHidden)
+            fat |= ATTR_HIDDEN;
+        if (bits & AttrSystem)
+            fat |= ATTR_SYS;
+        if (bits & AttrArchive)
+            fat |= ATTR_ARCH;
+        if (::ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &fat) != 0)
+            return errnoFailure();
+        return OpResult::success();
+    }
+    if (bits == 0) {
+        if (::removexattr(path.constData(), kDosAttribName) != 0 && errno != ENODATA && errno != ENOTSUP)
+            return errnoFailure();
+        return OpResult::success();
+    }
+    const QByteArray text = "0x" + QByteArray::number(bits, 16);
+    if (::setxattr(path.constData(), kDosAttribName, text.constData(), text.size(), 0) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+bool startsWithDot(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QByteArray temporarySibling(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray() : target.left(slash + 1);
+    // Shortened so that a long target name still leaves room for the marker.
+    const QByteArray name = (slash < 0 ? target : target.mid(slash + 1)).left(NAME_MAX - 24);
+    return dir + "." + name + ".pwcopy-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+}
+
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat sa {
+    }, sb{};
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// NFS, some FUSE volumes and older kernels answer a rename with flags this way.
+bool refusesRenameFlags(int err) {
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+bool refusesHardLinks(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+// The entries of a folder, without "." and "..".
+bool listNames(const QByteArray& folder, std::vector<QByteArray>& names) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0)
+            names.emplace_back(n);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// The path without its last name: "." for a bare relative name, empty once nothing is left.
+QByteArray parentText(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (path == "/" || path == "." || path.isEmpty())
+        return {};
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// True when the folder is `path` itself or one of the folders above it. The walk goes up
+// through the real parents from the nearest existing part of the path, so neither ".." nor a
+// symbolic link in the text can hide that a copy would land inside its own source.
+bool holdsPath(const struct stat& folder, QByteArray path) {
+    FileDescriptor current(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    while (!current.valid()) {
+        path = parentText(path);
+        if (path.isEmpty())
+            return false;
+        current.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    struct stat here {};
+    if (::fstat(current.get(), &here) != 0)
+        return false;
+    while (!sameInode(here, folder)) {
+        FileDescriptor parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above {};
+        if (!parent.valid() || ::fstat(parent.get(), &above) != 0 || sameInode(above, here))
+            return false;
+        current.reset(parent.release());
+        here = above;
+    }
+    return true;
+}
+
+} // namespace
+
+// The recursive and fallback work of PosixFileSystem. Every call that changes the disk goes
+// through one of the gated wrappers, so a refusal reaches the middle of a walk as well.
+// Temporary files and the undo of a failed move are cleaned with plain calls: those touch
+// only what this code created.
+class PosixDiskOps {
+public:
+    using Call = PosixFileSystem::Call;
+
+    explicit PosixDiskOps(PosixFileSystem& fs) : m_fs(fs) {}
+
+    int rename(const QByteArray& from, const QByteArray& to, unsigned flags) {
+        return refused(Call::Rename, flags)
+                   ? -1
+                   : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags);
+    }
+    int link(const QByteArray& from, const QByteArray& to) {
+        return refused(Call::Link) ? -1 : ::link(from.constData(), to.constData());
+    }
+    int symlink(const QByteArray& target, const QByteArray& path) {
+        return refused(Call::Symlink) ? -1 : ::symlink(target.constData(), path.constData());
+    }
+    int unlink(const QByteArray& path) { return refused(Call::Unlink) ? -1 : ::unlink(path.constData()); }
+    int mkdir(const QByteArray& path, mode_t mode) {
+        return refused(Call::Mkdir) ? -1 : ::mkdir(path.constData(), mode);
+    }
+    int rmdir(const QByteArray& path) { return refused(Call::Rmdir) ? -1 : ::rmdir(path.constData()); }
+    ssize_t write(int fd, const char* data, size_t size) {
+        return refused(Call::Write) ? -1 : ::write(fd, data, size);
+    }
+
+    // Puts `from` at the free name `to`; 0 or the errno. Where the volume knows no
+    // RENAME_NOREPLACE, a file is hard-linked (which fails on a taken name) and a folder is
+    // renamed onto an empty folder made exclusively for it (a rename replaces only an empty
+    // folder, so one filled meanwhile stops it).
+    int placeNoReplace(const QByteArray& from, const QByteArray& to) {
+        if (rename(from, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (!refusesRenameFlags(errno))
+            return errno;
+        struct stat st {};
+        if (::lstat(from.constData(), &st) != 0)
+            return errno;
+        if (S_ISDIR(st.st_mode)) {
+            if (mkdir(to, 0700) != 0)
+                return errno;
+            if (rename(from, to, 0) != 0) {
+                const int err = errno;
+                ::rmdir(to.constData());
+                return err;
+            }
+            return 0;
+        }
+        if (link(from, to) == 0) {
+            if (unlink(from) == 0)
+                return 0;
+            const int err = errno;
+            ::unlink(to.constData());
+            return err;
+        }
+        if (!refusesHardLinks(errno))
+            return errno;
+        // No hard links either: claim the name with an empty file of our own, then put the
+        // file over that.
+        FileDescriptor claim(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!claim.valid())
+            return errno;
+        claim.reset();
+        if (rename(from, to, 0) != 0) {
+            const int err = errno;
+            ::unlink(to.constData());
+            return err;
+        }
+        return 0;
+    }
+
+    OpResult renameNoReplace(const QString& from, const QString& to) {
+        const QByteArray src = nativePath(from);
+        const QByteArray dst = nativePath(to);
+        if (src == dst)
+            return OpResult::success();
+        struct stat source {};
+        if (::lstat(src.constData(), &source) != 0)
+            return errnoFailure();
+        if (S_ISDIR(source.st_mode) && holdsPath(source, dst))
+            return OpResult::failure(QObject::tr("不能将文件夹移动到它自身或它的子文件夹中"));
+        const int err = placeNoReplace(src, dst);
+        if (err == 0)
+            return OpResult::success();
+        if (err == EEXIST && from.compare(to, Qt::CaseInsensitive) == 0 && sameFile(src, dst)) {
+            // A change of letter case on a volume that ignores case: go through a free name.
+            const QByteArray temp = temporarySibling(src);
+            if (const int first = placeNoReplace(src, temp))
+                return errnoFailure(first);
+            if (const int second = placeNoReplace(temp, dst)) {
+                placeNoReplace(temp, src);
+                return errnoFailure(second);
+            }
+            return OpResult::success();
+        }
+        if (err == EXDEV)
+            return moveAcrossVolumes(src, dst);
+        return errnoFailure(err);
+    }
+
+    OpResult copyFile(const QByteArray& from, const QByteArray& to, bool replace) {
+        if (refused(Call::Copy))
+            return errnoFailure();
+        struct stat source {};
+        if (::stat(from.constData(), &source) != 0)
+            return errnoFailure();
+        if (S_ISDIR(source.st_mode))
+            return errnoFailure(EISDIR);
+        // A pipe or device would block the copy or never end.
+        if (!S_ISREG(source.st_mode))
+            return errnoFailure(EOPNOTSUPP);
+        FileDescriptor in(::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!in.valid() || ::fstat(in.get(), &source) != 0)
+            return errnoFailure();
+        if (!S_ISREG(source.st_mode))
+            return errnoFailure(EOPNOTSUPP);
+
+        struct stat target {};
+        if (::stat(to.constData(), &target) == 0) {
+            if (sameInode(source, target))
+                return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
+            if (OpResult r = checkReplaceable(target, replace); !r)
+                return r;
+        }
+
+        // Written beside the target, then put in place in one step: the target is never seen
+        // half-written, and a failed copy leaves an existing target untouched.
+        const QByteArray temp = temporarySibling(to);
+        FileDescriptor out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out.valid())
+            return errnoFailure();
+        OpResult copied = copyContent(in.get(), out.get(), source);
+        if (::close(out.release()) != 0 && copied)
+            copied = errnoFailure();
+        if (copied)
+            copied = putInPlace(temp, to, replace);
+        if (!copied)
+            ::unlink(temp.constData());
+        return copied;
+    }
+
+    OpResult copyFolder(const QString& from, const QString& to, bool replace) {
+        const QByteArray src = nativePath(from);
+        const QByteArray dst = nativePath(to);
+        struct stat source {};
+        if (::stat(src.constData(), &source) != 0)
+            return errnoFailure();
+        if (!S_ISDIR(source.st_mode))
+            return errnoFailure(ENOTDIR);
+        if (holdsPath(source, dst))
+            return OpResult::failure(QObject::tr("不能将文件夹复制到它自身或它的子文件夹中"));
+        return copyDirectory(src, dst, source, replace, nullptr);
+    }
+
+    OpResult removeFile(const QByteArray& path) {
+        return unlink(path) == 0 ? OpResult::success() : errnoFailure();
+    }
+
+    OpResult removeFolder(const QByteArray& path) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            return errnoFailure();
+        if (S_ISLNK(st.st_mode)) {
+            // A link that stands for a folder goes; the folder it points to stays.
+            if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return errnoFailure(ENOTDIR);
+            return removeFile(path);
+        }
+        if (!S_ISDIR(st.st_mode))
+            return errnoFailure(ENOTDIR);
+        return removeTree(path);
+    }
+
+    OpResult makeFolder(const QByteArray& path) {
+        return mkdir(path, 0777) == 0 ? OpResult::success() : errnoFailure();
+    }
+
+private:
+    bool refused(Call call, unsigned flags = 0) {
+        const int err = m_fs.refusal(call, flags);
+        if (err == 0)
+            return false;
+        errno = err;
+        return true;
+    }
+
+    static OpResult checkReplaceable(const struct stat& target, bool replace) {
+        if (!replace)
+            return errnoFailure(EEXIST);
+        if (S_ISDIR(target.st_mode))
+            return errnoFailure(EISDIR);
+        if (!(target.st_mode & S_IWUSR))
+            return errnoFailure(EACCES);
+        return OpResult::success();
+    }
+
+    OpResult putInPlace(const QByteArray& temp, const QByteArray& to, bool replace) {
+        if (replace)
+            return rename(temp, to, 0) == 0 ? OpResult::success() : errnoFailure();
+        const int err = placeNoReplace(temp, to);
+        return err == 0 ? OpResult::success() : errnoFailure(err);
+    }
+
+    // Copies bytes, permission bits, the stored attribute bits and the times from an open
+    // source to an open new file.
+    OpResult copyContent(int in, int out, const struct stat& source) {
+        std::vector<char> buffer(1 << 20);
+        while (true) {
+            const ssize_t got = ::read(in, buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errnoFailure();
+            }
+            if (got == 0)
+                break;
+            ssize_t done = 0;
+            while (done < got) {
+                const ssize_t put = write(out, buffer.data() + done, got - done);
+                if (put < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return errnoFailure();
+                }
+                done += put;
+            }
+        }
+        char attr[64];
+        const ssize_t n = ::fgetxattr(in, kDosAttribName, attr, sizeof attr);
+        if (n > 0)
+            ::fsetxattr(out, kDosAttribName, attr, n, 0);
+        ::fchmod(out, source.st_mode & 07777);
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        ::futimens(out, times);
+        return OpResult::success();
+    }
+
+    OpResult copyLink(const QByteArray& from, const QByteArray& to, bool replace) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(from.constData(), target, sizeof target - 1);
+        if (n < 0)
+            return errnoFailure();
+        struct stat existing {};
+        if (::lstat(to.constData(), &existing) == 0) {
+            if (OpResult r = checkReplaceable(existing, replace); !r)
+                return r;
+        }
+        const QByteArray temp = temporarySibling(to);
+        if (symlink(QByteArray(target, n), temp) != 0)
+            return errnoFailure();
+        OpResult placed = putInPlace(temp, to, replace);
+        if (!placed)
+            ::unlink(temp.constData());
+        return placed;
+    }
+
+    // One entry of a tree, as it is: a link stays a link.
+    OpResult copyEntry(const QByteArray& from, const QByteArray& to, bool replace,
+                       std::vector<QByteArray>* created) {
+        struct stat st {};
+        if (::lstat(from.constData(), &st) != 0)
+            return errnoFailure();
+        if (S_ISDIR(st.st_mode))
+            return copyDirectory(from, to, st, replace, created);
+        struct stat existing {};
+        const bool existed = ::lstat(to.constData(), &existing) == 0;
+        OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace) : copyFile(from, to, replace);
+        if (r && created && !existed)
+            created->push_back(to);
+        return r;
+    }
+
+    OpResult copyDirectory(const QByteArray& from, const QByteArray& to, const struct stat& st, bool replace,
+                           std::vector<QByteArray>* created) {
+        const bool made = mkdir(to, (st.st_mode & 07777) | S_IRWXU) == 0;
+        if (made) {
+            if (created)
+                created->push_back(to);
+        } else {
+            if (errno != EEXIST)
+                return errnoFailure();
+            struct stat existing {};
+            if (::stat(to.constData(), &existing) != 0 || !S_ISDIR(existing.st_mode))
+                return errnoFailure(ENOTDIR);
+        }
+        std::vector<QByteArray> names;
+        if (!listNames(from, names))
+            return errnoFailure();
+        for (const QByteArray& name : names) {
+            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created);
+            if (!r)
+                return r;
+        }
+        // A folder that was there before keeps its own permissions.
+        if (made)
+            ::chmod(to.constData(), st.st_mode & 07777);
+        return OpResult::success();
+    }
+
+    // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.
+    OpResult removeTree(const QByteArray& path, int* removed = nullptr) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            return errnoFailure();
+        if (S_ISDIR(st.st_mode)) {
+            std::vector<QByteArray> names;
+            if (!listNames(path, names))
+                return errnoFailure();
+            for (const QByteArray& name : names) {
+                OpResult r = removeTree(path + "/" + name, removed);
+                if (!r)
+                    return r;
+            }
+        }
+        if ((S_ISDIR(st.st_mode) ? rmdir(path) : unlink(path)) != 0)
+            return errnoFailure();
+        if (removed)
+            ++*removed;
+        return OpResult::success();
+    }
+
+    static void takeBack(const std::vector<QByteArray>& created) {
+        for (auto it = created.rbegin(); it != created.rend(); ++it) {
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+        }
+    }
+
+    // A move to another volume: copy with exclusive creates, then remove the source. A move
+    // that fails before any of the source is gone takes back what it created; once part of
+    // the source is gone, the copy is kept, as it may be the only whole one.
+    OpResult moveAcrossVolumes(const QByteArray& from, const QByteArray& to) {
+        struct stat existing {};
+        if (::lstat(to.constData(), &existing) == 0)
+            return errnoFailure(EEXIST);
+        if (errno != ENOENT)
+            return errnoFailure();
+        std::vector<QByteArray> created;
+        OpResult moved = copyEntry(from, to, false, &created);
+        int removed = 0;
+        if (moved)
+            moved = removeTree(from, &removed);
+        if (!moved && removed == 0)
+            takeBack(created);
+        return moved;
+    }
+
+    PosixFileSystem& m_fs;
+};
+
+bool PosixFileSystem::fileExists(const QString& path) const {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::folderExists(const QString& path) const {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileFacts> PosixFileSystem::fileFacts(const QString& path, QString* error) const {
+    const QByteArray native = nativePath(path);
+    struct statx sx {};
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        if (error)
+            *error = systemErrorText(errno);
+        return std::nullopt;
+    }
+    FileFacts facts;
+    if (sx.stx_mask & STATX_BTIME)
+        facts.created = localTime(sx.stx_btime);
+    facts.modified = localTime(sx.stx_mtime);
+    facts.accessed = localTime(sx.stx_atime);
+    facts.size = static_cast<qint64>(sx.stx_size);
+    static const QMimeDatabase mimeDatabase;
+    facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
+    const QFileInfo info(path);
+    facts.shortName = info.fileName();
+    facts.shortPath = info.absoluteFilePath();
+    facts.parentFolder = parentFolderName(info.absoluteFilePath());
+    return facts;
+}
+
+qint64 PosixFileSystem::folderSize(const QString& path, const std::atomic_bool* cancel) const {
+    qint64 total = 0;
+    std::vector<QByteArray> pending{nativePath(path)};
+    while (!pending.empty()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        const QByteArray dirPath = pending.back();
+        pending.pop_back();
+        const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (dirFd < 0)
+            continue;
+        DIR* dir = ::fdopendir(dirFd);
+        if (!dir) {
+            ::close(dirFd);
+            continue;
+        }
+        while (dirent* entry = ::readdir(dir)) {
+            const char* n = entry->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+                continue;
+            if (entry->d_type == DT_DIR) {
+                pending.push_back(dirPath + '/' + n);
+                continue;
+            }
+            if (entry->d_type == DT_LNK)
+                continue;
+            struct stat st {};
+            if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                pending.push_back(dirPath + '/' + n);
+            else if (S_ISREG(st.st_mode))
+                total += st.st_size;
+        }
+        ::closedir(dir);
+    }
+    return total;
+}
+
+namespace {
+
+bool isRealVolume(const QStorageInfo& volume) {
+    if (!volume.isValid() || !volume.isReady())
+        return false;
+    static const QList<QByteArray> pseudo = {
+        "proc",   "sysfs",           "devtmpfs",    "devpts",   "cgroup",    "cgroup2",         "securityfs",
+        "pstore", "debugfs",         "tracefs",     "configfs", "fusectl",   "mqueue",          "hugetlbfs",
+        "bpf",    "autofs",          "binfmt_misc", "nsfs",     "efivarfs",  "rpc_pipefs",      "squashfs",
+        "ramfs",  "fuse.gvfsd-fuse", "fuse.portal", "nfsd",     "selinuxfs", "overlay-internal"};
+    if (pseudo.contains(volume.fileSystemType()))
+        return false;
+    const QString root = volume.rootPath();
+    static const QStringList hiddenPrefixes = {QStringLiteral("/proc"),
+                                               QStringLiteral("/sys"),
+                                               QStringLiteral("/dev"),
+                                               QStringLiteral("/snap"),
+                                               QStringLiteral("/var/lib/docker"),
+                                               QStringLiteral("/boot/efi")};
+    for (const QString& prefix : hiddenPrefixes) {
+        if (root == prefix || root.startsWith(prefix + QLatin1Char('/')))
+            return false;
+    }
+    // /run holds the system's own state; only removable media mounted below it count.
+    if ((root == QLatin1String("/run") || root.startsWith(QLatin1String("/run/"))) &&
+        !root.startsWith(QLatin1String("/run/media/")))
+        return false;
+    return true;
+}
+
+DriveInfo toDriveInfo(const QStorageInfo& volume) {
+    DriveInfo d;
+    d.rootPath = volume.rootPath();
+    d.volumeName = volume.displayName() == volume.rootPath() ? volume.name() : volume.displayName();
+    d.fileSystem = QString::fromLatin1(volume.fileSystemType());
+    static const QList<QByteArray> network = {"nfs", "nfs4",  "cifs",       "smbfs", "smb3",
+                                              "9p",  "sshfs", "fuse.sshfs", "afs",   "ceph"};
+    if (network.contains(volume.fileSystemType()))
+        d.shareName = QString::fromLocal8Bit(volume.device());
+    d.freeSpace = volume.bytesAvailable();
+    d.totalSize = volume.bytesTotal();
+    return d;
+}
+
+} // namespace
+
+QList<DriveInfo> PosixFileSystem::drives() const {
+    QList<DriveInfo> result;
+    QStringList seen;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!isRealVolume(volume) || seen.contains(volume.rootPath()))
+            continue;
+        seen.append(volume.rootPath());
+        result.append(toDriveInfo(volume));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const DriveInfo& a, const DriveInfo& b) {
+        if (a.rootPath == QLatin1String("/") || b.rootPath == QLatin1String("/"))
+            return a.rootPath == QLatin1String("/") && b.rootPath != QLatin1String("/");
+        return a.rootPath < b.rootPath;
+    });
+    return result;
+}
+
+std::optional<DriveInfo> PosixFileSystem::driveOf(const QString& path) const {
+    const QStorageInfo volume(path);
+    if (!volume.isValid())
+        return std::nullopt;
+    return toDriveInfo(volume);
+}
+
+QString PosixFileSystem::specialFolder(SpecialFolder which) const {
+    const auto home = QDir::homePath();
+    switch (which) {
+    case SpecialFolder::Windows:
+        return QStringLiteral("/usr");
+    case SpecialFolder::System:
+        return QStringLiteral("/usr/bin");
+    case SpecialFolder::Temporary:
+        return QDir::tempPath();
+    case SpecialFolder::MyDocuments:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case SpecialFolder::Desktop:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case SpecialFolder::StartMenu:
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    case SpecialFolder::Programs:
+        return QStringLiteral("/usr/share/applications");
+    case SpecialFolder::ApplicationData:
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    }
+    return home;
+}
+
+QString PosixFileSystem::parentFolderName(const QString& path) const {
+    QString p = QDir::cleanPath(path);
+    if (p == QLatin1String("/") || p.isEmpty())
+        return QString();
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+OpResult PosixFileSystem::renameNoReplace(const QString& from, const QString& to) {
+    return PosixDiskOps(*this).renameNoReplace(from, to);
+}
+
+OpResult PosixFileSystem::copyFile(const QString& from, const QString& to, bool replace) {
+    return PosixDiskOps(*this).copyFile(nativePath(from), nativePath(to), replace);
+}
+
+OpResult PosixFileSystem::copyFolder(const QString& from, const QString& to, bool replace) {
+    return PosixDiskOps(*this).copyFolder(from, to, replace);
+}
+
+OpResult PosixFileSystem::removeFile(const QString& path) {
+    return PosixDiskOps(*this).removeFile(nativePath(path));
+}
+
+OpResult PosixFileSystem::removeFolder(const QString& path) {
+    return PosixDiskOps(*this).removeFolder(nativePath(path));
+}
+
+OpResult PosixFileSystem::makeFolder(const QString& path) {
+    return PosixDiskOps(*this).makeFolder(nativePath(path));
+}
+
+std::optional<int> PosixFileSystem::attributes(const QString& path, QString* error) const {
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        if (error)
+            *error = systemErrorText(errno);
+        return std::nullopt;
+    }
+    int a = storedBits(native);
+    if (S_ISDIR(st.st_mode))
+        a |= AttrDirectory;
+    if (!(st.st_mode & S_IWUSR))
+        a |= AttrReadOnly;
+    if (startsWithDot(path))
+        a |= AttrHidden;
+    return a;
+}
+
+OpResult PosixFileSystem::setAttributes(const QString& path, int attrs) {
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errnoFailure();
+    // Changing the stored bits needs write access, so the read-only bit comes last.
+    if (!(st.st_mode & S_IWUSR) && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        return errnoFailure();
+    const OpResult stored = storeBits(native, attrs & kStoredBits);
+    mode_t mode = (st.st_mode & 07777) | S_IWUSR;
+    if (attrs & AttrReadOnly)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    if (::chmod(native.constData(), mode) != 0)
+        return errnoFailure();
+    return stored;
+}
+
+OpResult PosixFileSystem::setFileTimes(const QString& path, const std::optional<QDateTime>& /*created*/,
+                                       const std::optional<QDateTime>& accessed,
+                                       const std::optional<QDateTime>& modified) {
+    const auto toTimespec = [](const std::optional<QDateTime>& t) {
+        struct timespec ts {};
+        if (!t || !t->isValid()) {
+            ts.tv_nsec = UTIME_OMIT;
+            return ts;
+        }
+        const qint64 ms = t->toMSecsSinceEpoch();
+        ts.tv_sec = static_cast<time_t>(ms / 1000);
+        ts.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+        if (ts.tv_nsec < 0) {
+            ts.tv_nsec += 1000000000;
+            ts.tv_sec -= 1;
+        }
+        return ts;
+    };
+    const struct timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
+    if (::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0) != 0)
+        return errnoFailure();
+    return OpResult::success();
+}
+
+int PosixFileSystem::refusal(Call, unsigned) {
+    return 0;
+}
+
+FileSystem& systemFileSystem() {
+    static PosixFileSystem fileSystem;
+    return fileSystem;
+}
+
+} // namespace pw::platform

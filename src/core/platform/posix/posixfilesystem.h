@@ -1,0 +1,50 @@
+#pragma once
+
+#include "../filesystem.h"
+
+namespace pw::platform {
+
+class PosixDiskOps;
+
+// The file system of a Linux machine.
+class PosixFileSystem : public FileSystem {
+public:
+    // The calls that change something on disk. Copy is one file's copy as a whole (also each
+    // file of a folder copy), Write each block written by a copy.
+    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir };
+
+    PosixFileSystem() = default;
+
+    bool fileExists(const QString& path) const override;
+    bool folderExists(const QString& path) const override;
+    std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr) const override;
+    qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const override;
+    QList<DriveInfo> drives() const override;
+    std::optional<DriveInfo> driveOf(const QString& path) const override;
+    QString specialFolder(SpecialFolder which) const override;
+    QString parentFolderName(const QString& path) const override;
+
+    OpResult renameNoReplace(const QString& from, const QString& to) override;
+    OpResult copyFile(const QString& from, const QString& to, bool replace) override;
+    OpResult copyFolder(const QString& from, const QString& to, bool replace) override;
+    OpResult removeFile(const QString& path) override;
+    OpResult removeFolder(const QString& path) override;
+    OpResult makeFolder(const QString& path) override;
+
+    std::optional<int> attributes(const QString& path, QString* error = nullptr) const override;
+    OpResult setAttributes(const QString& path, int attributes) override;
+    OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
+                          const std::optional<QDateTime>& accessed,
+                          const std::optional<QDateTime>& modified) override;
+
+protected:
+    // Asked before each call that changes the disk, also inside folder walks and fallbacks:
+    // an errno value makes the call fail with it, zero lets it run. renameFlags are the flags
+    // of a rename (RENAME_NOREPLACE), zero for other calls.
+    virtual int refusal(Call call, unsigned renameFlags);
+
+private:
+    friend class PosixDiskOps;
+};
+
+} // namespace pw::platform
