@@ -5,6 +5,7 @@
 #include "mainwindowaccess.h"
 #include "startuppassword.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace pw::core {
@@ -92,22 +93,33 @@ void AppSession::saveSettings() {
     AppConfig stored = m_config;
     stored.StartPassword = startuppassword::forStorage(m_config.StartPassword);
     m_config.StartPassword = stored.StartPassword;
-    writeFileAtomically(m_installation.configPath(QStringLiteral("Config.cfg")),
-                        serializeConfig(stored, m_codePage));
+    writeProgramFile(m_installation.configPath(QStringLiteral("Config.cfg")),
+                     serializeConfig(stored, m_codePage));
 
     if (saveRecordOnly) {
         saveRecordOnly = false;
         return;
     }
     for (int i = 0; i < 4; ++i) {
-        writeFileAtomically(m_installation.configPath(listFileNames().at(i)),
-                            serializeTextList(listModel(i)->stringList(), m_codePage));
+        writeProgramFile(m_installation.configPath(listFileNames().at(i)),
+                         serializeTextList(listModel(i)->stringList(), m_codePage));
     }
 }
 
 bool AppSession::saveNewFileTypes() {
-    return writeFileAtomically(m_installation.configPath(QStringLiteral("NewFileType.cfg")),
-                               serializeNewFileTypes(m_newFileTypes.types(), m_codePage));
+    return writeProgramFile(m_installation.configPath(QStringLiteral("NewFileType.cfg")),
+                            serializeNewFileTypes(m_newFileTypes.types(), m_codePage));
+}
+
+bool AppSession::writeProgramFile(const QString& path, const QByteArray& content) {
+    // Someone made the file read-only on purpose: it stays as it is, and this run keeps
+    // its values in memory only.
+    if (isReadOnlyFile(path)) {
+        m_log.write(QStringLiteral("错误 配置文件只读,未保存: ") + QDir::toNativeSeparators(path),
+                    LogKind::Software);
+        return false;
+    }
+    return writeFileAtomically(path, content);
 }
 
 } // namespace pw::core

@@ -53,6 +53,8 @@ public:
 
 private:
     QStringListModel* listModel(int index);
+    // Replaces a file under Config atomically; a read-only one is left alone and logged.
+    bool writeProgramFile(const QString& path, const QByteArray& content);
 
     Installation m_installation;
     CodePage m_codePage;

@@ -2,6 +2,9 @@
 
 #include "binaryio.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace pw::core {
 
 QStringList readTextListFile(QIODevice& device, const CodePage& codePage) {
@@ -77,8 +80,9 @@ QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& co
 
 QList<NewFileType> defaultNewFileTypes() {
     const auto t = [](const char* name, const char* file) {
-        return NewFileType{QString::fromUtf8(name),
-                           QStringLiteral("%APP_PATH%\\FileModel\\") + QString::fromLatin1(file)};
+        return NewFileType{
+            QString::fromUtf8(name),
+            QDir::toNativeSeparators(QStringLiteral("%APP_PATH%/FileModel/") + QString::fromLatin1(file))};
     };
     return {t("文本文档", "text.txt"),
             t("WinRAR 压缩文件", "winrar.rar"),
@@ -89,6 +93,20 @@ QList<NewFileType> defaultNewFileTypes() {
             t("Microsoft Office Publisher 文档", "ms_publisher.pub"),
             t("Microsoft Office Access 应用程序", "ms_access.mdb"),
             t("HTML网页", "html.html")};
+}
+
+QString expandTemplatePath(const QString& stored, const QString& installFolder) {
+    const QString folder = QDir::toNativeSeparators(installFolder);
+    const QString asWritten = QString(stored).replace(QStringLiteral("%APP_PATH%"), folder);
+    if (QFileInfo::exists(asWritten) || !stored.contains(QLatin1Char('\\')))
+        return asWritten;
+    // Earlier builds stored the defaults with backslashes, which name no folder here. A
+    // backslash is a valid file-name character on this system, so the path as written
+    // was tried first. Only the stored part is converted, never the installation folder.
+    const QString native =
+        QDir::toNativeSeparators(QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')))
+            .replace(QStringLiteral("%APP_PATH%"), folder);
+    return QFileInfo::exists(native) ? native : asWritten;
 }
 
 } // namespace pw::core

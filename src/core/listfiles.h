@@ -27,7 +27,14 @@ QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage
 // Yields the records that are really present, whatever the count claims.
 QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& codePage);
 
-// The nine types the restore of the new-file types puts back.
+// The nine types the restore of the new-file types puts back, with paths in the native
+// form ("%APP_PATH%/FileModel/text.txt").
 QList<NewFileType> defaultNewFileTypes();
+
+// The template file a stored template path names: every "%APP_PATH%" becomes the
+// installation folder. A path written with backslashes that names nothing is tried with
+// native separators, so types saved by earlier builds still find their templates. When
+// neither exists the path as written is returned (the caller reports the missing file).
+QString expandTemplatePath(const QString& stored, const QString& installFolder);
 
 } // namespace pw::core

@@ -21,7 +21,7 @@ QVariant NewFileTypeModel::data(const QModelIndex& index, int role) const {
 QVariant NewFileTypeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == 0 ? QStringLiteral("文件类型") : QStringLiteral("模板文件");
+    return section == 0 ? QStringLiteral("类型名称") : QStringLiteral("模板文件");
 }
 
 bool NewFileTypeModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -61,7 +61,9 @@ bool matches(const QString& stored, const QString& typed) {
     const QStringList parts = stored.split(QLatin1Char('$'));
     bool ok = false;
     const int iterations = parts.at(1).toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10'000'000)
+    // Only the count this program writes: Config.cfg is an ordinary file, and a huge count
+    // planted in it would hold start-up for as long as the hash takes.
+    if (!ok || iterations != kIterations)
         return false;
     const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());

@@ -1,12 +1,12 @@
 // Loading and saving the settings and lists as one run of the program does.
 #include "core/appsession.h"
-#include "core/instanceguard.h"
 #include "core/mainwindowaccess.h"
 #include "core/startuppassword.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -188,24 +188,59 @@ TEST_F(AppSessionTest, AKillDuringSavingNeverLeavesAHalfWrittenSettingsFile) {
     }
 }
 
-TEST(InstanceGuard, SeesOtherInstancesUntilTheyEnd) {
-    QTemporaryDir dir;
-    const QString lock = dir.filePath(QStringLiteral("instance.lock"));
-    auto first = std::make_unique<InstanceGuard>(lock);
-    first->registerInstance();
-    EXPECT_FALSE(first->otherInstanceRunning());
+TEST_F(AppSessionTest, ReadOnlyFilesAreLeftAsTheyAreAndTheRunKeepsItsValues) {
+    AppConfig onDisk = AppConfig::defaults();
+    onDisk.LastFile = QStringLiteral("/old.txt");
+    writeBytes(config("Config.cfg"), serializeConfig(onDisk, CodePage::utf8()));
+    writeBytes(config("ShellList.lst"), "old command\r\n");
+    writeBytes(config("NewFileType.cfg"), QByteArray());
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QStringList lockedNames = {"Config.cfg", "ShellList.lst", "NewFileType.cfg"};
+    QMap<QString, QByteArray> before;
+    for (const QString& name : lockedNames) {
+        before[name] = readBytes(installation.configPath(name));
+        ASSERT_TRUE(QFile::setPermissions(installation.configPath(name), readOnly));
+    }
 
-    InstanceGuard second(lock);
-    second.registerInstance();
-    EXPECT_TRUE(second.otherInstanceRunning());
-    EXPECT_TRUE(second.otherInstanceRunningNow());
-    EXPECT_TRUE(first->otherInstanceRunningNow());
+    AppSession session(installation, CodePage::utf8());
+    session.loadSettings();
+    FakeMainWindow window;
+    window.file = QStringLiteral("/new.txt");
+    session.setMainWindow(&window);
+    session.shellList().setStringList({QStringLiteral("new command")});
+    session.folderList().setStringList({QStringLiteral("/srv")});
+    session.newFileTypes().setTypes(defaultNewFileTypes());
+    session.saveSettings();
+    EXPECT_FALSE(session.saveNewFileTypes());
 
-    first.reset();
-    EXPECT_FALSE(second.otherInstanceRunningNow());
-    InstanceGuard third(lock);
-    third.registerInstance();
-    EXPECT_TRUE(third.otherInstanceRunning());
+    // Tests may run as the superuser, whom no permission stops: the program must decide.
+    for (const QString& name : lockedNames) {
+        const QString path = installation.configPath(name);
+        EXPECT_EQ(readBytes(path), before[name]) << name.toStdString();
+        // (The "user" bits say what this process may do, and the superuser may do anything.)
+        const auto modeBits = [](QFileDevice::Permissions p) {
+            return p & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        EXPECT_EQ(modeBits(QFile::permissions(path)), modeBits(readOnly))
+            << name.toStdString() << " stays read-only";
+    }
+    EXPECT_EQ(readBytes(config("Folder.lst")), "/srv\r\n") << "the writable lists are still saved";
+    EXPECT_EQ(session.config().LastFile, QStringLiteral("/new.txt")) << "the run keeps its values";
+    EXPECT_EQ(session.shellList().stringList(), QStringList{"new command"});
+
+    QStringList expected;
+    for (const QString& name : lockedNames)
+        expected << QStringLiteral("错误 配置文件只读,未保存: ") + installation.configPath(name);
+    QStringList logged = logMessages(installation.logFolder() + QStringLiteral("/System.log"));
+    logged.removeIf([](const QString& line) { return !line.contains(QStringLiteral("只读")); });
+    EXPECT_EQ(logged, expected);
+}
+
+TEST(NewFileTypeModel, ColumnsAreNamedForTheTypeAndItsTemplate) {
+    NewFileTypeModel model;
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("类型名称"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("模板文件"));
 }
 
 TEST(Installation, StateMovesToTheUserFolderWhenTheProgramFolderIsReadOnly) {

@@ -1,9 +1,11 @@
 // The start-up and shutdown steps against a recording stand-in for the windows.
 #include "core/startup.h"
+#include "core/startuppassword.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -158,26 +160,83 @@ TEST_F(StartupTest, KilledRunIsReportedAtTheNextStart) {
     EXPECT_FALSE(quiet.host.calls.contains(QStringLiteral("errorReport")));
 }
 
-TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun) {
-    AppConfig config = AppConfig::defaults();
-    writeConfig(config);
-    InstanceGuard first(lockPath);
-    first.registerInstance();
+TEST_F(StartupTest, RefusedStartsShowTheirPromptsAndLeaveTheSettingsAsTheyWere) {
+    using Kind = pw::testing::ShownPrompt::Kind;
+    struct Prompt {
+        Kind kind;
+        QString title;
+        QString text;
+        bool operator==(const Prompt&) const = default;
+    };
+    const Prompt running{Kind::Message, QStringLiteral("Pathwick"), QStringLiteral("Pathwick 已运行.")};
+    const Prompt askPassword{Kind::Input, QStringLiteral("输入密码"), QStringLiteral("请输入启动密码:")};
+    const Prompt wrongPassword{Kind::Message, QStringLiteral("错误"), QStringLiteral("密码错误!")};
+    const QString hashed = startuppassword::hash(QStringLiteral("Open Sesame"));
 
-    {
+    struct Case {
+        const char* name;
+        bool anotherInstance;
+        QString storedPassword; // as Config.cfg holds it
+        std::optional<QString> typed;
+        QList<Prompt> prompts;
+    };
+    const Case cases[] = {
+        {"another instance", true, QString(), std::nullopt, {running}},
+        {"another instance, password set", true, hashed, QStringLiteral("Open Sesame"), {running}},
+        {"wrong letter case", false, hashed, QStringLiteral("open sesame"), {askPassword, wrongPassword}},
+        {"cancelled", false, hashed, std::nullopt, {askPassword, wrongPassword}},
+        {"the stored hash typed", false, hashed, hashed, {askPassword, wrongPassword}},
+        {"older plain password, wrong",
+         false,
+         QStringLiteral("plain"),
+         QStringLiteral("Plain"),
+         {askPassword, wrongPassword}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder :
+             {installation.configFolder(), installation.logFolder(), installation.tempFolder()})
+            QDir(folder).removeRecursively();
+        AppConfig config = AppConfig::defaults();
+        config.StartPassword = c.storedPassword;
+        config.LastFile = QString::fromUtf8("/数据/上次.txt");
+        writeConfig(config);
+        // Written as an older build left it: a refused start must not even turn a plain
+        // password into its hash.
+        const QString configFile = installation.configPath(QStringLiteral("Config.cfg"));
+        pw::testing::writeBytes(configFile, serializeConfig(config, CodePage::utf8()));
+        const QByteArray before = pw::testing::readBytes(configFile);
+
+        std::optional<InstanceGuard> other;
+        if (c.anotherInstance) {
+            other.emplace(lockPath);
+            other->registerInstance();
+        }
         StartupRun run(installation, lockPath);
+        run.prompts.inputAnswers = {c.typed};
         EXPECT_EQ(run.start(), StartupOutcome::Exit);
-        ASSERT_EQ(run.prompts.shown.size(), 1);
-        EXPECT_EQ(run.prompts.shown.at(0).text, QStringLiteral("Pathwick 已运行."));
-        EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("Pathwick"));
-        EXPECT_EQ(run.prompts.shown.at(0).icon, MessageIcon::Warning);
-        EXPECT_FALSE(run.host.calls.contains(QStringLiteral("showMain")));
-        EXPECT_EQ(configOnDisk().RightExit, kTrue) << "the refused start changes nothing";
-    }
 
+        QList<Prompt> shown;
+        for (const pw::testing::ShownPrompt& p : run.prompts.shown)
+            shown.append({p.kind, p.title, p.text});
+        EXPECT_TRUE(shown == c.prompts) << shown.size() << " prompts shown";
+        if (c.prompts.contains(askPassword)) {
+            EXPECT_TRUE(run.prompts.shown.at(0).hideTyping);
+            EXPECT_EQ(logMessages(fileLog()), QStringList{"错误 启动密码."});
+        }
+        EXPECT_EQ(pw::testing::readBytes(configFile), before);
+        EXPECT_FALSE(run.host.calls.contains(QStringLiteral("showMain")));
+        EXPECT_FALSE(logMessages(systemLog()).contains(QStringLiteral("启动成功")));
+    }
+}
+
+TEST_F(StartupTest, SeveralInstancesMayRunWhenAllowed) {
+    AppConfig config = AppConfig::defaults();
     config.RunMT = kTrue;
     config.RightExit = kFalse; // the first instance marked its run as in progress
     writeConfig(config);
+    InstanceGuard first(lockPath);
+    first.registerInstance();
     StartupRun run(installation, lockPath);
     EXPECT_EQ(run.start(), StartupOutcome::Running);
     EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
@@ -185,39 +244,34 @@ TEST_F(StartupTest, SecondInstanceIsRefusedUnlessSeveralMayRun) {
         << "never while another instance runs";
 }
 
-TEST_F(StartupTest, StartupPassword) {
+TEST_F(StartupTest, RightPasswordStarts) {
     AppConfig config = AppConfig::defaults();
     config.StartPassword = QStringLiteral("Open Sesame");
     writeConfig(config);
-    ASSERT_NE(configOnDisk().StartPassword, config.StartPassword) << "kept as a hash";
+    ASSERT_TRUE(startuppassword::isHashed(configOnDisk().StartPassword)) << "kept as a hash";
 
-    struct Case {
-        std::optional<QString> typed;
-        StartupOutcome outcome;
-    };
-    const Case cases[] = {
-        {QStringLiteral("open sesame"), StartupOutcome::Exit},
-        {std::nullopt, StartupOutcome::Exit},
-        {QStringLiteral("Open Sesame"), StartupOutcome::Running},
-    };
-    for (const Case& c : cases) {
-        QFile::remove(fileLog());
-        StartupRun run(installation, dir.filePath(QStringLiteral("pw-%1.lock").arg(int(c.outcome))));
-        run.prompts.inputAnswers = {c.typed};
-        EXPECT_EQ(run.start(), c.outcome);
-        ASSERT_GE(run.prompts.shown.size(), 1);
-        EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("输入密码"));
-        EXPECT_EQ(run.prompts.shown.at(0).text, QStringLiteral("请输入启动密码:"));
-        EXPECT_TRUE(run.prompts.shown.at(0).hideTyping);
-        if (c.outcome == StartupOutcome::Exit) {
-            EXPECT_EQ(run.prompts.messageTexts(), QStringList{"密码错误!"});
-            EXPECT_EQ(logMessages(fileLog()), QStringList{"错误 启动密码."});
-            EXPECT_FALSE(run.host.calls.contains(QStringLiteral("showMain")));
-        } else {
-            EXPECT_TRUE(run.prompts.messageTexts().isEmpty());
-            EXPECT_TRUE(run.host.calls.contains(QStringLiteral("showMain")));
-        }
+    StartupRun run(installation, lockPath);
+    run.prompts.inputAnswers = {QStringLiteral("Open Sesame")};
+    EXPECT_EQ(run.start(), StartupOutcome::Running);
+    ASSERT_EQ(run.prompts.shown.size(), 1);
+    EXPECT_EQ(run.prompts.shown.at(0).kind, pw::testing::ShownPrompt::Input);
+    EXPECT_TRUE(run.host.calls.contains(QStringLiteral("showMain")));
+    EXPECT_TRUE(logMessages(fileLog()).isEmpty());
+}
+
+TEST(StartupPassword, OnlyTheIterationCountThisProgramWritesIsTrusted) {
+    const QString stored = startuppassword::hash(QStringLiteral("pw"));
+    ASSERT_TRUE(startuppassword::matches(stored, QStringLiteral("pw")));
+    QStringList parts = stored.split(QLatin1Char('$'));
+    ASSERT_EQ(parts.size(), 4);
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* count : {"10000000", "2000000000", "19999", "20001", "0", "-1", "x", ""}) {
+        parts[1] = QString::fromLatin1(count);
+        EXPECT_FALSE(startuppassword::matches(parts.join(QLatin1Char('$')), QStringLiteral("pw"))) << count;
     }
+    // A count planted in Config.cfg must not hold start-up: a refused count costs no hashing.
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile) {

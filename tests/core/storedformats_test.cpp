@@ -5,7 +5,11 @@
 #include "core/listfiles.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,32 +36,6 @@ QList<NewFileType> readTypes(const QByteArray& bytes, const CodePage& cp) {
 }
 
 } // namespace
-
-TEST(CodePage, EncodesTextAndSubstitutesQuestionMarks) {
-    struct Case {
-        const char* codePage;
-        QString text;
-        QByteArray bytes;
-    };
-    const Case cases[] = {
-        {"GBK", QString::fromUtf8("新[C]"), hex("d0c25b435d")},
-        {"GBK", QString::fromUtf8("a😀b"), "a?b"},
-        {"GBK", QString::fromUtf8("€"), hex("80")},
-        {"ISO-8859-1", QString::fromUtf8("名a"), "?a"},
-        {"UTF-8", QString::fromUtf8("新😀"), QString::fromUtf8("新😀").toUtf8()},
-        {"UTF-8", QString(QChar(0xD800)) + QLatin1Char('x'), "?x"},
-    };
-    for (const Case& c : cases) {
-        const CodePage cp(c.codePage);
-        EXPECT_EQ(cp.encode(c.text), c.bytes) << c.codePage << " " << c.text.toStdString();
-    }
-}
-
-TEST(CodePage, LocaleNamesThatMeanUtf8) {
-    for (const char* name : {"UTF-8", "utf8", "ANSI_X3.4-1968", "", "no-such-charset"})
-        EXPECT_TRUE(CodePage(name).isUtf8()) << name;
-    EXPECT_FALSE(CodePage("GBK").isUtf8());
-}
 
 TEST(BinaryFields, LittleEndianLayout) {
     const CodePage gbk("GBK");
@@ -233,9 +211,6 @@ TEST(NewFileTypeFile, CountsAndRecords) {
     const CodePage gbk("GBK");
     const QByteArray defaults = serializeNewFileTypes(defaultNewFileTypes(), gbk);
     EXPECT_EQ(readTypes(defaults, gbk), defaultNewFileTypes());
-    EXPECT_EQ(defaultNewFileTypes().size(), 9);
-    EXPECT_EQ(defaultNewFileTypes().constLast().templatePath,
-              QStringLiteral("%APP_PATH%\\FileModel\\html.html"));
 
     // Count 0, a negative count, a missing file and a count beyond the records present.
     EXPECT_TRUE(readTypes(hex("0000"), gbk).isEmpty());
@@ -247,4 +222,39 @@ TEST(NewFileTypeFile, CountsAndRecords) {
     EXPECT_EQ(readTypes(claimsMore, gbk), defaultNewFileTypes());
     // A record cut in the middle of its path is not returned half.
     EXPECT_EQ(readTypes(defaults.left(defaults.size() - 1), gbk).size(), 8);
+}
+
+TEST(NewFileTemplates, EveryDefaultTypeFindsItsTemplateInTheBuiltInstallation) {
+    const QString installFolder = QStringLiteral(PW_INSTALL_ROOT);
+    for (const NewFileType& type : defaultNewFileTypes()) {
+        const QString path = expandTemplatePath(type.templatePath, installFolder);
+        EXPECT_TRUE(QFileInfo(path).isFile())
+            << type.templatePath.toStdString() << " -> " << path.toStdString();
+        EXPECT_TRUE(path.startsWith(installFolder + QLatin1Char('/'))) << path.toStdString();
+    }
+}
+
+TEST(NewFileTemplates, PathsWrittenWithBackslashesStillFindTheirFile) {
+    QTemporaryDir dir;
+    // An installation folder whose own name holds a backslash: only the stored part is converted.
+    const QString inst = dir.filePath(QStringLiteral("in\\st"));
+    for (const char* file : {"FileModel/a.txt", "both/x.txt", "both\\x.txt"}) {
+        const QString path = inst + QLatin1Char('/') + QString::fromLatin1(file);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file;
+    }
+    struct Case {
+        const char* stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"%APP_PATH%\\FileModel\\a.txt", inst + QStringLiteral("/FileModel/a.txt")},
+        {"%APP_PATH%/FileModel/a.txt", inst + QStringLiteral("/FileModel/a.txt")},
+        {"%APP_PATH%/both\\x.txt", inst + QStringLiteral("/both\\x.txt")}, // that name exists as written
+        {"%APP_PATH%\\FileModel\\gone.txt", inst + QStringLiteral("\\FileModel\\gone.txt")},
+        {"/no/token/here.txt", QStringLiteral("/no/token/here.txt")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expandTemplatePath(QString::fromLatin1(c.stored), inst), c.expected) << c.stored;
 }

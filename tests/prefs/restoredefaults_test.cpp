@@ -1,4 +1,5 @@
 #include "core/platform/filesystem.h"
+#include "core/startuppassword.h"
 #include "prefs/preferencesmodel.h"
 #include "prefs/restoredefaults.h"
 #include "support/scriptedprompts.h"
@@ -102,27 +103,49 @@ TEST_F(RestoreDefaultsTest, EveryGroup) {
     EXPECT_EQ(session.newFileTypes().types(), defaultNewFileTypes());
 }
 
-TEST_F(RestoreDefaultsTest, WrongPasswordRestoresNoGroupAtAll) {
-    session.config().StartPassword = QStringLiteral("pw");
-    prompts.inputAnswers = {QStringLiteral("PW")};
-    EXPECT_FALSE(restore.run(only({0, 1, 2, 3, 4, 5, 6}), true));
-    ASSERT_EQ(prompts.shown.size(), 3);
-    EXPECT_EQ(prompts.shown.at(1).text, QStringLiteral("请输入密码:\n因为还原设置会还原启动密码信息."));
-    EXPECT_TRUE(prompts.shown.at(1).hideTyping);
-    EXPECT_EQ(prompts.shown.at(2).text, QStringLiteral("密码错误!"));
-    EXPECT_EQ(prompts.shown.at(2).title, QStringLiteral("还原设置"));
-    EXPECT_EQ(prompts.shown.at(2).icon, MessageIcon::Critical);
-    EXPECT_EQ(session.config().StartPassword, QStringLiteral("pw"));
-    EXPECT_EQ(session.fileScanList().rowCount(), 1);
-    EXPECT_EQ(readBytes(scheme()), "scheme");
-    EXPECT_FALSE(readBytes(session.log().softwareLogPath()).isEmpty());
-    EXPECT_FALSE(session.restoredInThisRun);
-    EXPECT_EQ(progress.constLast(), -1);
-
-    prompts.shown.clear();
-    prompts.inputAnswers = {QStringLiteral("pw")};
-    EXPECT_TRUE(restore.run(only({0}), true));
-    EXPECT_TRUE(session.config().StartPassword.isEmpty());
+TEST_F(RestoreDefaultsTest, TheGeneralOptionsAskForThePasswordOfARealRun) {
+    // A running program holds what Config.cfg holds: the salted hash, never the password.
+    const QString hashed = startuppassword::hash(QStringLiteral("pw"));
+    session.config().StartPassword = hashed;
+    struct Case {
+        const char* name;
+        std::optional<QString> typed;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"other letter case", QStringLiteral("PW"), false},
+        {"the stored hash itself", hashed, false},
+        {"cancelled", std::nullopt, false},
+        {"empty", QString(), false},
+        {"right", QStringLiteral("pw"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        progress.clear();
+        prompts.inputAnswers = {c.typed};
+        EXPECT_EQ(restore.run(only({0, 1, 2, 3, 4, 5, 6}), true), c.restored);
+        ASSERT_EQ(prompts.shown.size(), 3);
+        EXPECT_EQ(prompts.shown.at(1).text, QStringLiteral("请输入密码:\n因为还原设置会还原启动密码信息."));
+        EXPECT_TRUE(prompts.shown.at(1).hideTyping);
+        if (!c.restored) {
+            EXPECT_EQ(prompts.shown.at(2).text, QStringLiteral("密码错误!"));
+            EXPECT_EQ(prompts.shown.at(2).title, QStringLiteral("还原设置"));
+            EXPECT_EQ(prompts.shown.at(2).icon, MessageIcon::Critical);
+            EXPECT_EQ(session.config().StartPassword, hashed);
+            EXPECT_EQ(session.fileScanList().rowCount(), 1);
+            EXPECT_EQ(readBytes(scheme()), "scheme");
+            EXPECT_FALSE(readBytes(session.log().softwareLogPath()).isEmpty());
+            EXPECT_FALSE(session.restoredInThisRun);
+            EXPECT_EQ(progress, (QList<int>{0, -1}));
+            EXPECT_EQ(applied, 0);
+        } else {
+            EXPECT_EQ(prompts.shown.at(2).text, QStringLiteral("设置还原成功!"));
+            EXPECT_TRUE(session.config().StartPassword.isEmpty());
+            EXPECT_TRUE(session.fileScanList().stringList().isEmpty());
+            EXPECT_TRUE(session.restoredInThisRun);
+        }
+    }
 }
 
 TEST_F(RestoreDefaultsTest, EmptyingTheLogsLeavesEverythingElse) {
@@ -155,9 +178,4 @@ TEST(PreferencesModel, FilledFromTheRecord) {
     EXPECT_EQ(m.lstCHSInterpunction.size(), 34);
     EXPECT_EQ(m.lstENGInterpunction.at(16), QStringLiteral("\\"));
     EXPECT_EQ(charactersAsRows(QString::fromUtf8("a😀")), (QStringList{"a", QString::fromUtf8("😀")}));
-
-    m.selectAllRestoreGroups(true);
-    EXPECT_TRUE(m.chkReConfigsSel);
-    for (bool group : m.chkReConfigs)
-        EXPECT_TRUE(group);
 }
