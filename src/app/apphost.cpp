@@ -1,7 +1,6 @@
 #include "apphost.h"
 
 #include "browser/ui/mainwindow.h"
-#include "core/platform/filesystem.h"
 #include "core/ui/infobox.h"
 #include "prefs/restoredefaults.h"
 #include "prefs/ui/aboutwindow.h"
@@ -18,7 +17,7 @@ AppHost::AppHost(core::AppSession& session, core::UserPrompts& prompts, core::Sh
 AppHost::~AppHost() = default;
 
 void AppHost::showSplash() {
-    m_splash = new prefs::AboutWindow(m_session.installation().installFolder(), false);
+    m_splash = new prefs::AboutWindow(m_session.installation().installFolder(), m_session.codePage(), false);
     m_splash->showAsSplash();
 }
 
@@ -31,6 +30,7 @@ void AppHost::setSplashStatus(const QString& text) {
 void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
+    m_mainWindow->onApplyPreferences = [this] { m_preferences.fillFrom(m_session.config()); };
     m_mainWindow->onCloseRequest = [this] {
         core::runShutdown(m_session, *this);
         if (onShutdownFinished)
@@ -44,24 +44,19 @@ void AppHost::showErrorReport() {
 }
 
 void AppHost::refreshLists() {
-    // The drive, folder and file lists arrive with the browser; nothing else is shown yet.
+    m_mainWindow->applySettings(core::ApplySettingsMode::RefreshLists);
 }
 
 void AppHost::applySettings() {
-    m_preferences.fillFrom(m_session.config());
+    m_mainWindow->applySettings(core::ApplySettingsMode::Preferences);
 }
 
 void AppHost::locate(const QString& path) {
-    if (!platform::fileExists(path) && !platform::folderExists(path)) {
-        m_session.log().write(QStringLiteral("错误 没有找到要打开的文件."), core::LogKind::FileOperation);
-        return;
-    }
-    if (platform::fileExists(path) && m_mainWindow)
-        m_mainWindow->setCurrentFile(path);
+    m_mainWindow->locateFile(path);
 }
 
 void AppHost::fillFolderDefaults() {
-    // The address box, the command prompt and the folder history arrive with the browser.
+    m_mainWindow->fillFolderDefaults();
 }
 
 void AppHost::closeSplash() {
@@ -87,7 +82,9 @@ QSize AppHost::mainWindowSizeTwips() const {
 }
 
 void AppHost::moveMainWindowTwips(const QPoint& topLeft) {
-    m_mainWindow->move(core::twipsToPixels(topLeft.x()), core::twipsToPixels(topLeft.y()));
+    // Places the client area, the edge that shutdown saves.
+    m_mainWindow->setGeometry(QRect(QPoint(core::twipsToPixels(topLeft.x()), core::twipsToPixels(topLeft.y())),
+                                    m_mainWindow->size()));
 }
 
 void AppHost::showTips() {

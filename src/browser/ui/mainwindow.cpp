@@ -1,21 +1,67 @@
 #include "mainwindow.h"
 
+#include "browser/filtercategories.h"
+#include "browser/keycommands.h"
+#include "browser/pathroutines.h"
+#include "browser/systemtools.h"
 #include "core/appsession.h"
+#include "core/platform/filesystem.h"
 #include "core/productinfo.h"
 #include "core/prompts.h"
 #include "core/shell.h"
 #include "core/ui/infobox.h"
+#include "filelistview.h"
+#include "filepatternwindow.h"
+#include "mainmenus.h"
+#include "prefs/ui/favouriteswindow.h"
+#include "toolbaricons.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace pw::browser {
 
 using core::twipsToPixels;
+
+namespace {
+
+// The file types that double-click will not start while "OpenExe" is off.
+const QString kExecutableTypes = QStringLiteral("exe;com;bat;pif;scr");
+
+QWidget* page(const QString& objectName, QWidget* parent = nullptr) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(objectName);
+    return frame;
+}
+
+QToolButton* folderButton(const QString& objectName, const QString& text, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setFixedSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2);
+    return button;
+}
+
+} // namespace
 
 QSize MainWindow::designedSize() {
     return {twipsToPixels(14000), twipsToPixels(8700)};
@@ -26,110 +72,668 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint),
-      m_session(session), m_prompts(prompts), m_shell(shell) {
+      m_session(session), m_prompts(prompts), m_shell(shell), m_browser(session.log()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pathwick"));
-    setFixedSize(designedSize());
-    setCentralWidget(new QWidget(this));
-    buildMenus();
+    askFilePattern = [this](const QString& mask) { return FilePatternWindow::ask(this, mask, isWindowInFront()); };
+
+    m_menus = std::make_unique<MainMenus>(menuBar(), this);
+    buildToolbar();
+    buildLayout();
+    wireCommands();
+
+    m_tmrFNameTitle.setObjectName(QStringLiteral("tmrFNameTitle"));
+    m_tmrFNameTitle.setInterval(200);
+    connect(&m_tmrFNameTitle, &QTimer::timeout, this, &MainWindow::marqueeTick);
+
+    connect(&m_browser, &FolderBrowser::folderShown, this, &MainWindow::showFolder);
+    connect(&m_browser, &FolderBrowser::currentChanged, m_fileFile, &FileListView::followCurrentRow);
+
+    // Fixed size, but never smaller than the Chinese texts need.
+    const QSize needed = sizeHint().expandedTo(minimumSizeHint());
+    setFixedSize(designedSize().expandedTo(QSize(needed.width(), needed.height())));
 }
 
-QAction* MainWindow::addAction(QMenu* menu, const char* objectName, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(objectName));
-    return action;
-}
+MainWindow::~MainWindow() = default;
 
-void MainWindow::buildMenus() {
-    QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    m_windowInFront = addAction(view, "mnuViewWindowInFront", QStringLiteral("窗口在最前面"));
-    m_windowInFront->setCheckable(true);
-    m_windowInFront->setShortcut(Qt::Key_F3);
-    connect(m_windowInFront, &QAction::toggled, this,
-            [this](bool onTop) { core::setWindowOnTop(this, onTop); });
-
-    buildToolsMenu();
-
-    QMenu* options = menuBar()->addMenu(QStringLiteral("配置(&O)"));
-    options->setObjectName(QStringLiteral("mnuOptions"));
-    connect(addAction(options, "mnuOptionsSaveAllConfigs", QStringLiteral("立即保存所有配置(&C)")),
-            &QAction::triggered, this, [this] { m_session.saveSettings(); });
-    options->addSeparator();
-    connect(addAction(options, "mnuLogFile", QStringLiteral("查看文件操作日志(&L)...")), &QAction::triggered,
-            this, [this] { m_shell.openDocument(m_session.log().fileLogPath()); });
-    connect(addAction(options, "mnuLogSystem", QStringLiteral("查看软件日志(&S)...")), &QAction::triggered,
-            this, [this] { m_shell.openDocument(m_session.log().softwareLogPath()); });
-    options->addSeparator();
+void MainWindow::buildToolbar() {
+    QToolBar* toolbar = addToolBar(QStringLiteral("tbToolbar"));
+    toolbar->setObjectName(QStringLiteral("tbToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(20, 20));
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     const struct {
-        const char* text;
-        QStringListModel* list;
-    } histories[] = {
-        {"清空DOS命令行记录(&H)", &m_session.shellList()},
-        {"清空文件查找记录(&F)", &m_session.fileFindList()},
-        {"清空文件夹地址记录(&A)", &m_session.folderList()},
+        const char* key;
+        const char* tip;
+        const char* command;
+    } buttons[] = {
+        {nullptr, nullptr, nullptr},
+        {"Back", "后退", "mnuNavigationBack"},
+        {"Up", "向上一级", "mnuNavigationFolderUp"},
+        {nullptr, nullptr, nullptr},
+        {"Open", "打开", "mnuFileOpen"},
+        {"Attr", "属性", "mnuFileAttribute"},
+        {"ChkVirus", "检查病毒", "mnuFileChkVirus"},
+        {"Refresh", "刷新", "mnuFileRefresh"},
+        {nullptr, nullptr, nullptr},
+        {"Copy", "复制", "mnuFileCopy"},
+        {"Remove", "移动", "mnuFileRemove"},
+        {"Del", "删除", "mnuFileDel"},
+        {"Delete", "安全删除", "mnuFileDelete"},
+        {nullptr, nullptr, nullptr},
+        {"ReFileNames", "批量重命名", "mnuToolsReFileNames"},
+        {"NewFile", "新建文件", "mnuFileNew"},
+        {"Find", "查找", "mnuFileFind"},
+        {"Favourites", "书签夹", "mnuNavigationFavourites2"},
+        {nullptr, nullptr, nullptr},
+        {"Config", "设置", "mnuOptionsOptions"},
+        {"Help", "帮助", "mnuHelpContents"},
     };
+    for (const auto& button : buttons) {
+        if (!button.key) {
+            toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(button.key);
+        QAction* menuAction = m_menus->action(QString::fromLatin1(button.command));
+        QAction* action = toolbar->addAction(toolbarIcon(key), QString::fromUtf8(button.tip));
+        action->setObjectName(key);
+        action->setToolTip(QString::fromUtf8(button.tip));
+        action->setStatusTip(QString::fromUtf8(button.tip));
+        action->setEnabled(menuAction->isEnabled());
+        connect(menuAction, &QAction::enabledChanged, action, &QAction::setEnabled);
+        connect(action, &QAction::triggered, menuAction, &QAction::trigger);
+    }
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    m_cbFileFind = new QComboBox(toolbar);
+    m_cbFileFind->setObjectName(QStringLiteral("cbFileFind"));
+    m_cbFileFind->setEditable(true);
+    m_cbFileFind->lineEdit()->setPlaceholderText(QStringLiteral("键入并查找文件"));
+    m_cbFileFind->setFixedWidth(twipsToPixels(2055));
+    // The find box comes with the find command.
+    m_cbFileFind->setEnabled(false);
+    toolbar->addWidget(m_cbFileFind);
+}
+
+void MainWindow::buildLayout() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(twipsToPixels(120), 4, twipsToPixels(120), 0);
+    outer->setSpacing(4);
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(twipsToPixels(105));
+    outer->addLayout(panes, 1);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    panes->addLayout(left, 1);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->setSpacing(2);
+    left->addLayout(addressRow);
+
+    m_fileDrive = new QComboBox(central);
+    m_fileDrive->setObjectName(QStringLiteral("FileDrive"));
+    m_fileDrive->setFixedWidth(twipsToPixels(1695));
+    m_fileDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    addressRow->addWidget(m_fileDrive);
+
+    m_cbDir = new QComboBox(central);
+    m_cbDir->setObjectName(QStringLiteral("cbDir"));
+    m_cbDir->setEditable(true);
+    m_cbDir->setInsertPolicy(QComboBox::NoInsert);
+    m_cbDir->setModel(&m_session.folderList());
+    m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbDir->setMinimumContentsLength(20);
+    m_cbDir->lineEdit()->installEventFilter(this);
+    addressRow->addWidget(m_cbDir, 1);
+
+    m_folderButtons = {
+        folderButton(QStringLiteral("cmdUpFolder"), QStringLiteral(".."), QStringLiteral("转到上一级目录"), central),
+        folderButton(QStringLiteral("cmdRootDir"), QStringLiteral("/"), QStringLiteral("转到磁盘根目录"), central),
+        folderButton(QStringLiteral("cmdGoToDir"), QStringLiteral("*"), QStringLiteral("转到指定目录"), central),
+        folderButton(QStringLiteral("cmdDirHis"), QString(), QStringLiteral("后退"), central),
+    };
+    m_folderButtons[3]->setIcon(toolbarIcon(QStringLiteral("lt")));
+    for (QToolButton* button : m_folderButtons)
+        addressRow->addWidget(button);
+
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(twipsToPixels(105));
+    left->addLayout(lists, 1);
+    m_fileDir = new QListView(central);
+    m_fileDir->setObjectName(QStringLiteral("FileDir"));
+    m_fileDir->setModel(&m_browser.folders());
+    m_fileDir->setItemDelegate(new FolderRowDelegate(m_fileDir));
+    m_fileDir->setUniformItemSizes(true);
+    m_fileDir->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_fileDir->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_fileDir->setMinimumWidth(twipsToPixels(2400));
+    lists->addWidget(m_fileDir, 1);
+    m_fileFile = new FileListView(m_browser, central);
+    m_fileFile->setMinimumWidth(twipsToPixels(2400));
+    lists->addWidget(m_fileFile, 1);
+
+    m_tbsFileFun = new QTabWidget(central);
+    m_tbsFileFun->setObjectName(QStringLiteral("tbsFileFun"));
+    m_tbsFileFun->setFixedWidth(twipsToPixels(5340));
+    QWidget* information = page(QStringLiteral("FileFun0"));
+    QWidget* attributes = page(QStringLiteral("FileFun1"));
+    QWidget* preview = page(QStringLiteral("FileFun2"));
+    m_tbsFileFun->addTab(information, QStringLiteral("信息"));
+    m_tbsFileFun->addTab(attributes, QStringLiteral("属性"));
+    m_tbsFileFun->addTab(preview, QStringLiteral("预览"));
+    m_tbsFileInfo = new QTabWidget(information);
+    m_tbsFileInfo->setObjectName(QStringLiteral("tbsFileInfo"));
+    m_tbsFileInfo->addTab(page(QStringLiteral("fraFileInfo0")), QStringLiteral("常规"));
+    m_tbsFileInfo->addTab(page(QStringLiteral("fraFileInfo1")), QStringLiteral("ID3"));
+    m_tbsFileInfo->addTab(page(QStringLiteral("fraFileInfo2")), QStringLiteral("其它"));
+    (new QVBoxLayout(information))->addWidget(m_tbsFileInfo);
+    m_tbsFileAttr = new QTabWidget(attributes);
+    m_tbsFileAttr->setObjectName(QStringLiteral("tbsFileAttr"));
+    m_tbsFileAttr->addTab(page(QStringLiteral("fraFileAttr0")), QStringLiteral("常规"));
+    m_tbsFileAttr->addTab(page(QStringLiteral("fraFileAttr1")), QStringLiteral("ID3"));
+    (new QVBoxLayout(attributes))->addWidget(m_tbsFileAttr);
+    panes->addWidget(m_tbsFileFun);
+
+    buildToolStatusBar();
+    outer->addWidget(findChild<QWidget*>(QStringLiteral("frasbTools")));
+
+    QStatusBar* status = statusBar();
+    status->setObjectName(QStringLiteral("sbStatusBar"));
+    status->setSizeGripEnabled(false);
+    m_statusLabel = new QLabel(status);
+    m_statusLabel->setObjectName(QStringLiteral("sbStatusBarText"));
+    m_statusLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    status->addWidget(m_statusLabel, 1);
+    status->installEventFilter(this);
+    m_statusLabel->installEventFilter(this);
+
+    // The key table listens to the lists, the tab strips and the folder buttons; the
+    // boxes that take typing keep their keys.
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_fileDrive, m_fileDir, m_fileFile,
+                                                           m_tbsFileFun->tabBar(), m_tbsFileInfo->tabBar()})
+        widget->installEventFilter(this);
+    for (QToolButton* button : m_folderButtons)
+        button->installEventFilter(this);
+}
+
+void MainWindow::buildToolStatusBar() {
+    auto* frame = new QFrame(centralWidget());
+    frame->setObjectName(QStringLiteral("frasbTools"));
+    auto* frameLayout = new QHBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* sbTools = new QWidget(frame);
+    sbTools->setObjectName(QStringLiteral("sbTools"));
+    frameLayout->addWidget(sbTools);
+    auto* row = new QHBoxLayout(sbTools);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(4);
+
+    auto* patternPanel = new QLabel(QStringLiteral("文件过滤:"), sbTools);
+    patternPanel->setObjectName(QStringLiteral("FilePattern"));
+    patternPanel->setToolTip(QStringLiteral("文件过滤,支持\"*\",\"?\"通配符,多个用\";\"分割."));
+    patternPanel->setCursor(Qt::PointingHandCursor);
+    patternPanel->installEventFilter(this);
+    row->addWidget(patternPanel);
+
+    m_comboPattern = new QComboBox(sbTools);
+    m_comboPattern->setObjectName(QStringLiteral("comboPattern"));
+    m_comboPattern->setEditable(true);
+    m_comboPattern->setInsertPolicy(QComboBox::NoInsert);
+    m_comboPattern->setToolTip(patternPanel->toolTip());
+    for (const FilterCategory& category : filterCategories())
+        m_comboPattern->addItem(category.name);
+    m_comboPattern->setEditText(QStringLiteral("*.*"));
+    m_comboPattern->setFixedWidth(twipsToPixels(1935));
+    row->addWidget(m_comboPattern);
+
+    m_promptPanel = new QLabel(sbTools);
+    m_promptPanel->setObjectName(QStringLiteral("DOSShell"));
+    m_promptPanel->setToolTip(QStringLiteral("在此输入DOS命令,将运行这个命令."));
+    m_promptPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_promptPanel->setMinimumWidth(twipsToPixels(2000));
+    m_promptPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_promptPanel, 1);
+
+    m_cbCommand = new QComboBox(sbTools);
+    m_cbCommand->setObjectName(QStringLiteral("cbCommand"));
+    m_cbCommand->setEditable(true);
+    m_cbCommand->lineEdit()->setPlaceholderText(QStringLiteral("在此运行命令行"));
+    m_cbCommand->setFixedWidth(twipsToPixels(5800));
+    // The command box comes with the command line feature.
+    m_cbCommand->setEnabled(false);
+    row->addWidget(m_cbCommand);
+}
+
+void MainWindow::on(const char* name, std::function<void()> handler) {
+    QAction* action = m_menus->action(QString::fromLatin1(name));
+    action->setEnabled(true);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+QAction* MainWindow::command(const QString& name) const {
+    return m_menus->actions().value(name);
+}
+
+void MainWindow::wireCommands() {
+    for (int tab = 0; tab < 3; ++tab)
+        on(QStringLiteral("mnuFileSide%1").arg(tab).toLatin1().constData(),
+           [this, tab] { m_tbsFileFun->setCurrentIndex(tab); });
+
+    QAction* inFront = m_menus->action(QStringLiteral("mnuViewWindowInFront"));
+    inFront->setCheckable(true);
+    inFront->setEnabled(true);
+    connect(inFront, &QAction::toggled, this, [this](bool onTop) { core::setWindowOnTop(this, onTop); });
+
+    on("mnuOptionsSaveAllConfigs", [this] { m_session.saveSettings(); });
+    on("mnuLogFile", [this] { m_shell.openDocument(m_session.log().fileLogPath()); });
+    on("mnuLogSystem", [this] { m_shell.openDocument(m_session.log().softwareLogPath()); });
+    QStringListModel* histories[] = {&m_session.shellList(), &m_session.fileFindList(), &m_session.folderList()};
     for (int i = 0; i < 3; ++i) {
-        QAction* clear = options->addAction(QString::fromUtf8(histories[i].text));
-        clear->setObjectName(QStringLiteral("mnuOptionsClearHistory%1").arg(i));
-        QStringListModel* list = histories[i].list;
-        connect(clear, &QAction::triggered, this, [list] {
+        QStringListModel* list = histories[i];
+        on(QStringLiteral("mnuOptionsClearHistory%1").arg(i).toLatin1().constData(), [list] {
             list->setStringList({});
             QApplication::beep();
         });
     }
 
-    buildHelpMenu();
+    wireNavigation();
+    wireSelection();
+    wireLaunchers();
+
+    QMenu* statusMenu = m_menus->menu(QStringLiteral("mnuSBarMenu"));
+    statusMenu->setDefaultAction(m_menus->action(QStringLiteral("mnuSaveFileInfo")));
+    on("mnuCopyToClipBoard", [this] { copyToClipboard(statusText()); });
+
+    connect(m_fileFile, &FileListView::rowDoubleClicked, this, &MainWindow::openCurrentFile);
+    connect(m_fileFile, &FileListView::contextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = m_menus->menu(QStringLiteral("mnuFile"));
+        menu->setDefaultAction(m_menus->action(QStringLiteral("mnuFileOpen")));
+        const bool dragOut = m_fileFile->dragOut();
+        m_fileFile->setDragOut(false);
+        menu->exec(at);
+        menu->setDefaultAction(nullptr);
+        m_fileFile->setDragOut(dragOut && core::isOn(m_session.config().OLECopyFile));
+    });
+    connect(m_fileFile, &FileListView::dragArrived, this, [this] {
+        raise();
+        activateWindow();
+        m_fileFile->setFocus();
+    });
+    m_fileDir->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_fileDir, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = m_menus->menu(QStringLiteral("mnuFolder"));
+        menu->setDefaultAction(m_menus->action(QStringLiteral("mnuFolderExpand")));
+        menu->exec(m_fileDir->viewport()->mapToGlobal(at));
+        menu->setDefaultAction(nullptr);
+    });
 }
 
-void MainWindow::buildToolsMenu() {
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
-    tools->setObjectName(QStringLiteral("mnuTools"));
-    connect(addAction(tools, "mnuToolsAscii", QStringLiteral("Entitor (2.0 Beta)...")), &QAction::triggered,
-            this, [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor")); });
-    connect(addAction(tools, "mnuToolsTraymate", QStringLiteral("Traymate (2.0 Beta)...")),
-            &QAction::triggered, this, [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate")); });
-}
+void MainWindow::wireNavigation() {
+    on("mnuNavigationBack", [this] { goOrReport([this](QString* error) { return m_browser.goBack(error); }); });
+    const auto up = [this] { goOrReport([this](QString* error) { return m_browser.goUp(error); }); };
+    const auto root = [this] { goOrReport([this](QString* error) { return m_browser.goToRoot(error); }); };
+    on("mnuNavigationFolderUp", up);
+    on("mnuFolderUp", up);
+    on("mnuNavigationRootDir", root);
+    on("mnuFolderExpand", [this] {
+        const QString target = highlightedFolder();
+        goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
+    });
+    on("mnuFileRefresh", [this] {
+        applySettings(core::ApplySettingsMode::RefreshLists);
+        setStatusText(QStringLiteral("文件刷新成功"));
+    });
+    on("mnuNavigationTo", [this] { locateByName(); });
+    on("mnuNavigationEditDir", [this] {
+        m_cbDir->lineEdit()->selectAll();
+        m_cbDir->setFocus();
+    });
 
-void MainWindow::buildHelpMenu() {
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    const auto document = [this](QMenu* menu, const char* objectName, const QString& text,
-                                 const QString& path) {
-        connect(addAction(menu, objectName, text), &QAction::triggered, this,
-                [this, path] { openInstalledDocument(path); });
+    QMenu* history = m_menus->menu(QStringLiteral("mnuFolderHis"));
+    QMenu* goToDirs = m_menus->menu(QStringLiteral("mnuGoToDirs"));
+    on("mnuNavigationFolderHistory", [this, history] { showPopupAtButton(history, m_folderButtons[3]); });
+    on("mnuNavigationGoToDir", [this, goToDirs] { showPopupAtButton(goToDirs, m_folderButtons[2]); });
+    for (int item = 0; item < FolderHistory::kSize; ++item) {
+        on(QStringLiteral("mnuFolderHistory%1").arg(item).toLatin1().constData(), [this, item] {
+            goOrReport([this, item](QString* error) { return m_browser.jumpToHistory(item, error); });
+        });
+    }
+    syncFolderHistoryMenu();
+
+    const QString systemFolders[] = {
+        platform::specialFolder(platform::SpecialFolder::Windows),
+        platform::specialFolder(platform::SpecialFolder::System),
+        // The 16-bit system folder of old Windows has its counterpart in the library folder.
+        QStringLiteral("/usr/lib"),
+        platform::specialFolder(platform::SpecialFolder::Temporary),
     };
-    connect(addAction(help, "mnuHelpContents", QStringLiteral("目录(&C)...")), &QAction::triggered, this,
-            [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
-    document(help, "mnuHelpVarHistory", QStringLiteral("版本历史..."), QStringLiteral("History.txt"));
-    document(help, "mnuHelpShortKey", QStringLiteral("快捷键列表..."), QStringLiteral("ShortcutKey.txt"));
-    QMenu* readme = help->addMenu(QStringLiteral("自述文件"));
-    readme->setObjectName(QStringLiteral("mnuReadme"));
-    document(readme, "mnuPWReadme", QStringLiteral("Pathwick..."), QStringLiteral("Readme.txt"));
-    document(readme, "mnuEntitorReadme", QStringLiteral("Entitor..."),
-             QStringLiteral("Tools/Entitor/Readme.txt"));
-    document(readme, "mnuTraymateReadme", QStringLiteral("Traymate..."),
-             QStringLiteral("Tools/Traymate/Readme.txt"));
-    document(help, "mnuHelpLicense", QStringLiteral("最终用户使用许可协议..."),
-             QStringLiteral("License.txt"));
-    help->addSeparator();
-    const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress);
-    connect(addAction(help, "mnuHelpGoToBlog", QStringLiteral("作者的Blog...")), &QAction::triggered, this,
-            [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
-    connect(addAction(help, "mnuMailToMe", QStringLiteral("给作者写信(&M)...")), &QAction::triggered, this,
-            [this, mail] { m_shell.openDocument(mail); });
-    connect(addAction(help, "mnuHelpReportError", QStringLiteral("软件错误报告(&R)...")), &QAction::triggered,
-            this, [this, mail] {
-                m_shell.openDocument(
-                    mail + QStringLiteral("?subject=") +
-                    QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))));
-            });
+    for (int i = 0; i < 4; ++i) {
+        const QString target = systemFolders[i];
+        on(QStringLiteral("mnuGoToDirSystem%1").arg(i).toLatin1().constData(),
+           [this, target] { goToSpecialFolder(target); });
+    }
+    const platform::SpecialFolder special[] = {platform::SpecialFolder::MyDocuments, platform::SpecialFolder::Desktop,
+                                               platform::SpecialFolder::StartMenu, platform::SpecialFolder::Programs,
+                                               platform::SpecialFolder::ApplicationData};
+    for (int i = 0; i < 5; ++i) {
+        const platform::SpecialFolder which = special[i];
+        on(QStringLiteral("mnuGoToDir%1").arg(i).toLatin1().constData(),
+           [this, which] { goToSpecialFolder(platform::specialFolder(which)); });
+    }
+    on("mnuGoToDir5", [this] { goToSpecialFolder(m_session.installation().installFolder()); });
+
+    for (const char* prefix : {"mnuNavigationFavourites", "mnuGoToDirsFavourites"}) {
+        on(QStringLiteral("%10").arg(QLatin1String(prefix)).toLatin1().constData(), [this] { addBookmark(); });
+        on(QStringLiteral("%11").arg(QLatin1String(prefix)).toLatin1().constData(), [this] { showBookmarks(); });
+        on(QStringLiteral("%12").arg(QLatin1String(prefix)).toLatin1().constData(), [this] { showBookmarks(); });
+    }
+
+    connect(m_folderButtons[0], &QToolButton::clicked, command(QStringLiteral("mnuFolderUp")), &QAction::trigger);
+    connect(m_folderButtons[1], &QToolButton::clicked, command(QStringLiteral("mnuNavigationRootDir")),
+            &QAction::trigger);
+    connect(m_folderButtons[2], &QToolButton::clicked, command(QStringLiteral("mnuNavigationGoToDir")),
+            &QAction::trigger);
+    connect(m_folderButtons[3], &QToolButton::clicked, command(QStringLiteral("mnuNavigationFolderHistory")),
+            &QAction::trigger);
+
+    connect(m_fileDrive, &QComboBox::activated, this, &MainWindow::driveChosen);
+    connect(m_cbDir, &QComboBox::activated, this, [this](int index) {
+        const QString target = m_cbDir->itemText(index);
+        goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
+    });
+    connect(m_fileDir, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QString target = m_browser.folders().path(index.row());
+        goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
+    });
 }
 
-void MainWindow::startCompanion(const QString& relativePath) {
+void MainWindow::wireSelection() {
+    connect(m_comboPattern, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        // Choosing a category first shows its name in the box; its mask follows at once.
+        for (const FilterCategory& category : filterCategories())
+            if (text == category.name)
+                return;
+        m_browser.setPattern(text);
+    });
+    connect(m_comboPattern, &QComboBox::activated, this, &MainWindow::pickFilterCategory);
+
+    on("mnuSelectPattern", [this] { askPatternAndFilter(); });
+    on("mnuSelectAllItem", [this] { selectionCommand(&FolderBrowser::selectAll); });
+    on("mnuSelectNoItem", [this] { selectionCommand(&FolderBrowser::selectNone); });
+    on("mnuSelectNotItem", [this] { selectionCommand(&FolderBrowser::invertSelection); });
+    on("mnuSelectSameExtNameItem", [this] { selectionCommand(&FolderBrowser::selectSameExtension); });
+    on("mnuSelectSameExtNameNotItem", [this] { selectionCommand(&FolderBrowser::deselectSameExtension); });
+    on("mnuSelectSelItem0", [this] { selectTypes(true); });
+    on("mnuSelectSelItem1", [this] { selectTypes(false); });
+    on("mnuSelectOnlyDispSelectedItem", [this] { m_browser.showOnlySelected(); });
+    on("mnuSelectDispAllItem", [this] { m_browser.setPattern(QStringLiteral("*.*")); });
+    on("mnuSelectCopyFileDir", [this] { copyToClipboard(m_browser.folderPathText()); });
+    on("mnuSelectCopyFName", [this] { copyToClipboard(m_browser.fileNamesText()); });
+    on("mnuSelectCopyFileName", [this] { copyToClipboard(m_browser.filePathsText()); });
+    // This system keeps no 8.3 names: the short forms are the long ones, of files that
+    // still exist.
+    on("mnuSelectCopyFileDir83", [this] { copyToClipboard(m_browser.folderPathText()); });
+    on("mnuSelectCopyFName83", [this] { copyToClipboard(m_browser.fileNamesText(true)); });
+    on("mnuSelectCopyFileName83", [this] { copyToClipboard(m_browser.filePathsText(true)); });
+}
+
+void MainWindow::wireLaunchers() {
+    on("mnuToolsSlidora", [this] { startCompanion(QStringLiteral("Tools/Slidora/Slidora"), false); });
+    on("mnuToolsAscii", [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor"), true); });
+    on("mnuToolsTraymate", [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate"), true); });
+    for (int i = 0; i < systemTools().size(); ++i) {
+        const QStringList candidates = systemTools().at(i).candidates;
+        on(QStringLiteral("mnuWinTool%1").arg(i).toLatin1().constData(), [this, candidates] {
+            const QString program = installedProgram(candidates);
+            if (!program.isEmpty())
+                m_shell.startProcess(program, {});
+        });
+    }
+
+    const struct {
+        const char* name;
+        const char* path;
+    } documents[] = {
+        {"mnuHelpVarHistory", "History.txt"},
+        {"mnuHelpShortKey", "ShortcutKey.txt"},
+        {"mnuHelpLicense", "License.txt"},
+        {"mnuPWReadme", "Readme.txt"},
+        {"mnuEntitorReadme", "Tools/Entitor/Readme.txt"},
+        {"mnuSlidoraReadme", "Tools/Slidora/Readme.txt"},
+        {"mnuTraymateReadme", "Tools/Traymate/Readme.txt"},
+    };
+    for (const auto& document : documents) {
+        const QString path = QString::fromLatin1(document.path);
+        on(document.name, [this, path] { openInstalledDocument(path); });
+    }
+    on("mnuHelpContents", [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
+    on("mnuHelpGoToBlog", [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
+    const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress);
+    on("mnuMailToMe", [this, mail] { m_shell.openDocument(mail); });
+    on("mnuHelpReportError", [this, mail] {
+        m_shell.openDocument(mail + QStringLiteral("?subject=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))));
+    });
+}
+
+// ---- Folder changes -------------------------------------------------------------------
+
+void MainWindow::showFolder(const QString& folder) {
+    syncDriveList(folder);
+    m_promptPanel->setText(folder + QLatin1Char('>'));
+    m_promptPanel->setToolTip(folder + QLatin1Char('>'));
+    syncFolderHistoryMenu();
+    m_cbDir->setEditText(folder);
+    const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
+    m_fileDir->setCurrentIndex(open);
+    m_fileDir->scrollTo(open);
+    m_fileFile->followCurrentRow();
+    m_lastFolderOnDrive.insert(m_driveRoot, folder);
+}
+
+void MainWindow::reloadDrives() {
+    const QSignalBlocker blocker(m_fileDrive);
+    m_fileDrive->clear();
+    for (const platform::DriveInfo& drive : platform::drives()) {
+        const QString text = drive.volumeName.isEmpty()
+                                 ? drive.rootPath
+                                 : QStringLiteral("%1 [%2]").arg(drive.rootPath, drive.volumeName);
+        m_fileDrive->addItem(text, drive.rootPath);
+    }
+    m_fileDrive->setCurrentIndex(m_fileDrive->findData(m_driveRoot));
+}
+
+void MainWindow::syncDriveList(const QString& folder) {
+    const std::optional<platform::DriveInfo> drive = platform::driveOf(folder);
+    const QString root = drive ? drive->rootPath : QStringLiteral("/");
+    if (root == m_driveRoot && m_fileDrive->currentIndex() >= 0)
+        return;
+    m_driveRoot = root;
+    if (m_fileDrive->findData(root) < 0)
+        reloadDrives();
+    const QSignalBlocker blocker(m_fileDrive);
+    m_fileDrive->setCurrentIndex(m_fileDrive->findData(root));
+}
+
+void MainWindow::driveChosen(int index) {
+    if (m_browser.isNavigating())
+        return;
+    const QString root = m_fileDrive->itemData(index).toString();
+    QString target = m_lastFolderOnDrive.value(root, root);
+    QString error;
+    if (!m_browser.goToFolder(target, &error) && (target == root || !m_browser.goToFolder(root, &error))) {
+        m_prompts.message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+        return;
+    }
+}
+
+void MainWindow::syncFolderHistoryMenu() {
+    const FolderHistory& history = m_browser.history();
+    for (int item = 0; item < FolderHistory::kSize; ++item) {
+        QAction* action = m_menus->action(QStringLiteral("mnuFolderHistory%1").arg(item));
+        action->setText(history.caption(item));
+        action->setVisible(history.isVisible(item));
+    }
+}
+
+void MainWindow::goOrReport(const std::function<bool(QString*)>& move) {
+    QString error;
+    if (!move(&error) && !error.isEmpty())
+        setStatusText(QStringLiteral("无法打开文件夹: %1").arg(error));
+}
+
+void MainWindow::goToSpecialFolder(const QString& path) {
+    if (path.isEmpty())
+        return;
+    m_browser.navigate([this, &path] {
+        goOrReport([this, &path](QString* error) { return m_browser.goToFolder(path, error); });
+        return true;
+    });
+}
+
+bool MainWindow::goToFolder(const QString& path) {
+    return m_browser.goToFolder(path);
+}
+
+void MainWindow::addressEntered() {
+    const QString typed = m_cbDir->currentText();
+    goOrReport([this, &typed](QString* error) { return m_browser.goToFolder(typed, error); });
+    QStringListModel& list = m_session.folderList();
+    if (!list.stringList().contains(typed)) {
+        const int row = list.rowCount();
+        list.insertRows(row, 1);
+        list.setData(list.index(row), typed);
+    }
+    m_cbDir->setEditText(m_browser.openFolder() == m_browser.resolve(typed) ? m_browser.openFolder() : typed);
+}
+
+QString MainWindow::highlightedFolder() const {
+    const QModelIndex index = m_fileDir->currentIndex();
+    return index.isValid() ? m_browser.folders().path(index.row()) : m_browser.openFolder();
+}
+
+void MainWindow::showPopupAtButton(QMenu* menu, QWidget* button) {
+    menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void MainWindow::locateFile(const QString& path) {
+    m_browser.locateFile(path);
+}
+
+void MainWindow::locateByName() {
+    const QString first = m_browser.files().count() > 0 ? m_browser.files().name(0) : QString();
+    const std::optional<QString> name =
+        m_prompts.input(QStringLiteral("定位到文件"), QStringLiteral("请输入要定位到的文件名:"), first);
+    if (!name)
+        return;
+    m_browser.selectNamesIgnoringCase(*name);
+}
+
+void MainWindow::fillFolderDefaults() {
+    const QString folder = m_browser.openFolder();
+    if (m_cbDir->currentText().isEmpty())
+        m_cbDir->setEditText(folder);
+    if (m_promptPanel->text().isEmpty())
+        m_promptPanel->setText(folder + QLatin1Char('>'));
+    if (m_browser.history().neverUsed()) {
+        m_browser.history().setFirst(folder);
+        syncFolderHistoryMenu();
+    }
+}
+
+void MainWindow::applySettings(core::ApplySettingsMode mode) {
+    if (mode == core::ApplySettingsMode::Preferences) {
+        if (onApplyPreferences)
+            onApplyPreferences();
+        return;
+    }
+    const core::AppConfig& config = m_session.config();
+    m_browser.setShowHiddenFiles(core::isOn(config.ShowHiddenFiles));
+    m_fileFile->setDragOut(core::isOn(config.OLECopyFile));
+    reloadDrives();
+    if (m_browser.openFolder().isEmpty())
+        m_browser.openInitial(QDir::currentPath());
+    else
+        m_browser.refresh();
+    m_fileFile->followCurrentRow();
+}
+
+// ---- Filter and selection ---------------------------------------------------------------
+
+void MainWindow::pickFilterCategory(int index) {
+    if (index < 0 || index >= filterCategories().size())
+        return;
+    m_comboPattern->setEditText(filterCategories().at(index).mask);
+    setStatusText(m_comboPattern->currentText());
+}
+
+void MainWindow::askPatternAndFilter() {
+    m_filePattern = askFilePattern(m_comboPattern->currentText());
+    if (!m_filePattern.isEmpty())
+        m_comboPattern->setEditText(m_filePattern);
+}
+
+void MainWindow::selectTypes(bool select) {
+    m_filePattern = askFilePattern(m_comboPattern->currentText());
+    m_browser.selectTypes(m_filePattern, select);
+}
+
+void MainWindow::selectionCommand(void (FolderBrowser::*command)()) {
+    (m_browser.*command)();
+    setStatusText(QStringLiteral("选择了 %1 个文件").arg(m_browser.selFileCount()));
+}
+
+void MainWindow::copyToClipboard(const QString& text) {
+    m_prompts.setClipboardText(text);
+}
+
+// ---- Bookmarks --------------------------------------------------------------------------
+
+prefs::FavouritesWindow* MainWindow::bookmarks() {
+    if (!m_favourites)
+        m_favourites = new prefs::FavouritesWindow(m_session.installation(), m_session.codePage(), m_prompts,
+                                                   *this, this);
+    return m_favourites;
+}
+
+void MainWindow::addBookmark() {
+    const std::optional<QString> name = m_prompts.input(
+        QStringLiteral("添加到书签夹"), QStringLiteral("请为此书签起一个名字:"), lastComponent(m_browser.openFolder()));
+    if (!name || name->isEmpty())
+        return;
+    bookmarks()->appendBookmark(*name, m_browser.openFolder());
+}
+
+void MainWindow::showBookmarks() {
+    prefs::FavouritesWindow* window = bookmarks();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// ---- Launchers ---------------------------------------------------------------------------
+
+void MainWindow::openCurrentFile() {
+    const QString path = m_browser.currentFilePath();
+    if (path.isEmpty())
+        return;
+    if (!core::isOn(m_session.config().OpenExe) && extensionInList(extensionOf(path), kExecutableTypes)) {
+        m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
+                          core::MessageIcon::Warning);
+        return;
+    }
+    m_shell.openDocument(path);
+}
+
+void MainWindow::startCompanion(const QString& relativePath, bool reportFailure) {
     const QString program = m_session.installation().installPath(relativePath);
     QString error;
-    if (!m_shell.startProcess(program, {}, QFileInfo(program).absolutePath(), &error))
+    if (!m_shell.startProcess(program, {}, QFileInfo(program).absolutePath(), &error) && reportFailure)
         m_prompts.message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
 }
 
@@ -137,12 +741,109 @@ void MainWindow::openInstalledDocument(const QString& relativePath) {
     m_shell.openDocument(m_session.installation().installPath(relativePath));
 }
 
+void MainWindow::askCustomTitle() {
+    const std::optional<QString> name = m_prompts.input(QString(), QStringLiteral("Input your name:"));
+    if (name && !name->isEmpty())
+        setWindowTitle(*name);
+}
+
+// ---- Keys, status line, title ---------------------------------------------------------------
+
+bool MainWindow::runCommand(const QString& name) {
+    if (name == QLatin1String(kMinimiseCommand)) {
+        showMinimized();
+        return true;
+    }
+    if (name == QLatin1String(kCustomTitleCommand)) {
+        askCustomTitle();
+        return true;
+    }
+    QAction* action = command(name);
+    if (!action)
+        return false;
+    // The folder permission window runs from its key even though its menu item is
+    // disabled; like every command that is not built, it does nothing yet.
+    if (action->isEnabled())
+        action->trigger();
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_cbDir->lineEdit()) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                addressEntered();
+                return true;
+            }
+            return false;
+        }
+        const QString name = commandForKey(key->key(), key->modifiers());
+        return !name.isEmpty() && runCommand(name);
+    }
+    const bool statusLine = watched == statusBar() || watched == m_statusLabel;
+    if (statusLine && event->type() == QEvent::ContextMenu) {
+        m_menus->menu(QStringLiteral("mnuSBarMenu"))->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (statusLine && event->type() == QEvent::MouseButtonDblClick) {
+        m_menus->action(QStringLiteral("mnuSaveFileInfo"))->trigger();
+        return true;
+    }
+    if (watched->objectName() == QLatin1String("FilePattern") && event->type() == QEvent::MouseButtonRelease) {
+        runCommand(QStringLiteral("mnuSelectPattern"));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Keys reach the window itself only when no list or box has the focus; keys that a
+    // box left unhandled bubble up here too and must not run commands.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this) {
+        const QString name = commandForKey(event->key(), event->modifiers());
+        if (!name.isEmpty() && runCommand(name))
+            return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::setStatusText(const QString& text) {
+    m_statusLabel->setText(text);
+    m_statusLabel->setToolTip(text);
+}
+
+QString MainWindow::statusText() const {
+    return m_statusLabel->text();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized()) {
+            setWindowTitle(m_browser.currentFilePath());
+            m_tmrFNameTitle.start();
+        } else if (m_tmrFNameTitle.isActive()) {
+            m_tmrFNameTitle.stop();
+            setWindowTitle(QStringLiteral("Pathwick"));
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::marqueeTick() {
+    setWindowTitle(m_marquee.tick(m_browser.currentFilePath()));
+}
+
 QPointF MainWindow::windowPositionTwips() const {
-    return {core::pixelsToTwips(x()), core::pixelsToTwips(y())};
+    // The client area's corner: the same edge the start-up places, so a save, a start and
+    // a save give the same numbers whatever frame the desktop draws.
+    const QPoint corner = geometry().topLeft();
+    return {core::pixelsToTwips(corner.x()), core::pixelsToTwips(corner.y())};
 }
 
 bool MainWindow::isWindowInFront() const {
-    return m_windowInFront && m_windowInFront->isChecked();
+    return m_menus->action(QStringLiteral("mnuViewWindowInFront"))->isChecked();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -153,6 +854,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     m_closing = true;
     if (onCloseRequest)
         onCloseRequest();
+    if (m_favourites)
+        m_favourites->writeFixedFile();
 }
 
 } // namespace pw::browser

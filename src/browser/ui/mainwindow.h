@@ -1,55 +1,144 @@
 #pragma once
 
+#include "browser/folderbrowser.h"
+#include "browser/titlemarquee.h"
 #include "core/mainwindowaccess.h"
+#include "core/prompts.h"
+#include "core/shell.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QComboBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
 
 namespace pw::core {
 class AppSession;
-class Shell;
-class UserPrompts;
-} // namespace pw::core
+}
+
+namespace pw::prefs {
+class FavouritesWindow;
+}
 
 namespace pw::browser {
 
-// The main window, frmMain. Its close request ends the program: whoever owns the run
-// sets onCloseRequest to the shutdown.
+class FileListView;
+class MainMenus;
+
+// The main window, frmMain: drive, folder and file lists, the information panel, the menus,
+// toolbar and key table. The browser's rules live in FolderBrowser; this window shows them.
+// Its close request ends the program: whoever owns the run sets onCloseRequest.
 class MainWindow : public QMainWindow, public core::MainWindowAccess {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
                QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    QString currentFilePath() const override { return m_currentFile; }
+    // MainWindowAccess
+    QString currentFilePath() const override { return m_browser.currentFilePath(); }
     QPointF windowPositionTwips() const override;
     bool isWindowInFront() const override;
+    void applySettings(core::ApplySettingsMode mode) override;
+    QString openFolder() const override { return m_browser.openFolder(); }
+    bool goToFolder(const QString& path) override;
+    void locateFile(const QString& path) override;
 
-    void setCurrentFile(const QString& path) { m_currentFile = path; }
+    FolderBrowser& browser() { return m_browser; }
+    // The folder list's highlighted entry (the open folder unless the user moved it).
+    QString highlightedFolder() const;
+    // What the file commands name the mask window's answer.
+    QString filePattern() const { return m_filePattern; }
+    // Start-up's last word on the address box, the prompt panel and the folder history.
+    void fillFolderDefaults();
+    // Runs a command of the key table or the menus by its name, as a key would.
+    bool runCommand(const QString& name);
+    QAction* command(const QString& name) const;
+    void setStatusText(const QString& text);
+    QString statusText() const;
 
     std::function<void()> onCloseRequest;
+    // Mode 1 of apply settings: fills the preference controls.
+    std::function<void()> onApplyPreferences;
+    // Asks for a mask with the mask window; tests answer it themselves.
+    std::function<QString(const QString& currentMask)> askFilePattern;
 
     static QSize designedSize();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildMenus();
-    void buildToolsMenu();
-    void buildHelpMenu();
-    void startCompanion(const QString& relativePath);
+    void buildLayout();
+    void buildToolbar();
+    void buildToolStatusBar();
+    void wireCommands();
+    void wireNavigation();
+    void wireSelection();
+    void wireLaunchers();
+    void on(const char* name, std::function<void()> handler);
+
+    void showFolder(const QString& folder);
+    void syncDriveList(const QString& folder);
+    void reloadDrives();
+    void syncFolderHistoryMenu();
+    void driveChosen(int index);
+    void addressEntered();
+    void goOrReport(const std::function<bool(QString*)>& move);
+    void showPopupAtButton(QMenu* menu, QWidget* button);
+    void pickFilterCategory(int index);
+    void askPatternAndFilter();
+    void selectTypes(bool select);
+    void selectionCommand(void (FolderBrowser::*command)());
+    void copyToClipboard(const QString& text);
+    void locateByName();
+    void addBookmark();
+    void showBookmarks();
+    prefs::FavouritesWindow* bookmarks();
+    void goToSpecialFolder(const QString& path);
+    void openCurrentFile();
+    void startCompanion(const QString& relativePath, bool reportFailure);
     void openInstalledDocument(const QString& relativePath);
-    QAction* addAction(QMenu* menu, const char* objectName, const QString& text);
+    void askCustomTitle();
+    void marqueeTick();
 
     core::AppSession& m_session;
     core::UserPrompts& m_prompts;
     core::Shell& m_shell;
-    QString m_currentFile;
-    QAction* m_windowInFront = nullptr;
+    FolderBrowser m_browser;
+    std::unique_ptr<MainMenus> m_menus;
+    QComboBox* m_fileDrive = nullptr;
+    QComboBox* m_cbDir = nullptr;
+    QListView* m_fileDir = nullptr;
+    FileListView* m_fileFile = nullptr;
+    QTabWidget* m_tbsFileFun = nullptr;
+    QTabWidget* m_tbsFileInfo = nullptr;
+    QTabWidget* m_tbsFileAttr = nullptr;
+    QComboBox* m_comboPattern = nullptr;
+    QComboBox* m_cbCommand = nullptr;
+    QComboBox* m_cbFileFind = nullptr;
+    QLabel* m_promptPanel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QList<QToolButton*> m_folderButtons;
+    QTimer m_tmrFNameTitle;
+    TitleMarquee m_marquee;
+    QString m_filePattern;
+    QString m_driveRoot;
+    QHash<QString, QString> m_lastFolderOnDrive;
+    QPointer<prefs::FavouritesWindow> m_favourites;
     bool m_closing = false;
 };
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "filemask.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace pw::browser {
+
+// The file list: the files of the open folder that the pattern takes, each with its
+// selected flag. The folder's names are kept once, sorted; the rows index into them, so a
+// new pattern costs one pass and no copy of the names.
+class FileListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { SelectedRole = Qt::UserRole + 1 };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // The folder's files, already in display order. Selection starts empty.
+    void setFiles(std::vector<QString> sortedNames, const FileMask& mask);
+    void setMask(const FileMask& mask);
+    void clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    const QString& name(int row) const { return m_names[m_rows[row]]; }
+    // The row that shows exactly this name, or -1.
+    int rowOf(const QString& name) const;
+    // Every name of the folder, whatever the pattern shows.
+    const std::vector<QString>& allNames() const { return m_names; }
+
+    bool isSelected(int row) const { return m_selected[row] != 0; }
+    int selectedCount() const { return m_selectedCount; }
+    std::vector<int> selectedRows() const;
+    void setSelected(int row, bool selected);
+    // Sets every row's flag in one pass and repaints once.
+    void setSelection(const std::function<bool(int row, bool selected)>& decide);
+
+private:
+    std::vector<QString> m_names;
+    std::vector<int> m_rows;
+    std::vector<char> m_selected;
+    int m_selectedCount = 0;
+};
+
+} // namespace pw::browser

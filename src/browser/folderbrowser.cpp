@@ -1,0 +1,300 @@
+#include "folderbrowser.h"
+
+#include "core/logwriter.h"
+#include "core/platform/folderlisting.h"
+#include "pathroutines.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <numeric>
+
+namespace pw::browser {
+
+void sortNames(std::vector<QString>& names) {
+    const int count = static_cast<int>(names.size());
+    std::vector<QString> keys;
+    keys.reserve(count);
+    for (const QString& name : names)
+        keys.push_back(name.toCaseFolded());
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byKey = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
+        return byKey != 0 ? byKey < 0 : names[a] < names[b];
+    });
+    std::vector<QString> sorted;
+    sorted.reserve(count);
+    for (int index : order)
+        sorted.push_back(std::move(names[index]));
+    names = std::move(sorted);
+}
+
+FolderBrowser::FolderBrowser(const core::LogWriter& log, QObject* parent) : QObject(parent), m_log(log) {}
+
+QString FolderBrowser::resolve(const QString& typed) const {
+    QString path = typed.trimmed();
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path.replace(0, 1, QDir::homePath());
+    const QDir base(m_openFolder.isEmpty() ? QDir::currentPath() : m_openFolder);
+    return QDir::cleanPath(base.absoluteFilePath(path));
+}
+
+bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* error) const {
+    platform::FolderListing read = platform::listFolder(path, m_showHidden);
+    if (!read.ok) {
+        if (error)
+            *error = read.error;
+        return false;
+    }
+    for (platform::FolderEntry& entry : read.entries)
+        (entry.isFolder ? listing.folders : listing.files).push_back(std::move(entry.name));
+    sortNames(listing.files);
+    sortNames(listing.folders);
+    return true;
+}
+
+void FolderBrowser::show(const QString& folder, Listing listing) {
+    m_openFolder = folder;
+    m_folders.setFolder(folder, std::move(listing.folders));
+    m_files.setFiles(std::move(listing.files), m_mask);
+    m_current = -1;
+}
+
+void FolderBrowser::openInitial(const QString& path) {
+    for (const QString& candidate : {resolve(path), QDir::homePath(), QStringLiteral("/")}) {
+        Listing listing;
+        if (!readFolder(candidate, listing, nullptr))
+            continue;
+        show(candidate, std::move(listing));
+        if (m_files.count() > 0) {
+            m_files.setSelected(0, true);
+            m_current = 0;
+        }
+        emit folderShown(candidate);
+        emit currentChanged();
+        return;
+    }
+}
+
+bool FolderBrowser::goToFolder(const QString& path, QString* error) {
+    const QString folder = resolve(path);
+    Listing listing;
+    if (!readFolder(folder, listing, error))
+        return false;
+    show(folder, std::move(listing));
+    m_history.record(folder);
+    if (m_files.count() > 0) {
+        m_files.setSelected(0, true);
+        m_current = 0;
+    }
+    emit folderShown(folder);
+    emit folderChanged(folder);
+    emit currentChanged();
+    return true;
+}
+
+bool FolderBrowser::goUp(QString* error) {
+    if (m_openFolder.isEmpty() || m_openFolder == QLatin1String("/"))
+        return false;
+    return goToFolder(folderPart(m_openFolder), error);
+}
+
+bool FolderBrowser::goToRoot(QString* error) {
+    if (m_openFolder == QLatin1String("/"))
+        return false;
+    return goToFolder(QStringLiteral("/"), error);
+}
+
+bool FolderBrowser::navigate(const std::function<bool()>& f) {
+    m_navigating = true;
+    const bool done = f();
+    m_navigating = false;
+    return done;
+}
+
+bool FolderBrowser::jumpToHistory(int item, QString* error) {
+    if (item < 0 || item >= FolderHistory::kSize || !m_history.isVisible(item))
+        return false;
+    return navigate([&] {
+        if (!goToFolder(m_history.caption(item), error))
+            return false;
+        m_history.hideAfter(item);
+        return true;
+    });
+}
+
+bool FolderBrowser::goBack(QString* error) {
+    const std::optional<int> target = m_history.backTarget(m_openFolder);
+    return target && jumpToHistory(*target, error);
+}
+
+void FolderBrowser::refresh() {
+    if (m_openFolder.isEmpty())
+        return;
+    const QString current = currentName();
+    QString folder = m_openFolder;
+    Listing listing;
+    while (!readFolder(folder, listing, nullptr)) {
+        if (folder == QLatin1String("/"))
+            return;
+        folder = folderPart(folder);
+    }
+    const bool moved = folder != m_openFolder;
+    show(folder, std::move(listing));
+    if (moved) {
+        m_history.record(folder);
+        emit folderShown(folder);
+        emit folderChanged(folder);
+    }
+    m_isSelectItem = true;
+    for (int row = 0; !current.isEmpty() && row < m_files.count(); ++row) {
+        if (m_files.name(row) == current) {
+            m_files.setSelected(row, true);
+            m_current = row;
+        }
+    }
+    m_isSelectItem = false;
+    emit currentChanged();
+}
+
+bool FolderBrowser::locateFile(const QString& path) {
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (path.isEmpty() || !fileExistsIgnoringCase(absolute)) {
+        m_log.write(QStringLiteral("错误 没有找到要打开的文件."), core::LogKind::FileOperation);
+        return false;
+    }
+    if (!goToFolder(folderPart(absolute)))
+        return false;
+    selectNamesIgnoringCase(lastComponent(absolute));
+    return true;
+}
+
+void FolderBrowser::applyMask(const FileMask& mask) {
+    m_mask = mask;
+    m_files.setMask(m_mask);
+    m_current = -1;
+    emit currentChanged();
+}
+
+void FolderBrowser::setPattern(const QString& pattern) {
+    m_pattern = pattern;
+    applyMask(FileMask(pattern));
+}
+
+void FolderBrowser::showOnlySelected() {
+    QStringList names;
+    for (int row : m_files.selectedRows())
+        names.append(m_files.name(row));
+    m_pattern = names.join(QLatin1Char(';'));
+    applyMask(FileMask::exactNames(names));
+}
+
+void FolderBrowser::setCurrentRow(int row) {
+    const int current = row >= 0 && row < m_files.count() ? row : -1;
+    if (current == m_current)
+        return;
+    m_current = current;
+    emit currentChanged();
+}
+
+QString FolderBrowser::currentName() const {
+    return m_current >= 0 ? m_files.name(m_current) : QString();
+}
+
+QString FolderBrowser::pathOf(int row) const {
+    return joinPath(m_openFolder, m_files.name(row));
+}
+
+QString FolderBrowser::currentFilePath() const {
+    return m_current >= 0 ? pathOf(m_current) : QString();
+}
+
+template <typename Decide> void FolderBrowser::changeSelection(Decide decide) {
+    m_isSelectItem = true;
+    m_files.setSelection(decide);
+    m_isSelectItem = false;
+}
+
+void FolderBrowser::selectAll() {
+    changeSelection([](int, bool) { return true; });
+}
+
+void FolderBrowser::selectNone() {
+    changeSelection([](int, bool) { return false; });
+}
+
+void FolderBrowser::invertSelection() {
+    changeSelection([](int, bool selected) { return !selected; });
+}
+
+void FolderBrowser::selectSameExtension() {
+    if (m_current < 0)
+        return;
+    const QString extension = extensionOf(currentName());
+    changeSelection([&](int row, bool selected) {
+        return selected || extensionOf(m_files.name(row)) == extension;
+    });
+}
+
+void FolderBrowser::deselectSameExtension() {
+    if (m_current < 0)
+        return;
+    const QString extension = extensionOf(currentName());
+    changeSelection([&](int row, bool) { return extensionOf(m_files.name(row)) != extension; });
+}
+
+void FolderBrowser::selectTypes(const QString& mask, bool select) {
+    if (mask.isEmpty())
+        return;
+    if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+        changeSelection([select](int, bool) { return select; });
+        return;
+    }
+    const QString extensions = QString(mask).remove(QStringLiteral("*."));
+    changeSelection([&](int row, bool selected) {
+        return extensionInList(extensionOf(m_files.name(row)), extensions) ? select : selected;
+    });
+}
+
+int FolderBrowser::selectNamesIgnoringCase(const QString& name) {
+    int matches = 0;
+    int lastMatch = -1;
+    changeSelection([&](int row, bool) {
+        const bool match = m_files.name(row).compare(name, Qt::CaseInsensitive) == 0;
+        if (match) {
+            ++matches;
+            lastMatch = row;
+        }
+        return match;
+    });
+    if (lastMatch >= 0)
+        setCurrentRow(lastMatch);
+    return matches;
+}
+
+QString FolderBrowser::fileNamesText(bool existingOnly) const {
+    const std::vector<int> rows = m_files.selectedRows();
+    const auto keep = [&](int row) { return !existingOnly || fileExistsIgnoringCase(pathOf(row)); };
+    if (rows.size() < 2)
+        return m_current >= 0 && keep(m_current) ? currentName() : QString();
+    QString text;
+    for (int row : rows)
+        if (keep(row))
+            text += m_files.name(row) + QStringLiteral("\r\n");
+    return text;
+}
+
+QString FolderBrowser::filePathsText(bool existingOnly) const {
+    const std::vector<int> rows = m_files.selectedRows();
+    const auto keep = [&](int row) { return !existingOnly || fileExistsIgnoringCase(pathOf(row)); };
+    if (rows.size() < 2)
+        return m_current >= 0 && keep(m_current) ? currentFilePath() : QString();
+    QString text;
+    for (int row : rows)
+        if (keep(row))
+            text += pathOf(row) + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace pw::browser

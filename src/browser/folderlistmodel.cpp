@@ -1,0 +1,53 @@
+#include "folderlistmodel.h"
+
+#include "pathroutines.h"
+
+namespace pw::browser {
+
+void FolderListModel::setFolder(const QString& openFolder, std::vector<QString> sortedSubfolders) {
+    beginResetModel();
+    m_chain = {QStringLiteral("/")};
+    for (const QString& part : openFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        m_chain.append(joinPath(m_chain.constLast(), part));
+    m_subfolders = std::move(sortedSubfolders);
+    endResetModel();
+}
+
+int FolderListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QString FolderListModel::path(int row) const {
+    if (row < 0 || row >= count())
+        return {};
+    if (row < m_chain.size())
+        return m_chain.at(row);
+    return joinPath(m_chain.constLast(), m_subfolders[row - m_chain.size()]);
+}
+
+int FolderListModel::level(int row) const {
+    return row < m_chain.size() ? row : static_cast<int>(m_chain.size());
+}
+
+QVariant FolderListModel::data(const QModelIndex& index, int role) const {
+    const int row = index.row();
+    if (!index.isValid() || row >= count())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (row == 0)
+            return QStringLiteral("/");
+        return row < m_chain.size() ? lastComponent(m_chain.at(row)) : m_subfolders[row - m_chain.size()];
+    case Qt::ToolTipRole:
+    case PathRole:
+        return path(row);
+    case LevelRole:
+        return level(row);
+    case OpenRole:
+        return row < m_chain.size();
+    default:
+        return {};
+    }
+}
+
+} // namespace pw::browser

@@ -1,0 +1,237 @@
+#include "filelistview.h"
+
+#include "browser/folderbrowser.h"
+#include "browser/folderlistmodel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFileIconProvider>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QUrl>
+
+namespace pw::browser {
+
+FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(parent), m_browser(browser) {
+    setObjectName(QStringLiteral("FileFile"));
+    setModel(&browser.files());
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new FlagSelectionDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAcceptDrops(true);
+    setDragEnabled(false);
+    // A repaint after a bulk selection change covers the visible rows only.
+    connect(&browser.files(), &QAbstractItemModel::modelReset, this, [this] { m_anchor = -1; });
+}
+
+void FileListView::followCurrentRow() {
+    const int row = m_browser.currentRow();
+    m_settingCurrent = true;
+    if (row >= 0) {
+        const QModelIndex index = model()->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    } else {
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    }
+    m_settingCurrent = false;
+    if (m_anchor < 0)
+        m_anchor = row;
+}
+
+void FileListView::makeCurrent(int row) {
+    m_settingCurrent = true;
+    selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    m_settingCurrent = false;
+    m_browser.setCurrentRow(row);
+}
+
+void FileListView::selectRange(int from, int to, bool keepOthers) {
+    const int low = std::min(from, to);
+    const int high = std::max(from, to);
+    m_browser.files().setSelection(
+        [&](int row, bool selected) { return (row >= low && row <= high) || (keepOthers && selected); });
+}
+
+void FileListView::pick(int row, Qt::KeyboardModifiers modifiers) {
+    FileListModel& files = m_browser.files();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (shift && m_anchor >= 0) {
+        selectRange(m_anchor, row, ctrl);
+    } else if (ctrl) {
+        files.setSelected(row, !files.isSelected(row));
+        m_anchor = row;
+    } else {
+        files.setSelection([row](int r, bool) { return r == row; });
+        m_anchor = row;
+    }
+    makeCurrent(row);
+    emit rowClicked();
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressRow = index.isValid() ? index.row() : -1;
+    m_pressPos = event->position().toPoint();
+    m_pendingSelectOnly = false;
+    if (m_pressRow < 0 || event->button() != Qt::LeftButton) {
+        if (event->button() == Qt::RightButton && m_pressRow >= 0 &&
+            !m_browser.files().isSelected(m_pressRow))
+            pick(m_pressRow, {});
+        return;
+    }
+    // A press on a selected row may start dragging the whole selection out.
+    if (m_dragOut && event->modifiers() == Qt::NoModifier && m_browser.files().isSelected(m_pressRow)) {
+        m_pendingSelectOnly = true;
+        makeCurrent(m_pressRow);
+        return;
+    }
+    pick(m_pressRow, event->modifiers());
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0)
+        return;
+    const QPoint position = event->position().toPoint();
+    if (m_dragOut) {
+        if ((position - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_pendingSelectOnly = false;
+            m_pressRow = -1;
+            startDragOut();
+        }
+        return;
+    }
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() && index.row() != m_browser.currentRow()) {
+        selectRange(m_anchor >= 0 ? m_anchor : index.row(), index.row(), event->modifiers() & Qt::ControlModifier);
+        makeCurrent(index.row());
+        emit rowClicked();
+    }
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_pendingSelectOnly && m_pressRow >= 0)
+        pick(m_pressRow, event->modifiers());
+    m_pendingSelectOnly = false;
+    m_pressRow = -1;
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton)
+        emit rowDoubleClicked();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    CursorAction action;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    case Qt::Key_Space:
+        if (m_browser.currentRow() >= 0) {
+            const int row = m_browser.currentRow();
+            if (event->modifiers() & Qt::ControlModifier)
+                m_browser.files().setSelected(row, !m_browser.files().isSelected(row));
+            else
+                m_browser.files().setSelected(row, true);
+            emit rowClicked();
+        }
+        return;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+    if (model()->rowCount() == 0)
+        return;
+    const QModelIndex target = moveCursor(action, event->modifiers());
+    if (!target.isValid())
+        return;
+    if (event->modifiers() & Qt::ControlModifier && !(event->modifiers() & Qt::ShiftModifier)) {
+        makeCurrent(target.row());
+        scrollTo(target);
+        emit rowClicked();
+        return;
+    }
+    pick(target.row(), event->modifiers() & Qt::ShiftModifier);
+    scrollTo(target);
+}
+
+void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    // Typing a name's first letters moves the current row: that counts as picking it.
+    if (!m_settingCurrent && current.isValid() && current.row() != m_browser.currentRow())
+        pick(current.row(), {});
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent* event) {
+    emit contextMenuRequested(event->globalPos());
+}
+
+void FileListView::startDragOut() {
+    QList<QUrl> urls;
+    for (int row : m_browser.files().selectedRows())
+        urls.append(QUrl::fromLocalFile(m_browser.pathOf(row)));
+    if (urls.isEmpty())
+        return;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    emit dragArrived();
+    // Dropping files here is the copy command's; until it handles drops, none is taken.
+    event->ignore();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    event->ignore();
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+    event->ignore();
+}
+
+void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(FileListModel::SelectedRole).toBool())
+        option->state |= QStyle::State_Selected;
+    else
+        option->state &= ~QStyle::State_Selected;
+}
+
+void FolderRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int level = index.data(FolderListModel::LevelRole).toInt();
+    option->rect.setLeft(option->rect.left() + level * 10);
+    static const QIcon closed = QFileIconProvider().icon(QFileIconProvider::Folder);
+    const bool open = index.data(FolderListModel::OpenRole).toBool();
+    option->icon = open ? QIcon::fromTheme(QStringLiteral("folder-open"), closed) : closed;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->decorationSize = QSize(16, 16);
+}
+
+} // namespace pw::browser

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QListView>
+#include <QPoint>
+#include <QStyledItemDelegate>
+
+namespace pw::browser {
+
+class FolderBrowser;
+
+// The file list FileFile. The selected flags live in the file list model, not in a Qt
+// selection model, so commands over 100,000 rows flip flags in one pass; this view turns
+// clicks and keys into the usual extended selection on those flags.
+class FileListView : public QListView {
+    Q_OBJECT
+public:
+    FileListView(FolderBrowser& browser, QWidget* parent = nullptr);
+
+    // OLECopyFile: dragging selected files out of the list copies them elsewhere.
+    void setDragOut(bool on) { m_dragOut = on; }
+    bool dragOut() const { return m_dragOut; }
+    // Shows the browser's current row as the view's current index.
+    void followCurrentRow();
+
+signals:
+    // The user made a row current (click or key): the click notification.
+    void rowClicked();
+    void rowDoubleClicked();
+    void contextMenuRequested(const QPoint& globalPos);
+    // Something is dragged over the list.
+    void dragArrived();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void pick(int row, Qt::KeyboardModifiers modifiers);
+    void selectRange(int from, int to, bool keepOthers);
+    void makeCurrent(int row);
+    void startDragOut();
+
+    FolderBrowser& m_browser;
+    int m_anchor = -1;
+    int m_pressRow = -1;
+    QPoint m_pressPos;
+    bool m_pendingSelectOnly = false;
+    bool m_dragOut = false;
+    bool m_settingCurrent = false;
+};
+
+// Paints a row as selected when its model flag says so.
+class FlagSelectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The folder list's rows: the open chain with open folders, subfolders one step deeper.
+class FolderRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+} // namespace pw::browser

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace pw::browser {
+
+// The main window's seven menus and its popup menus, built from one table. Every item
+// starts disabled; the window enables an item by giving it its command, so an item whose
+// command is not built yet stays visibly unavailable.
+class MainMenus {
+public:
+    MainMenus(QMenuBar* bar, QWidget* owner);
+
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    const QHash<QString, QAction*>& actions() const { return m_actions; }
+
+private:
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+};
+
+} // namespace pw::browser

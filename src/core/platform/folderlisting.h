@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace pw::platform {
+
+// One entry of a folder as the browser lists it.
+struct FolderEntry {
+    QString name;
+    bool isFolder = false; // a link to a folder counts as a folder
+};
+
+struct FolderListing {
+    std::vector<FolderEntry> entries; // in the order the system returns them
+    bool ok = false;
+    QString error; // the system's reason when the folder could not be read
+};
+
+// Reads a folder in one pass. Entries that count as hidden (a name starting with "." or
+// the stored hidden attribute) are left out unless includeHidden is set. Facts beyond
+// "file or folder" are not read: the browser asks for them one file at a time.
+FolderListing listFolder(const QString& path, bool includeHidden);
+
+} // namespace pw::platform
