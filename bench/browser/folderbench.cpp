@@ -1,0 +1,113 @@
+// Opening a folder of 100,000 files and the selection commands over it, as ratios to the
+// raw readdir + stat walk of the same folder measured in the same run. Runs offscreen.
+//   browser_bench [FILES]
+#include "browser/folderbrowser.h"
+#include "browser/ui/filelistview.h"
+#include "core/logwriter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+template <typename F> double bestMs(F&& f, int rounds = 5) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+long peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The baseline: what any file manager must at least do to learn a folder's files.
+int rawWalk(const QByteArray& folder) {
+    DIR* dir = opendir(folder.constData());
+    int files = 0;
+    while (dirent* entry = readdir(dir)) {
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ++files;
+    }
+    closedir(dir);
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    const QString folder = dir.filePath(QStringLiteral("big"));
+    QDir().mkpath(folder);
+    const char* types[] = {"txt", "jpg", "mp3", "doc", "tmp"};
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/文件_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(types[i % 5])));
+        file.open(QIODevice::WriteOnly);
+    }
+    const long rssBefore = peakRssMb();
+
+    pw::core::AppConfig config;
+    pw::core::LogWriter log(dir.path(), pw::core::CodePage::utf8(), config);
+    pw::browser::FolderBrowser browser(log);
+    pw::browser::FileListView view(browser);
+    view.resize(280, 400);
+    view.show();
+    QObject::connect(&browser, &pw::browser::FolderBrowser::currentChanged, &view,
+                     &pw::browser::FileListView::followCurrentRow);
+
+    const QByteArray native = QFile::encodeName(folder);
+    int rawFiles = 0;
+    const double rawMs = bestMs([&] { rawFiles = rawWalk(native); });
+    // Each round goes elsewhere first, so the open is a real folder change each time; the
+    // time includes the view's layout and the paint of the first rows.
+    double openOnlyMs = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        browser.goToFolder(dir.path());
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        browser.goToFolder(folder);
+        QApplication::processEvents();
+        openOnlyMs = std::min(openOnlyMs, t.nsecsElapsed() / 1e6);
+    }
+    std::printf("open folder of %d files: %.1f ms, raw readdir+stat %.1f ms, ratio %.2f (%s)\n", count, openOnlyMs,
+                rawMs, openOnlyMs / rawMs, browser.files().count() == rawFiles && browser.currentRow() == 0 ? "ok" : "MISMATCH");
+    std::printf("per entry: %.2f us\n", openOnlyMs * 1000.0 / count);
+
+    const auto command = [&](const char* name, auto&& run) {
+        const double ms = bestMs([&] {
+            run();
+            QApplication::processEvents();
+        });
+        std::printf("%-22s %6.1f ms (limit 50)%s\n", name, ms, ms < 50 ? "" : "  OVER");
+    };
+    command("select all", [&] { browser.selectAll(); });
+    command("invert selection", [&] { browser.invertSelection(); });
+    command("same extension", [&] { browser.selectSameExtension(); });
+    command("type mask *.TXT;*.mp3", [&] { browser.selectTypes(QStringLiteral("*.TXT;*.mp3"), true); });
+    command("filter *.jpg", [&] { browser.setPattern(QStringLiteral("*.jpg")); });
+    browser.setPattern(QStringLiteral("*.*"));
+
+    std::printf("peak memory: %ld MB (%ld MB before the browser; %d files)\n", peakRssMb(), rssBefore, count);
+    return 0;
+}
