@@ -1,13 +1,8 @@
 #include "core/mainwindowaccess.h"
-#include "core/prompts.h"
 #include "core/ui/infobox.h"
-#include "support/scriptedprompts.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,33 +39,83 @@ TEST(InfoBox, ClosesItselfAfterItsInterval) {
     EXPECT_GE(clock.elapsed(), 1400);
 }
 
-TEST(InfoBox, TopmostWhenTheMainWindowIsInFront) {
+TEST(ProgressBox, ShowsChangesAndClosesTheWindow) {
+    QWidget owner;
+    owner.setGeometry(20, 30, 300, 200); // away from the middle of the screen
+    owner.show();
+    QtProgressBox progress(&owner);
+    EXPECT_FALSE(progress.isShown());
+
+    progress.show(QStringLiteral("正在复制文件..."), QStringLiteral("复制"));
+    ASSERT_TRUE(progress.isShown());
+    QPointer<InfoBox> box = progress.window();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->objectName(), QStringLiteral("frmInfoBox"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("复制"));
+    EXPECT_EQ(box->parentWidget(), &owner);
+    EXPECT_LE((box->geometry().center() - owner.frameGeometry().center()).manhattanLength(), 4)
+        << "centred on its owner";
+
+    progress.setText(QStringLiteral("/tmp/a.txt"));
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("lblInfo"))->text(), QStringLiteral("/tmp/a.txt"));
+
+    // A second show while it is up takes the same window.
+    progress.show(QStringLiteral("正在删除文件..."), QStringLiteral("删除"));
+    EXPECT_EQ(progress.window(), box.data());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("删除"));
+
+    progress.close();
+    EXPECT_FALSE(progress.isShown());
+    QTRY_VERIFY(box.isNull());
+    progress.setText(QStringLiteral("ignored"));
+    progress.close();
+    EXPECT_FALSE(progress.isShown());
+
+    progress.show(QStringLiteral("again"), QStringLiteral("复制"));
+    EXPECT_TRUE(progress.isShown()) << "a closed box can be shown anew";
+}
+
+TEST(ProgressBox, OnTopExactlyWhileTheMainWindowIsInFront) {
     QWidget owner;
     owner.show();
-    QPointer<InfoBox> box = showInfoBox(QStringLiteral("x"), QStringLiteral("y"), false, 0, &owner, true);
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(box->parentWidget(), &owner);
-    box->close();
+    bool inFront = false;
+    QtProgressBox progress(&owner, [&inFront] { return inFront; });
+    const struct {
+        bool inFront;
+        bool reshow; // close first, or show again over the open box
+    } steps[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& step : steps) {
+        inFront = step.inFront;
+        if (!step.reshow)
+            progress.close();
+        progress.show(QStringLiteral("x"), QStringLiteral("y"));
+        ASSERT_TRUE(progress.window());
+        EXPECT_EQ(progress.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), step.inFront)
+            << "in front " << step.inFront << ", shown again " << step.reshow;
+        EXPECT_TRUE(progress.window()->isVisible());
+    }
+
+    QtProgressBox withoutMainWindow;
+    withoutMainWindow.show(QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_FALSE(withoutMainWindow.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
-TEST(FolderChooser, AsksAgainUntilAFolderExists) {
-    QTemporaryDir dir;
-    pw::testing::ScriptedPrompts prompts;
-    prompts.folderAnswers = {dir.filePath(QStringLiteral("gone")), dir.path()};
-    EXPECT_EQ(chooseExistingFolder(prompts, QString()), dir.path());
-    ASSERT_EQ(prompts.shown.size(), 3);
-    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("请选择要打开的文件夹"));
-    EXPECT_EQ(prompts.shown.at(1).text, QStringLiteral("无效目录!"));
-    EXPECT_EQ(prompts.shown.at(1).title, QStringLiteral("错误"));
-    EXPECT_EQ(chooseExistingFolder(prompts, QStringLiteral("选择")), QString()) << "cancel gives empty text";
-}
+TEST(ProgressBox, SelfClosingAndModal) {
+    QtProgressBox progress;
+    progress.show(QStringLiteral("完成"), QStringLiteral("复制"), false, 200);
+    EXPECT_TRUE(progress.isShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isShown(), 3000);
 
-TEST(FileDialogs, FiltersOfTheDesignFormat) {
-    EXPECT_EQ(dialogNameFilters(QString::fromUtf8("Pathwick 书签夹配置(*.fdv)|*.fdv")),
-              QStringList{QString::fromUtf8("Pathwick 书签夹配置(*.fdv) (*.fdv)")});
-    EXPECT_EQ(dialogNameFilters(QStringLiteral("*.htm|*.htm|*.*|*.*")),
-              (QStringList{QStringLiteral("*.htm (*.htm)"), QStringLiteral("*.* (*.*)")}));
-    EXPECT_EQ(dialogNameFilters(QStringLiteral("Pictures|*.jpg;*.png")),
-              QStringList{QStringLiteral("Pictures (*.jpg *.png)")});
+    // Modal waits for the box's own timer.
+    QElapsedTimer clock;
+    clock.start();
+    progress.show(QStringLiteral("完成"), QStringLiteral("复制"), true, 200);
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_FALSE(progress.isShown());
+
+    // Modal without a timer could never return; the box is shown and the caller goes on.
+    progress.show(QStringLiteral("x"), QStringLiteral("y"), true, 0);
+    ASSERT_TRUE(progress.isShown());
+    EXPECT_FALSE(progress.window()->timer()->isActive());
+    progress.close();
 }

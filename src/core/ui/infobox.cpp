@@ -44,28 +44,83 @@ void InfoBox::setText(const QString& text) {
     QApplication::processEvents();
 }
 
-QPointer<InfoBox> showInfoBox(const QString& text, const QString& caption, bool modal, int intervalMs,
-                              QWidget* owner, bool topmost) {
-    QPointer<InfoBox> box = new InfoBox(owner, topmost);
+namespace {
+
+// Steps 2 to 5 of loading the box: text, caption, timer, then showing it, letting pending
+// events run after each so it paints while the caller goes on working.
+void present(QPointer<InfoBox>& box, const QString& text, const QString& caption, bool modal,
+             int intervalMs) {
     box->lblInfo()->setText(text);
     QApplication::processEvents();
+    if (!box)
+        return;
     box->setWindowTitle(caption);
     QApplication::processEvents();
-    if (intervalMs != 0 && box) {
-        box->timer()->stop();
+    if (!box)
+        return;
+    box->timer()->stop();
+    if (intervalMs > 0) {
         box->timer()->setInterval(intervalMs);
         box->timer()->start();
         QApplication::processEvents();
+        if (!box)
+            return;
     }
-    if (!box)
-        return box;
-    if (modal) {
+    if (modal && intervalMs > 0) {
         box->exec();
     } else {
         box->show();
         QApplication::processEvents();
     }
+}
+
+} // namespace
+
+QPointer<InfoBox> showInfoBox(const QString& text, const QString& caption, bool modal, int intervalMs,
+                              QWidget* owner, bool topmost) {
+    QPointer<InfoBox> box = new InfoBox(owner, topmost);
+    present(box, text, caption, modal, intervalMs);
     return box;
+}
+
+QtProgressBox::QtProgressBox(QWidget* owner, std::function<bool()> inFront)
+    : m_owner(owner), m_inFront(std::move(inFront)) {}
+
+QtProgressBox::~QtProgressBox() {
+    delete m_box.data();
+}
+
+void QtProgressBox::show(const QString& text, const QString& caption, bool modal, int selfCloseMs) {
+    const bool topmost = m_inFront && m_inFront();
+    if (isShown()) {
+        setWindowOnTop(m_box, topmost);
+    } else {
+        // A box that closed itself is only waiting to be deleted; it cannot be shown again.
+        if (m_box)
+            m_box->deleteLater();
+        m_box = new InfoBox(m_owner, topmost);
+    }
+    present(m_box, text, caption, modal, selfCloseMs);
+}
+
+void QtProgressBox::setText(const QString& text) {
+    if (isShown())
+        m_box->setText(text);
+}
+
+void QtProgressBox::close() {
+    QPointer<InfoBox> box = m_box;
+    m_box.clear();
+    if (box)
+        box->close();
+}
+
+bool QtProgressBox::isShown() const {
+    return m_box && m_box->isVisible();
+}
+
+InfoBox* QtProgressBox::window() const {
+    return isShown() ? m_box.data() : nullptr;
 }
 
 void setWindowOnTop(QWidget* window, bool onTop) {

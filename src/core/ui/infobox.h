@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/progressbox.h"
+
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -26,9 +30,37 @@ private:
 };
 
 // Loads and shows the progress box. interval > 0 makes it close itself after that many
-// milliseconds. The box deletes itself when closed; the pointer then turns null.
+// milliseconds; modal waits for that (a box without an interval is shown modelessly, as
+// nothing could ever close it). The box deletes itself when closed; the pointer then turns null.
 QPointer<InfoBox> showInfoBox(const QString& text, const QString& caption, bool modal, int intervalMs,
                               QWidget* owner, bool topmost);
+
+// The progress box of the program, frmInfoBox, centred on its owner and kept on top while
+// the main window's "窗口在最前面" carries its check mark.
+class QtProgressBox : public ProgressBox {
+public:
+    // inFront is asked at each show whether "窗口在最前面" is ticked; without it, never.
+    explicit QtProgressBox(QWidget* owner = nullptr, std::function<bool()> inFront = {});
+    ~QtProgressBox() override;
+    QtProgressBox(const QtProgressBox&) = delete;
+    QtProgressBox& operator=(const QtProgressBox&) = delete;
+
+    void setOwner(QWidget* owner) { m_owner = owner; }
+    void setInFront(std::function<bool()> inFront) { m_inFront = std::move(inFront); }
+
+    void show(const QString& text, const QString& caption, bool modal = false, int selfCloseMs = 0) override;
+    void setText(const QString& text) override;
+    void close() override;
+    bool isShown() const override;
+
+    // The window while it is shown, else null.
+    InfoBox* window() const;
+
+private:
+    QPointer<QWidget> m_owner;
+    std::function<bool()> m_inFront;
+    QPointer<InfoBox> m_box;
+};
 
 // Makes a window topmost or not, without moving or resizing it.
 void setWindowOnTop(QWidget* window, bool onTop);
