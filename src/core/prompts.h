@@ -1,47 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
-#include <optional>
+#include "common/prompts.h"
 
 namespace pw::core {
-
-enum class MessageIcon { None, Critical, Warning, Information, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
-
-struct FileDialogRequest {
-    QString title;
-    QString filter; // "desc|pattern|desc|pattern", as the windows state it
-    QString initialPath;
-    QString defaultSuffix; // save dialogs: added when the typed name has none
-    bool promptOverwrite = true;
-};
-
-// Every question the program asks the user goes through here, so that a test can script
-// the whole dialogue of a command and check what was shown.
-class UserPrompts {
-public:
-    virtual ~UserPrompts() = default;
-
-    virtual MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
-                                  MessageButtons buttons = MessageButtons::Ok) = 0;
-    // Empty optional when the user cancels.
-    virtual std::optional<QString> input(const QString& title, const QString& prompt,
-                                         const QString& initial = QString(), bool hideTyping = false) = 0;
-    // Empty text when the user cancels.
-    virtual QString openFileName(const FileDialogRequest& request) = 0;
-    virtual QString saveFileName(const FileDialogRequest& request) = 0;
-    virtual QString chooseFolder(const QString& title) = 0;
-    virtual void setClipboardText(const QString& text) = 0;
-};
-
-// Turns "desc|pattern|desc|pattern" into the name filters of a file dialog,
-// such as "Pathwick 书签夹配置(*.fdv)|*.fdv" into "Pathwick 书签夹配置(*.fdv) (*.fdv)".
-QStringList dialogNameFilters(const QString& filter);
-
-// The folder chooser: asks until the user picks an existing folder or cancels (empty text).
-QString chooseExistingFolder(UserPrompts& prompts, const QString& title);
-
+using common::chooseExistingFolder;
+using common::dialogNameFilters;
+using common::FileDialogRequest;
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
+using common::UserPrompts;
 } // namespace pw::core

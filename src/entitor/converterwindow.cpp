@@ -1,10 +1,11 @@
 #include "converterwindow.h"
 
 #include "pagefiles.h"
-#include "prompts.h"
 #include "referenceconverter.h"
 #include "resultview.h"
-#include "shell.h"
+
+#include "common/prompts.h"
+#include "common/shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +19,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace entitor {
+
+using pw::common::FileDialogRequest;
+using pw::common::MessageAnswer;
+using pw::common::MessageButtons;
+using pw::common::MessageIcon;
 
 namespace {
 
@@ -46,8 +51,8 @@ QString withCrLfBreaks(const QString& raw) {
 
 } // namespace
 
-ConverterWindow::ConverterWindow(const QString& programDir, const QByteArray& codePage, Prompts& prompts,
-                                 Shell& shell, QWidget* parent)
+ConverterWindow::ConverterWindow(const QString& programDir, const pw::common::CodePage& codePage,
+                                 pw::common::UserPrompts& prompts, pw::common::Shell& shell, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_programDir(programDir), m_codePage(codePage), m_prompts(prompts), m_shell(shell) {
@@ -160,7 +165,7 @@ void ConverterWindow::buildMenus() {
 void ConverterWindow::convert() {
     const QString raw = m_txtText->document()->toRawText();
     if (raw.isEmpty() || raw == Placeholder) {
-        m_prompts.message(Prompts::Icon::Warning, AppTitle, QStringLiteral("请输入需要转换的文本."));
+        m_prompts.message(AppTitle, QStringLiteral("请输入需要转换的文本."), MessageIcon::Warning);
         return;
     }
     const OutputForm form = m_ToText->isChecked()        ? OutputForm::References
@@ -170,7 +175,10 @@ void ConverterWindow::convert() {
 }
 
 void ConverterWindow::importText() {
-    const QString path = m_prompts.openFileName(QStringLiteral("选择文本文件"), QStringLiteral("*.txt"));
+    FileDialogRequest request;
+    request.title = QStringLiteral("选择文本文件");
+    request.filter = QStringLiteral("*.txt|*.txt");
+    const QString path = m_prompts.openFileName(request);
     if (path.isEmpty())
         return;
     if (const auto text = readTextFile(path, m_codePage))
@@ -178,28 +186,36 @@ void ConverterWindow::importText() {
 }
 
 void ConverterWindow::save() {
-    const QString title = QStringLiteral("保存文件");
+    FileDialogRequest request;
+    request.title = QStringLiteral("保存文件");
+    request.filter = QStringLiteral("*.htm|*.htm|*.html|*.html|*.*|*.*");
+    request.defaultSuffix = QStringLiteral("htm");
+    // Asked here rather than by the dialog, after the extension is added, so the question is
+    // about the file that would really be replaced.
+    request.promptOverwrite = false;
     QString path;
     for (;;) {
-        path = m_prompts.saveFileName(title, QStringLiteral("*.htm;;*.html;;*.*"));
+        path = m_prompts.saveFileName(request);
         if (path.isEmpty())
             return;
-        path = withDefaultSuffix(path, QStringLiteral("htm"));
+        path = withDefaultSuffix(path, request.defaultSuffix);
         if (!QFileInfo::exists(path))
             break;
-        if (m_prompts.askYesNo(
-                Prompts::Icon::Warning, title,
-                QStringLiteral("%1 已存在。\n要替换它吗?").arg(QDir::toNativeSeparators(path))))
+        const QString replace =
+            QStringLiteral("%1 已存在。\n要替换它吗?").arg(QDir::toNativeSeparators(path));
+        if (m_prompts.question(request.title, replace, MessageIcon::Warning, MessageButtons::YesNo,
+                               MessageAnswer::No) == MessageAnswer::Yes)
             break;
     }
 
     const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
     if (!reason.isEmpty()) {
-        m_prompts.message(Prompts::Icon::Critical, AppTitle,
-                          QStringLiteral("无法保存文件 %1\n%2").arg(QDir::toNativeSeparators(path), reason));
+        m_prompts.message(AppTitle,
+                          QStringLiteral("无法保存文件 %1\n%2").arg(QDir::toNativeSeparators(path), reason),
+                          MessageIcon::Critical);
         return;
     }
-    m_prompts.message(Prompts::Icon::Information, AppTitle, QStringLiteral("保存成功!"));
+    m_prompts.message(AppTitle, QStringLiteral("保存成功!"), MessageIcon::Information);
 }
 
 void ConverterWindow::preview() {
@@ -209,28 +225,29 @@ void ConverterWindow::preview() {
     const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
     if (!reason.isEmpty()) {
         m_prompts.message(
-            Prompts::Icon::Critical, AppTitle,
-            QStringLiteral("无法写入测试网页 %1\n%2").arg(QDir::toNativeSeparators(path), reason));
+            AppTitle, QStringLiteral("无法写入测试网页 %1\n%2").arg(QDir::toNativeSeparators(path), reason),
+            MessageIcon::Critical);
         return;
     }
-    m_shell.open(QUrl::fromLocalFile(path));
+    m_shell.openDocument(path);
 }
 
 void ConverterWindow::copyResult() {
-    m_shell.setClipboardText(m_txtASCII->resultText());
+    m_prompts.setClipboardText(m_txtASCII->resultText());
 }
 
 void ConverterWindow::openBlog() {
-    m_shell.open(QUrl(BlogAddress));
+    m_shell.openDocument(BlogAddress);
 }
 
 void ConverterWindow::openReadme() {
-    m_shell.open(QUrl::fromLocalFile(QDir(m_programDir).filePath(QStringLiteral("Readme.txt"))));
+    m_shell.openDocument(QDir(m_programDir).filePath(QStringLiteral("Readme.txt")));
 }
 
 void ConverterWindow::showAbout() {
-    m_prompts.message(Prompts::Icon::Information, QStringLiteral("关于"),
-                      QStringLiteral("Entitor\n作者:%1\n版本:2.0 Beta").arg(AuthorName));
+    m_prompts.message(QStringLiteral("关于"),
+                      QStringLiteral("Entitor\n作者:%1\n版本:2.0 Beta").arg(AuthorName),
+                      MessageIcon::Information);
 }
 
 bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {

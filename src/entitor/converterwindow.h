@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "common/codepage.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -11,11 +12,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace pw::common {
+class Shell;
+class UserPrompts;
+} // namespace pw::common
+
 namespace entitor {
 
-class Prompts;
 class ResultView;
-class Shell;
 
 class ConverterWindow : public QMainWindow {
     Q_OBJECT
@@ -24,8 +28,8 @@ public:
     // programDir is Entitor's own folder: the readme sits in it and the main program's Temp
     // folder two levels above it. codePage is the one saved pages are written in and text files
     // not in UTF-8 are read in.
-    ConverterWindow(const QString& programDir, const QByteArray& codePage, Prompts& prompts, Shell& shell,
-                    QWidget* parent = nullptr);
+    ConverterWindow(const QString& programDir, const pw::common::CodePage& codePage,
+                    pw::common::UserPrompts& prompts, pw::common::Shell& shell, QWidget* parent = nullptr);
 
     void convert();
     void importText();
@@ -46,9 +50,9 @@ private:
     QPushButton* addButton(const char* name, const QString& caption);
 
     QString m_programDir;
-    QByteArray m_codePage;
-    Prompts& m_prompts;
-    Shell& m_shell;
+    pw::common::CodePage m_codePage;
+    pw::common::UserPrompts& m_prompts;
+    pw::common::Shell& m_shell;
 
     QGroupBox* m_fra[3] = {};
     QPlainTextEdit* m_txtText = nullptr;

@@ -1,17 +1,21 @@
-#include "codepage.h"
 #include "converterwindow.h"
-#include "qtprompts.h"
-#include "qtshell.h"
+
+#include "common/codepage.h"
+#include "common/ui/qtprompts.h"
+#include "common/ui/qtshell.h"
 
 #include <QApplication>
 
+#include <clocale>
+
 int main(int argc, char* argv[]) {
+    std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
-    entitor::QtPrompts prompts;
-    entitor::QtShell shell;
-    entitor::ConverterWindow window(QCoreApplication::applicationDirPath(), entitor::systemCodePage(),
+    pw::common::QtPrompts prompts;
+    pw::common::QtShell shell;
+    entitor::ConverterWindow window(QCoreApplication::applicationDirPath(), pw::common::CodePage::system(),
                                     prompts, shell);
-    prompts.setParentWidget(&window);
+    prompts.setOwner(&window);
     window.show();
     return app.exec();
 }

@@ -1,7 +1,5 @@
 #include "pagefiles.h"
 
-#include "codepage.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,23 +29,23 @@ QString withDefaultSuffix(const QString& path, const QString& suffix) {
     return path + u'.' + suffix;
 }
 
-std::optional<QString> readTextFile(const QString& path, const QByteArray& codePage) {
+std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& codePage) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return decodeText(bytes, codePage);
+    return codePage.decodeDocument(bytes);
 }
 
-QString writePage(const QString& path, const QString& text, const QByteArray& codePage) {
+QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage) {
     QSaveFile file(path);
     // A file the user may replace in a folder they may not write to still gets written.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    QByteArray bytes = encodeText(text, codePage);
+    QByteArray bytes = codePage.encode(text);
     bytes += "\r\n";
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();

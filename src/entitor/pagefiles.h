@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QByteArray>
+#include "common/codepage.h"
+
 #include <QString>
+
 #include <optional>
 
 namespace entitor {
@@ -16,11 +18,12 @@ QString userDataHome();
 // The save dialog's default extension: added when the file name has none.
 QString withDefaultSuffix(const QString& path, const QString& suffix);
 
-// The whole file, decoded (see decodeText); nullopt when it cannot be read.
-std::optional<QString> readTextFile(const QString& path, const QByteArray& codePage);
+// The whole file, read as UTF-8 when it is valid UTF-8, else in the code page; nullopt when
+// it cannot be read.
+std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& codePage);
 
 // Writes text and one CR LF in the code page, replacing the file. Returns the system's reason
 // on failure, an empty string on success.
-QString writePage(const QString& path, const QString& text, const QByteArray& codePage);
+QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage);
 
 } // namespace entitor

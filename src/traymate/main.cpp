@@ -1,11 +1,12 @@
 #include "cdromdrive.h"
-#include "desktopshell.h"
-#include "instanceguard.h"
 #include "mainwindow.h"
-#include "messageboxprompter.h"
 #include "recordingdrive.h"
 #include "traymateapp.h"
 #include "x11hotkeyregistrar.h"
+
+#include "common/instanceguard.h"
+#include "common/ui/qtprompts.h"
+#include "common/ui/qtshell.h"
 
 #include <QApplication>
 
@@ -34,14 +35,14 @@ int main(int argc, char* argv[]) {
     app.setQuitOnLastWindowClosed(false);
 
     const std::unique_ptr<OpticalDrive> drive = makeDrive();
-    MessageBoxPrompter prompter;
-    DesktopShell shell;
+    pw::common::QtPrompts prompts;
+    pw::common::QtShell shell;
     X11HotKeyRegistrar hotKeys;
-    TraymateApp traymate({*drive, prompter, shell, hotKeys}, QCoreApplication::applicationDirPath(),
-                         InstanceGuard::defaultLockPath());
+    TraymateApp traymate({*drive, prompts, shell, hotKeys}, QCoreApplication::applicationDirPath(),
+                         pw::common::InstanceGuard::defaultLockPath());
     if (!traymate.start())
         return 0;
-    prompter.setParentWidget(traymate.window());
+    prompts.setOwner(traymate.window());
     QObject::connect(&traymate, &TraymateApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,8 +1,9 @@
 #include "mainwindow.h"
 
 #include "opticaldrive.h"
-#include "prompter.h"
-#include "shell.h"
+
+#include "common/prompts.h"
+#include "common/shell.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -30,12 +31,12 @@ QPushButton* makeDriveButton(const QString& objectName, const QString& text, QWi
 
 } // namespace
 
-MainWindow::MainWindow(OpticalDrive& drive, Prompter& prompter, Shell& shell, QString programDir,
-                       QWidget* parent)
+MainWindow::MainWindow(OpticalDrive& drive, pw::common::UserPrompts& prompts, pw::common::Shell& shell,
+                       QString programDir, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      m_drive(drive), m_prompter(prompter), m_shell(shell), m_programDir(std::move(programDir)) {
+      m_drive(drive), m_prompts(prompts), m_shell(shell), m_programDir(std::move(programDir)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Traymate 2.0 Beta"));
 
@@ -108,8 +109,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     m_asking = true;
-    const bool quit = m_prompter.confirm(QStringLiteral("退出"),
-                                         QStringLiteral("确定要退出 Traymate 吗?\n确定:退出 取消:隐藏界面"));
+    using pw::common::MessageAnswer;
+    const bool quit = m_prompts.message(QStringLiteral("退出"),
+                                        QStringLiteral("确定要退出 Traymate 吗?\n确定:退出 取消:隐藏界面"),
+                                        pw::common::MessageIcon::Question,
+                                        pw::common::MessageButtons::OkCancel) == MessageAnswer::Ok;
     m_asking = false;
     if (quit) {
         event->accept();
@@ -130,17 +134,17 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::about() {
-    m_prompter.information(
-        QStringLiteral("关于"),
-        QStringLiteral("Traymate\n作者:%1\n版本:2.0 Beta").arg(QString::fromUtf8(kAuthor)));
+    m_prompts.message(QStringLiteral("关于"),
+                      QStringLiteral("Traymate\n作者:%1\n版本:2.0 Beta").arg(QString::fromUtf8(kAuthor)),
+                      pw::common::MessageIcon::Information);
 }
 
 void MainWindow::openReadme() {
-    m_shell.openPath(QDir(m_programDir).filePath(QStringLiteral("Readme.txt")));
+    m_shell.openDocument(QDir(m_programDir).filePath(QStringLiteral("Readme.txt")));
 }
 
 void MainWindow::openBlog() {
-    m_shell.openUrl(QUrl(QString::fromUtf8(kBlogUrl)));
+    m_shell.openDocument(QString::fromUtf8(kBlogUrl));
 }
 
 } // namespace traymate

@@ -5,11 +5,14 @@
 
 class QPushButton;
 
+namespace pw::common {
+class Shell;
+class UserPrompts;
+} // namespace pw::common
+
 namespace traymate {
 
 class OpticalDrive;
-class Prompter;
-class Shell;
 
 // frmMain: the two drive buttons and the menus. Closing asks whether to quit;
 // minimising hides the window.
@@ -17,8 +20,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(OpticalDrive& drive, Prompter& prompter, Shell& shell, QString programDir,
-               QWidget* parent = nullptr);
+    MainWindow(OpticalDrive& drive, pw::common::UserPrompts& prompts, pw::common::Shell& shell,
+               QString programDir, QWidget* parent = nullptr);
 
     // Brought up by the hot key, never minimised.
     void showFromHotKey();
@@ -38,8 +41,8 @@ private:
     void openBlog();
 
     OpticalDrive& m_drive;
-    Prompter& m_prompter;
-    Shell& m_shell;
+    pw::common::UserPrompts& m_prompts;
+    pw::common::Shell& m_shell;
     QString m_programDir;
     bool m_placed = false;
     bool m_asking = false;

@@ -4,7 +4,8 @@
 #include "hotkeyregistrar.h"
 #include "mainwindow.h"
 #include "opticaldrive.h"
-#include "prompter.h"
+
+#include "common/prompts.h"
 
 #include <QSystemTrayIcon>
 
@@ -29,13 +30,16 @@ QString TraymateApp::balloonText() {
 }
 
 bool TraymateApp::start() {
-    if (!m_guard.tryAcquire()) {
-        m_services.prompter.information(QStringLiteral("Traymate"), QStringLiteral("Traymate已经运行!"));
+    m_guard.registerInstance();
+    if (m_guard.otherInstanceRunning()) {
+        m_guard.release();
+        m_services.prompts.message(QStringLiteral("Traymate"), QStringLiteral("Traymate已经运行!"),
+                                   pw::common::MessageIcon::Information);
         return false;
     }
 
     m_window =
-        std::make_unique<MainWindow>(m_services.drive, m_services.prompter, m_services.shell, m_programDir);
+        std::make_unique<MainWindow>(m_services.drive, m_services.prompts, m_services.shell, m_programDir);
     m_window->setWindowIcon(appIcon());
     connect(m_window.get(), &MainWindow::quitRequested, this, &TraymateApp::quit);
 

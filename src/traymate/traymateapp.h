@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instanceguard.h"
+#include "common/instanceguard.h"
 
 #include <QObject>
 #include <QString>
@@ -9,13 +9,16 @@
 
 class QSystemTrayIcon;
 
+namespace pw::common {
+class Shell;
+class UserPrompts;
+} // namespace pw::common
+
 namespace traymate {
 
 class HotKeyRegistrar;
 class MainWindow;
 class OpticalDrive;
-class Prompter;
-class Shell;
 struct HotKeyEvent;
 
 // The running program: instance check, tray icon, hot keys and the hidden
@@ -26,8 +29,8 @@ class TraymateApp : public QObject {
 public:
     struct Services {
         OpticalDrive& drive;
-        Prompter& prompter;
-        Shell& shell;
+        pw::common::UserPrompts& prompts;
+        pw::common::Shell& shell;
         HotKeyRegistrar& hotKeys;
     };
 
@@ -55,7 +58,7 @@ private:
 
     Services m_services;
     QString m_programDir;
-    InstanceGuard m_guard;
+    pw::common::InstanceGuard m_guard;
     std::unique_ptr<MainWindow> m_window;
     QSystemTrayIcon* m_tray = nullptr;
     bool m_hotKeysRegistered = false;

@@ -17,11 +17,11 @@
 namespace entitor::testing {
 namespace {
 
-using Icon = Prompts::Icon;
+using Icon = MessageIcon;
 
 const QString Placeholder = QStringLiteral("请输入需要转换的文本");
 const ShownPrompt NoInput{Icon::Warning, "Entitor", "请输入需要转换的文本.", "OK"};
-const ShownPrompt SaveDialog{Icon::Question, "保存文件", "*.htm;;*.html;;*.*", "Save"};
+const ShownPrompt SaveDialog{Icon::Question, "保存文件", "*.htm|*.htm|*.html|*.html|*.*|*.*", "Save .htm"};
 const ShownPrompt Saved{Icon::Information, "Entitor", "保存成功!", "OK"};
 
 QByteArray readAll(const QString& path) {
@@ -40,7 +40,8 @@ protected:
     void open(const QByteArray& codePage = "UTF-8", const QString& programDir = {}) {
         ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
         m_programDir = programDir.isEmpty() ? root.filePath("inst/Tools/Entitor") : programDir;
-        window = std::make_unique<ConverterWindow>(m_programDir, codePage, prompts, shell);
+        window =
+            std::make_unique<ConverterWindow>(m_programDir, pw::common::CodePage(codePage), prompts, shell);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -166,18 +167,18 @@ TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile) {
     pressCtrl(Qt::Key_S);
     const QString path = root.filePath("page.htm");
     writeAll(path, "old page that is longer");
-    const ShownPrompt replace{Icon::Warning, "保存文件", path + " 已存在。\n要替换它吗?", "YesNo"};
+    const ShownPrompt replace{Icon::Warning, "保存文件", path + " 已存在。\n要替换它吗?", "YesNo default No"};
 
     // No goes back to the dialog, which is then cancelled.
     prompts.fileAnswers = {path, QString()};
-    prompts.yesNoAnswers = {false};
+    prompts.answers = {MessageAnswer::No};
     trigger("mnuSave");
     EXPECT_EQ(readAll(path), "old page that is longer");
     EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, SaveDialog}));
 
     prompts.shown.clear();
     prompts.fileAnswers = {path};
-    prompts.yesNoAnswers = {true};
+    prompts.answers = {MessageAnswer::Yes};
     trigger("mnuSave");
     EXPECT_EQ(readAll(path), "&#65;\r\n");
     EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, Saved}));
@@ -214,7 +215,8 @@ TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage) {
 
     prompts.fileAnswers = {root.filePath("gbk.txt")};
     click("cmdTxtTo");
-    EXPECT_EQ(prompts.shown, (std::vector{ShownPrompt{Icon::Question, "选择文本文件", "*.txt", "Open"}}));
+    EXPECT_EQ(prompts.shown,
+              (std::vector{ShownPrompt{Icon::Question, "选择文本文件", "*.txt|*.txt", "Open"}}));
     EXPECT_EQ(source(), "中文\nA");
     pressCtrl(Qt::Key_S);
     EXPECT_EQ(result(), "&#20013;&#25991;&#13;&#10;&#65;");
@@ -239,7 +241,7 @@ TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp) {
     pressCtrl(Qt::Key_T);
     const QString page = root.filePath("inst/Temp/ASCII.htm");
     EXPECT_EQ(readAll(page), "&#65;\r\n");
-    EXPECT_EQ(shell.opened, std::vector{QUrl::fromLocalFile(page)});
+    EXPECT_EQ(shell.opened, QStringList{page});
     EXPECT_TRUE(prompts.shown.empty());
 }
 
@@ -251,7 +253,7 @@ TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation
     click("cmdTest");
     const QString page = root.filePath("data/Pathwick/Temp/ASCII.htm");
     EXPECT_EQ(readAll(page), "&#65;\r\n");
-    EXPECT_EQ(shell.opened, std::vector{QUrl::fromLocalFile(page)});
+    EXPECT_EQ(shell.opened, QStringList{page});
 }
 
 TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy) {
@@ -276,12 +278,11 @@ TEST_F(ConverterWindowTest, CopyAndHelpCommands) {
 
     click("cmdCopy");
     trigger("mnuCopy");
-    EXPECT_EQ(shell.clipboard, (QStringList{"&#65;", "&#65;"}));
+    EXPECT_EQ(prompts.clipboard, (QStringList{"&#65;", "&#65;"}));
 
     trigger("mnuReadme");
     trigger("mnuBlog");
-    EXPECT_EQ(shell.opened, (std::vector{QUrl::fromLocalFile(m_programDir + "/Readme.txt"),
-                                         QUrl("https://pathwick.org/blog/")}));
+    EXPECT_EQ(shell.opened, (QStringList{m_programDir + "/Readme.txt", "https://pathwick.org/blog/"}));
 
     trigger("mnuAbout");
     EXPECT_EQ(prompts.shown,

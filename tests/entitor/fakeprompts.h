@@ -1,11 +1,11 @@
 #pragma once
 
-#include "prompts.h"
 #include "qtprinters.h"
-#include "shell.h"
+
+#include "common/prompts.h"
+#include "common/shell.h"
 
 #include <QStringList>
-#include <QUrl>
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -13,11 +13,16 @@
 
 namespace entitor::testing {
 
+using pw::common::FileDialogRequest;
+using pw::common::MessageAnswer;
+using pw::common::MessageButtons;
+using pw::common::MessageIcon;
+
 struct ShownPrompt {
-    Prompts::Icon icon;
+    MessageIcon icon;
     QString title;
-    QString text;
-    QString buttons; // "OK", "YesNo", "Open" or "Save"
+    QString text;    // the filter, for file dialogs
+    QString buttons; // "OK", "YesNo", "YesNo default No", "Open" or "Save .htm"
 
     bool operator==(const ShownPrompt&) const = default;
 };
@@ -27,60 +32,95 @@ inline void PrintTo(const ShownPrompt& p, std::ostream* os) {
         << p.buttons.toStdString() << "}";
 }
 
-// Answers come from the script in order; running out of answers is a test failure.
-class ScriptedPrompts : public Prompts {
+// Answers come from the script in order; a question or dialog nobody scripted is a test failure.
+class ScriptedPrompts : public pw::common::UserPrompts {
 public:
     std::deque<QString> fileAnswers; // an empty string cancels the dialog
-    std::deque<bool> yesNoAnswers;
+    std::deque<MessageAnswer> answers;
     std::vector<ShownPrompt> shown;
-
-    void message(Icon icon, const QString& title, const QString& text) override {
-        shown.push_back({icon, title, text, "OK"});
-    }
-
-    bool askYesNo(Icon icon, const QString& title, const QString& text) override {
-        shown.push_back({icon, title, text, "YesNo"});
-        if (yesNoAnswers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return false;
-        }
-        const bool answer = yesNoAnswers.front();
-        yesNoAnswers.pop_front();
-        return answer;
-    }
-
-    QString openFileName(const QString& title, const QString& filter) override {
-        return nextFile(title, filter, "Open");
-    }
-
-    QString saveFileName(const QString& title, const QString& filter) override {
-        return nextFile(title, filter, "Save");
-    }
-
-private:
-    QString nextFile(const QString& title, const QString& filter, const QString& kind) {
-        shown.push_back({Icon::Question, title, filter, kind});
-        if (fileAnswers.empty()) {
-            ADD_FAILURE() << "unexpected file dialog: " << title.toStdString();
-            return {};
-        }
-        const QString answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
-    }
-};
-
-class FakeShell : public Shell {
-public:
-    std::vector<QUrl> opened;
     QStringList clipboard;
 
-    bool open(const QUrl& url) override {
-        opened.push_back(url);
-        return true;
+    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
+                          MessageButtons buttons) override {
+        if (buttons == MessageButtons::Ok) {
+            shown.push_back({icon, title, text, "OK"});
+            return MessageAnswer::Ok;
+        }
+        return answer({icon, title, text, buttonsName(buttons)});
+    }
+
+    MessageAnswer question(const QString& title, const QString& text, MessageIcon icon,
+                           MessageButtons buttons, MessageAnswer defaultAnswer) override {
+        const QString name =
+            buttonsName(buttons) + " default " +
+            (defaultAnswer == MessageAnswer::No ? QString("No") : QString::number(int(defaultAnswer)));
+        return answer({icon, title, text, name});
+    }
+
+    std::optional<QString> input(const QString& title, const QString&, const QString&, bool) override {
+        ADD_FAILURE() << "unexpected input box: " << title.toStdString();
+        return std::nullopt;
+    }
+
+    QString openFileName(const FileDialogRequest& request) override {
+        return nextFile({MessageIcon::Question, request.title, request.filter, "Open"});
+    }
+
+    QString saveFileName(const FileDialogRequest& request) override {
+        return nextFile(
+            {MessageIcon::Question, request.title, request.filter, "Save ." + request.defaultSuffix});
+    }
+
+    QString chooseFolder(const QString& title) override {
+        ADD_FAILURE() << "unexpected folder chooser: " << title.toStdString();
+        return {};
     }
 
     void setClipboardText(const QString& text) override { clipboard.append(text); }
+
+private:
+    static QString buttonsName(MessageButtons buttons) {
+        return buttons == MessageButtons::YesNo ? QString("YesNo") : QString::number(int(buttons));
+    }
+
+    MessageAnswer answer(const ShownPrompt& prompt) {
+        shown.push_back(prompt);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << prompt.text.toStdString();
+            return MessageAnswer::Cancel;
+        }
+        const MessageAnswer next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+
+    QString nextFile(const ShownPrompt& prompt) {
+        shown.push_back(prompt);
+        if (fileAnswers.empty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << prompt.title.toStdString();
+            return {};
+        }
+        const QString next = fileAnswers.front();
+        fileAnswers.pop_front();
+        return next;
+    }
+};
+
+// Records what the window hands to the desktop.
+class FakeShell : public pw::common::Shell {
+public:
+    QStringList opened;
+    QStringList started;
+
+    bool openDocument(const QString& pathOrUrl) override {
+        opened.append(pathOrUrl);
+        return true;
+    }
+    bool startProcess(const QString& program, const QStringList&, const QString&, QString*) override {
+        started.append(program);
+        return true;
+    }
+    bool showProperties(const QString&) override { return false; }
 };
 
 } // namespace entitor::testing

@@ -66,13 +66,14 @@ TEST(WritePage, ReplacesFileWithTextAndCrLfInCodePage) {
     QTemporaryDir root;
     const QString path = root.filePath("page.htm");
     writeAll(path, QByteArray(100, 'x'));
-    EXPECT_EQ(entitor::writePage(path, QStringLiteral("&#65;中"), "GBK"), QString());
+    EXPECT_EQ(entitor::writePage(path, QStringLiteral("&#65;中"), pw::common::CodePage("GBK")), QString());
     EXPECT_EQ(readAll(path), QByteArray("&#65;\xd6\xd0\r\n"));
 }
 
 TEST(WritePage, ReportsTheSystemReason) {
     QTemporaryDir root;
-    const QString reason = entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", "UTF-8");
+    const QString reason =
+        entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", pw::common::CodePage::utf8());
     EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive)) << reason.toStdString();
 }
 
@@ -80,8 +81,9 @@ TEST(ReadTextFile, DecodesOrReportsMissingFile) {
     QTemporaryDir root;
     const QString path = root.filePath("a.txt");
     writeAll(path, "\xd6\xd0\r\n");
-    EXPECT_EQ(entitor::readTextFile(path, "GBK"), std::optional<QString>(QStringLiteral("中\r\n")));
-    EXPECT_EQ(entitor::readTextFile(root.filePath("missing.txt"), "GBK"), std::nullopt);
+    EXPECT_EQ(entitor::readTextFile(path, pw::common::CodePage("GBK")),
+              std::optional<QString>(QStringLiteral("中\r\n")));
+    EXPECT_EQ(entitor::readTextFile(root.filePath("missing.txt"), pw::common::CodePage("GBK")), std::nullopt);
 }
 
 } // namespace

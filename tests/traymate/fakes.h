@@ -2,13 +2,14 @@
 
 #include "hotkeyregistrar.h"
 #include "opticaldrive.h"
-#include "prompter.h"
-#include "shell.h"
+
+#include "common/prompts.h"
+#include "common/shell.h"
 
 #include <QStringList>
-#include <QUrl>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace traymate::test {
@@ -21,36 +22,66 @@ public:
 };
 
 struct Prompt {
-    QString kind; // "information" or "confirm"
+    pw::common::MessageIcon icon;
+    pw::common::MessageButtons buttons;
     QString title;
     QString text;
 };
 
-// Answers questions from a script; a question nobody scripted is recorded and
-// answered Cancel, which the test then sees in `prompts`.
-class ScriptedPrompter : public Prompter {
+// Answers OK/Cancel questions from a script (true is OK); a question nobody scripted is
+// recorded and answered Cancel, which the test then sees in `prompts`. Traymate asks
+// nothing else, so any other dialog is recorded as cancelled.
+class ScriptedPrompts : public pw::common::UserPrompts {
 public:
-    void information(const QString& title, const QString& text) override {
-        prompts.push_back({QStringLiteral("information"), title, text});
-    }
-    bool confirm(const QString& title, const QString& text) override {
-        prompts.push_back({QStringLiteral("confirm"), title, text});
+    pw::common::MessageAnswer message(const QString& title, const QString& text, pw::common::MessageIcon icon,
+                                      pw::common::MessageButtons buttons) override {
+        using pw::common::MessageAnswer;
+        prompts.push_back({icon, buttons, title, text});
+        if (buttons == pw::common::MessageButtons::Ok)
+            return MessageAnswer::Ok;
         if (answers.empty())
-            return false;
-        const bool answer = answers.front();
+            return MessageAnswer::Cancel;
+        const bool ok = answers.front();
         answers.pop_front();
-        return answer;
+        return ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
     }
+    std::optional<QString> input(const QString& title, const QString& text, const QString&, bool) override {
+        prompts.push_back({pw::common::MessageIcon::None, pw::common::MessageButtons::OkCancel, title, text});
+        return std::nullopt;
+    }
+    QString openFileName(const pw::common::FileDialogRequest& request) override {
+        return dialog(request.title);
+    }
+    QString saveFileName(const pw::common::FileDialogRequest& request) override {
+        return dialog(request.title);
+    }
+    QString chooseFolder(const QString& title) override { return dialog(title); }
+    void setClipboardText(const QString& text) override { clipboard << text; }
+
     std::deque<bool> answers;
     std::vector<Prompt> prompts;
+    QStringList clipboard;
+
+private:
+    QString dialog(const QString& title) {
+        prompts.push_back({pw::common::MessageIcon::None, pw::common::MessageButtons::OkCancel, title, {}});
+        return {};
+    }
 };
 
-class FakeShell : public Shell {
+class FakeShell : public pw::common::Shell {
 public:
-    void openPath(const QString& path) override { paths << path; }
-    void openUrl(const QUrl& url) override { urls << url; }
-    QStringList paths;
-    QList<QUrl> urls;
+    bool openDocument(const QString& pathOrUrl) override {
+        opened << pathOrUrl;
+        return true;
+    }
+    bool startProcess(const QString& program, const QStringList&, const QString&, QString*) override {
+        started << program;
+        return true;
+    }
+    bool showProperties(const QString&) override { return false; }
+    QStringList opened;
+    QStringList started;
 };
 
 // Stands in for the windowing system: a test "presses" a hot key as the

@@ -13,6 +13,8 @@
 
 using namespace traymate;
 using namespace traymate::test;
+using pw::common::MessageButtons;
+using pw::common::MessageIcon;
 
 Q_DECLARE_METATYPE(traymate::Modifiers)
 Q_DECLARE_METATYPE(traymate::Key)
@@ -23,13 +25,13 @@ class TraymateAppTest : public QObject {
 private:
     struct Instance {
         FakeDrive drive;
-        ScriptedPrompter prompter;
+        ScriptedPrompts prompts;
         FakeShell shell;
         FakeHotKeyRegistrar hotKeys;
         std::unique_ptr<TraymateApp> app;
 
         Instance(const QString& programDir, const QString& lockPath)
-            : app(std::make_unique<TraymateApp>(TraymateApp::Services{drive, prompter, shell, hotKeys},
+            : app(std::make_unique<TraymateApp>(TraymateApp::Services{drive, prompts, shell, hotKeys},
                                                 programDir, lockPath)) {}
     };
 
@@ -59,7 +61,7 @@ private slots:
                      "Traymate\n\n打开光驱: Shift + F8\n关闭光驱: Shift + F9\n显示主界面: Shift + F11"));
         QVERIFY(t->app->trayIcon()->contextMenu() == nullptr);
         QCOMPARE(t->hotKeys.registered.size(), std::size_t(3));
-        QVERIFY(t->prompter.prompts.empty());
+        QVERIFY(t->prompts.prompts.empty());
     }
 
     void hotKeys_data() {
@@ -104,7 +106,7 @@ private slots:
         t->hotKeys.press(1, Modifier::Shift, Key::F8);
         t->hotKeys.press(1, Modifier::Shift, Key::F8);
         QCOMPARE(t->drive.commands, (QStringList{"open", "open"}));
-        QVERIFY(t->prompter.prompts.empty());
+        QVERIFY(t->prompts.prompts.empty());
     }
 
     void secondInstanceIsTurnedAway() {
@@ -113,10 +115,11 @@ private slots:
 
         Instance second(m_dir->path(), m_dir->filePath("Traymate.lock"));
         QVERIFY(!second.app->start());
-        QCOMPARE(second.prompter.prompts.size(), std::size_t(1));
-        QCOMPARE(second.prompter.prompts[0].kind, QStringLiteral("information"));
-        QCOMPARE(second.prompter.prompts[0].title, QStringLiteral("Traymate"));
-        QCOMPARE(second.prompter.prompts[0].text, QStringLiteral("Traymate已经运行!"));
+        QCOMPARE(second.prompts.prompts.size(), std::size_t(1));
+        QVERIFY(second.prompts.prompts[0].icon == MessageIcon::Information);
+        QVERIFY(second.prompts.prompts[0].buttons == MessageButtons::Ok);
+        QCOMPARE(second.prompts.prompts[0].title, QStringLiteral("Traymate"));
+        QCOMPARE(second.prompts.prompts[0].text, QStringLiteral("Traymate已经运行!"));
         QVERIFY(second.hotKeys.registered.empty());
         QVERIFY(second.app->window() == nullptr);
 
@@ -149,16 +152,15 @@ private slots:
         QCOMPARE(t->drive.commands, (QStringList{"open", "close", "close", "open"}));
 
         w->findChild<QAction*>("mnuAbout")->trigger();
-        QCOMPARE(t->prompter.prompts.size(), std::size_t(1));
-        QCOMPARE(t->prompter.prompts[0].kind, QStringLiteral("information"));
-        QCOMPARE(t->prompter.prompts[0].title, QStringLiteral("关于"));
-        QCOMPARE(t->prompter.prompts[0].text,
-                 QStringLiteral("Traymate\n作者:Pathwick 开发组\n版本:2.0 Beta"));
+        QCOMPARE(t->prompts.prompts.size(), std::size_t(1));
+        QVERIFY(t->prompts.prompts[0].icon == MessageIcon::Information);
+        QVERIFY(t->prompts.prompts[0].buttons == MessageButtons::Ok);
+        QCOMPARE(t->prompts.prompts[0].title, QStringLiteral("关于"));
+        QCOMPARE(t->prompts.prompts[0].text, QStringLiteral("Traymate\n作者:Pathwick 开发组\n版本:2.0 Beta"));
 
         w->findChild<QAction*>("mnuReadme")->trigger();
-        QCOMPARE(t->shell.paths, QStringList{m_dir->filePath("Readme.txt")});
         w->findChild<QAction*>("mnuBlog")->trigger();
-        QCOMPARE(t->shell.urls, QList<QUrl>{QUrl("https://pathwick.org/blog/")});
+        QCOMPARE(t->shell.opened, (QStringList{m_dir->filePath("Readme.txt"), "https://pathwick.org/blog/"}));
     }
 
     void minimiseHidesAndRestoresNormalState() {
@@ -185,12 +187,13 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
-        t->prompter.answers = {false};
+        t->prompts.answers = {false};
         QVERIFY(!w->close());
-        QCOMPARE(t->prompter.prompts.size(), std::size_t(1));
-        QCOMPARE(t->prompter.prompts[0].kind, QStringLiteral("confirm"));
-        QCOMPARE(t->prompter.prompts[0].title, QStringLiteral("退出"));
-        QCOMPARE(t->prompter.prompts[0].text,
+        QCOMPARE(t->prompts.prompts.size(), std::size_t(1));
+        QVERIFY(t->prompts.prompts[0].icon == MessageIcon::Question);
+        QVERIFY(t->prompts.prompts[0].buttons == MessageButtons::OkCancel);
+        QCOMPARE(t->prompts.prompts[0].title, QStringLiteral("退出"));
+        QCOMPARE(t->prompts.prompts[0].text,
                  QStringLiteral("确定要退出 Traymate 吗?\n确定:退出 取消:隐藏界面"));
         QVERIFY(!w->isVisible());
         QCOMPARE(finished.count(), 0);
@@ -208,7 +211,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
-        t->prompter.answers = {true};
+        t->prompts.answers = {true};
         QVERIFY(w->close());
         QCOMPARE(finished.count(), 1);
         QVERIFY(!t->app->trayIcon()->isVisible());

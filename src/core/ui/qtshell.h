@@ -1,29 +1,17 @@
 #pragma once
 
-#include "../shell.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "common/ui/qtshell.h"
+#include "core/shell.h"
 
 namespace pw::core {
 
-// The real desktop: xdg default actions, detached processes, the file manager's property
-// sheet over D-Bus with the program's own properties window when none answers.
-class QtShell : public Shell {
+using common::documentUrl;
+
+// When no file manager shows a property sheet, the program's own properties window does.
+class QtShell : public common::QtShell {
 public:
-    explicit QtShell(QWidget* owner = nullptr) : m_owner(owner) {}
-    void setOwner(QWidget* owner) { m_owner = owner; }
-
-    bool openDocument(const QString& pathOrUrl) override;
-    bool startProcess(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                      QString* error) override;
+    using common::QtShell::QtShell;
     bool showProperties(const QString& path) override;
-
-private:
-    QPointer<QWidget> m_owner;
 };
-
-// A path stays a path; "scheme:..." texts (web and mail links) become addresses.
-QUrl documentUrl(const QString& pathOrUrl);
 
 } // namespace pw::core

@@ -1,8 +1,8 @@
 #include "prompts.h"
 
-#include "platform/filesystem.h"
+#include <QFileInfo>
 
-namespace pw::core {
+namespace pw::common {
 
 QStringList dialogNameFilters(const QString& filter) {
     QStringList result;
@@ -22,10 +22,10 @@ QString chooseExistingFolder(UserPrompts& prompts, const QString& title) {
         const QString path = prompts.chooseFolder(shownTitle);
         if (path.isEmpty())
             return QString();
-        if (platform::folderExists(path))
+        if (QFileInfo(path).isDir())
             return path;
         prompts.message(QStringLiteral("错误"), QStringLiteral("无效目录!"), MessageIcon::Critical);
     }
 }
 
-} // namespace pw::core
+} // namespace pw::common

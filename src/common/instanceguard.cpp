@@ -1,5 +1,6 @@
 #include "instanceguard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -8,22 +9,26 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace pw::core {
+namespace pw::common {
 
 // Every running instance holds a shared lock on one file; an exclusive lock can be taken
 // only when no other instance holds one.
 InstanceGuard::InstanceGuard(QString lockPath) : m_lockPath(std::move(lockPath)) {}
 
 InstanceGuard::~InstanceGuard() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    release();
 }
 
 QString InstanceGuard::defaultLockPath() {
+    return lockPathFor(QCoreApplication::applicationName());
+}
+
+QString InstanceGuard::lockPathFor(const QString& program) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return folder + QStringLiteral("/pathwick-%1.instance").arg(::getuid());
+    const QString name = program.isEmpty() ? QStringLiteral("program") : program.toLower();
+    return folder + QStringLiteral("/%1-%2.instance").arg(name).arg(::getuid());
 }
 
 void InstanceGuard::registerInstance() {
@@ -51,4 +56,11 @@ bool InstanceGuard::otherInstanceRunningNow() const {
     return others;
 }
 
-} // namespace pw::core
+void InstanceGuard::release() {
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace pw::common

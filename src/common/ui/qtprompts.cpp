@@ -1,0 +1,243 @@
+#include "qtprompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pw::common {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQtButtons(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MessageButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton toQtButton(MessageAnswer answer) {
+    switch (answer) {
+    case MessageAnswer::Ok:
+        return QMessageBox::Ok;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Abort:
+        return QMessageBox::Abort;
+    case MessageAnswer::Retry:
+        return QMessageBox::Retry;
+    case MessageAnswer::Ignore:
+        return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
+MessageAnswer firstAnswer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Yes;
+    case MessageButtons::AbortRetryIgnore:
+        return MessageAnswer::Abort;
+    case MessageButtons::RetryCancel:
+        return MessageAnswer::Retry;
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel:
+        break;
+    }
+    return MessageAnswer::Ok;
+}
+
+// What Esc answers; also the answer when the box went away with the window that asked.
+MessageAnswer escapeAnswer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
+    case MessageButtons::AbortRetryIgnore:
+        return MessageAnswer::Abort;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::RetryCancel:
+        break;
+    }
+    return MessageAnswer::Cancel;
+}
+
+std::optional<MessageAnswer> fromQtButton(int button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Abort:
+        return MessageAnswer::Abort;
+    case QMessageBox::Retry:
+        return MessageAnswer::Retry;
+    case QMessageBox::Ignore:
+        return MessageAnswer::Ignore;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A dialog asked by a window kept on top stays on top with it, also where the window
+// manager does not raise a dialog above the window it belongs to.
+void followOwnersLayer(QWidget* dialog, QWidget* parent) {
+    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+// The window that asked may close while its dialog is open (a progress box's own timer);
+// the dialog goes with it and exec() returns. The guard tells the caller it is gone.
+template <typename Dialog> int execGuarded(QPointer<Dialog>& dialog) {
+    const int result = dialog->exec();
+    return dialog ? result : QDialog::Rejected;
+}
+
+} // namespace
+
+QWidget* QtPrompts::dialogParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // A hidden owner (a program living in the tray) would place the box off in a corner.
+    if (m_owner && m_owner->isVisible())
+        return m_owner->window();
+    return nullptr;
+}
+
+MessageAnswer QtPrompts::message(const QString& title, const QString& text, MessageIcon icon,
+                                 MessageButtons buttons) {
+    return question(title, text, icon, buttons, firstAnswer(buttons));
+}
+
+MessageAnswer QtPrompts::question(const QString& title, const QString& text, MessageIcon icon,
+                                  MessageButtons buttons, MessageAnswer defaultAnswer) {
+    QWidget* parent = dialogParent();
+    QPointer<QMessageBox> box = new QMessageBox(toQtIcon(icon), title, text, toQtButtons(buttons), parent);
+    followOwnersLayer(box, parent);
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Ok, "确定"},         {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
+        {QMessageBox::No, "否(&N)"},       {QMessageBox::Abort, "终止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
+        {QMessageBox::Ignore, "忽略(&I)"},
+    };
+    for (const auto& [which, caption] : captions) {
+        if (QAbstractButton* button = box->button(which))
+            button->setText(QString::fromUtf8(caption));
+    }
+    const QMessageBox::StandardButton preferred = toQtButton(defaultAnswer);
+    box->setDefaultButton(box->button(preferred) ? preferred : toQtButton(firstAnswer(buttons)));
+
+    const int result = execGuarded(box);
+    delete box;
+    return fromQtButton(result).value_or(escapeAnswer(buttons));
+}
+
+std::optional<QString> QtPrompts::input(const QString& title, const QString& prompt, const QString& initial,
+                                        bool hideTyping) {
+    QWidget* parent = dialogParent();
+    QPointer<QInputDialog> dialog = new QInputDialog(parent);
+    followOwnersLayer(dialog, parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(initial);
+    dialog->setTextEchoMode(hideTyping ? QLineEdit::Password : QLineEdit::Normal);
+    dialog->setOkButtonText(QStringLiteral("确定"));
+    dialog->setCancelButtonText(QStringLiteral("取消"));
+    std::optional<QString> answer;
+    if (execGuarded(dialog) == QDialog::Accepted)
+        answer = dialog->textValue();
+    delete dialog;
+    return answer;
+}
+
+QString QtPrompts::openFileName(const FileDialogRequest& request) {
+    QWidget* parent = dialogParent();
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
+    followOwnersLayer(dialog, parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(dialogNameFilters(request.filter));
+    QString path;
+    if (execGuarded(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        path = dialog->selectedFiles().constFirst();
+    delete dialog;
+    return path;
+}
+
+QString QtPrompts::saveFileName(const FileDialogRequest& request) {
+    QWidget* parent = dialogParent();
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
+    followOwnersLayer(dialog, parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(dialogNameFilters(request.filter));
+    dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.promptOverwrite)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    QString path;
+    if (execGuarded(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        path = dialog->selectedFiles().constFirst();
+    delete dialog;
+    return path;
+}
+
+QString QtPrompts::chooseFolder(const QString& title) {
+    QWidget* parent = dialogParent();
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
+    followOwnersLayer(dialog, parent);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    QString path;
+    if (execGuarded(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        path = dialog->selectedFiles().constFirst();
+    delete dialog;
+    return path;
+}
+
+void QtPrompts::setClipboardText(const QString& text) {
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+} // namespace pw::common

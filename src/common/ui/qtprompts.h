@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/prompts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace pw::common {
+
+// The real prompts: Qt message boxes, input boxes and file dialogs. Each one belongs to the
+// window that asks (the open modal dialog, else the active window, else the owner while it
+// is shown), so a question from a window kept on top opens above it, not behind it.
+class QtPrompts : public UserPrompts {
+public:
+    explicit QtPrompts(QWidget* owner = nullptr) : m_owner(owner) {}
+    void setOwner(QWidget* owner) { m_owner = owner; }
+
+    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
+                          MessageButtons buttons) override;
+    MessageAnswer question(const QString& title, const QString& text, MessageIcon icon,
+                           MessageButtons buttons, MessageAnswer defaultAnswer) override;
+    std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
+                                 bool hideTyping) override;
+    QString openFileName(const FileDialogRequest& request) override;
+    QString saveFileName(const FileDialogRequest& request) override;
+    QString chooseFolder(const QString& title) override;
+    void setClipboardText(const QString& text) override;
+
+    // The window the next dialog will belong to; null puts it on its own, centred on the screen.
+    QWidget* dialogParent() const;
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+} // namespace pw::common

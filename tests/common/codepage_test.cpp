@@ -1,0 +1,107 @@
+#include "common/codepage.h"
+
+#include <gtest/gtest.h>
+
+using pw::common::CodePage;
+
+namespace {
+
+QByteArray hex(const char* digits) {
+    return QByteArray::fromHex(digits);
+}
+
+struct EncodeCase {
+    const char* name;
+    const char* codePage;
+    QString text;
+    QByteArray bytes;
+};
+
+const EncodeCase EncodeCases[] = {
+    {"gbkCountsBytes", "GBK", QString::fromUtf8("新[C]"), hex("d0c25b435d")},
+    {"gbkEuroSign", "GBK", QString::fromUtf8("€"), hex("80")},
+    {"gbkOutsideBmp", "GBK", QString::fromUtf8("a😀b"), "a?b"},
+    {"gbkLoneSurrogate", "GBK", QString(QChar(0xDC00)) + QLatin1Char('x'), "?x"},
+    // ICU's own substitute here is 0x1A, which is not what the user should find in the file.
+    {"cp1252Han", "windows-1252", QString::fromUtf8("x中"), "x?"},
+    {"latin1", "ISO-8859-1", QString::fromUtf8("é€名"), "\xe9??"},
+    {"utf8", "UTF-8", QString::fromUtf8("新😀"), QString::fromUtf8("新😀").toUtf8()},
+    {"utf8LoneSurrogate", "UTF-8", QString(QChar(0xD800)) + QLatin1Char('x'), "?x"},
+    {"asciiLocaleIsUtf8", "ANSI_X3.4-1968", QString::fromUtf8("中"), hex("e4b8ad")},
+};
+
+class Encode : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Encode, WritesTheCodePageWithQuestionMarks) {
+    const EncodeCase& c = GetParam();
+    EXPECT_EQ(CodePage(c.codePage).encode(c.text).toHex(), c.bytes.toHex());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Encode, testing::ValuesIn(EncodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePageName, LocaleNamesThatMeanUtf8) {
+    const struct {
+        const char* locale;
+        bool utf8;
+    } cases[] = {{"UTF-8", true}, {"utf8", true},     {"ANSI_X3.4-1968", true},
+                 {"POSIX", true}, {"", true},         {"no-such-charset", true},
+                 {"GBK", false},  {"gb18030", false}, {"ISO-8859-1", false}};
+    for (const auto& c : cases) {
+        const CodePage cp(c.locale);
+        EXPECT_EQ(cp.isUtf8(), c.utf8) << c.locale;
+        if (c.utf8)
+            EXPECT_EQ(cp.name(), "UTF-8") << c.locale;
+        else
+            EXPECT_EQ(cp.name(), QByteArray(c.locale));
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    const char* codePage;
+    QByteArray bytes;
+    QString plain;    // decode(): always the code page
+    QString document; // decodeDocument(): UTF-8 first
+};
+
+const DecodeCase DecodeCases[] = {
+    {"gbkText", "GBK", hex("d6d0cec4"), QString::fromUtf8("中文"), QString::fromUtf8("中文")},
+    // The same bytes are "éè" in UTF-8 and "茅猫" in GBK: a document that is valid UTF-8 is read as such.
+    {"utf8InGbkLocale", "GBK", hex("c3a9c3a8"), QString::fromUtf8("茅猫"), QString::fromUtf8("éè")},
+    {"utf8ByteOrderMark", "GBK", hex("efbbbf61"), QString::fromUtf8("锘縜"), QStringLiteral("a")},
+    // A UTF-8 sequence cut off at the end is not valid UTF-8.
+    {"truncatedUtf8", "GBK", hex("61e4b8"), QString::fromUtf8("a涓"), QString::fromUtf8("a涓")},
+    {"crlfKept", "GBK", "a\r\nb", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
+    {"utf8Locale", "UTF-8", hex("e4b8ad"), QString::fromUtf8("中"), QString::fromUtf8("中")},
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, ReadsTheCodePageOrTheDocumentsOwnUtf8) {
+    const DecodeCase& c = GetParam();
+    const CodePage cp(c.codePage);
+    EXPECT_EQ(cp.decode(c.bytes), c.plain);
+    EXPECT_EQ(cp.decodeDocument(c.bytes), c.document);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Decode, testing::ValuesIn(DecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePageStream, CharacterSplitBetweenChunksDecodesWhole) {
+    const QByteArray bytes = CodePage("GBK").encode(QString::fromUtf8("新文件"));
+    QStringDecoder decoder = CodePage("GBK").streamDecoder();
+    QString text = decoder.decode(bytes.left(3));
+    text += decoder.decode(bytes.mid(3));
+    EXPECT_EQ(text, QString::fromUtf8("新文件"));
+}
+
+TEST(ValidUtf8, TellsUtf8FromOtherBytes) {
+    EXPECT_TRUE(pw::common::isValidUtf8(hex("e4b8ad")));
+    EXPECT_TRUE(pw::common::isValidUtf8(hex("efbbbf61")));
+    EXPECT_TRUE(pw::common::isValidUtf8(QByteArray()));
+    EXPECT_FALSE(pw::common::isValidUtf8(hex("d6d0")));
+    EXPECT_FALSE(pw::common::isValidUtf8(hex("61e4b8"))) << "cut off at the end";
+}
+
+} // namespace

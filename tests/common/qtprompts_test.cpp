@@ -1,0 +1,210 @@
+#include "common/ui/qtprompts.h"
+#include "common/ui/qtshell.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace pw::common;
+
+namespace {
+
+// What a message box looked like when it came up, and how it was answered.
+struct SeenBox {
+    bool seen = false;
+    QWidget* parent = nullptr;
+    bool onTop = false;
+    QString defaultCaption;
+    QStringList captions;
+};
+
+// Waits for the message box that exec() is about to show, notes what it looks like, then
+// answers it with a key, as the user would.
+void answerNextBox(SeenBox& seen, Qt::Key key) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, key] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            seen.seen = true;
+            seen.parent = box->parentWidget();
+            seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            if (auto* preferred = box->defaultButton())
+                seen.defaultCaption = preferred->text();
+            for (QAbstractButton* b : box->buttons())
+                seen.captions.append(b->text());
+            QTest::keyClick(box, key);
+            poll->deleteLater();
+            return;
+        }
+    });
+    poll->start(10);
+}
+
+// A tool window counts as active as soon as its owner is (isActiveWindow()), before the
+// system has made it the active window itself; wait for the latter.
+bool becomesActive(QWidget* window) {
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+struct Windows {
+    std::unique_ptr<QWidget> owner = std::make_unique<QWidget>();
+    QWidget* tool = nullptr;
+    QDialog* modal = nullptr;
+};
+
+enum class Scene { OwnerHidden, OwnerShown, TopmostToolActive, ModalDialogOpen };
+
+void setUp(Windows& w, Scene scene) {
+    w.owner->resize(400, 300);
+    if (scene == Scene::OwnerHidden)
+        return;
+    w.owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.owner.get()));
+    if (scene == Scene::OwnerShown) {
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    } else if (scene == Scene::TopmostToolActive) {
+        w.tool = new QWidget(w.owner.get(), Qt::Tool | Qt::WindowStaysOnTopHint);
+        w.tool->resize(200, 100);
+        w.tool->show();
+        w.tool->activateWindow();
+        ASSERT_TRUE(becomesActive(w.tool));
+    } else if (scene == Scene::ModalDialogOpen) {
+        w.modal = new QDialog(w.owner.get());
+        w.modal->setModal(true);
+        w.modal->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.modal));
+    }
+}
+
+TEST(QtPrompts, MessageBelongsToTheWindowThatAsks) {
+    const struct {
+        const char* name;
+        Scene scene;
+        bool onTop;
+    } cases[] = {
+        {"owner hidden: on its own", Scene::OwnerHidden, false},
+        {"nothing active: the owner", Scene::OwnerShown, false},
+        {"topmost tool window active: that window, on top too", Scene::TopmostToolActive, true},
+        {"modal dialog open: that dialog", Scene::ModalDialogOpen, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Windows w;
+        setUp(w, c.scene);
+        QtPrompts prompts(w.owner.get());
+        QWidget* expected = w.modal                        ? w.modal
+                            : w.tool                       ? w.tool
+                            : c.scene == Scene::OwnerShown ? w.owner.get()
+                                                           : nullptr;
+        EXPECT_EQ(prompts.dialogParent(), expected);
+
+        SeenBox seen;
+        answerNextBox(seen, Qt::Key_Return);
+        EXPECT_EQ(prompts.message(QStringLiteral("复制"), QStringLiteral("完成"), MessageIcon::Information,
+                                  MessageButtons::Ok),
+                  MessageAnswer::Ok);
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(seen.parent, expected);
+        EXPECT_EQ(seen.onTop, c.onTop);
+    }
+}
+
+TEST(QtPrompts, ButtonsEnterAndEscape) {
+    const struct {
+        const char* name;
+        MessageButtons buttons;
+        std::optional<MessageAnswer> preferred; // question() with this default, else message()
+        Qt::Key key;
+        MessageAnswer answer;
+        QString defaultCaption;
+    } cases[] = {
+        {"yes/no: Enter is yes", MessageButtons::YesNo, std::nullopt, Qt::Key_Return, MessageAnswer::Yes,
+         "是(&Y)"},
+        {"yes/no: Esc is no", MessageButtons::YesNo, std::nullopt, Qt::Key_Escape, MessageAnswer::No,
+         "是(&Y)"},
+        {"replace question: Enter is no", MessageButtons::YesNo, MessageAnswer::No, Qt::Key_Return,
+         MessageAnswer::No, "否(&N)"},
+        {"abort/retry/ignore: Enter aborts", MessageButtons::AbortRetryIgnore, std::nullopt, Qt::Key_Return,
+         MessageAnswer::Abort, "终止(&A)"},
+        {"ok/cancel: Esc cancels", MessageButtons::OkCancel, std::nullopt, Qt::Key_Escape,
+         MessageAnswer::Cancel, "确定"},
+        {"retry/cancel: Enter retries", MessageButtons::RetryCancel, std::nullopt, Qt::Key_Return,
+         MessageAnswer::Retry, "重试(&R)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtPrompts prompts;
+        SeenBox seen;
+        answerNextBox(seen, c.key);
+        const MessageAnswer answer =
+            c.preferred
+                ? prompts.question(QStringLiteral("t"), QStringLiteral("x"), MessageIcon::Question, c.buttons,
+                                   *c.preferred)
+                : prompts.message(QStringLiteral("t"), QStringLiteral("x"), MessageIcon::Question, c.buttons);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(seen.defaultCaption, c.defaultCaption);
+    }
+}
+
+// A progress box that closes itself while a message it asked is still open takes the
+// message with it; the question then counts as answered with Esc, and nothing crashes.
+TEST(QtPrompts, AskingWindowThatClosesTakesItsDialogAlong) {
+    QWidget owner;
+    owner.show();
+    auto* box = new QWidget(&owner, Qt::Tool);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(becomesActive(box));
+    QTimer::singleShot(100, box, &QWidget::close);
+
+    QtPrompts prompts(&owner);
+    EXPECT_EQ(prompts.message(QStringLiteral("删除"), QStringLiteral("x"), MessageIcon::Warning,
+                              MessageButtons::YesNo),
+              MessageAnswer::No);
+}
+
+TEST(QtPrompts, InputBoxHidesPasswordsAndReturnsWhatWasTyped) {
+    QtPrompts prompts;
+    for (bool hide : {false, true}) {
+        QLineEdit::EchoMode shownMode = QLineEdit::Normal;
+        QTimer::singleShot(50, [&shownMode] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(input);
+            shownMode = input->textEchoMode();
+            input->setTextValue(QStringLiteral("abc"));
+            input->accept();
+        });
+        EXPECT_EQ(prompts.input(QStringLiteral("密码"), QStringLiteral("请输入密码"), QString(), hide),
+                  std::optional<QString>(QStringLiteral("abc")));
+        EXPECT_EQ(shownMode, hide ? QLineEdit::Password : QLineEdit::Normal);
+    }
+}
+
+TEST(QtShell, DocumentUrls) {
+    const struct {
+        QString given;
+        QUrl url;
+    } cases[] = {
+        {QStringLiteral("/tmp/a b#1.txt"), QUrl::fromLocalFile(QStringLiteral("/tmp/a b#1.txt"))},
+        {QStringLiteral("https://pathwick.org/blog/"), QUrl(QStringLiteral("https://pathwick.org/blog/"))},
+        {QStringLiteral("mailto:someone@example.org"), QUrl(QStringLiteral("mailto:someone@example.org"))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(documentUrl(c.given), c.url) << c.given.toStdString();
+}
+
+} // namespace
