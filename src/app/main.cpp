@@ -1,4 +1,5 @@
 #include "apphost.h"
+#include "closesignals.h"
 
 #include "browser/ui/mainwindow.h"
 #include "core/instanceguard.h"
@@ -17,6 +18,11 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace pw;
+    // Before the windows and the session: it outlives them, so a late signal cannot cut
+    // their teardown short.
+    app::CloseSignals closeSignals;
+    // The code page is read once, here; everything that reads or writes text gets it from
+    // the session.
     core::AppSession session(core::Installation::forFolder(QCoreApplication::applicationDirPath()),
                              core::CodePage::system());
     core::InstanceGuard instances;
@@ -26,6 +32,7 @@ int main(int argc, char* argv[]) {
     core::StartupSequence startup(session, instances, prompts, host);
     if (startup.run(core::commandLinePath(app.arguments().mid(1))) == core::StartupOutcome::Exit)
         return 0;
+    closeSignals.watch(host.mainWindow());
     prompts.setOwner(host.mainWindow());
     shell.setOwner(host.mainWindow());
     return app.exec();

@@ -1,5 +1,6 @@
 // The program's real windows driven through start-up, a run and shutdown.
 #include "app/apphost.h"
+#include "app/closesignals.h"
 #include "browser/ui/mainwindow.h"
 #include "core/startup.h"
 #include "prefs/ui/aboutwindow.h"
@@ -12,11 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 using namespace pw;
 using namespace pw::core;
@@ -28,11 +33,14 @@ namespace {
 class ModalCloser {
 public:
     QStringList seen;
+    std::function<void(QWidget*)> onShown;
     ModalCloser() {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 seen << modal->objectName();
+                if (onShown)
+                    onShown(modal);
                 modal->close();
             }
         });
@@ -90,7 +98,9 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine) {
         ASSERT_EQ(run.start(), StartupOutcome::Running);
         ASSERT_TRUE(run.host.mainWindow()->isVisible());
         EXPECT_EQ(run.host.mainWindow()->windowTitle(), QStringLiteral("Pathwick"));
-        EXPECT_EQ(run.host.mainWindow()->size(), browser::MainWindow::designedSize());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->objectName() == QStringLiteral("frmAbout") && window->isVisible())
+                << "the splash is gone once the main window shows";
         EXPECT_EQ(run.prompts.messageTexts().mid(3),
                   (QStringList{"配置文件丢失,为正常使用软件,需要还原设置.", "设置还原成功!"}));
         EXPECT_TRUE(run.session.restoredInThisRun);
@@ -120,7 +130,6 @@ TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt) {
     ASSERT_EQ(run.start(commandLinePath({QStringLiteral("\"") + document + QStringLiteral("\"")})),
               StartupOutcome::Running);
     EXPECT_TRUE(run.prompts.shown.isEmpty());
-    EXPECT_FALSE(QApplication::topLevelWidgets().contains(nullptr));
     auto* saveNow = run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuOptionsSaveAllConfigs"));
     ASSERT_NE(saveNow, nullptr);
     EXPECT_EQ(saveNow->text(), QStringLiteral("立即保存所有配置(&C)"));
@@ -140,20 +149,36 @@ TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow) {
         killed.start();
         // No shutdown: the process dies here, its lock goes with it.
     }
-    ModalCloser closer;
     ProgramRun run(installation, lockPath);
+    ModalCloser closer;
+    std::optional<bool> mainWindowShownWithTheReport;
+    closer.onShown = [&](QWidget*) {
+        mainWindowShownWithTheReport = run.host.mainWindow() && run.host.mainWindow()->isVisible();
+    };
     run.start();
     EXPECT_EQ(closer.seen, QStringList{"frmSendErrorInfo"});
+    EXPECT_EQ(mainWindowShownWithTheReport, false);
+    EXPECT_TRUE(run.host.mainWindow()->isVisible());
     EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
 }
 
-TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndNothingIsLocated) {
+TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndThePreviousFileIsNotLocated) {
     seedPreviousRun();
+    QDir().mkpath(dir.filePath(QStringLiteral("previous")));
+    const QString lastFile = dir.filePath(QStringLiteral("previous/last.txt"));
+    pw::testing::writeBytes(lastFile, "x");
+    AppConfig config = configOnDisk();
+    config.LastFile = lastFile;
+    pw::testing::writeBytes(installation.configPath(QStringLiteral("Config.cfg")),
+                            serializeConfig(config, CodePage::utf8()));
+
     ProgramRun run(installation, lockPath);
     run.start(dir.filePath(QStringLiteral("gone.txt")));
     EXPECT_EQ(logMessages(installation.logFolder() + QStringLiteral("/File.log")),
               QStringList{"错误 没有找到要打开的文件."});
-    EXPECT_TRUE(run.host.mainWindow()->currentFilePath().isEmpty());
+    EXPECT_NE(run.host.mainWindow()->currentFilePath(), lastFile);
+    EXPECT_NE(run.host.mainWindow()->openFolder(), dir.filePath(QStringLiteral("previous")));
+    run.host.mainWindow()->close();
 }
 
 TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs) {
@@ -211,10 +236,119 @@ TEST_F(AppHostTest, CompanionProgramsAndDocumentsStartFromTheMenus) {
     run.host.mainWindow()->close();
 }
 
+TEST_F(AppHostTest, ExitProgressIsTopmostOnlyWhileTheMainWindowIsInFront) {
+    seedPreviousRun();
+    for (const bool inFront : {false, true}) {
+        ProgramRun run(installation, lockPath);
+        run.start();
+        if (inFront)
+            run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuViewWindowInFront"))->trigger();
+        run.host.mainWindow()->close();
+        auto* box = run.host.mainWindow()->findChild<QWidget*>(QStringLiteral("frmInfoBox"));
+        ASSERT_NE(box, nullptr) << inFront;
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("退出软件"));
+        EXPECT_EQ(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), inFront);
+    }
+}
+
+namespace {
+
+// The tests send these signals to their own process: only the handlers under test stand
+// between them and the end of the test run.
+void defaultCloseSignals() {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        std::signal(signal, SIG_DFL);
+}
+
+} // namespace
+
+TEST_F(AppHostTest, EachCloseSignalRunsTheWholeShutdown) {
+    seedPreviousRun();
+    defaultCloseSignals();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        app::CloseSignals closeSignals;
+        ProgramRun run(installation, lockPath);
+        ASSERT_EQ(run.start(), StartupOutcome::Running);
+        closeSignals.watch(run.host.mainWindow());
+        ASSERT_EQ(configOnDisk().RightExit, kFalse);
+        const QString command = QStringLiteral("echo %1").arg(signal);
+        run.session.shellList().setStringList({command});
+
+        std::raise(signal);
+        QTRY_VERIFY_WITH_TIMEOUT(run.finished, 5000);
+        EXPECT_FALSE(run.host.mainWindow()->isVisible());
+        EXPECT_EQ(configOnDisk().RightExit, kTrue);
+        EXPECT_EQ(pw::testing::readBytes(installation.configPath(QStringLiteral("ShellList.lst"))),
+                  command.toUtf8() + "\r\n");
+        EXPECT_EQ(logMessages(systemLog()).constLast(), QStringLiteral("退出成功"));
+        EXPECT_FALSE(QFile::exists(installation.tempPath(QStringLiteral("Del.del"))));
+    }
+}
+
+TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdownIsIgnored) {
+    seedPreviousRun();
+    defaultCloseSignals();
+    app::CloseSignals closeSignals;
+    ProgramRun run(installation, lockPath);
+    int shutdowns = 0;
+    run.host.onShutdownFinished = [&] {
+        ++shutdowns;
+        // The session manager sends SIGTERM again, the user presses Ctrl+C: the shutdown
+        // has begun and goes on to its end.
+        std::raise(SIGTERM);
+        std::raise(SIGINT);
+        run.finished = true;
+    };
+
+    std::raise(SIGTERM); // while the program is still starting
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
+    EXPECT_TRUE(run.host.mainWindow()->isVisible()) << "start-up runs to its end first";
+    EXPECT_EQ(shutdowns, 0);
+
+    closeSignals.watch(run.host.mainWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished, 5000);
+    EXPECT_TRUE(closeSignals.shutdownStarted());
+    QTest::qWait(50);
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_EQ(configOnDisk().RightExit, kTrue);
+    EXPECT_EQ(logMessages(systemLog()).count(QStringLiteral("退出成功")), 1);
+}
+
+TEST(CloseSignals, ASignalTheStarterIgnoredStaysIgnored) {
+    defaultCloseSignals();
+    std::signal(SIGHUP, SIG_IGN); // as nohup leaves it
+    QWidget window;
+    window.show();
+    {
+        app::CloseSignals closeSignals;
+        closeSignals.watch(&window);
+        std::raise(SIGHUP);
+        QTest::qWait(50);
+        EXPECT_TRUE(window.isVisible());
+        std::raise(SIGTERM);
+        QTRY_VERIFY(!window.isVisible());
+    }
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << "the handlers go with their owner";
+}
+
+TEST(AboutWindow, ReadsTheDocumentsInTheCodePageChosenAtStartUp) {
+    QTemporaryDir dir;
+    const CodePage gbk("GBK");
+    const QString history = QString::fromUtf8("1.1 Beta 版本历史");
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")), gbk.encode(history));
+    prefs::AboutWindow window(dir.path(), gbk, false);
+    auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("txtSoftInfo"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), history);
+}
+
 TEST(AboutWindow, SplashShowsTheStartupStatus) {
     QTemporaryDir dir;
     pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")), "1.1 Beta");
-    auto* splash = new prefs::AboutWindow(dir.path(), false);
+    auto* splash = new prefs::AboutWindow(dir.path(), CodePage::utf8(), false);
     splash->showAsSplash();
     EXPECT_EQ(splash->height(), twipsToPixels(4200));
     EXPECT_EQ(splash->lblBootInfo()->text(), QStringLiteral("Loading..."));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on an X display, as a user meets it: the first start in an empty
-# folder, a second instance refused, a killed run reported at the next start.
+# folder, a second instance refused, a killed run reported at the next start, and a run
+# ended by logout, `kill` or a closed terminal shut down like one closed by the user.
 # usage: e2e.sh PATHWICK XTOOL   (DISPLAY must be a private X server)
 set -uo pipefail
 
@@ -46,6 +47,22 @@ answer() {
   done
 }
 log_has() { grep -q -- "$1" "$work/inst/Log/System.log" 2>/dev/null; }
+last_log_line() { tail -n 1 "$work/inst/Log/System.log" | tr -d '\r'; }
+# right_exit: the RightExit flag of Config.cfg (-1 or 0). The fields before it: a text,
+# a flag, a text, three flags, four texts, four flags; a text is a 16-bit length and its bytes.
+right_exit() {
+  local file=$work/inst/Config/Config.cfg offset=0 field length
+  for field in t f t f f f t t t t f f f f; do
+    if [[ $field == t ]]; then
+      length=$(od -An -tu2 --endian=little -j "$offset" -N2 "$file" | tr -d ' ')
+      [[ -n $length ]] || return 1
+      offset=$((offset + 2 + length))
+    else
+      offset=$((offset + 2))
+    fi
+  done
+  od -An -td2 --endian=little -j "$offset" -N2 "$file" | tr -d ' '
+}
 start() {
   "$pathwick_copy" >"$work/$1.log" 2>&1 &
   pids+=($!)
@@ -98,5 +115,27 @@ log_has "发生异常,上次没有正确关闭软件" || fail "the improper exit
 "$xtool" close "$window"
 wait_gone "$fourth" || fail "the last run did not end"
 wait "$fourth" || fail "the last run failed"
-[[ $(tail -n 1 "$work/inst/Log/System.log" | tr -d '\r') == *"] 退出成功" ]] || fail "no closing line"
+[[ $(last_log_line) == *"] 退出成功" ]] || fail "no closing line"
+
+# Logout or reboot (SIGTERM), a closed terminal (SIGHUP), Ctrl+C (SIGINT): each is the main
+# window's close request, and the whole shutdown runs.
+for sig in TERM HUP INT; do
+  printf 'echo %s\r\n' "$sig" >"$work/inst/Config/ShellList.lst"
+  # A script's background job starts with SIGINT ignored; job control gives it the default.
+  [[ $sig == INT ]] && set -m
+  start run
+  set +m
+  "$xtool" wait-window "Pathwick" 10000 "$run" >/dev/null || fail "no main window before SIG$sig"
+  [[ $(right_exit) == 0 ]] || fail "the running program's Config.cfg does not say so (SIG$sig)"
+  # The list is written from memory at the shutdown: remove the file the start read.
+  rm -f "$work/inst/Config/ShellList.lst"
+  kill -"$sig" "$run"
+  wait_gone "$run" || fail "SIG$sig did not end the program"
+  wait "$run" || fail "SIG$sig: the program did not end normally"
+  [[ $(right_exit) == -1 ]] || fail "SIG$sig: RightExit is not true"
+  [[ $(tr -d '\r' <"$work/inst/Config/ShellList.lst" 2>/dev/null) == "echo $sig" ]] ||
+    fail "SIG$sig: the command history was not saved"
+  [[ $(last_log_line) == *"] 退出成功" ]] || fail "SIG$sig: no closing line"
+  [[ -e $work/inst/Temp/Del.del ]] && fail "SIG$sig: scratch files left"
+done
 echo "pathwick end-to-end: all steps passed"

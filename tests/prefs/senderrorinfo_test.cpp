@@ -28,7 +28,15 @@ TEST(SendErrorInfoWindow, TextsButtonsAndTheMailLink) {
     EXPECT_TRUE(send->isDefault());
     EXPECT_EQ(send->text(), QStringLiteral("发送(&S)"));
 
-    emit window.findChild<QLabel*>(QStringLiteral("lblViewLog"))->linkActivated(QStringLiteral("log"));
+    window.show();
+    auto* viewLog = window.findChild<QLabel*>(QStringLiteral("lblViewLog"));
+    ASSERT_NE(viewLog, nullptr);
+    EXPECT_EQ(viewLog->text().contains(QStringLiteral("点击这里查看日志")), true);
+    // A click on the words themselves, as the user makes it.
+    const QPoint onText(viewLog->contentsRect().left() +
+                            viewLog->fontMetrics().horizontalAdvance(QStringLiteral("点击")),
+                        viewLog->height() / 2);
+    QTest::mouseClick(viewLog, Qt::LeftButton, {}, onText);
     EXPECT_EQ(shell.opened, QStringList{"/inst/Log/System.log"});
 
     const QString description = QStringLiteral("复制时崩溃 & 退出 #2\n第二行");

@@ -25,12 +25,12 @@ constexpr int kWidthTwips = 6300;
 constexpr int kFullHeightTwips = 6900;
 constexpr int kSplashHeightTwips = 4200;
 
-QString readDocument(const QString& path) {
+QString readDocument(const QString& path, const core::CodePage& codePage) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray bytes = file.readAll();
-    return core::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : core::CodePage::system().decode(bytes);
+    return core::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : codePage.decode(bytes);
 }
 
 } // namespace
@@ -39,7 +39,8 @@ QString AboutWindow::titleText() {
     return QStringLiteral("Pathwick 1.1 Beta (Build %1)").arg(PW_BUILD_NUMBER);
 }
 
-AboutWindow::AboutWindow(const QString& installFolder, bool topmost, QWidget* parent)
+AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& codePage, bool topmost,
+                         QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmAbout"));
     // Never shown (the window has no caption bar), but tells it apart from the main window.
@@ -72,7 +73,7 @@ AboutWindow::AboutWindow(const QString& installFolder, bool topmost, QWidget* pa
     m_txtSoftInfo->setReadOnly(true);
     m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
                                twipsToPixels(2300));
-    m_txtSoftInfo->setPlainText(readDocument(installFolder + QStringLiteral("/History.txt")));
+    m_txtSoftInfo->setPlainText(readDocument(installFolder + QStringLiteral("/History.txt"), codePage));
     m_txtSoftInfo->hide();
 
     const QRect screen = QApplication::primaryScreen()->availableGeometry();

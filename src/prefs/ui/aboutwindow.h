@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/codepage.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,7 +14,9 @@ namespace pw::prefs {
 class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    AboutWindow(const QString& installFolder, bool topmost, QWidget* parent = nullptr);
+    // The documents are read in the code page the program chose at start-up.
+    AboutWindow(const QString& installFolder, const core::CodePage& codePage, bool topmost,
+                QWidget* parent = nullptr);
 
     // Splash form: 4200 twips high, the status label showing.
     void showAsSplash();

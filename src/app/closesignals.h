@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace pw::app {
+
+// Logout, reboot, `kill` and a closed terminal end the program through the main window's
+// close request, like the window's own close button: SIGTERM, SIGHUP and SIGINT, and the
+// session manager's end-of-session request, become that request. The signal handler only
+// writes a byte to a pipe; the close itself runs later on the user-interface thread.
+//
+// Once the main window starts closing, further signals are ignored, so a second `kill`
+// cannot end the program in the middle of the shutdown's saves.
+//
+// One instance at a time: the handlers are process-wide. Create it before the windows and
+// the session, so that it goes last and the signals stay ignored while they are torn down.
+class CloseSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit CloseSignals(QObject* parent = nullptr);
+    ~CloseSignals() override;
+
+    // From now on a close request closes this window. A request that arrived before (during
+    // start-up) is passed on as soon as the event loop runs.
+    void watch(QWidget* mainWindow);
+
+    // What a signal or the session manager asks for.
+    void requestClose();
+
+    bool shutdownStarted() const { return m_shutdownStarted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void readPipe();
+    void ignoreFurtherSignals();
+
+    QSocketNotifier* m_notifier = nullptr;
+    QPointer<QWidget> m_mainWindow;
+    bool m_pending = false;
+    bool m_shutdownStarted = false;
+};
+
+} // namespace pw::app
