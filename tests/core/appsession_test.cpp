@@ -243,11 +243,16 @@ TEST(NewFileTypeModel, ColumnsAreNamedForTheTypeAndItsTemplate) {
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("模板文件"));
 }
 
-TEST(Installation, StateMovesToTheUserFolderWhenTheProgramFolderIsReadOnly) {
-    const Installation writable = Installation::choose(QStringLiteral("/opt/pw"), true);
-    EXPECT_EQ(writable.configFolder(), QStringLiteral("/opt/pw/Config"));
-    const Installation readOnly = Installation::choose(QStringLiteral("/usr/lib/pathwick"), false);
-    EXPECT_EQ(readOnly.installFolder(), QStringLiteral("/usr/lib/pathwick"));
-    EXPECT_EQ(readOnly.stateFolder(), Installation::userStateFolder());
-    EXPECT_TRUE(readOnly.tempFolder().endsWith(QStringLiteral("/Pathwick/Temp")));
+TEST(Installation, StateMovesToTheUserFolderWhenTheProgramFolderCannotBeWritten) {
+    QTemporaryDir program;
+    const Installation writable = Installation::forFolder(program.path());
+    EXPECT_EQ(writable.stateFolder(), program.path());
+    EXPECT_EQ(writable.configPath(QStringLiteral("Config.cfg")),
+              program.filePath(QStringLiteral("Config/Config.cfg")));
+    // A folder that is not there stands for one this process may not write: permission bits
+    // would not stop the superuser the tests may run as.
+    const QString unwritable = program.filePath(QStringLiteral("not-there"));
+    const Installation elsewhere = Installation::forFolder(unwritable);
+    EXPECT_EQ(elsewhere.installFolder(), unwritable);
+    EXPECT_EQ(elsewhere.stateFolder(), Installation::userStateFolder());
 }
