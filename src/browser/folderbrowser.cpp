@@ -84,6 +84,7 @@ bool FolderBrowser::goToFolder(const QString& path, QString* error) {
         return false;
     show(folder, std::move(listing));
     m_history.record(folder);
+    emit historyChanged();
     if (m_files.count() > 0) {
         m_files.setSelected(0, true);
         m_current = 0;
@@ -120,6 +121,7 @@ bool FolderBrowser::jumpToHistory(int item, QString* error) {
         if (!goToFolder(m_history.caption(item), error))
             return false;
         m_history.hideAfter(item);
+        emit historyChanged();
         return true;
     });
 }
@@ -144,6 +146,7 @@ void FolderBrowser::refresh() {
     show(folder, std::move(listing));
     if (moved) {
         m_history.record(folder);
+        emit historyChanged();
         emit folderShown(folder);
         emit folderChanged(folder);
     }

@@ -102,6 +102,8 @@ signals:
     void folderChanged(const QString& folder);
     // Whenever the lists show another folder: folder changes and the first folder.
     void folderShown(const QString& folder);
+    // The folder history's entries changed.
+    void historyChanged();
     // The current entry changed: the information panel follows.
     void currentChanged();
 

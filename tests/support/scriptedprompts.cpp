@@ -31,10 +31,10 @@ MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text
     return messageAnswers.isEmpty() ? firstButton(buttons) : messageAnswers.takeFirst();
 }
 
-std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt, const QString&,
+std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt, const QString& initial,
                                               bool hideTyping) {
-    shown.append(
-        {ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel, hideTyping});
+    shown.append({ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel, hideTyping,
+                  initial});
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.takeFirst();
 }
 

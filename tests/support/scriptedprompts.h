@@ -17,6 +17,7 @@ struct ShownPrompt {
     core::MessageIcon icon = core::MessageIcon::None;
     core::MessageButtons buttons = core::MessageButtons::Ok;
     bool hideTyping = false;
+    QString initial{}; // the text an input box offered
 };
 
 // Answers prompts from a script and records every prompt shown. Unscripted messages are

@@ -87,6 +87,7 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
     connect(&m_tmrFNameTitle, &QTimer::timeout, this, &MainWindow::marqueeTick);
 
     connect(&m_browser, &FolderBrowser::folderShown, this, &MainWindow::showFolder);
+    connect(&m_browser, &FolderBrowser::historyChanged, this, &MainWindow::syncFolderHistoryMenu);
     connect(&m_browser, &FolderBrowser::currentChanged, m_fileFile, &FileListView::followCurrentRow);
 
     // Fixed size, but never smaller than the Chinese texts need.
@@ -245,6 +246,7 @@ void MainWindow::buildLayout() {
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("sbStatusBar"));
     status->setSizeGripEnabled(false);
+    status->setMinimumHeight(twipsToPixels(300));
     m_statusLabel = new QLabel(status);
     m_statusLabel->setObjectName(QStringLiteral("sbStatusBarText"));
     m_statusLabel->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -309,8 +311,8 @@ void MainWindow::buildToolStatusBar() {
     row->addWidget(m_cbCommand);
 }
 
-void MainWindow::on(const char* name, std::function<void()> handler) {
-    QAction* action = m_menus->action(QString::fromLatin1(name));
+void MainWindow::on(const QString& name, std::function<void()> handler) {
+    QAction* action = m_menus->action(name);
     action->setEnabled(true);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
 }
@@ -321,7 +323,7 @@ QAction* MainWindow::command(const QString& name) const {
 
 void MainWindow::wireCommands() {
     for (int tab = 0; tab < 3; ++tab)
-        on(QStringLiteral("mnuFileSide%1").arg(tab).toLatin1().constData(),
+        on(QStringLiteral("mnuFileSide%1").arg(tab),
            [this, tab] { m_tbsFileFun->setCurrentIndex(tab); });
 
     QAction* inFront = m_menus->action(QStringLiteral("mnuViewWindowInFront"));
@@ -329,13 +331,13 @@ void MainWindow::wireCommands() {
     inFront->setEnabled(true);
     connect(inFront, &QAction::toggled, this, [this](bool onTop) { core::setWindowOnTop(this, onTop); });
 
-    on("mnuOptionsSaveAllConfigs", [this] { m_session.saveSettings(); });
-    on("mnuLogFile", [this] { m_shell.openDocument(m_session.log().fileLogPath()); });
-    on("mnuLogSystem", [this] { m_shell.openDocument(m_session.log().softwareLogPath()); });
+    on(QStringLiteral("mnuOptionsSaveAllConfigs"), [this] { m_session.saveSettings(); });
+    on(QStringLiteral("mnuLogFile"), [this] { m_shell.openDocument(m_session.log().fileLogPath()); });
+    on(QStringLiteral("mnuLogSystem"), [this] { m_shell.openDocument(m_session.log().softwareLogPath()); });
     QStringListModel* histories[] = {&m_session.shellList(), &m_session.fileFindList(), &m_session.folderList()};
     for (int i = 0; i < 3; ++i) {
         QStringListModel* list = histories[i];
-        on(QStringLiteral("mnuOptionsClearHistory%1").arg(i).toLatin1().constData(), [list] {
+        on(QStringLiteral("mnuOptionsClearHistory%1").arg(i), [list] {
             list->setStringList({});
             QApplication::beep();
         });
@@ -347,7 +349,7 @@ void MainWindow::wireCommands() {
 
     QMenu* statusMenu = m_menus->menu(QStringLiteral("mnuSBarMenu"));
     statusMenu->setDefaultAction(m_menus->action(QStringLiteral("mnuSaveFileInfo")));
-    on("mnuCopyToClipBoard", [this] { copyToClipboard(statusText()); });
+    on(QStringLiteral("mnuCopyToClipBoard"), [this] { copyToClipboard(statusText()); });
 
     connect(m_fileFile, &FileListView::rowDoubleClicked, this, &MainWindow::openCurrentFile);
     connect(m_fileFile, &FileListView::contextMenuRequested, this, [this](const QPoint& at) {
@@ -374,32 +376,32 @@ void MainWindow::wireCommands() {
 }
 
 void MainWindow::wireNavigation() {
-    on("mnuNavigationBack", [this] { goOrReport([this](QString* error) { return m_browser.goBack(error); }); });
+    on(QStringLiteral("mnuNavigationBack"), [this] { goOrReport([this](QString* error) { return m_browser.goBack(error); }); });
     const auto up = [this] { goOrReport([this](QString* error) { return m_browser.goUp(error); }); };
     const auto root = [this] { goOrReport([this](QString* error) { return m_browser.goToRoot(error); }); };
-    on("mnuNavigationFolderUp", up);
-    on("mnuFolderUp", up);
-    on("mnuNavigationRootDir", root);
-    on("mnuFolderExpand", [this] {
+    on(QStringLiteral("mnuNavigationFolderUp"), up);
+    on(QStringLiteral("mnuFolderUp"), up);
+    on(QStringLiteral("mnuNavigationRootDir"), root);
+    on(QStringLiteral("mnuFolderExpand"), [this] {
         const QString target = highlightedFolder();
         goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
     });
-    on("mnuFileRefresh", [this] {
+    on(QStringLiteral("mnuFileRefresh"), [this] {
         applySettings(core::ApplySettingsMode::RefreshLists);
         setStatusText(QStringLiteral("文件刷新成功"));
     });
-    on("mnuNavigationTo", [this] { locateByName(); });
-    on("mnuNavigationEditDir", [this] {
+    on(QStringLiteral("mnuNavigationTo"), [this] { locateByName(); });
+    on(QStringLiteral("mnuNavigationEditDir"), [this] {
         m_cbDir->lineEdit()->selectAll();
         m_cbDir->setFocus();
     });
 
     QMenu* history = m_menus->menu(QStringLiteral("mnuFolderHis"));
     QMenu* goToDirs = m_menus->menu(QStringLiteral("mnuGoToDirs"));
-    on("mnuNavigationFolderHistory", [this, history] { showPopupAtButton(history, m_folderButtons[3]); });
-    on("mnuNavigationGoToDir", [this, goToDirs] { showPopupAtButton(goToDirs, m_folderButtons[2]); });
+    on(QStringLiteral("mnuNavigationFolderHistory"), [this, history] { showPopupAtButton(history, m_folderButtons[3]); });
+    on(QStringLiteral("mnuNavigationGoToDir"), [this, goToDirs] { showPopupAtButton(goToDirs, m_folderButtons[2]); });
     for (int item = 0; item < FolderHistory::kSize; ++item) {
-        on(QStringLiteral("mnuFolderHistory%1").arg(item).toLatin1().constData(), [this, item] {
+        on(QStringLiteral("mnuFolderHistory%1").arg(item), [this, item] {
             goOrReport([this, item](QString* error) { return m_browser.jumpToHistory(item, error); });
         });
     }
@@ -414,7 +416,7 @@ void MainWindow::wireNavigation() {
     };
     for (int i = 0; i < 4; ++i) {
         const QString target = systemFolders[i];
-        on(QStringLiteral("mnuGoToDirSystem%1").arg(i).toLatin1().constData(),
+        on(QStringLiteral("mnuGoToDirSystem%1").arg(i),
            [this, target] { goToSpecialFolder(target); });
     }
     const platform::SpecialFolder special[] = {platform::SpecialFolder::MyDocuments, platform::SpecialFolder::Desktop,
@@ -422,15 +424,15 @@ void MainWindow::wireNavigation() {
                                                platform::SpecialFolder::ApplicationData};
     for (int i = 0; i < 5; ++i) {
         const platform::SpecialFolder which = special[i];
-        on(QStringLiteral("mnuGoToDir%1").arg(i).toLatin1().constData(),
+        on(QStringLiteral("mnuGoToDir%1").arg(i),
            [this, which] { goToSpecialFolder(platform::specialFolder(which)); });
     }
-    on("mnuGoToDir5", [this] { goToSpecialFolder(m_session.installation().installFolder()); });
+    on(QStringLiteral("mnuGoToDir5"), [this] { goToSpecialFolder(m_session.installation().installFolder()); });
 
-    for (const char* prefix : {"mnuNavigationFavourites", "mnuGoToDirsFavourites"}) {
-        on(QStringLiteral("%10").arg(QLatin1String(prefix)).toLatin1().constData(), [this] { addBookmark(); });
-        on(QStringLiteral("%11").arg(QLatin1String(prefix)).toLatin1().constData(), [this] { showBookmarks(); });
-        on(QStringLiteral("%12").arg(QLatin1String(prefix)).toLatin1().constData(), [this] { showBookmarks(); });
+    for (const QString& prefix : {QStringLiteral("mnuNavigationFavourites"), QStringLiteral("mnuGoToDirsFavourites")}) {
+        on(prefix + QLatin1Char('0'), [this] { addBookmark(); });
+        on(prefix + QLatin1Char('1'), [this] { showBookmarks(); });
+        on(prefix + QLatin1Char('2'), [this] { showBookmarks(); });
     }
 
     connect(m_folderButtons[0], &QToolButton::clicked, command(QStringLiteral("mnuFolderUp")), &QAction::trigger);
@@ -462,33 +464,33 @@ void MainWindow::wireSelection() {
     });
     connect(m_comboPattern, &QComboBox::activated, this, &MainWindow::pickFilterCategory);
 
-    on("mnuSelectPattern", [this] { askPatternAndFilter(); });
-    on("mnuSelectAllItem", [this] { selectionCommand(&FolderBrowser::selectAll); });
-    on("mnuSelectNoItem", [this] { selectionCommand(&FolderBrowser::selectNone); });
-    on("mnuSelectNotItem", [this] { selectionCommand(&FolderBrowser::invertSelection); });
-    on("mnuSelectSameExtNameItem", [this] { selectionCommand(&FolderBrowser::selectSameExtension); });
-    on("mnuSelectSameExtNameNotItem", [this] { selectionCommand(&FolderBrowser::deselectSameExtension); });
-    on("mnuSelectSelItem0", [this] { selectTypes(true); });
-    on("mnuSelectSelItem1", [this] { selectTypes(false); });
-    on("mnuSelectOnlyDispSelectedItem", [this] { m_browser.showOnlySelected(); });
-    on("mnuSelectDispAllItem", [this] { m_browser.setPattern(QStringLiteral("*.*")); });
-    on("mnuSelectCopyFileDir", [this] { copyToClipboard(m_browser.folderPathText()); });
-    on("mnuSelectCopyFName", [this] { copyToClipboard(m_browser.fileNamesText()); });
-    on("mnuSelectCopyFileName", [this] { copyToClipboard(m_browser.filePathsText()); });
+    on(QStringLiteral("mnuSelectPattern"), [this] { askPatternAndFilter(); });
+    on(QStringLiteral("mnuSelectAllItem"), [this] { selectionCommand(&FolderBrowser::selectAll); });
+    on(QStringLiteral("mnuSelectNoItem"), [this] { selectionCommand(&FolderBrowser::selectNone); });
+    on(QStringLiteral("mnuSelectNotItem"), [this] { selectionCommand(&FolderBrowser::invertSelection); });
+    on(QStringLiteral("mnuSelectSameExtNameItem"), [this] { selectionCommand(&FolderBrowser::selectSameExtension); });
+    on(QStringLiteral("mnuSelectSameExtNameNotItem"), [this] { selectionCommand(&FolderBrowser::deselectSameExtension); });
+    on(QStringLiteral("mnuSelectSelItem0"), [this] { selectTypes(true); });
+    on(QStringLiteral("mnuSelectSelItem1"), [this] { selectTypes(false); });
+    on(QStringLiteral("mnuSelectOnlyDispSelectedItem"), [this] { m_browser.showOnlySelected(); });
+    on(QStringLiteral("mnuSelectDispAllItem"), [this] { m_browser.setPattern(QStringLiteral("*.*")); });
+    on(QStringLiteral("mnuSelectCopyFileDir"), [this] { copyToClipboard(m_browser.folderPathText()); });
+    on(QStringLiteral("mnuSelectCopyFName"), [this] { copyToClipboard(m_browser.fileNamesText()); });
+    on(QStringLiteral("mnuSelectCopyFileName"), [this] { copyToClipboard(m_browser.filePathsText()); });
     // This system keeps no 8.3 names: the short forms are the long ones, of files that
     // still exist.
-    on("mnuSelectCopyFileDir83", [this] { copyToClipboard(m_browser.folderPathText()); });
-    on("mnuSelectCopyFName83", [this] { copyToClipboard(m_browser.fileNamesText(true)); });
-    on("mnuSelectCopyFileName83", [this] { copyToClipboard(m_browser.filePathsText(true)); });
+    on(QStringLiteral("mnuSelectCopyFileDir83"), [this] { copyToClipboard(m_browser.folderPathText()); });
+    on(QStringLiteral("mnuSelectCopyFName83"), [this] { copyToClipboard(m_browser.fileNamesText(true)); });
+    on(QStringLiteral("mnuSelectCopyFileName83"), [this] { copyToClipboard(m_browser.filePathsText(true)); });
 }
 
 void MainWindow::wireLaunchers() {
-    on("mnuToolsSlidora", [this] { startCompanion(QStringLiteral("Tools/Slidora/Slidora"), false); });
-    on("mnuToolsAscii", [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor"), true); });
-    on("mnuToolsTraymate", [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate"), true); });
+    on(QStringLiteral("mnuToolsSlidora"), [this] { startCompanion(QStringLiteral("Tools/Slidora/Slidora"), false); });
+    on(QStringLiteral("mnuToolsAscii"), [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor"), true); });
+    on(QStringLiteral("mnuToolsTraymate"), [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate"), true); });
     for (int i = 0; i < systemTools().size(); ++i) {
         const QStringList candidates = systemTools().at(i).candidates;
-        on(QStringLiteral("mnuWinTool%1").arg(i).toLatin1().constData(), [this, candidates] {
+        on(QStringLiteral("mnuWinTool%1").arg(i), [this, candidates] {
             const QString program = installedProgram(candidates);
             if (!program.isEmpty())
                 m_shell.startProcess(program, {});
@@ -509,13 +511,13 @@ void MainWindow::wireLaunchers() {
     };
     for (const auto& document : documents) {
         const QString path = QString::fromLatin1(document.path);
-        on(document.name, [this, path] { openInstalledDocument(path); });
+        on(QString::fromLatin1(document.name), [this, path] { openInstalledDocument(path); });
     }
-    on("mnuHelpContents", [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
-    on("mnuHelpGoToBlog", [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
+    on(QStringLiteral("mnuHelpContents"), [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
+    on(QStringLiteral("mnuHelpGoToBlog"), [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
     const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress);
-    on("mnuMailToMe", [this, mail] { m_shell.openDocument(mail); });
-    on("mnuHelpReportError", [this, mail] {
+    on(QStringLiteral("mnuMailToMe"), [this, mail] { m_shell.openDocument(mail); });
+    on(QStringLiteral("mnuHelpReportError"), [this, mail] {
         m_shell.openDocument(mail + QStringLiteral("?subject=") +
                              QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("软件错误"))));
     });
@@ -527,7 +529,6 @@ void MainWindow::showFolder(const QString& folder) {
     syncDriveList(folder);
     m_promptPanel->setText(folder + QLatin1Char('>'));
     m_promptPanel->setToolTip(folder + QLatin1Char('>'));
-    syncFolderHistoryMenu();
     m_cbDir->setEditText(folder);
     const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
     m_fileDir->setCurrentIndex(open);
@@ -800,7 +801,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Keys reach the window itself only when no list or box has the focus; keys that a
     // box left unhandled bubble up here too and must not run commands.
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusWidget();
     if (focus == nullptr || focus == this) {
         const QString name = commandForKey(event->key(), event->modifiers());
         if (!name.isEmpty() && runCommand(name))

@@ -89,7 +89,7 @@ private:
     void wireNavigation();
     void wireSelection();
     void wireLaunchers();
-    void on(const char* name, std::function<void()> handler);
+    void on(const QString& name, std::function<void()> handler);
 
     void showFolder(const QString& folder);
     void syncDriveList(const QString& folder);

@@ -34,7 +34,7 @@ const QHash<QString, IconSource>& sources() {
         {QStringLiteral("Find"), {"edit-find", QStyle::SP_CustomBase, "查"}},
         {QStringLiteral("Favourites"), {"bookmarks", QStyle::SP_CustomBase, "签"}},
         {QStringLiteral("Config"), {"preferences-system", QStyle::SP_CustomBase, "设"}},
-        {QStringLiteral("Help"), {"help-contents", QStyle::SP_DialogHelpButton, "?"}},
+        {QStringLiteral("Help"), {"help-contents", QStyle::SP_CustomBase, "?"}},
     };
     return table;
 }

@@ -1,0 +1,372 @@
+// The real main window, offscreen, driven through object names, keys and scripted prompts.
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/binaryio.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::browser;
+
+namespace {
+
+void touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "a/sub", "b", "c"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        a = dir.filePath(QStringLiteral("a"));
+        for (const char* name : {"b.txt", "A.TXT", "c.doc", "d.tmp", "setup.exe"})
+            touch(a + QLatin1Char('/') + QString::fromLatin1(name));
+        session.config().WriteLog = core::kTrue;
+        window = std::make_unique<MainWindow>(session, prompts, shell);
+        session.setMainWindow(window.get());
+        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        window->show();
+        ASSERT_TRUE(window->goToFolder(a));
+    }
+
+    template <typename T> T* child(const char* name) const {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void trigger(const char* name) const {
+        QAction* action = window->command(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    }
+    QStringList selected() const {
+        QStringList names;
+        for (int row : window->browser().files().selectedRows())
+            names << window->browser().files().name(row);
+        return names;
+    }
+    QStringList shown() const {
+        QStringList names;
+        for (int row = 0; row < window->browser().files().count(); ++row)
+            names << window->browser().files().name(row);
+        return names;
+    }
+
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/window-XXXXXX")};
+    core::AppSession session{core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+                             core::CodePage::utf8()};
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    std::unique_ptr<MainWindow> window;
+    QString a;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, SevenMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) {
+    QStringList captions;
+    for (QAction* action : window->menuBar()->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"文件(&F)", "文件夹(&L)", "选择(&S)", "导航(&N)", "视图(&V)", "工具(&T)",
+                                     "配置(&O)", "帮助(&H)"}));
+    QStringList keys;
+    auto* toolbar = child<QToolBar>("tbToolbar");
+    for (QAction* action : toolbar->actions()) {
+        if (action->isSeparator() || action->objectName().isEmpty())
+            continue;
+        keys << action->objectName();
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+        EXPECT_FALSE(action->toolTip().isEmpty());
+    }
+    EXPECT_EQ(keys, (QStringList{"Back", "Up", "Open", "Attr", "ChkVirus", "Refresh", "Copy", "Remove", "Del",
+                                 "Delete", "ReFileNames", "NewFile", "Find", "Favourites", "Config", "Help"}));
+    // Commands of features that are not here yet are visibly unavailable, and so are their
+    // toolbar buttons; the folder permission item is never enabled.
+    for (const char* name : {"mnuFileCopy", "mnuFileDel", "mnuToolsCut", "mnuFolderSetAccess", "mnuFileOpen"})
+        EXPECT_FALSE(window->command(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_FALSE(toolbar->findChild<QAction*>(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_TRUE(toolbar->findChild<QAction*>(QStringLiteral("Refresh"))->isEnabled());
+    EXPECT_EQ(window->command(QStringLiteral("mnuSelectAllItem"))->shortcut().toString(QKeySequence::PortableText),
+              QStringLiteral("Ctrl+Num++"));
+
+    // The designed size, and nothing falls outside it.
+    EXPECT_GE(window->width(), MainWindow::designedSize().width());
+    EXPECT_GE(window->height(), MainWindow::designedSize().height());
+    auto* status = child<QStatusBar>("sbStatusBar");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_LE(status->geometry().bottom(), window->rect().bottom());
+}
+
+struct DispatchCase {
+    const char* widget;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* statusAfter; // "" when the key must not run a command
+};
+
+TEST_F(MainWindowTest, KeysRunCommandsFromTheListsButNeverFromTheBoxes) {
+    const DispatchCase cases[] = {
+        {"FileFile", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "选择了 5 个文件"},
+        {"FileFile", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "选择了 0 个文件"},
+        {"FileDir", Qt::Key_F5, Qt::NoModifier, "文件刷新成功"}, // the refresh selects the current row again
+        {"FileDrive", Qt::Key_Asterisk, Qt::ControlModifier | Qt::KeypadModifier, "选择了 4 个文件"},
+        {"cmdUpFolder", Qt::Key_F5, Qt::NoModifier, "文件刷新成功"},
+        // Ctrl+Shift+numpad+ is no command: exact modifiers only.
+        {"FileFile", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier, ""},
+        {"comboPattern", Qt::Key_F5, Qt::NoModifier, ""},
+        {"cbDir", Qt::Key_F5, Qt::NoModifier, ""},
+        {"cbDir", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, ""},
+    };
+    for (const DispatchCase& c : cases) {
+        window->setStatusText(QString());
+        auto* target = child<QWidget>(c.widget);
+        QWidget* receiver = target;
+        if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->isEditable())
+            receiver = combo->lineEdit();
+        receiver->setFocus();
+        QTest::keyClick(receiver, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(window->statusText(), QString::fromUtf8(c.statusAfter)) << c.widget << " key " << std::hex << c.key;
+    }
+}
+
+TEST_F(MainWindowTest, BackspaceInTheAddressBoxEditsTextButInTheFileListGoesBack) {
+    const QString b = dir.filePath(QStringLiteral("b"));
+    ASSERT_TRUE(window->goToFolder(b));
+    auto* address = child<QComboBox>("cbDir");
+    address->lineEdit()->setFocus();
+    QTest::keyClick(address->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(window->openFolder(), b);
+    EXPECT_EQ(address->currentText(), b.chopped(1));
+
+    auto* files = child<QWidget>("FileFile");
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Backspace);
+    EXPECT_EQ(window->openFolder(), a);
+}
+
+TEST_F(MainWindowTest, AddressBoxGoesToTypedFoldersAndKeepsEveryTypedText) {
+    auto* address = child<QComboBox>("cbDir");
+    const QString typo = dir.filePath(QStringLiteral("nowhere"));
+    address->lineEdit()->setFocus();
+    address->setEditText(typo);
+    QTest::keyClick(address->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window->openFolder(), a) << "a mistyped folder leaves the browser where it was";
+    EXPECT_EQ(session.folderList().stringList(), QStringList{typo});
+    EXPECT_FALSE(window->statusText().isEmpty()) << "and says why";
+
+    const QString b = dir.filePath(QStringLiteral("b"));
+    address->setEditText(b);
+    QTest::keyClick(address->lineEdit(), Qt::Key_Return);
+    address->setEditText(b);
+    QTest::keyClick(address->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window->openFolder(), b);
+    EXPECT_EQ(session.folderList().stringList(), (QStringList{typo, b})) << "the same text is kept once";
+    EXPECT_EQ(address->currentText(), b);
+    EXPECT_EQ(child<QLabel>("DOSShell")->text(), b + QLatin1Char('>'));
+}
+
+TEST_F(MainWindowTest, HistoryPopupAndBackFollowTheFoldersVisited) {
+    const QString b = dir.filePath(QStringLiteral("b")), c = dir.filePath(QStringLiteral("c"));
+    ASSERT_TRUE(window->goToFolder(b));
+    ASSERT_TRUE(window->goToFolder(c));
+    trigger("mnuNavigationBack");
+    EXPECT_EQ(window->openFolder(), b);
+    QStringList visible;
+    for (int i = 0; i < 10; ++i) {
+        QAction* item = window->command(QStringLiteral("mnuFolderHistory%1").arg(i));
+        if (item->isVisible())
+            visible << item->text();
+    }
+    EXPECT_EQ(visible, (QStringList{a, b}));
+    trigger("mnuFolderHistory0");
+    EXPECT_EQ(window->openFolder(), a);
+}
+
+TEST_F(MainWindowTest, FilterCategoriesAndTypedMasks) {
+    auto* filter = child<QComboBox>("comboPattern");
+    EXPECT_EQ(filter->currentText(), QStringLiteral("*.*"));
+    touch(a + QStringLiteral("/e.bak"));
+    trigger("mnuFileRefresh");
+    const int temporary = filter->findText(QStringLiteral("临时文件"));
+    ASSERT_EQ(temporary, 9);
+    filter->setCurrentIndex(temporary);
+    emit filter->activated(temporary);
+    EXPECT_EQ(shown(), (QStringList{"d.tmp", "e.bak"}));
+    EXPECT_EQ(window->statusText(), QStringLiteral("*.tmp;*.old;*.syd;*.bak;*._mp"));
+
+    filter->lineEdit()->setFocus();
+    filter->lineEdit()->selectAll();
+    QTest::keyClicks(filter->lineEdit(), QStringLiteral("*.TXT"));
+    EXPECT_EQ(shown(), (QStringList{"A.TXT", "b.txt"}));
+
+    trigger("mnuSelectAllItem");
+    trigger("mnuSelectOnlyDispSelectedItem");
+    EXPECT_EQ(shown(), (QStringList{"A.TXT", "b.txt"}));
+    trigger("mnuSelectDispAllItem");
+    EXPECT_EQ(shown().size(), 6);
+    EXPECT_EQ(filter->currentText(), QStringLiteral("*.TXT")) << "the box keeps its text";
+}
+
+TEST_F(MainWindowTest, MaskWindowAnswersFilterAndSelectTypes) {
+    QStringList asked;
+    QStringList answers{QStringLiteral("*.doc"), QString(), QStringLiteral("*.TXT"), QStringLiteral("*.txt")};
+    window->askFilePattern = [&](const QString& current) {
+        asked << current;
+        return answers.takeFirst();
+    };
+    trigger("mnuSelectPattern");
+    EXPECT_EQ(child<QComboBox>("comboPattern")->currentText(), QStringLiteral("*.doc"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("c.doc")});
+    trigger("mnuSelectPattern"); // closed without a mask
+    EXPECT_EQ(child<QComboBox>("comboPattern")->currentText(), QStringLiteral("*.doc"));
+    EXPECT_EQ(asked, (QStringList{"*.*", "*.doc"}));
+
+    child<QComboBox>("comboPattern")->setEditText(QStringLiteral("*.*"));
+    trigger("mnuSelectNoItem");
+    trigger("mnuSelectSelItem0");
+    EXPECT_EQ(selected(), (QStringList{"A.TXT", "b.txt"}));
+    trigger("mnuSelectSelItem1");
+    EXPECT_TRUE(selected().isEmpty());
+}
+
+TEST_F(MainWindowTest, ClipboardCopiesAndLocateByName) {
+    trigger("mnuSelectCopyFileDir");
+    EXPECT_EQ(prompts.clipboard, a);
+    trigger("mnuSelectCopyFName");
+    EXPECT_EQ(prompts.clipboard, QStringLiteral("A.TXT"));
+    trigger("mnuSelectAllItem");
+    trigger("mnuSelectCopyFName");
+    EXPECT_EQ(prompts.clipboard, QStringLiteral("A.TXT\r\nb.txt\r\nc.doc\r\nd.tmp\r\nsetup.exe\r\n"));
+    trigger("mnuSelectCopyFileName83");
+    EXPECT_TRUE(prompts.clipboard.startsWith(a + QStringLiteral("/A.TXT\r\n")));
+
+    prompts.inputAnswers = {QStringLiteral("C.DOC"), std::nullopt, QStringLiteral("none")};
+    trigger("mnuNavigationTo");
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("定位到文件"));
+    EXPECT_EQ(prompts.shown.last().initial, QStringLiteral("A.TXT")) << "offers the list's first file";
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("c.doc")});
+    EXPECT_EQ(window->currentFilePath(), a + QStringLiteral("/c.doc"));
+    trigger("mnuNavigationTo"); // cancelled: nothing changes
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("c.doc")});
+    trigger("mnuNavigationTo");
+    EXPECT_TRUE(selected().isEmpty());
+}
+
+TEST_F(MainWindowTest, BookmarkAddedFromTheMenuIsWrittenWhenTheProgramCloses) {
+    prompts.inputAnswers = {QStringLiteral("工作")};
+    trigger("mnuNavigationFavourites0");
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("添加到书签夹"));
+    EXPECT_EQ(prompts.shown.last().initial, QStringLiteral("a"));
+    bool shutdown = false;
+    window->onCloseRequest = [&] { shutdown = true; };
+    window->close();
+    EXPECT_TRUE(shutdown);
+
+    QFile file(session.installation().configPath(QStringLiteral("Favourites.fdv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    core::BinaryReader reader(file, session.codePage());
+    QString signature, name, path;
+    qint16 count = 0;
+    ASSERT_TRUE(reader.readText(signature) && reader.readInt16(count) && reader.readText(name) && reader.readText(path));
+    EXPECT_EQ(signature, QStringLiteral("Pathwick"));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(name, QStringLiteral("工作"));
+    EXPECT_EQ(path, a);
+}
+
+TEST_F(MainWindowTest, DoubleClickOpensTheFileUnlessItIsAProgramAndProgramsAreBarred) {
+    auto* files = child<QListView>("FileFile");
+    const auto doubleClickRow = [&](const QString& name) {
+        const int row = shown().indexOf(name);
+        const QRect rect = files->visualRect(files->model()->index(row, 0));
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    doubleClickRow(QStringLiteral("b.txt"));
+    EXPECT_EQ(shell.opened, QStringList{a + QStringLiteral("/b.txt")});
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("b.txt")});
+
+    session.config().OpenExe = core::kFalse;
+    doubleClickRow(QStringLiteral("setup.exe"));
+    EXPECT_EQ(shell.opened.size(), 1);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("打开"));
+    EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("首选项中设置不允许打开可执行文件."));
+    EXPECT_EQ(prompts.shown.at(0).icon, core::MessageIcon::Warning);
+
+    session.config().OpenExe = core::kTrue;
+    doubleClickRow(QStringLiteral("setup.exe"));
+    EXPECT_EQ(shell.opened.size(), 2);
+}
+
+TEST_F(MainWindowTest, ClicksMakeTheUsualExtendedSelection) {
+    auto* files = child<QListView>("FileFile");
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
+                          files->visualRect(files->model()->index(row, 0)).center());
+    };
+    click(1);
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{"b.txt", "c.doc", "d.tmp"}));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(selected(), (QStringList{"b.txt", "d.tmp"}));
+    EXPECT_EQ(window->browser().selFileCount(), 2);
+    click(0);
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("A.TXT")});
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{"A.TXT", "b.txt"}));
+    EXPECT_EQ(window->currentFilePath(), a + QStringLiteral("/b.txt"));
+}
+
+TEST_F(MainWindowTest, CustomTitleAndWindowInFront) {
+    prompts.inputAnswers = {QString(), QStringLiteral("我的")};
+    QTest::keyClick(window.get(), Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("Input your name:"));
+    EXPECT_TRUE(prompts.shown.last().title.isEmpty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pathwick")) << "an empty answer changes nothing";
+    QTest::keyClick(window.get(), Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("我的"));
+
+    EXPECT_FALSE(window->isWindowInFront());
+    child<QWidget>("FileFile")->setFocus();
+    QTest::keyClick(child<QWidget>("FileFile"), Qt::Key_F3);
+    EXPECT_TRUE(window->isWindowInFront());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(MainWindowTest, CompanionsAndDocumentsStartFromTheInstallation) {
+    const QString install = session.installation().installFolder();
+    trigger("mnuToolsAscii");
+    trigger("mnuHelpShortKey");
+    EXPECT_EQ(shell.started.value(0).value(0), install + QStringLiteral("/Tools/Entitor/Entitor"));
+    EXPECT_EQ(shell.opened, QStringList{install + QStringLiteral("/ShortcutKey.txt")});
+    shell.startError = QStringLiteral("没有那个文件或目录");
+    trigger("mnuToolsTraymate");
+    trigger("mnuToolsSlidora");
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("没有那个文件或目录")})
+        << "Traymate reports its failure, Slidora's is silent";
+}
