@@ -70,9 +70,10 @@ CloseSignals::CloseSignals(QObject* parent) : QObject(parent) {
 
 #if QT_CONFIG(sessionmanager)
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // The session is ending: the shutdown saves everything before the session manager
-        // goes on.
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { requestClose(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+            if (m_mainWindow && !m_shutdownStarted && onCommitData)
+                onCommitData();
+        });
     }
 #endif
 }

@@ -3,15 +3,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QSocketNotifier;
 class QWidget;
 
 namespace pw::app {
 
 // Logout, reboot, `kill` and a closed terminal end the program through the main window's
-// close request, like the window's own close button: SIGTERM, SIGHUP and SIGINT, and the
-// session manager's end-of-session request, become that request. The signal handler only
-// writes a byte to a pipe; the close itself runs later on the user-interface thread.
+// close request, like the window's own close button: SIGTERM, SIGHUP and SIGINT become that
+// request. The signal handler only writes a byte to a pipe; the close itself runs later on
+// the user-interface thread. (The session manager's end of session needs nothing here: its
+// "die" message reaches the program as a quit event, which closes every window.)
 //
 // Once the main window starts closing, further signals are ignored, so a second `kill`
 // cannot end the program in the middle of the shutdown's saves.
@@ -28,8 +31,13 @@ public:
     // start-up) is passed on as soon as the event loop runs.
     void watch(QWidget* mainWindow);
 
-    // What a signal or the session manager asks for.
+    // What a signal asks for.
     void requestClose();
+
+    // The session manager asks every program to keep its data, before the session ends or
+    // only as a checkpoint (it does not say which). The program saves its settings then,
+    // and goes on running; the end of the session closes the window as described above.
+    std::function<void()> onCommitData;
 
     bool shutdownStarted() const { return m_shutdownStarted; }
 

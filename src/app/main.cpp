@@ -33,6 +33,8 @@ int main(int argc, char* argv[]) {
     if (startup.run(core::commandLinePath(app.arguments().mid(1))) == core::StartupOutcome::Exit)
         return 0;
     closeSignals.watch(host.mainWindow());
+    // As "立即保存所有配置": the histories are kept whatever the session does next.
+    closeSignals.onCommitData = [&session] { session.saveSettings(); };
     prompts.setOwner(host.mainWindow());
     shell.setOwner(host.mainWindow());
     return app.exec();

@@ -315,6 +315,21 @@ TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdow
     EXPECT_EQ(logMessages(systemLog()).count(QStringLiteral("退出成功")), 1);
 }
 
+TEST_F(AppHostTest, TheEndOfTheSessionRunsTheWholeShutdown) {
+    seedPreviousRun();
+    app::CloseSignals closeSignals;
+    ProgramRun run(installation, lockPath);
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
+    closeSignals.watch(run.host.mainWindow());
+    // The session manager's "die" reaches the program as this event.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(closeSignals.shutdownStarted()) << "signals are ignored from here on";
+    EXPECT_EQ(configOnDisk().RightExit, kTrue);
+    EXPECT_EQ(logMessages(systemLog()).constLast(), QStringLiteral("退出成功"));
+}
+
 TEST(CloseSignals, ASignalTheStarterIgnoredStaysIgnored) {
     defaultCloseSignals();
     std::signal(SIGHUP, SIG_IGN); // as nohup leaves it
