@@ -142,10 +142,8 @@ TEST_F(MainWindowTest, KeysRunCommandsFromTheListsButNeverFromTheBoxes) {
     };
     for (const DispatchCase& c : cases) {
         window->setStatusText(QString());
-        auto* target = child<QWidget>(c.widget);
-        QWidget* receiver = target;
-        if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->isEditable())
-            receiver = combo->lineEdit();
+        // Keys arrive at the box itself, which hands them to its line edit.
+        auto* receiver = child<QWidget>(c.widget);
         receiver->setFocus();
         QTest::keyClick(receiver, Qt::Key(c.key), c.modifiers);
         EXPECT_EQ(window->statusText(), QString::fromUtf8(c.statusAfter)) << c.widget << " key " << std::hex << c.key;
@@ -156,8 +154,8 @@ TEST_F(MainWindowTest, BackspaceInTheAddressBoxEditsTextButInTheFileListGoesBack
     const QString b = dir.filePath(QStringLiteral("b"));
     ASSERT_TRUE(window->goToFolder(b));
     auto* address = child<QComboBox>("cbDir");
-    address->lineEdit()->setFocus();
-    QTest::keyClick(address->lineEdit(), Qt::Key_Backspace);
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_Backspace);
     EXPECT_EQ(window->openFolder(), b);
     EXPECT_EQ(address->currentText(), b.chopped(1));
 
@@ -172,16 +170,16 @@ TEST_F(MainWindowTest, AddressBoxGoesToTypedFoldersAndKeepsEveryTypedText) {
     const QString typo = dir.filePath(QStringLiteral("nowhere"));
     address->lineEdit()->setFocus();
     address->setEditText(typo);
-    QTest::keyClick(address->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(address, Qt::Key_Return);
     EXPECT_EQ(window->openFolder(), a) << "a mistyped folder leaves the browser where it was";
     EXPECT_EQ(session.folderList().stringList(), QStringList{typo});
     EXPECT_FALSE(window->statusText().isEmpty()) << "and says why";
 
     const QString b = dir.filePath(QStringLiteral("b"));
     address->setEditText(b);
-    QTest::keyClick(address->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(address, Qt::Key_Return);
     address->setEditText(b);
-    QTest::keyClick(address->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(address, Qt::Key_Return);
     EXPECT_EQ(window->openFolder(), b);
     EXPECT_EQ(session.folderList().stringList(), (QStringList{typo, b})) << "the same text is kept once";
     EXPECT_EQ(address->currentText(), b);
@@ -217,9 +215,9 @@ TEST_F(MainWindowTest, FilterCategoriesAndTypedMasks) {
     EXPECT_EQ(shown(), (QStringList{"d.tmp", "e.bak"}));
     EXPECT_EQ(window->statusText(), QStringLiteral("*.tmp;*.old;*.syd;*.bak;*._mp"));
 
-    filter->lineEdit()->setFocus();
+    filter->setFocus();
     filter->lineEdit()->selectAll();
-    QTest::keyClicks(filter->lineEdit(), QStringLiteral("*.TXT"));
+    QTest::keyClicks(filter, QStringLiteral("*.TXT"));
     EXPECT_EQ(shown(), (QStringList{"A.TXT", "b.txt"}));
 
     trigger("mnuSelectAllItem");

@@ -189,6 +189,9 @@ void MainWindow::buildLayout() {
     m_cbDir->setModel(&m_session.folderList());
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cbDir->setMinimumContentsLength(20);
+    // The line edit hands its focus to the box, so keys arrive at the box; a key sent to the
+    // line edit itself (input methods, tests) arrives there.
+    m_cbDir->installEventFilter(this);
     m_cbDir->lineEdit()->installEventFilter(this);
     addressRow->addWidget(m_cbDir, 1);
 
@@ -772,7 +775,7 @@ bool MainWindow::runCommand(const QString& name) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == m_cbDir->lineEdit()) {
+        if (watched == m_cbDir || watched == m_cbDir->lineEdit()) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 addressEntered();
                 return true;
