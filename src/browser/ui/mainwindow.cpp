@@ -76,6 +76,9 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pathwick"));
     askFilePattern = [this](const QString& mask) { return FilePatternWindow::ask(this, mask, isWindowInFront()); };
+    m_ownProgressBox = std::make_unique<core::QtProgressBox>(this, [this] { return isWindowInFront(); });
+    m_progressBox = m_ownProgressBox.get();
+    m_fileSystem = &platform::systemFileSystem();
 
     m_menus = std::make_unique<MainMenus>(menuBar(), this);
     buildToolbar();
@@ -314,8 +317,20 @@ void MainWindow::buildToolStatusBar() {
     row->addWidget(m_cbCommand);
 }
 
+void MainWindow::bindCommand(const QString& name, std::function<void()> handler) {
+    on(name, std::move(handler));
+}
+
+QWidget* MainWindow::panelPage(const QString& objectName) const {
+    return m_tbsFileFun->findChild<QWidget*>(objectName);
+}
+
 void MainWindow::on(const QString& name, std::function<void()> handler) {
-    QAction* action = m_menus->action(name);
+    QAction* action = m_menus->actions().value(name);
+    if (!action) {
+        qWarning("no menu item named %s", qPrintable(name));
+        return;
+    }
     action->setEnabled(true);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
 }

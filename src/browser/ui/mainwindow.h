@@ -24,6 +24,10 @@ class QToolButton;
 
 namespace pw::core {
 class AppSession;
+class ProgressBox;
+} // namespace pw::core
+namespace pw::platform {
+class FileSystem;
 }
 
 namespace pw::prefs {
@@ -54,6 +58,21 @@ public:
     bool goToFolder(const QString& path) override;
     void locateFile(const QString& path) override;
 
+    // What the commands of the other subsystems work with. A subsystem binds its menu items
+    // with bindCommand and reads the window's state through browser().
+    core::AppSession& session() { return m_session; }
+    core::UserPrompts& prompts() { return m_prompts; }
+    core::Shell& shell() { return m_shell; }
+    core::ProgressBox& progressBox() { return *m_progressBox; }
+    void setProgressBox(core::ProgressBox* box) { m_progressBox = box; }
+    platform::FileSystem& fileSystem() { return *m_fileSystem; }
+    void setFileSystem(platform::FileSystem* fileSystem) { m_fileSystem = fileSystem; }
+    // Gives the menu item (and its toolbar button and key) its command and enables it.
+    void bindCommand(const QString& name, std::function<void()> handler);
+    // The list refresh that file commands run after they changed the folder.
+    void refreshLists() { applySettings(core::ApplySettingsMode::RefreshLists); }
+    // The panel's pages: "FileFun0".."FileFun2", "fraFileInfo0".."2", "fraFileAttr0".."1".
+    QWidget* panelPage(const QString& objectName) const;
     FolderBrowser& browser() { return m_browser; }
     // The folder list's highlighted entry (the open folder unless the user moved it).
     QString highlightedFolder() const;
@@ -139,6 +158,9 @@ private:
     QString m_driveRoot;
     QHash<QString, QString> m_lastFolderOnDrive;
     QPointer<prefs::FavouritesWindow> m_favourites;
+    std::unique_ptr<core::ProgressBox> m_ownProgressBox;
+    core::ProgressBox* m_progressBox = nullptr;
+    platform::FileSystem* m_fileSystem = nullptr;
     bool m_closing = false;
 };
 
