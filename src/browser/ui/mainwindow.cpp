@@ -466,6 +466,8 @@ void MainWindow::wireNavigation() {
         const QString target = m_cbDir->itemText(index);
         goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
     });
+    connect(m_fileDir, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit folderClicked(m_browser.folders().path(index.row())); });
     connect(m_fileDir, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         const QString target = m_browser.folders().path(index.row());
         goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
@@ -589,6 +591,7 @@ void MainWindow::driveChosen(int index) {
         m_prompts.message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
         return;
     }
+    emit driveChosenByUser(root);
 }
 
 void MainWindow::syncFolderHistoryMenu() {

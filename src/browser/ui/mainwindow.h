@@ -94,6 +94,12 @@ public:
 
     static QSize designedSize();
 
+signals:
+    // The user clicked an entry of the folder list (the highlighted folder).
+    void folderClicked(const QString& path);
+    // The user picked a drive and the browser went there.
+    void driveChosenByUser(const QString& root);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
