@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -179,6 +180,42 @@ TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndThePreviousFileIsNotLocated
     EXPECT_NE(run.host.mainWindow()->currentFilePath(), lastFile);
     EXPECT_NE(run.host.mainWindow()->openFolder(), dir.filePath(QStringLiteral("previous")));
     run.host.mainWindow()->close();
+}
+
+TEST_F(AppHostTest, AFolderOnTheCommandLineIsNoFileToOpen) {
+    seedPreviousRun();
+    const QString folder = dir.filePath(QStringLiteral("a folder"));
+    QDir().mkpath(folder);
+    ProgramRun run(installation, lockPath);
+    run.start(commandLinePath({QStringLiteral("\"") + folder + QStringLiteral("\"")}));
+    EXPECT_EQ(logMessages(installation.logFolder() + QStringLiteral("/File.log")),
+              QStringList{"错误 没有找到要打开的文件."});
+    EXPECT_NE(run.host.mainWindow()->openFolder(), folder);
+    run.host.mainWindow()->close();
+}
+
+TEST_F(AppHostTest, StartUpOpensTheFilesFolderWithOneHistoryEntry) {
+    seedPreviousRun();
+    const QString folder = dir.filePath(QStringLiteral("docs"));
+    QDir().mkpath(folder);
+    for (const char* name : {"a.txt", "Report.doc", "z.txt"})
+        pw::testing::writeBytes(folder + QLatin1Char('/') + QString::fromLatin1(name), "x");
+    ProgramRun run(installation, lockPath);
+    run.start(folder + QStringLiteral("/REPORT.DOC"));
+    browser::MainWindow& window = *run.host.mainWindow();
+    EXPECT_EQ(window.openFolder(), folder);
+    EXPECT_EQ(window.currentFilePath(), folder + QStringLiteral("/Report.doc")) << "found in another letter case";
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("cbDir"))->currentText(), folder);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("DOSShell"))->text(), folder + QLatin1Char('>'));
+    QStringList history;
+    for (int i = 0; i < 10; ++i)
+        if (QAction* item = window.command(QStringLiteral("mnuFolderHistory%1").arg(i)); item->isVisible())
+            history << item->text();
+    EXPECT_EQ(history, QStringList{folder});
+    window.command(QStringLiteral("mnuNavigationBack"))->trigger();
+    EXPECT_EQ(window.openFolder(), folder) << "back has nowhere to go";
+    window.close();
+    EXPECT_EQ(configOnDisk().LastFile, folder + QStringLiteral("/Report.doc"));
 }
 
 TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs) {
