@@ -1,0 +1,366 @@
+#include "tools/fileexpansion.h"
+
+#include "core/platform/filesystem.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <mspack.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pw::tools {
+
+namespace {
+
+constexpr qint64 kLargestFile = std::numeric_limits<qint32>::max();
+
+// The I/O that libmspack is given: plain stdio, but it remembers the system's reason for a
+// failure, refuses to read anything but a regular file (a FIFO would block for ever) and stops
+// writing at the length the header promised, so a damaged stream cannot fill the disk.
+struct IoSystem {
+    mspack_system base{};
+    int lastErrno = 0;
+    qint64 writeLimit = kLargestFile;
+    bool limitHit = false;
+    qint64 written = 0;
+};
+
+struct IoFile {
+    FILE* stream = nullptr;
+    IoSystem* owner = nullptr;
+    bool output = false;
+};
+
+IoSystem* ownerOf(mspack_system* self) {
+    return reinterpret_cast<IoSystem*>(self);
+}
+
+mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
+    IoSystem* system = ownerOf(self);
+    FILE* stream = nullptr;
+    if (mode == MSPACK_SYS_OPEN_READ) {
+        const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            system->lastErrno = errno;
+            return nullptr;
+        }
+        struct stat facts {};
+        if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+            system->lastErrno = S_ISDIR(facts.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            return nullptr;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        stream = ::fdopen(fd, "rb");
+        if (!stream) {
+            system->lastErrno = errno;
+            ::close(fd);
+            return nullptr;
+        }
+    } else if (mode == MSPACK_SYS_OPEN_WRITE) {
+        stream = std::fopen(filename, "wbe");
+        if (!stream) {
+            system->lastErrno = errno;
+            return nullptr;
+        }
+        system->written = 0;
+    } else {
+        system->lastErrno = EINVAL;
+        return nullptr;
+    }
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    auto* file = new IoFile{stream, system, mode == MSPACK_SYS_OPEN_WRITE};
+    return reinterpret_cast<mspack_file*>(file);
+}
+
+void ioClose(mspack_file* handle) {
+    auto* file = reinterpret_cast<IoFile*>(handle);
+    if (!file)
+        return;
+    if (std::fclose(file->stream) != 0 && file->output && file->owner->lastErrno == 0)
+        file->owner->lastErrno = errno;
+    delete file;
+}
+
+int ioRead(mspack_file* handle, void* buffer, int bytes) {
+    auto* file = reinterpret_cast<IoFile*>(handle);
+    if (bytes <= 0)
+        return 0;
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(bytes), file->stream);
+    if (got == 0 && std::ferror(file->stream)) {
+        file->owner->lastErrno = errno;
+        return -1;
+    }
+    return static_cast<int>(got);
+}
+
+int ioWrite(mspack_file* handle, void* buffer, int bytes) {
+    auto* file = reinterpret_cast<IoFile*>(handle);
+    IoSystem* system = file->owner;
+    if (bytes < 0)
+        return -1;
+    if (file->output && system->written + bytes > system->writeLimit) {
+        system->limitHit = true;
+        return -1;
+    }
+    const size_t put = std::fwrite(buffer, 1, static_cast<size_t>(bytes), file->stream);
+    if (put != static_cast<size_t>(bytes)) {
+        system->lastErrno = errno;
+        return -1;
+    }
+    if (file->output)
+        system->written += bytes;
+    return bytes;
+}
+
+int ioSeek(mspack_file* handle, off_t offset, int mode) {
+    auto* file = reinterpret_cast<IoFile*>(handle);
+    const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET
+                       : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR
+                                                     : SEEK_END;
+    if (::fseeko(file->stream, offset, whence) != 0) {
+        file->owner->lastErrno = errno;
+        return -1;
+    }
+    return 0;
+}
+
+off_t ioTell(mspack_file* handle) {
+    return ::ftello(reinterpret_cast<IoFile*>(handle)->stream);
+}
+
+void ioMessage(mspack_file*, const char*, ...) {}
+
+void* ioAlloc(mspack_system*, size_t bytes) {
+    return std::malloc(bytes);
+}
+
+void ioFree(void* pointer) {
+    std::free(pointer);
+}
+
+void ioCopy(void* source, void* target, size_t bytes) {
+    std::memmove(target, source, bytes);
+}
+
+void initialise(IoSystem& system) {
+    system.base.open = ioOpen;
+    system.base.close = ioClose;
+    system.base.read = ioRead;
+    system.base.write = ioWrite;
+    system.base.seek = ioSeek;
+    system.base.tell = ioTell;
+    system.base.message = ioMessage;
+    system.base.alloc = ioAlloc;
+    system.base.free = ioFree;
+    system.base.copy = ioCopy;
+}
+
+ExpandResult failure(const QString& reason) {
+    return {false, reason};
+}
+
+QString damaged() {
+    return QStringLiteral("压缩数据已损坏或不完整");
+}
+
+ExpandResult failureFor(int code, const IoSystem& system) {
+    if (system.limitHit)
+        return failure(damaged());
+    switch (code) {
+    case MSPACK_ERR_OPEN:
+    case MSPACK_ERR_READ:
+    case MSPACK_ERR_SEEK:
+    case MSPACK_ERR_WRITE:
+        if (system.lastErrno != 0)
+            return failure(platform::systemErrorText(system.lastErrno));
+        return failure(code == MSPACK_ERR_WRITE ? QStringLiteral("无法写入展开的文件") : damaged());
+    case MSPACK_ERR_SIGNATURE:
+        return failure(QStringLiteral("这不是可以展开的压缩文件"));
+    case MSPACK_ERR_NOMEMORY:
+        return failure(platform::systemErrorText(ENOMEM));
+    default:
+        return failure(damaged());
+    }
+}
+
+ExpandResult tooLarge() {
+    return failure(QStringLiteral("展开后的文件超过 2 GB"));
+}
+
+// Runs the decompressor of the source's kind, writing into scratch. expected receives the
+// length the data must come to.
+ExpandResult extractInto(CompressedKind kind, const QByteArray& source, const QByteArray& scratch,
+                         IoSystem& system) {
+    switch (kind) {
+    case CompressedKind::Szdd: {
+        msszdd_decompressor* d = mspack_create_szdd_decompressor(&system.base);
+        if (!d)
+            return failure(platform::systemErrorText(ENOMEM));
+        ExpandResult result;
+        if (msszddd_header* header = d->open(d, source.constData())) {
+            if (header->length < 0 || header->length > kLargestFile) {
+                result = tooLarge();
+            } else {
+                system.writeLimit = header->length;
+                const int code = d->extract(d, header, scratch.constData());
+                if (code != MSPACK_ERR_OK)
+                    result = failureFor(code, system);
+                else if (system.written != header->length)
+                    result = failure(damaged());
+                else
+                    result.ok = true;
+            }
+            d->close(d, header);
+        } else {
+            result = failureFor(d->last_error(d), system);
+        }
+        mspack_destroy_szdd_decompressor(d);
+        return result;
+    }
+    case CompressedKind::Kwaj: {
+        mskwaj_decompressor* d = mspack_create_kwaj_decompressor(&system.base);
+        if (!d)
+            return failure(platform::systemErrorText(ENOMEM));
+        ExpandResult result;
+        if (mskwajd_header* header = d->open(d, source.constData())) {
+            const bool hasLength = (header->headers & MSKWAJ_HDR_HASLENGTH) != 0;
+            if (hasLength && (header->length < 0 || header->length > kLargestFile)) {
+                result = tooLarge();
+            } else {
+                system.writeLimit = hasLength ? header->length : kLargestFile;
+                const int code = d->extract(d, header, scratch.constData());
+                if (code != MSPACK_ERR_OK)
+                    result = failureFor(code, system);
+                else if (hasLength && system.written != header->length)
+                    result = failure(damaged());
+                else
+                    result.ok = true;
+            }
+            d->close(d, header);
+        } else {
+            result = failureFor(d->last_error(d), system);
+        }
+        mspack_destroy_kwaj_decompressor(d);
+        return result;
+    }
+    case CompressedKind::Cabinet: {
+        mscab_decompressor* d = mspack_create_cab_decompressor(&system.base);
+        if (!d)
+            return failure(platform::systemErrorText(ENOMEM));
+        ExpandResult result;
+        if (mscabd_cabinet* cabinet = d->open(d, source.constData())) {
+            int count = 0;
+            for (mscabd_file* file = cabinet->files; file && count < 2; file = file->next)
+                ++count;
+            if (count == 0) {
+                result = failure(QStringLiteral("压缩包里没有文件"));
+            } else if (count > 1) {
+                result = failure(QStringLiteral("压缩包里有多个文件，只能展开单个文件的压缩包"));
+            } else {
+                mscabd_file* file = cabinet->files;
+                system.writeLimit = file->length;
+                const int code = d->extract(d, file, scratch.constData());
+                if (code != MSPACK_ERR_OK)
+                    result = failureFor(code, system);
+                else if (system.written != qint64(file->length))
+                    result = failure(damaged());
+                else
+                    result.ok = true;
+            }
+            d->close(d, cabinet);
+        } else {
+            result = failureFor(d->last_error(d), system);
+        }
+        mspack_destroy_cab_decompressor(d);
+        return result;
+    }
+    case CompressedKind::Unknown:
+        break;
+    }
+    return failure(QStringLiteral("这不是可以展开的压缩文件"));
+}
+
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.constData(), &first) == 0 && ::stat(b.constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+CompressedKind compressedKindOf(const QByteArray& head) {
+    if (head.startsWith(QByteArrayLiteral("SZDD\x88\xF0\x27\x33")) ||
+        head.startsWith(QByteArrayLiteral("SZ \x88\xF0\x27\x33\xD1")))
+        return CompressedKind::Szdd;
+    if (head.startsWith(QByteArrayLiteral("KWAJ\x88\xF0\x27\xD1")))
+        return CompressedKind::Kwaj;
+    if (head.startsWith(QByteArrayLiteral("MSCF\0\0\0\0")))
+        return CompressedKind::Cabinet;
+    return CompressedKind::Unknown;
+}
+
+ExpandResult expandFile(const QString& source, const QString& target) {
+    const QByteArray sourceName = QFile::encodeName(source);
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat facts {};
+    if (::stat(sourceName.constData(), &facts) != 0)
+        return failure(platform::systemErrorText(errno));
+    if (!S_ISREG(facts.st_mode))
+        return failure(QStringLiteral("压缩文件不是普通文件"));
+    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ||
+        sameFile(sourceName, targetName))
+        return failure(QStringLiteral("展开文件不能是压缩文件本身"));
+    if (QFileInfo(target).isDir())
+        return failure(platform::systemErrorText(EISDIR));
+
+    IoSystem system;
+    initialise(system);
+    QByteArray head(8, '\0');
+    {
+        mspack_file* in = ioOpen(&system.base, sourceName.constData(), MSPACK_SYS_OPEN_READ);
+        if (!in)
+            return failure(platform::systemErrorText(system.lastErrno));
+        const int got = ioRead(in, head.data(), int(head.size()));
+        ioClose(in);
+        head.truncate(qMax(got, 0));
+    }
+    const CompressedKind kind = compressedKindOf(head);
+    if (kind == CompressedKind::Unknown)
+        return failure(QStringLiteral("这不是可以展开的压缩文件"));
+
+    const QFileInfo targetInfo(target);
+    QTemporaryFile scratchFile(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                               QStringLiteral(".XXXXXX"));
+    scratchFile.setAutoRemove(false);
+    if (!scratchFile.open())
+        return failure(scratchFile.errorString());
+    const QString scratchPath = scratchFile.fileName();
+    scratchFile.close();
+    const QByteArray scratch = QFile::encodeName(scratchPath);
+
+    ExpandResult result = extractInto(kind, sourceName, scratch, system);
+    if (result.ok) {
+        ::chmod(scratch.constData(), 0644);
+        if (::rename(scratch.constData(), targetName.constData()) != 0)
+            result = failure(platform::systemErrorText(errno));
+    }
+    if (!result.ok)
+        ::unlink(scratch.constData());
+    return result;
+}
+
+} // namespace pw::tools

@@ -1,0 +1,105 @@
+#include "tools/ui/fileexpandwindow.h"
+
+#include "core/prompts.h"
+#include "tools/fileexpansion.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pw::tools {
+
+namespace {
+const QString kTitle = QStringLiteral("展开文件");
+}
+
+FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, const QString& source, QWidget* owner)
+    : QDialog(owner,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_prompts(prompts) {
+    setObjectName(QStringLiteral("frmFileExpand"));
+    setWindowTitle(QStringLiteral("系统文件展开"));
+
+    auto* fraFile = new QGroupBox(QStringLiteral("文件"), this);
+    auto* grid = new QGridLayout(fraFile);
+    const QString labels[2] = {QStringLiteral("压缩文件:"), QStringLiteral("展开文件:")};
+    for (int i = 0; i < 2; ++i) {
+        m_txtFile[i] = new QLineEdit(fraFile);
+        m_txtFile[i]->setObjectName(QStringLiteral("txtFile%1").arg(i));
+        m_txtFile[i]->setReadOnly(true);
+        auto* cmdBrowse = new QPushButton(QStringLiteral(">>"), fraFile);
+        cmdBrowse->setObjectName(QStringLiteral("cmdBrowse%1").arg(i));
+        cmdBrowse->setAutoDefault(false);
+        grid->addWidget(new QLabel(labels[i], fraFile), i, 0);
+        grid->addWidget(m_txtFile[i], i, 1);
+        grid->addWidget(cmdBrowse, i, 2);
+        connect(cmdBrowse, &QPushButton::clicked, this, [this, i] { browse(i); });
+    }
+    m_txtFile[0]->setText(source);
+
+    m_cmdStart = new QPushButton(QStringLiteral("展开(&S)"), this);
+    m_cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    m_cmdStart->setDefault(true);
+    auto* cmdCancel = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdStart);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fraFile);
+    layout->addLayout(buttons);
+
+    connect(m_cmdStart, &QPushButton::clicked, this, &FileExpandWindow::start);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(460, 150)));
+}
+
+void FileExpandWindow::browse(int index) {
+    common::FileDialogRequest request;
+    request.title = QStringLiteral("选择文件");
+    QString path;
+    if (index == 0) {
+        request.filter = QStringLiteral("*.dl_;*.ex_;*.sy_;*.in_|*.dl_;*.ex_;*.sy_;*.in_|*.*_|*.*_|*.*|*.*");
+        path = m_prompts.openFileName(request);
+    } else {
+        request.filter = QStringLiteral("*.*|*.*");
+        path = m_prompts.saveFileName(request);
+    }
+    if (!path.isEmpty())
+        m_txtFile[index]->setText(path);
+}
+
+void FileExpandWindow::start() {
+    const QString source = m_txtFile[0]->text();
+    const QString target = m_txtFile[1]->text();
+    if (source.isEmpty() || target.isEmpty()) {
+        m_prompts.message(kTitle, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
+        return;
+    }
+    // A large file expands off the window's thread; the window stays painted meanwhile and
+    // cannot start a second expansion.
+    setEnabled(false);
+    QFutureWatcher<ExpandResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<ExpandResult>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([source, target] { return expandFile(source, target); }));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const ExpandResult result = watcher.result();
+    setEnabled(true);
+    if (result.ok)
+        m_prompts.message(kTitle, QStringLiteral("展开完成!"), common::MessageIcon::Information);
+    else
+        m_prompts.message(QStringLiteral("错误"), QStringLiteral("展开文件失败!\r\n") + result.error,
+                          common::MessageIcon::Critical);
+}
+
+} // namespace pw::tools

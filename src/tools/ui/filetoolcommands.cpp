@@ -1,0 +1,51 @@
+#include "tools/ui/filetoolcommands.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/ui/infobox.h"
+#include "tools/controlregistration.h"
+#include "tools/ui/controlfileswindow.h"
+#include "tools/ui/fileexpandwindow.h"
+
+#include <QFileInfo>
+
+namespace pw::tools {
+
+namespace {
+
+void showModal(browser::MainWindow& window, QDialog& dialog) {
+    if (window.isWindowInFront())
+        core::setWindowOnTop(&dialog, true);
+    dialog.exec();
+}
+
+QStringList selectedNames(browser::MainWindow& window) {
+    QStringList names;
+    const auto& files = window.browser().files();
+    for (int row : files.selectedRows())
+        names << files.name(row);
+    return names;
+}
+
+QString currentExtension(browser::MainWindow& window) {
+    const QString path = window.browser().currentFilePath();
+    return path.isEmpty() ? QString() : QFileInfo(path).suffix().toLower();
+}
+
+} // namespace
+
+void installFileToolCommands(browser::MainWindow& window) {
+    window.bindCommand(QStringLiteral("mnuToolsRegCtrlFile"), [&window] {
+        ControlFilesWindow dialog(
+            window.prompts(), window.shell(), window.fileSystem(), currentRegistrationEnvironment(),
+            controlFilesIn(window.browser().openFolder(), selectedNames(window)), &window);
+        showModal(window, dialog);
+    });
+    window.bindCommand(QStringLiteral("mnuToolsExpand"), [&window] {
+        const QString current = window.browser().currentFilePath();
+        const bool compressed = !current.isEmpty() && currentExtension(window).endsWith(QLatin1Char('_'));
+        FileExpandWindow dialog(window.prompts(), compressed ? current : QString(), &window);
+        showModal(window, dialog);
+    });
+}
+
+} // namespace pw::tools

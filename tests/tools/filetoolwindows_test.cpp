@@ -1,0 +1,201 @@
+// The file tool windows, opened from the real main window and driven by object names.
+#include "browser/ui/mainwindow.h"
+#include "compressedfixtures.h"
+#include "core/appsession.h"
+#include "support/faultyfilesystem.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+#include "tools/ui/controlfileswindow.h"
+#include "tools/ui/fileexpandwindow.h"
+#include "tools/ui/filetoolcommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::testing;
+
+namespace {
+
+class FileToolWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder :
+             {"inst/Config", "inst/Log", "inst/Temp", "work", "bin", "prefix/drive_c/windows/system32"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        work = dir.filePath(QStringLiteral("work"));
+        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
+        session.setMainWindow(window.get());
+        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        window->setFileSystem(&fileSystem);
+    }
+
+    void openWork() { ASSERT_TRUE(window->goToFolder(work)); }
+
+    tools::RegistrationEnvironment environment(bool withRegsvr32) {
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        if (withRegsvr32) {
+            writeBytes(bin + QStringLiteral("/regsvr32"), "#!/bin/sh\n");
+            QFile::setPermissions(bin + QStringLiteral("/regsvr32"), QFile::ReadOwner | QFile::ExeOwner);
+        }
+        return {bin, dir.filePath(QStringLiteral("prefix"))};
+    }
+    QString regsvr32() const { return dir.filePath(QStringLiteral("bin/regsvr32")); }
+    QString system32() const { return dir.filePath(QStringLiteral("prefix/drive_c/windows/system32")); }
+    QString inWork(const char* name) const { return work + QLatin1Char('/') + QString::fromLatin1(name); }
+
+    // Runs a menu command whose window is modal; inspect sees the window before it closes.
+    template <typename Window>
+    void runModal(const char* command, const std::function<void(Window&)>& inspect) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<Window*>(QApplication::activeModalWidget());
+            if (shown) {
+                seen = true;
+                inspect(*shown);
+                shown->reject();
+            }
+        });
+        QAction* action = window->command(QString::fromLatin1(command));
+        ASSERT_TRUE(action->isEnabled()) << command;
+        action->trigger();
+        EXPECT_TRUE(seen) << command;
+    }
+
+    template <typename T> static T* child(QWidget& parent, const char* name) {
+        T* found = parent.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/tools-XXXXXX")};
+    core::AppSession session{
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8()};
+    ScriptedPrompts prompts;
+    RecordingShell shell;
+    FaultyFileSystem fileSystem;
+    std::unique_ptr<browser::MainWindow> window;
+    QString work;
+};
+
+} // namespace
+
+TEST_F(FileToolWindowTest, RegistrationWindowTakesTheSelectedControlFilesOnly) {
+    for (const char* name : {"a.dll", "b.txt", "c.OCX", "d.cpl"})
+        writeBytes(inWork(name), "x");
+    openWork();
+    tools::installFileToolCommands(*window);
+    window->browser().selectTypes(QStringLiteral("*.dll;*.txt;*.ocx"), true);
+    runModal<tools::ControlFilesWindow>("mnuToolsRegCtrlFile", [&](tools::ControlFilesWindow& shown) {
+        EXPECT_EQ(shown.objectName(), QStringLiteral("frmControlFiles"));
+        EXPECT_EQ(shown.entries(), (QStringList{inWork("a.dll"), inWork("c.OCX")}));
+    });
+}
+
+TEST_F(FileToolWindowTest, RegisterAndUnregisterStartRegsvr32PerEntry) {
+    tools::ControlFilesWindow tool(prompts, shell, fileSystem, environment(true),
+                                   {QStringLiteral("/x/a b.dll"), QStringLiteral("/y/-c.ocx")});
+    EXPECT_TRUE(child<QCheckBox>(tool, "chkCopyToSysDir")->isEnabled());
+    child<QPushButton>(tool, "cmdReg")->click();
+    child<QPushButton>(tool, "cmdUnReg")->click();
+    EXPECT_EQ(shell.started, (QList<QStringList>{{regsvr32(), "Z:\\x\\a b.dll"},
+                                                 {regsvr32(), "Z:\\y\\-c.ocx"},
+                                                 {regsvr32(), "/u", "Z:\\x\\a b.dll"},
+                                                 {regsvr32(), "/u", "Z:\\y\\-c.ocx"}}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(FileToolWindowTest, WithoutRegsvr32NothingStartsAndTheCopyOptionIsOff) {
+    tools::ControlFilesWindow tool(prompts, shell, fileSystem, environment(false),
+                                   {QStringLiteral("/x/a.dll")});
+    EXPECT_FALSE(child<QCheckBox>(tool, "chkCopyToSysDir")->isEnabled());
+    child<QPushButton>(tool, "cmdReg")->click();
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"没有找到 regsvr32 工具!"});
+
+    prompts.shown.clear();
+    tools::ControlFilesWindow empty(prompts, shell, fileSystem, environment(false), {});
+    child<QPushButton>(empty, "cmdReg")->click();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(FileToolWindowTest, CopyOptionRegistersTheCopiesAndKeepsAFailedEntry) {
+    writeBytes(inWork("a.dll"), "a");
+    writeBytes(inWork("b.dll"), "b");
+    tools::ControlFilesWindow tool(prompts, shell, fileSystem, environment(true),
+                                   {inWork("a.dll"), inWork("b.dll")});
+    child<QCheckBox>(tool, "chkCopyToSysDir")->setChecked(true);
+    fileSystem.failNth(FaultyFileSystem::Call::Copy, 2, ENOSPC);
+    child<QPushButton>(tool, "cmdReg")->click();
+
+    const QString copiedA = system32() + QStringLiteral("/a.dll");
+    EXPECT_EQ(tool.entries(), (QStringList{copiedA, inWork("b.dll")}));
+    EXPECT_EQ(shell.started, (QList<QStringList>{{regsvr32(), tools::compatibilityPath(copiedA)}}));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().icon, core::MessageIcon::Critical);
+    EXPECT_TRUE(prompts.shown.first().text.contains(inWork("b.dll")));
+
+    // Registering again copies nothing onto itself.
+    shell.started.clear();
+    prompts.shown.clear();
+    child<QPushButton>(tool, "cmdReg")->click();
+    EXPECT_EQ(readBytes(copiedA), QByteArray("a"));
+    EXPECT_EQ(shell.started.size(), 2);
+}
+
+TEST_F(FileToolWindowTest, DeleteAsksFirstAndLeavesTheFilesOnDisk) {
+    writeBytes(inWork("a.dll"), "a");
+    tools::ControlFilesWindow tool(prompts, shell, fileSystem, environment(true),
+                                   {inWork("a.dll"), QStringLiteral("/x/b.dll"), QStringLiteral("/x/c.dll")});
+    auto* lst = child<QListWidget>(tool, "lst");
+    lst->item(0)->setSelected(true);
+    lst->item(2)->setSelected(true);
+    prompts.messageAnswers = {core::MessageAnswer::Cancel};
+    child<QPushButton>(tool, "cmdDelete")->click();
+    EXPECT_EQ(tool.entries().size(), 3);
+    child<QPushButton>(tool, "cmdDelete")->click(); // unscripted: OK
+    EXPECT_EQ(tool.entries(), QStringList{"/x/b.dll"});
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("确定要从列表中删除选中的文件吗?"));
+    EXPECT_TRUE(QFile::exists(inWork("a.dll")));
+}
+
+TEST_F(FileToolWindowTest, ExpansionWindowReportsWhatReallyHappened) {
+    writeBytes(inWork("setup.dl_"), szddFile("hello hello hello hello"));
+    writeBytes(inWork("broken.ex_"), "SZDD but not really");
+    openWork();
+    tools::installFileToolCommands(*window);
+    for (int row = 0; row < window->browser().files().count(); ++row)
+        if (window->browser().files().name(row) == QLatin1String("setup.dl_"))
+            window->browser().setCurrentRow(row);
+    ASSERT_EQ(window->browser().currentFilePath(), inWork("setup.dl_"));
+    runModal<tools::FileExpandWindow>("mnuToolsExpand", [&](tools::FileExpandWindow& shown) {
+        EXPECT_EQ(child<QLineEdit>(shown, "txtFile0")->text(), inWork("setup.dl_"));
+        child<QPushButton>(shown, "cmdStart")->click();
+        EXPECT_EQ(prompts.messageTexts(), QStringList{"请选择一个文件!"});
+        prompts.fileAnswers = {inWork("setup.dll")};
+        child<QPushButton>(shown, "cmdBrowse1")->click();
+        child<QPushButton>(shown, "cmdStart")->click();
+    });
+    EXPECT_EQ(readBytes(inWork("setup.dll")), QByteArray("hello hello hello hello"));
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("展开完成!"));
+
+    tools::FileExpandWindow tool(prompts, inWork("broken.ex_"));
+    prompts.fileAnswers = {inWork("broken.exe")};
+    child<QPushButton>(tool, "cmdBrowse1")->click();
+    child<QPushButton>(tool, "cmdStart")->click();
+    EXPECT_TRUE(prompts.messageTexts().last().startsWith(QStringLiteral("展开文件失败!\r\n")));
+    EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Critical);
+    EXPECT_FALSE(QFile::exists(inWork("broken.exe")));
+}
