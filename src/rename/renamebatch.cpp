@@ -1,0 +1,195 @@
+#include "renamebatch.h"
+
+#include "core/platform/filesystem.h"
+
+#include <QFile>
+#include <QHash>
+#include <QObject>
+
+#include <cerrno>
+
+namespace pw::rename {
+
+NameProblem nameProblem(const QString& newName) {
+    if (newName.isEmpty())
+        return NameProblem::Empty;
+    if (newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)) || newName == QLatin1String(".") ||
+        newName == QLatin1String(".."))
+        return NameProblem::BadCharacter;
+    if (QFile::encodeName(newName).size() > kMaxNameBytes)
+        return NameProblem::TooLong;
+    return NameProblem::None;
+}
+
+std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
+                                       const QSet<QString>& existingNames) {
+    const qsizetype count = newNames.size();
+    std::vector<PreviewMark> marks(static_cast<size_t>(count));
+    QHash<QString, int> holder; // current name -> row
+    holder.reserve(currentNames.size());
+    for (qsizetype i = 0; i < currentNames.size(); ++i)
+        holder.insert(currentNames.at(i), int(i));
+    QHash<QString, int> firstWithName;
+    firstWithName.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& name = newNames.at(i);
+        marks[size_t(i)].problem = nameProblem(name);
+        if (marks[size_t(i)].problem != NameProblem::None)
+            continue;
+        const auto it = firstWithName.constFind(name);
+        if (it == firstWithName.cend()) {
+            firstWithName.insert(name, int(i));
+        } else {
+            marks[size_t(i)] = {NameProblem::SameAsOtherRow, it.value()};
+            PreviewMark& first = marks[size_t(it.value())];
+            if (first.problem == NameProblem::None || first.problem == NameProblem::ExistingFile)
+                first = {NameProblem::SameAsOtherRow, int(i)};
+        }
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        PreviewMark& mark = marks[size_t(i)];
+        const QString& name = newNames.at(i);
+        if (mark.problem != NameProblem::None || i >= currentNames.size() || name == currentNames.at(i))
+            continue;
+        const auto h = holder.constFind(name);
+        if (h != holder.cend()) {
+            // A row of the batch holds the name: fine if it moves away, not if it stays.
+            const int other = h.value();
+            const bool stays = other >= count || newNames.at(other) == currentNames.at(other) ||
+                               nameProblem(newNames.at(other)) != NameProblem::None;
+            if (stays)
+                mark = {NameProblem::ExistingFile, other};
+        } else if (existingNames.contains(name)) {
+            mark = {NameProblem::ExistingFile, -1};
+        }
+    }
+    return marks;
+}
+
+QString markText(const PreviewMark& mark) {
+    switch (mark.problem) {
+    case NameProblem::None:
+        return QString();
+    case NameProblem::Empty:
+        return QStringLiteral("新名称为空");
+    case NameProblem::BadCharacter:
+        return QStringLiteral("新名称含有文件名不能使用的字符");
+    case NameProblem::TooLong:
+        return QStringLiteral("新名称太长");
+    case NameProblem::SameAsOtherRow:
+        return QStringLiteral("与第 %1 行的新名称相同").arg(mark.otherRow + 1);
+    case NameProblem::ExistingFile:
+        return mark.otherRow >= 0 ? QStringLiteral("与第 %1 行的文件重名").arg(mark.otherRow + 1)
+                                  : QStringLiteral("已有同名的文件");
+    }
+    return QString();
+}
+
+QString parkingName(const QString& name, int attempt) {
+    return name + QStringLiteral(".pwren~") + QString::number(attempt);
+}
+
+namespace {
+
+QString join(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const std::vector<Move>& moves,
+                       const std::function<void(int index)>& onMove) {
+    const int count = int(moves.size());
+    BatchResult result;
+    result.outcomes.resize(moves.size());
+    std::vector<char> done(moves.size(), 0);
+    // Which move's file sits at a name that it has not yet left.
+    QHash<QString, int> waitingAt;
+    waitingAt.reserve(count);
+    for (int i = count - 1; i >= 0; --i)
+        waitingAt.insert(moves[size_t(i)].from, i);
+
+    const auto willLeave = [&](int other) {
+        const Move& m = moves[size_t(other)];
+        return !done[size_t(other)] && m.to != m.from && nameProblem(m.to) == NameProblem::None;
+    };
+
+    std::vector<int> parked;
+    for (int i = 0; i < count; ++i) {
+        const Move& move = moves[size_t(i)];
+        MoveOutcome& out = result.outcomes[size_t(i)];
+        out.nameNow = move.from;
+        if (onMove)
+            onMove(i);
+        done[size_t(i)] = 1;
+        if (nameProblem(move.to) != NameProblem::None) {
+            out.error = markText({nameProblem(move.to), -1});
+            continue;
+        }
+        const auto holder = waitingAt.constFind(move.to);
+        if (move.to != move.from && holder != waitingAt.cend() && holder.value() != i &&
+            willLeave(holder.value())) {
+            // The name is still taken by a file of this batch that will move away later.
+            bool ok = false;
+            for (int attempt = 1; attempt <= 100 && !ok; ++attempt) {
+                const QString park = parkingName(move.from, attempt);
+                if (nameProblem(park) != NameProblem::None)
+                    break;
+                const QString parkPath = join(folder, park);
+                if (fs.fileExists(parkPath) || fs.folderExists(parkPath))
+                    continue;
+                const platform::OpResult r = fs.renameNoReplace(join(folder, move.from), parkPath);
+                if (r) {
+                    ok = true;
+                    out.nameNow = park;
+                } else {
+                    out.error = r.error;
+                    break;
+                }
+            }
+            if (ok) {
+                waitingAt.remove(move.from);
+                parked.push_back(i);
+            } else if (out.error.isEmpty()) {
+                out.error = QObject::tr("找不到可用的临时名称");
+            }
+            continue;
+        }
+        platform::OpResult r;
+        if (move.to == move.from) {
+            // Nothing to rename; the file must still be there to count as done.
+            const QString path = join(folder, move.from);
+            if (!fs.fileExists(path) && !fs.folderExists(path))
+                r = platform::OpResult::failure(platform::systemErrorText(ENOENT));
+        } else {
+            r = fs.renameNoReplace(join(folder, move.from), join(folder, move.to));
+        }
+        if (r) {
+            out.ok = true;
+            out.nameNow = move.to;
+            if (waitingAt.value(move.from, -1) == i)
+                waitingAt.remove(move.from);
+            result.completed.push_back(i);
+        } else {
+            out.error = r.error;
+        }
+    }
+    for (int i : parked) {
+        const Move& move = moves[size_t(i)];
+        MoveOutcome& out = result.outcomes[size_t(i)];
+        const platform::OpResult r = fs.renameNoReplace(join(folder, out.nameNow), join(folder, move.to));
+        if (r) {
+            out.ok = true;
+            out.nameNow = move.to;
+            result.completed.push_back(i);
+            continue;
+        }
+        out.error = r.error;
+        // Its old name is free again unless another file of the batch took it meanwhile.
+        if (fs.renameNoReplace(join(folder, out.nameNow), join(folder, move.from)))
+            out.nameNow = move.from;
+    }
+    return result;
+}
+
+} // namespace pw::rename

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace pw::platform {
+class FileSystem;
+}
+
+namespace pw::rename {
+
+// Why a previewed row would not get its new name.
+enum class NameProblem {
+    None,
+    Empty,          // the new name is empty
+    BadCharacter,   // holds "/" or NUL, or is "." or ".."
+    TooLong,        // more bytes than a file name may hold
+    SameAsOtherRow, // another row previews the same new name
+    ExistingFile,   // a file that stays where it is already has the name
+};
+
+struct PreviewMark {
+    NameProblem problem = NameProblem::None;
+    int otherRow = -1; // the row it clashes with, when it is one of the batch
+};
+
+// The longest file name in bytes of the platform's file name encoding.
+constexpr int kMaxNameBytes = 255;
+
+// The problem of a new name on its own, before any file is asked.
+NameProblem nameProblem(const QString& newName);
+
+// Marks, before anything is renamed, the rows that would fail. existingNames are the names
+// present in the folder; a name held by a row that is itself renamed away does not count.
+std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
+                                       const QSet<QString>& existingNames);
+
+// The text a mark is explained with in the list.
+QString markText(const PreviewMark& mark);
+
+struct Move {
+    QString from; // names inside the folder
+    QString to;
+};
+
+struct MoveOutcome {
+    bool ok = false;
+    QString nameNow; // where the file is after the batch: `to`, `from`, or a parked name
+    QString error;
+};
+
+struct BatchResult {
+    std::vector<MoveOutcome> outcomes; // one per move, in the order given
+    std::vector<int> completed;        // indexes of the moves that arrived, in the order they did
+};
+
+// A name that keeps the file's old name inside it, for a file parked during a batch.
+QString parkingName(const QString& name, int attempt);
+
+// Renames a batch of files inside one folder, never replacing a file. Moves are tried in
+// the order given; when two want the same free name, the earlier one gets it. A move whose
+// target is still held by a file of the batch that has yet to move away is first parked
+// under a temporary name beside it and finished after the others, so chains ("1→2, 2→3")
+// and cycles (swaps) arrive whatever the order. Whatever fails, every file keeps its old
+// name, gets its new one, or (only when even the way back fails) keeps a parking name that
+// holds its old name.
+BatchResult runRenames(platform::FileSystem& fileSystem, const QString& folder,
+                       const std::vector<Move>& moves, const std::function<void(int index)>& onMove = {});
+
+} // namespace pw::rename

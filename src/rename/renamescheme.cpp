@@ -1,0 +1,77 @@
+#include "renamescheme.h"
+
+#include "core/atomicfile.h"
+#include "core/binaryio.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pw::rename {
+
+namespace {
+const QString kSignature = QStringLiteral("Pathwick");
+// Four text fields of at most 65535 bytes, four integers and the signature field.
+constexpr qint64 kLongestRecord = 4 * (2 + 65535) + 4 * 2 + 2 + 8;
+
+std::optional<SchemeRecord> readRecord(QIODevice& device, const core::CodePage& codePage) {
+    core::BinaryReader reader(device, codePage);
+    SchemeRecord r;
+    QString signature;
+    const bool ok =
+        reader.readText(r.nameRule) && reader.readText(r.extensionRule) && reader.readText(r.findText) &&
+        reader.readText(r.replaceText) && reader.readInt16(r.caseIndex) && reader.readInt16(r.counterStart) &&
+        reader.readInt16(r.counterIncrement) && reader.readInt16(r.digitsIndex) && reader.readText(signature);
+    if (!ok || signature != kSignature)
+        return std::nullopt;
+    return r;
+}
+} // namespace
+
+qint16 schemeCounter(qint64 value) {
+    return value < -32768 || value > 32767 ? qint16(0) : qint16(value);
+}
+
+QByteArray encodeScheme(const SchemeRecord& record, const core::CodePage& codePage) {
+    core::BinaryWriter writer(codePage);
+    writer.writeText(record.nameRule);
+    writer.writeText(record.extensionRule);
+    writer.writeText(record.findText);
+    writer.writeText(record.replaceText);
+    writer.writeInt16(record.caseIndex);
+    writer.writeInt16(record.counterStart);
+    writer.writeInt16(record.counterIncrement);
+    writer.writeInt16(record.digitsIndex);
+    writer.writeText(kSignature);
+    return writer.bytes();
+}
+
+std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const core::CodePage& codePage) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return readRecord(buffer, codePage);
+}
+
+std::optional<SchemeRecord> loadSchemeFile(const QString& path, const core::CodePage& codePage,
+                                           bool createWhenMissing) {
+    QFile file(path);
+    if (!file.exists()) {
+        if (createWhenMissing)
+            core::writeFileAtomically(path, QByteArray());
+        return std::nullopt;
+    }
+    // A pipe or device named like a scheme would block the read.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A huge or endless file is read no further than the longest record.
+    QByteArray head = file.read(kLongestRecord);
+    return decodeScheme(head, codePage);
+}
+
+bool saveSchemeFile(const QString& path, const SchemeRecord& record, const core::CodePage& codePage,
+                    QString* error) {
+    return core::writeFileAtomically(path, encodeScheme(record, codePage), error);
+}
+
+} // namespace pw::rename

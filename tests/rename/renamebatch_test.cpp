@@ -1,0 +1,206 @@
+// Renaming a batch on a real folder: chains, cycles, clashes, bad names, and no file lost
+// whichever rename fails.
+#include "rename/renamebatch.h"
+#include "support/faultyfilesystem.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::rename;
+using pw::testing::readBytes;
+using pw::testing::writeBytes;
+
+namespace {
+
+class BatchTest : public ::testing::Test {
+protected:
+    // Each file holds its first name, so a test can tell where every file went.
+    void make(const QStringList& names) {
+        for (const QString& name : names)
+            writeBytes(base + QLatin1Char('/') + name, name.toUtf8());
+    }
+    // Name -> the first name of the file it holds.
+    QMap<QString, QString> folder() const {
+        QMap<QString, QString> found;
+        for (const QString& name : QDir(base).entryList(QDir::Files | QDir::Hidden))
+            found.insert(name, QString::fromUtf8(readBytes(base + QLatin1Char('/') + name)));
+        return found;
+    }
+
+    QTemporaryDir dir;
+    QString base = dir.path();
+    pw::testing::FaultyFileSystem fs;
+};
+
+std::vector<Move> moves(std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<Move> result;
+    for (auto [from, to] : list)
+        result.push_back({QString::fromUtf8(from), QString::fromUtf8(to)});
+    return result;
+}
+
+struct ChainCase {
+    const char* what;
+    std::vector<Move> batch;
+    QStringList files;
+    QMap<QString, QString> after; // name -> first name of its file
+    std::vector<bool> ok;
+};
+
+TEST_F(BatchTest, ChainsAndCyclesArriveInEitherOrderWhileRealClashesFail) {
+    const ChainCase cases[] = {
+        {"chain, last first",
+         moves({{"2.jpg", "3.jpg"}, {"1.jpg", "2.jpg"}}),
+         {"1.jpg", "2.jpg"},
+         {{"2.jpg", "1.jpg"}, {"3.jpg", "2.jpg"}},
+         {true, true}},
+        {"chain, first first",
+         moves({{"1.jpg", "2.jpg"}, {"2.jpg", "3.jpg"}}),
+         {"1.jpg", "2.jpg"},
+         {{"2.jpg", "1.jpg"}, {"3.jpg", "2.jpg"}},
+         {true, true}},
+        {"swap", moves({{"b", "a"}, {"a", "b"}}), {"a", "b"}, {{"a", "b"}, {"b", "a"}}, {true, true}},
+        {"three-cycle",
+         moves({{"x", "y"}, {"y", "z"}, {"z", "x"}}),
+         {"x", "y", "z"},
+         {{"x", "z"}, {"y", "x"}, {"z", "y"}},
+         {true, true, true}},
+        {"outside file",
+         moves({{"a", "keep"}, {"b", "a"}}),
+         {"a", "b", "keep"},
+         {{"a", "a"}, {"b", "b"}, {"keep", "keep"}},
+         {false, false}},
+        {"same target: the earlier move wins",
+         moves({{"b", "t"}, {"a", "t"}}),
+         {"a", "b"},
+         {{"a", "a"}, {"t", "b"}},
+         {true, false}},
+        {"same target held by a moving file",
+         moves({{"b", "c"}, {"a", "c"}, {"c", "d"}}),
+         {"a", "b", "c"},
+         {{"a", "a"}, {"c", "b"}, {"d", "c"}},
+         {true, false, true}},
+        {"holder that stays",
+         moves({{"a", "b"}, {"b", "b"}}),
+         {"a", "b"},
+         {{"a", "a"}, {"b", "b"}},
+         {false, true}},
+        {"case only",
+         moves({{"Photo.JPG", "photo.jpg"}}),
+         {"Photo.JPG"},
+         {{"photo.jpg", "Photo.JPG"}},
+         {true}},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+        make(c.files);
+        const BatchResult result = runRenames(fs, dir.path(), c.batch);
+        EXPECT_EQ(folder(), c.after);
+        ASSERT_EQ(result.outcomes.size(), c.ok.size());
+        for (size_t i = 0; i < c.ok.size(); ++i) {
+            EXPECT_EQ(result.outcomes[i].ok, c.ok[i]) << i;
+            EXPECT_EQ(result.outcomes[i].nameNow, c.ok[i] ? c.batch[i].to : c.batch[i].from) << i;
+            EXPECT_EQ(result.outcomes[i].error.isEmpty(), c.ok[i]) << i;
+        }
+    }
+}
+
+TEST_F(BatchTest, BadNamesFailWithoutTouchingAnything) {
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    make({"a", "b", "c", "d", "e"});
+    const QString tooLong(256, QLatin1Char('x'));
+    std::vector<Move> batch = moves({{"a", ""}, {"b", "sub/b"}, {"c", ".."}, {"e", "f"}});
+    batch.push_back({QStringLiteral("d"), tooLong});
+    batch.push_back({QStringLiteral("e"), QStringLiteral("n") + QChar(0) + QStringLiteral("ul")});
+    const BatchResult result = runRenames(fs, dir.path(), batch);
+    EXPECT_EQ(folder(), (QMap<QString, QString>{{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}, {"f", "e"}}));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("sub"))).isEmpty());
+    for (size_t i : {0, 1, 2, 4, 5})
+        EXPECT_FALSE(result.outcomes[i].ok) << i;
+    EXPECT_TRUE(result.outcomes[3].ok);
+    EXPECT_EQ(result.completed, std::vector<int>{3});
+}
+
+TEST_F(BatchTest, AMoveWhoseFileVanishedFailsAndTheOthersGoOn) {
+    make({"a", "b"});
+    const BatchResult result =
+        runRenames(fs, dir.path(), moves({{"gone", "x"}, {"gone", "gone"}, {"b", "c"}}));
+    EXPECT_FALSE(result.outcomes[0].ok);
+    EXPECT_FALSE(result.outcomes[1].ok) << "a name kept counts only when the file is still there";
+    EXPECT_TRUE(result.outcomes[2].ok);
+    EXPECT_EQ(folder(), (QMap<QString, QString>{{"a", "a"}, {"c", "b"}}));
+}
+
+TEST_F(BatchTest, NoFileIsLostWhicheverRenameFails) {
+    // A chain in the unlucky order and a three-cycle, with a bystander that must not move.
+    const std::vector<Move> batch =
+        moves({{"1.jpg", "2.jpg"}, {"2.jpg", "3.jpg"}, {"x", "y"}, {"y", "z"}, {"z", "x"}});
+    const QStringList names{"1.jpg", "2.jpg", "x", "y", "z", "keep"};
+    int failuresSeen = 0;
+    for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE(n);
+        base = dir.filePath(QStringLiteral("run%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(base));
+        make(names);
+        pw::testing::FaultyFileSystem faulty;
+        faulty.failNth(pw::testing::FaultyFileSystem::Call::Rename, n, EIO);
+        const BatchResult result = runRenames(faulty, base, batch);
+
+        const QMap<QString, QString> now = folder();
+        ASSERT_EQ(now.size(), names.size()) << "one file per name, none gone, none doubled";
+        QStringList owners = now.values();
+        owners.sort();
+        QStringList expectedOwners = names;
+        expectedOwners.sort();
+        EXPECT_EQ(owners, expectedOwners);
+        EXPECT_EQ(now.value(QStringLiteral("keep")), QStringLiteral("keep"));
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const MoveOutcome& out = result.outcomes[i];
+            // Each file is under its old name, its new one, or a parking name holding the old.
+            EXPECT_EQ(now.value(out.nameNow), batch[i].from) << out.nameNow.toStdString();
+            EXPECT_TRUE(out.nameNow == batch[i].from || out.nameNow == batch[i].to ||
+                        out.nameNow.startsWith(batch[i].from + QLatin1Char('.')))
+                << out.nameNow.toStdString();
+            EXPECT_EQ(out.ok, out.nameNow == batch[i].to);
+            if (!out.ok)
+                ++failuresSeen;
+        }
+    }
+    EXPECT_GT(failuresSeen, 0);
+}
+
+TEST(PreviewMarks, ClashesBadNamesAndNamesThatAreFreedByTheBatch) {
+    const QStringList current{"a", "b", "c", "d", "e", "f", "g"};
+    const QStringList next{"x", "x", "b", "", "keep", "g", "g"};
+    const std::vector<PreviewMark> marks =
+        checkNewNames(current, next, {"a", "b", "c", "d", "e", "f", "g", "keep"});
+    const NameProblem expected[] = {NameProblem::SameAsOtherRow, NameProblem::SameAsOtherRow,
+                                    NameProblem::None,           NameProblem::Empty,
+                                    NameProblem::ExistingFile,   NameProblem::SameAsOtherRow,
+                                    NameProblem::SameAsOtherRow};
+    for (size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(int(marks[i].problem), int(expected[i])) << i;
+    EXPECT_EQ(marks[0].otherRow, 1);
+    EXPECT_EQ(marks[1].otherRow, 0);
+
+    // b moves away to c, c to b: a swap is no clash. A row keeping its name blocks it.
+    const std::vector<PreviewMark> swap = checkNewNames({"b", "c", "d"}, {"c", "b", "d"}, {"b", "c", "d"});
+    for (const PreviewMark& m : swap)
+        EXPECT_EQ(int(m.problem), int(NameProblem::None));
+    const std::vector<PreviewMark> blocked = checkNewNames({"b", "c"}, {"c", "c"}, {"b", "c"});
+    EXPECT_EQ(int(blocked[0].problem), int(NameProblem::SameAsOtherRow));
+
+    EXPECT_EQ(int(nameProblem(QStringLiteral("a/b"))), int(NameProblem::BadCharacter));
+    EXPECT_EQ(int(nameProblem(QString(86, QChar(0x4E2D)))), int(NameProblem::TooLong))
+        << "258 bytes in UTF-8";
+    EXPECT_EQ(int(nameProblem(QString(85, QChar(0x4E2D)))), int(NameProblem::None));
+}
+
+} // namespace
