@@ -5,6 +5,7 @@
 #include "prefs/restoredefaults.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
+#include "viewer/ui/viewercommands.h"
 #include "tools/ui/filetoolcommands.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ void AppHost::setSplashStatus(const QString& text) {
 void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
+    viewer::installViewerCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     m_mainWindow->onApplyPreferences = [this] { m_preferences.fillFrom(m_session.config()); };
     m_mainWindow->onCloseRequest = [this] {

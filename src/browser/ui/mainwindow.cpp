@@ -14,6 +14,7 @@
 #include "filepatternwindow.h"
 #include "mainmenus.h"
 #include "prefs/ui/favouriteswindow.h"
+#include "viewer/openrules.h"
 #include "toolbaricons.h"
 
 #include <QAction>
@@ -42,9 +43,6 @@ namespace pw::browser {
 using core::twipsToPixels;
 
 namespace {
-
-// The file types that double-click will not start while "OpenExe" is off.
-const QString kExecutableTypes = QStringLiteral("exe;com;bat;pif;scr");
 
 QWidget* page(const QString& objectName, QWidget* parent = nullptr) {
     auto* frame = new QWidget(parent);
@@ -744,7 +742,7 @@ void MainWindow::openCurrentFile() {
     const QString path = m_browser.currentFilePath();
     if (path.isEmpty())
         return;
-    if (!core::isOn(m_session.config().OpenExe) && extensionInList(extensionOf(path), kExecutableTypes)) {
+    if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {
         m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
                           core::MessageIcon::Warning);
         return;

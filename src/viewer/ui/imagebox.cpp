@@ -1,0 +1,86 @@
+#include "imagebox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pw::viewer {
+
+ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ImageBox::setImage(const QImage& image) {
+    m_image = image;
+    update();
+}
+
+void ImageBox::paintEvent(QPaintEvent*) {
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), m_image);
+}
+
+void ImageBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ImageBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+namespace {
+
+// The file's own format, recognised from its first bytes; empty when it is none we read.
+QByteArray contentFormat(QFile& file) {
+    const QByteArray format = QImageReader::imageFormat(&file);
+    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
+        return {};
+    file.seek(0);
+    return format;
+}
+
+} // namespace
+
+QImage decodePicture(const QString& path, QSize size) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray format = contentFormat(file);
+    if (format.isEmpty())
+        return {};
+    QImageReader reader(&file, format);
+    reader.setAutoTransform(true);
+    if (size.isValid() && !size.isEmpty() && reader.size().isValid())
+        reader.setScaledSize(size);
+    return reader.read();
+}
+
+QSize pictureSize(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray format = contentFormat(file);
+    if (format.isEmpty())
+        return {};
+    QImageReader reader(&file, format);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+} // namespace pw::viewer

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/codepage.h"
+#include "viewer/previewrules.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+class QPlainTextEdit;
+class QPushButton;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace pw::viewer {
+
+class ImageBox;
+class LocalPageGuard;
+
+// The "预览" tab: text, picture and web page viewers and the two play buttons over one area.
+// Text and pictures are read off the user-interface thread, a picture decoded no larger
+// than the box; a newer file drops what an older one has not finished.
+class PreviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    PreviewPanel(const core::CodePage& codePage, QWidget* parent = nullptr);
+    ~PreviewPanel() override;
+
+    // Shows the file with the viewers the plan names and hides the others. An empty path
+    // hides them all.
+    void showFile(const QString& path, const PreviewPlan& plan);
+    QString shownFile() const { return m_path; }
+
+    QPlainTextEdit* textBox() const { return m_text; }
+    ImageBox* imageBox() const { return m_image; }
+    QPushButton* playButton(int mode) const { return mode == 0 ? m_playMedia : m_playFlash; }
+    // Created the first time a web page is shown: starting the browser engine is slow.
+    QWebEngineView* webView() const { return m_web; }
+    // True while text or a picture of the shown file is still being read.
+    bool isLoading() const { return m_pending > 0; }
+
+signals:
+    void playRequested(int mode);
+    void imageClicked();
+    void imageMenuRequested(const QPoint& globalPos);
+    void textMenuRequested(const QPoint& globalPos);
+    // The shown file's text or picture has arrived (or turned out unreadable).
+    void loaded();
+
+private:
+    void ensureWebView();
+    void loadTextAsync(const QString& path, bool rtf);
+    void loadPictureAsync(const QString& path, QSize box);
+    void finishOne();
+
+    core::CodePage m_codePage;
+    QString m_path;
+    QPlainTextEdit* m_text = nullptr;
+    ImageBox* m_image = nullptr;
+    QPushButton* m_playMedia = nullptr;
+    QPushButton* m_playFlash = nullptr;
+    QWebEngineView* m_web = nullptr;
+    QWebEngineProfile* m_webProfile = nullptr;
+    LocalPageGuard* m_pageGuard = nullptr;
+    QThreadPool m_pool;
+    std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
+    int m_pending = 0;
+};
+
+} // namespace pw::viewer

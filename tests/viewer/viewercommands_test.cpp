@@ -1,0 +1,478 @@
+// The opening commands, the preview tab and the command line box in the real main window,
+// offscreen, with scripted prompts and a recording shell.
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+#include "viewer/commandline.h"
+#include "viewer/previewrules.h"
+#include "viewer/ui/imagebox.h"
+#include "viewer/ui/picturewindow.h"
+#include "viewer/ui/playerwindow.h"
+#include "viewer/ui/previewpanel.h"
+#include "viewer/ui/viewercommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::viewer;
+using core::MessageAnswer;
+
+namespace {
+
+class ViewerCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "a", "empty", "other"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        a = dir.filePath(QStringLiteral("a"));
+        for (const char* name : {"a.txt", "b.pif", "z.txt", "m.mp3", "f.swf", "x.RTF", "d.doc"})
+            pw::testing::writeBytes(a + QLatin1Char('/') + QString::fromLatin1(name), "text of the file\n");
+        pw::testing::writeBytes(a + QStringLiteral("/run"), "#!/bin/sh\n");
+        QFile::setPermissions(a + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QImage wide(2000, 100, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        ASSERT_TRUE(wide.save(a + QStringLiteral("/p.png")));
+        ASSERT_TRUE(wide.save(a + QStringLiteral("/p.jpg")));
+        pw::testing::writeBytes(a + QStringLiteral("/broken.png"), "\x89PNG\r\n\x1a\n damaged");
+
+        core::AppConfig& config = session.config();
+        config.FileTypes = {QStringLiteral("txt"), QStringLiteral("png;jpg;bmp"), QStringLiteral("mp3"),
+                            QString()};
+        config.OpenByOthersCmd = QStringLiteral("\"%f\"");
+        config.AVCommand = QStringLiteral("|\"%f\"");
+        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
+        session.setMainWindow(window.get());
+        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        viewer = installViewerCommands(*window);
+        viewer->flashCommand = [](const QString&) { return QStringList(); };
+        viewer->plainEditorCommand = [](const QString& path) { return QStringList{"/usr/bin/editor", path}; };
+        viewer->terminal = [] { return QStringLiteral("/usr/bin/term"); };
+        viewer->currentDesktop = [] { return QStringLiteral("unknown"); };
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(window->goToFolder(a));
+    }
+    void TearDown() override {
+        window.reset();
+        QApplication::processEvents();
+    }
+
+    void trigger(const char* name) const {
+        QAction* action = window->command(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    }
+    int rowOf(const QString& name) const {
+        const browser::FileListModel& files = window->browser().files();
+        for (int row = 0; row < files.count(); ++row)
+            if (files.name(row) == name)
+                return row;
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return -1;
+    }
+    // Makes the file current and selects it alone, as a click does, and waits for its
+    // preview to arrive.
+    void choose(const QString& name) {
+        window->browser().selectNamesIgnoringCase(name);
+        window->browser().setCurrentRow(rowOf(name));
+        waitForPreview();
+    }
+    void select(const QStringList& names) {
+        browser::FileListModel& files = window->browser().files();
+        for (int row = 0; row < files.count(); ++row)
+            files.setSelected(row, names.contains(files.name(row)));
+    }
+    void waitForPreview() const {
+        PreviewPanel* panel = viewer->preview();
+        if (panel->isLoading()) {
+            QSignalSpy done(panel, &PreviewPanel::loaded);
+            ASSERT_TRUE(done.wait(5000));
+        }
+    }
+    QString path(const char* name) const { return a + QLatin1Char('/') + QString::fromLatin1(name); }
+    QComboBox* commandBox() const { return window->findChild<QComboBox*>(QStringLiteral("cbCommand")); }
+
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/viewer-XXXXXX")};
+    core::AppSession session{
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8()};
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    std::unique_ptr<browser::MainWindow> window;
+    ViewerCommands* viewer = nullptr;
+    QString a;
+};
+
+// ---- Opening ---------------------------------------------------------------------------------
+
+TEST_F(ViewerCommandsTest, OpenGuardsProgramsAskingAbortRetryIgnoreForEach) {
+    session.config().OpenExe = core::kFalse;
+    select({"a.txt", "b.pif", "run", "z.txt"});
+    prompts.messageAnswers = {MessageAnswer::Ok, MessageAnswer::Retry, MessageAnswer::Retry,
+                              MessageAnswer::Ignore, MessageAnswer::Abort};
+    trigger("mnuFileOpen");
+    EXPECT_EQ(shell.opened, (QStringList{path("a.txt"), path("b.pif")}));
+    ASSERT_EQ(prompts.shown.size(), 5);
+    EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("选择了多个文件,全部运行可能会减慢系统速度,继续吗?"));
+    EXPECT_EQ(prompts.shown.at(1).text,
+              QStringLiteral("文件 %1 打开失败!\n首选项中设置不允许打开可执行文件.").arg(path("b.pif")));
+    EXPECT_EQ(prompts.shown.at(1).buttons, core::MessageButtons::AbortRetryIgnore);
+    EXPECT_EQ(prompts.shown.at(3).text, prompts.shown.at(1).text);
+    EXPECT_EQ(prompts.shown.at(4).text,
+              QStringLiteral("文件 %1 打开失败!\n首选项中设置不允许打开可执行文件.").arg(path("run")));
+
+    // Programs allowed: no guard box at all; Cancel on the question opens nothing.
+    session.config().OpenExe = core::kTrue;
+    shell.opened.clear();
+    prompts.shown.clear();
+    prompts.messageAnswers = {MessageAnswer::Ok};
+    trigger("mnuFileOpen");
+    EXPECT_EQ(shell.opened, (QStringList{path("a.txt"), path("b.pif"), path("run"), path("z.txt")}));
+    EXPECT_EQ(prompts.shown.size(), 1);
+    prompts.messageAnswers = {MessageAnswer::Cancel};
+    trigger("mnuFileOpen");
+    EXPECT_EQ(shell.opened.size(), 4);
+}
+
+TEST_F(ViewerCommandsTest, OneProgramIsRefusedWithTheWarningAndTheDoubleClickUsesTheSameGuard) {
+    session.config().OpenExe = core::kFalse;
+    choose(QStringLiteral("run"));
+    trigger("mnuFileOpen");
+    EXPECT_TRUE(shell.opened.isEmpty());
+    ASSERT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("首选项中设置不允许打开可执行文件.")});
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("打开"));
+
+    auto* files = window->findChild<QListView*>(QStringLiteral("FileFile"));
+    const QRect rect = files->visualRect(files->model()->index(rowOf(QStringLiteral("run")), 0));
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(prompts.shown.size(), 2);
+
+    choose(QStringLiteral("a.txt"));
+    trigger("mnuFileOpen");
+    EXPECT_EQ(shell.opened, QStringList{path("a.txt")});
+
+    select({});
+    trigger("mnuFileOpen");
+    EXPECT_EQ(prompts.messageTexts().constLast(), QStringLiteral("没有选中任何文件!"));
+}
+
+TEST_F(ViewerCommandsTest, VirusCheckWithoutProgramMissingProgramAndAProgramPathWithBlanks) {
+    choose(QStringLiteral("a.txt"));
+    prompts.messageAnswers = {MessageAnswer::Ok};
+    trigger("mnuFileChkVirus");
+    EXPECT_TRUE(shell.started.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.at(0).text,
+              QStringLiteral("还没有设置杀毒软件路径,是否到现在设置杀毒软件的路径?"));
+    EXPECT_EQ(prompts.shown.at(1).icon, core::MessageIcon::Information);
+    EXPECT_TRUE(prompts.shown.at(1).text.contains(QStringLiteral("安全设置")));
+
+    QStringList pagesShown;
+    viewer->showPreferencesPage = [&](const QString& page) {
+        pagesShown << page;
+        session.config().AVCommand = QStringLiteral("/bin/true|%f");
+    };
+    prompts.messageAnswers = {MessageAnswer::Ok};
+    trigger("mnuFileChkVirus");
+    EXPECT_EQ(pagesShown, QStringList{QStringLiteral("安全设置")});
+    EXPECT_TRUE(shell.started.isEmpty()); // filled in, yet the check must be started again
+
+    session.config().AVCommand = dir.filePath(QStringLiteral("no such/av")) + QStringLiteral("|%f");
+    prompts.shown.clear();
+    trigger("mnuFileChkVirus");
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("没有找到设置的程序!")});
+
+    const QString av = dir.filePath(QStringLiteral("my av/scan"));
+    QDir(dir.path()).mkdir(QStringLiteral("my av"));
+    pw::testing::writeBytes(av, "#!/bin/sh\n");
+    QFile::setPermissions(av, QFile::ReadOwner | QFile::ExeOwner);
+    const QString nasty = path("a; rm -rf ~ $(id).txt");
+    pw::testing::writeBytes(nasty, "x");
+    window->refreshLists();
+    session.config().AVCommand = av + QStringLiteral("|--scan \"%f\" --in=%d");
+    select({"a.txt", "a; rm -rf ~ $(id).txt"});
+    prompts.messageAnswers = {MessageAnswer::Ok};
+    trigger("mnuFileChkVirus");
+    EXPECT_EQ(shell.started, (QList<QStringList>{{av, "--scan", path("a.txt"), "--in=" + a},
+                                                 {av, "--scan", nasty, "--in=" + a}}));
+}
+
+TEST_F(ViewerCommandsTest, OpenWithProgramNotepadPropertiesAndTheDialogs) {
+    select({"a.txt", "z.txt"});
+    window->browser().setCurrentRow(rowOf(QStringLiteral("a.txt")));
+    session.config().OpenByOthersCmd = QStringLiteral("--name %n");
+    prompts.messageAnswers = {MessageAnswer::Ok};
+    prompts.fileAnswers = {QStringLiteral("/opt/viewer")};
+    trigger("mnuFileOpenByOther");
+    EXPECT_EQ(shell.started,
+              (QList<QStringList>{{"/opt/viewer", "--name", "a.txt"}, {"/opt/viewer", "--name", "z.txt"}}));
+    EXPECT_EQ(prompts.shown.at(1).title, QStringLiteral("请选择打开的软件"));
+
+    shell.started.clear();
+    choose(QStringLiteral("z.txt"));
+    trigger("mnuFileOpenNotePad");
+    EXPECT_EQ(shell.started, (QList<QStringList>{{"/usr/bin/editor", path("z.txt")}}));
+
+    trigger("mnuFileAttribute");
+    trigger("mnuFolderAttribute");
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("empty"))));
+    trigger("mnuFileAttribute");
+    EXPECT_EQ(shell.properties, (QStringList{path("z.txt"), a, dir.filePath(QStringLiteral("empty"))}));
+
+    trigger("mnuFolderOpenByWindows");
+    EXPECT_EQ(shell.opened, QStringList{dir.filePath(QStringLiteral("empty"))});
+
+    // A file chosen in another folder: the browser goes there and selects that file alone.
+    const QString elsewhere = dir.filePath(QStringLiteral("other/found.txt"));
+    pw::testing::writeBytes(elsewhere, "x");
+    prompts.fileAnswers = {elsewhere};
+    trigger("mnuFileOpenFromWindows");
+    EXPECT_EQ(window->browser().openFolder(), dir.filePath(QStringLiteral("other")));
+    EXPECT_EQ(window->browser().currentFilePath(), elsewhere);
+
+    prompts.folderAnswers = {a};
+    trigger("mnuFolderOpenFromWindows");
+    EXPECT_EQ(window->browser().openFolder(), a);
+}
+
+// ---- Preview -------------------------------------------------------------------------------
+
+TEST_F(ViewerCommandsTest, PreviewShowsTheViewersOfTheFileTypeAndReadsTextAndPictures) {
+    PreviewPanel* panel = viewer->preview();
+    const auto visible = [&] {
+        QStringList names;
+        for (const char* name : {"cmdPlayMedia1", "cmdPlayMedia0", "imgImage", "txtFileText"})
+            if (!panel->findChild<QWidget*>(QString::fromLatin1(name))->isHidden())
+                names << QString::fromLatin1(name);
+        return names;
+    };
+    const struct {
+        const char* file;
+        QStringList viewers;
+    } cases[] = {
+        {"a.txt", {"txtFileText"}},   {"x.RTF", {"txtFileText"}},   {"p.png", {"imgImage"}},
+        {"m.mp3", {"cmdPlayMedia0"}}, {"f.swf", {"cmdPlayMedia1"}}, {"d.doc", {}},
+        {"broken.png", {"imgImage"}},
+    };
+    for (const auto& c : cases) {
+        choose(QString::fromLatin1(c.file));
+        EXPECT_EQ(visible(), c.viewers) << c.file;
+    }
+    // Nothing was asked, and no web view was started for files that need none.
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(panel->webView(), nullptr);
+
+    choose(QStringLiteral("a.txt"));
+    EXPECT_EQ(panel->textBox()->toPlainText(), QStringLiteral("text of the file\n"));
+    choose(QStringLiteral("p.png"));
+    const QImage shown = panel->imageBox()->image();
+    ASSERT_FALSE(shown.isNull());
+    // Decoded for the box, not at the picture's own 2000 pixels.
+    EXPECT_LE(shown.width(), panel->width());
+    choose(QStringLiteral("broken.png"));
+    EXPECT_TRUE(panel->imageBox()->image().isNull());
+}
+
+TEST_F(ViewerCommandsTest, ALargeTextShowsItsBeginningAndANewerSelectionWins) {
+    QByteArray big;
+    const QByteArray line(99, 'x');
+    while (big.size() < 3 * kTextPreviewLimit)
+        big += line + '\n';
+    pw::testing::writeBytes(path("big.txt"), big);
+    window->refreshLists();
+    choose(QStringLiteral("big.txt"));
+    const QString text = viewer->preview()->textBox()->toPlainText();
+    EXPECT_TRUE(text.endsWith(truncatedNotice(kTextPreviewLimit)));
+    EXPECT_LE(text.size(), kTextPreviewLimit + 200);
+
+    // The picture asked for first must not land in the box after the text was chosen.
+    window->browser().setCurrentRow(rowOf(QStringLiteral("p.png")));
+    window->browser().setCurrentRow(rowOf(QStringLiteral("a.txt")));
+    waitForPreview();
+    QTest::qWait(50);
+    EXPECT_TRUE(viewer->preview()->imageBox()->isHidden());
+    EXPECT_TRUE(viewer->preview()->imageBox()->image().isNull());
+    EXPECT_EQ(viewer->preview()->textBox()->toPlainText(), QStringLiteral("text of the file\n"));
+}
+
+TEST_F(ViewerCommandsTest, PlayOpensOneReusedPlayerWindowAndRefusesWhatCannotBePlayed) {
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"));
+    tabs->setCurrentIndex(0);
+    choose(QStringLiteral("a.txt"));
+    trigger("mnuFilePlay");
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("此文件不能被播放!")});
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("文件播放"));
+    EXPECT_EQ(viewer->player(), nullptr);
+
+    choose(QStringLiteral("m.mp3"));
+    trigger("mnuFilePlay");
+    QPointer<PlayerWindow> player = viewer->player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->objectName(), QStringLiteral("frmPlayMedia"));
+    EXPECT_TRUE(player->isVisible());
+    EXPECT_EQ(player->windowTitle(), QStringLiteral("m.mp3"));
+    EXPECT_TRUE(player->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(player->videoWidget()->geometry(), player->rect());
+
+    // The Flash button plays in the same window; no Flash player here says so.
+    choose(QStringLiteral("f.swf"));
+    viewer->preview()->playButton(1)->click();
+    EXPECT_EQ(viewer->player(), player.data());
+    EXPECT_EQ(player->windowTitle(), QStringLiteral("f.swf"));
+    EXPECT_TRUE(player->videoWidget()->isHidden());
+    EXPECT_TRUE(player->messageLabel()->text().contains(QStringLiteral("Flash")));
+
+    // Closed, it is gone; the next play opens a fresh one. With AutoPlay, choosing plays.
+    player->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(player, nullptr);
+    session.config().AutoPlay = core::kTrue;
+    choose(QStringLiteral("m.mp3"));
+    ASSERT_NE(viewer->player(), nullptr);
+    EXPECT_EQ(viewer->player()->windowTitle(), QStringLiteral("m.mp3"));
+    EXPECT_TRUE(prompts.shown.size() == 1);
+}
+
+TEST_F(ViewerCommandsTest, FullScreenPictureFitsTheScreenAndClosesOnEscOrDoubleClick) {
+    choose(QStringLiteral("p.png"));
+    QTest::mouseClick(viewer->preview()->imageBox(), Qt::LeftButton);
+    QPointer<PictureWindow> picture = viewer->picture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    const QSize screen = picture->screen()->geometry().size();
+    EXPECT_EQ(picture->imageBox()->geometry(), fitPictureOnScreen(QSize(2000, 100), screen));
+    EXPECT_FALSE(picture->imageBox()->image().isNull());
+    EXPECT_EQ(picture->findChild<QLabel*>()->text(), QStringLiteral("按ESC键或双击屏幕以退出"));
+    QTest::keyClick(picture, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(picture, nullptr);
+
+    trigger("mnuPicCtrlShow");
+    picture = viewer->picture();
+    ASSERT_NE(picture, nullptr);
+    QTest::mouseDClick(picture, Qt::LeftButton, {}, QPoint(2, screen.height() - 2));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(picture, nullptr);
+}
+
+TEST_F(ViewerCommandsTest, PopupCommandsCopyTextAndPictureAndRefuseAJpegAsWallpaper) {
+    choose(QStringLiteral("a.txt"));
+    trigger("mnuTextCtrlAll");
+    trigger("mnuTextCtrlCopy");
+    EXPECT_EQ(prompts.clipboard, QStringLiteral("text of the file\n"));
+
+    choose(QStringLiteral("p.jpg"));
+    trigger("mnuPicCtrlCopy");
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(2000, 100));
+
+    trigger("mnuPicCtrlToWall");
+    EXPECT_TRUE(shell.started.isEmpty());
+    ASSERT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("设置失败!")});
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
+}
+
+// ---- Command line box ------------------------------------------------------------------------
+
+TEST_F(ViewerCommandsTest, EnterRunsTheLineInAConsoleInTheOpenFolderAsTheCloseSettingSays) {
+    QComboBox* box = commandBox();
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->currentText(), QString());
+    EXPECT_EQ(box->lineEdit()->placeholderText(), QStringLiteral("在此运行命令行"));
+    const struct {
+        bool dosShellClose;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    } cases[] = {{true, Qt::NoModifier, true},
+                 {true, Qt::ShiftModifier, false},
+                 {false, Qt::NoModifier, false},
+                 {false, Qt::ShiftModifier, true}};
+    const QString line = QStringLiteral("ls | wc -l");
+    for (const auto& c : cases) {
+        session.config().DOSShellClose = core::flagOf(c.dosShellClose);
+        shell.started.clear();
+        box->setFocus();
+        box->setEditText(line);
+        QTest::keyClick(box, Qt::Key_Return, c.modifiers);
+        EXPECT_EQ(shell.started,
+                  QList<QStringList>{consoleCommand(QStringLiteral("/usr/bin/term"), line, c.closes)})
+            << c.dosShellClose << int(c.modifiers);
+    }
+    EXPECT_EQ(session.shellList().stringList(), QStringList{line});
+    EXPECT_EQ(box->currentText(), line);
+
+    // A name of a file in the open folder is opened, not run, and still remembered.
+    shell.started.clear();
+    box->setEditText(QStringLiteral("z.txt"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_EQ(shell.opened, QStringList{path("z.txt")});
+    box->setEditText(QStringLiteral("LS | WC -L"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(session.shellList().stringList(), (QStringList{line, "z.txt", "LS | WC -L"}));
+
+    // A vanished folder runs nothing anywhere else.
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("empty"))));
+    QDir(dir.filePath(QStringLiteral("empty"))).removeRecursively();
+    shell.started.clear();
+    box->setEditText(QStringLiteral("rm *"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(shell.started.isEmpty());
+}
+
+TEST_F(ViewerCommandsTest, HistoryStepsClearsAndTheSelectMenuFillsTheBox) {
+    session.shellList().setStringList({"one", "two", "three"});
+    QComboBox* box = commandBox();
+    box->setEditText(QStringLiteral("two"));
+    trigger("mnuNavigationLastCmd");
+    EXPECT_EQ(box->currentText(), QStringLiteral("one"));
+    trigger("mnuNavigationLastCmd");
+    EXPECT_EQ(box->currentText(), QStringLiteral("one"));
+    trigger("mnuNavigationNextCmd");
+    trigger("mnuNavigationNextCmd");
+    EXPECT_EQ(box->currentText(), QStringLiteral("three"));
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(box->currentText(), QString());
+    EXPECT_EQ(session.shellList().rowCount(), 3);
+
+    choose(QStringLiteral("a.txt"));
+    trigger("mnuSelectShowInCommand0");
+    EXPECT_EQ(box->currentText(), a);
+    trigger("mnuSelectShowInCommand1");
+    EXPECT_EQ(box->currentText(), QStringLiteral("a.txt"));
+    trigger("mnuNavigationClearCmd0");
+    EXPECT_EQ(box->currentText(), QString());
+    box->setEditText(QStringLiteral("x"));
+    trigger("mnuNavigationClearCmd1");
+    EXPECT_EQ(session.shellList().rowCount(), 0);
+    EXPECT_EQ(box->currentText(), QString());
+}
+
+} // namespace
