@@ -1,0 +1,59 @@
+#pragma once
+
+#include "common/codepage.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace pw::platform {
+class FileSystem;
+}
+
+namespace pw::tools {
+
+// Outcome of a converter: on failure the file in question and the system's reason.
+struct ToolResult {
+    bool ok = false;
+    QString path;
+    QString error;
+};
+
+struct TextToHtmlParams {
+    QString source;
+    QString target;
+    QString title;
+    QString backColor;
+    QString fontColor;
+    QString fontSize;
+    common::CodePage codePage = common::CodePage::utf8();
+};
+
+// The first line of a file (up to the first CR), decoded as the file's encoding suggests,
+// with blanks trimmed at both ends; empty when the file cannot be read.
+QString firstLineTitle(const QString& path, const common::CodePage& codePage);
+
+// Wraps every line of the text file into the page: a header line, "<a>line</a> <br>" per
+// line, "</font>". The lines' bytes are copied as they are; the header's charset names
+// the encoding they are in.
+ToolResult textToHtml(const TextToHtmlParams& params);
+
+// Copies the text outside the markup, one output line per line of the page. progress gets
+// the bytes read and the page's length after each line.
+ToolResult htmlToText(const QString& page, const QString& target,
+                      const std::function<void(qint64 done, qint64 total)>& progress = {});
+
+struct CompressResult {
+    bool ok = false;
+    bool backupMade = false;
+    qint64 before = 0;
+    qint64 after = 0;
+    QString error;
+};
+
+// Copies the page to the backup, then writes the backup's lines, blanks trimmed at both ends
+// (tabs stay), as the page's new content. The page is replaced only once the new content is
+// complete, so a failure at any point leaves it as it was.
+CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem);
+
+} // namespace pw::tools

@@ -1,0 +1,195 @@
+#include "replacingfile.h"
+
+#include "core/platform/filesystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pw::tools {
+
+namespace {
+
+constexpr qsizetype kWriteBuffer = 1 << 20;
+
+// The creation mask, read without changing it (umask() would race with other threads).
+mode_t processUmask() {
+    static const mode_t mask = [] {
+        FILE* status = std::fopen("/proc/self/status", "r");
+        mode_t found = 022;
+        if (status) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status)) {
+                unsigned value = 0;
+                if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                    found = static_cast<mode_t>(value);
+                    break;
+                }
+            }
+            std::fclose(status);
+        }
+        return found;
+    }();
+    return mask;
+}
+
+} // namespace
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+qint64 readSome(int fd, char* data, qint64 size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, data, static_cast<size_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got;
+    }
+}
+
+int openRegularFile(const QString& path, QString* error, qint64* size) {
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO; the check below refuses it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (error)
+            *error = platform::systemErrorText(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        if (error)
+            *error = platform::systemErrorText(e);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size)
+        *size = st.st_size;
+    return fd;
+}
+
+ReplacingFile::~ReplacingFile() {
+    discard();
+}
+
+bool ReplacingFile::fail(int errorNumber) {
+    m_error = platform::systemErrorText(errorNumber);
+    return false;
+}
+
+bool ReplacingFile::open(const QString& finalPath) {
+    discard();
+    m_error.clear();
+    // A link is followed: the file it names is replaced, the link stays.
+    QString target = finalPath;
+    const QFileInfo info(finalPath);
+    if (info.isSymLink()) {
+        const QString resolved = info.symLinkTarget();
+        if (!resolved.isEmpty())
+            target = resolved;
+    }
+    m_finalPath = finalPath;
+    m_finalName = QFile::encodeName(target);
+    m_mode = 0666 & ~processUmask();
+
+    struct stat st {};
+    if (::stat(m_finalName.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return fail(EISDIR);
+        if (!(st.st_mode & S_IWUSR))
+            return fail(EACCES);
+        m_mode = st.st_mode & 07777;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_finalName)).absolutePath());
+    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(m_finalName)).fileName());
+    m_tempName = folder + "/." + name.left(200) + ".pwpart-XXXXXX";
+    m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        const int e = errno;
+        m_tempName.clear();
+        return fail(e);
+    }
+    m_buffer.reserve(kWriteBuffer);
+    return true;
+}
+
+bool ReplacingFile::flush() {
+    if (m_buffer.isEmpty())
+        return true;
+    if (!writeAll(m_fd, m_buffer.constData(), m_buffer.size()))
+        return fail(errno);
+    m_buffer.clear();
+    return true;
+}
+
+bool ReplacingFile::write(QByteArrayView bytes) {
+    if (m_fd < 0)
+        return fail(EBADF);
+    if (m_buffer.size() + bytes.size() > kWriteBuffer && !flush())
+        return false;
+    if (bytes.size() >= kWriteBuffer) {
+        if (!writeAll(m_fd, bytes.data(), bytes.size()))
+            return fail(errno);
+        return true;
+    }
+    m_buffer.append(bytes.data(), bytes.size());
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    if (m_fd < 0)
+        return fail(EBADF);
+    if (!flush()) {
+        discard();
+        return false;
+    }
+    ::fchmod(m_fd, m_mode);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(m_tempName.constData());
+        m_tempName.clear();
+        return fail(e);
+    }
+    if (::rename(m_tempName.constData(), m_finalName.constData()) != 0) {
+        const int e = errno;
+        ::unlink(m_tempName.constData());
+        m_tempName.clear();
+        return fail(e);
+    }
+    m_tempName.clear();
+    return true;
+}
+
+void ReplacingFile::discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempName.isEmpty()) {
+        ::unlink(m_tempName.constData());
+        m_tempName.clear();
+    }
+    m_buffer.clear();
+}
+
+} // namespace pw::tools

@@ -1,0 +1,225 @@
+#include "fileaddwindow.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/atomicfile.h"
+#include "core/platform/filesystem.h"
+#include "core/progressbox.h"
+#include "tools/filevolumes.h"
+#include "tools/toolnumbers.h"
+#include "toolwindowsupport.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+namespace pw::tools {
+
+namespace {
+
+const QString kTitle = QStringLiteral("文件合并");
+
+// A root folder joined with a name gives a doubled separator right after the root.
+QString undoubleAfterRoot(QString path) {
+    if (path.startsWith(QStringLiteral("//")))
+        path.remove(0, 1);
+    return path;
+}
+
+} // namespace
+
+FileAddWindow::FileAddWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmFileAdd"));
+    setWindowTitle(kTitle);
+    prepareToolWindow(this, main, true);
+
+    m_fraList = makeFrame(QStringLiteral("文件列表"), QStringLiteral("fra(0)"), this);
+    m_lst = new QListWidget(m_fraList);
+    m_lst->setObjectName(QStringLiteral("lst"));
+    m_lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    m_fraControl = makeFrame(QStringLiteral("控制"), QStringLiteral("fra(1)"), this);
+    auto* pic = new QWidget(m_fraControl);
+    pic->setObjectName(QStringLiteral("pic"));
+    auto* cmdAddFile = makeButton(QStringLiteral("添加文件(&F)"), QStringLiteral("cmdAddFile"), pic);
+    auto* cmdAddFolder = makeButton(QStringLiteral("添加文件夹"), QStringLiteral("cmdAddFolder"), pic);
+    auto* cmdDelete = makeButton(QStringLiteral("删除选中(&D)"), QStringLiteral("cmdDelete"), pic);
+    m_cmdStart = makeButton(QStringLiteral("开始合并(&S)"), QStringLiteral("cmdStart"), pic);
+    m_cmdStart->setDefault(true);
+    auto* row = new QHBoxLayout(pic);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* button : {cmdAddFile, cmdAddFolder, cmdDelete, m_cmdStart})
+        row->addWidget(button);
+    auto* controlLayout = new QHBoxLayout(m_fraControl);
+    controlLayout->addWidget(pic);
+    m_fraControl->resize(m_fraControl->sizeHint());
+
+    browser::FolderBrowser& browser = main.browser();
+    for (int r : browser.files().selectedRows())
+        m_lst->addItem(undoubleAfterRoot(browser.pathOf(r)));
+
+    connect(cmdAddFile, &QPushButton::clicked, this, &FileAddWindow::addFile);
+    connect(cmdAddFolder, &QPushButton::clicked, this, &FileAddWindow::addFolder);
+    connect(cmdDelete, &QPushButton::clicked, this, &FileAddWindow::deleteSelected);
+    connect(m_cmdStart, &QPushButton::clicked, this, &FileAddWindow::start);
+
+    setMinimumSize(core::twipsToPixels(6000), core::twipsToPixels(3600));
+    resize(core::twipsToPixels(7200), core::twipsToPixels(4800));
+}
+
+QStringList FileAddWindow::entries() const {
+    QStringList list;
+    for (int i = 0; i < m_lst->count(); ++i)
+        list << m_lst->item(i)->text();
+    return list;
+}
+
+void FileAddWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    using core::twipsToPixels;
+    const int controlHeight = m_fraControl->sizeHint().height();
+    const int width = std::max(0, this->width() - twipsToPixels(300));
+    const int listHeight = std::max(0, height() - controlHeight - twipsToPixels(300));
+    const int left = twipsToPixels(150);
+    m_fraList->setGeometry(left, 0, width, listHeight);
+    m_fraControl->setGeometry(left, listHeight + twipsToPixels(200) - twipsToPixels(100), width,
+                              controlHeight);
+    // The list sits inside its frame's border and caption.
+    const int top = m_fraList->contentsRect().top() + twipsToPixels(120);
+    m_lst->setGeometry(twipsToPixels(125), top, std::max(0, width - twipsToPixels(250)),
+                       std::max(0, listHeight - twipsToPixels(320) - top + twipsToPixels(120)));
+}
+
+void FileAddWindow::closeEvent(QCloseEvent* event) {
+    if (m_running) {
+        m_cancel = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void FileAddWindow::reject() {
+    if (m_running) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void FileAddWindow::addFile() {
+    const QString path =
+        m_main.prompts().openFileName(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
+    if (!path.isEmpty())
+        m_lst->addItem(undoubleAfterRoot(path));
+}
+
+void FileAddWindow::addFolder() {
+    const QString folder = core::chooseExistingFolder(m_main.prompts(), QString());
+    if (folder.isEmpty())
+        return;
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const std::optional<int> attributes = m_main.fileSystem().attributes(path);
+        if (attributes && (*attributes & (platform::AttrHidden | platform::AttrSystem)))
+            continue;
+        if (!m_main.fileSystem().fileExists(path))
+            continue;
+        m_lst->addItem(path);
+    }
+}
+
+void FileAddWindow::deleteSelected() {
+    for (int i = m_lst->count() - 1; i >= 0; --i)
+        if (m_lst->item(i)->isSelected())
+            delete m_lst->takeItem(i);
+}
+
+void FileAddWindow::writeScript(const QStringList& sources, const QString& target) {
+    // Kept as a record of the join for Windows users; Pathwick joins the files itself, and
+    // a script that could not be replaced must not linger as if it described this join.
+    const QString script = m_main.session().installation().tempPath(QStringLiteral("FileAdd.bat"));
+    const QByteArray line =
+        m_main.session().codePage().encode(joinCommandLine(sources, target) + QStringLiteral("\r\n"));
+    if (!core::writeFileAtomically(script, line) && QFile::exists(script))
+        m_main.fileSystem().removeFile(script);
+}
+
+void FileAddWindow::start() {
+    const QStringList sources = entries();
+    if (sources.size() < 2) {
+        m_main.prompts().message(kTitle, QStringLiteral("请至少选择2个文件以合并!"),
+                                 core::MessageIcon::Warning);
+        return;
+    }
+    const QString target = m_main.prompts().saveFileName(
+        fileDialog(QStringLiteral("请选择保存路径"), QStringLiteral("*.*|*.*")));
+    if (target.isEmpty())
+        return;
+    writeScript(sources, target);
+
+    JoinParams params{sources, target, {}, m_main.session().codePage()};
+    const QString crc = crcPathForFirstVolume(sources.first());
+    if (!crc.isEmpty() && QFileInfo(crc).isFile())
+        params.crcFile = crc;
+
+    core::ProgressBox& box = m_main.progressBox();
+    box.show(QStringLiteral("正在合并文件..."), kTitle);
+    m_cmdStart->setEnabled(false);
+    JoinResult result;
+    ProgressMailbox mailbox;
+    m_cancel = false;
+    m_running = true;
+    runOffUiThread(
+        [&] {
+            result = joinFiles(
+                params,
+                [&](const JoinProgress& p) {
+                    mailbox.post(QStringLiteral("正在合并文件...\r\n") + p.source + QStringLiteral("\r\n") +
+                                 percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
+                },
+                &m_cancel);
+        },
+        [&] {
+            if (const std::optional<QString> text = mailbox.take())
+                box.setText(*text);
+        });
+    m_running = false;
+    m_cmdStart->setEnabled(true);
+    box.close();
+
+    switch (result.status) {
+    case JoinResult::Done: {
+        QString text = QStringLiteral("合并成功!\r\n已生成文件") + target;
+        if (result.checked)
+            text += QStringLiteral("\r\n已按校验文件") + params.crcFile + QStringLiteral("核对,文件完整.");
+        if (!result.note.isEmpty())
+            text += QStringLiteral("\r\n") + result.note;
+        m_main.prompts().message(kTitle, text, core::MessageIcon::Information);
+        break;
+    }
+    case JoinResult::Mismatch:
+        m_main.prompts().message(QStringLiteral("错误"),
+                                 QStringLiteral("合并失败!\r\n合并结果与校验文件") + params.crcFile +
+                                     QStringLiteral("不符,没有保存.\r\n") + result.error,
+                                 core::MessageIcon::Critical);
+        break;
+    case JoinResult::Failed:
+        m_main.prompts().message(QStringLiteral("错误"),
+                                 QStringLiteral("合并失败!\r\n") + result.failedPath +
+                                     QStringLiteral("\r\n") + result.error,
+                                 core::MessageIcon::Critical);
+        break;
+    case JoinResult::Cancelled:
+        break;
+    }
+    m_main.refreshLists();
+}
+
+} // namespace pw::tools

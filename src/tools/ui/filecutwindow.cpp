@@ -1,0 +1,215 @@
+#include "filecutwindow.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/platform/filesystem.h"
+#include "core/progressbox.h"
+#include "tools/filevolumes.h"
+#include "tools/toolnumbers.h"
+#include "toolwindowsupport.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pw::tools {
+
+namespace {
+const QString kTitle = QStringLiteral("文件分卷");
+constexpr qint64 kUnitFactors[] = {1, 1024, 1048576};
+} // namespace
+
+FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmFileCut"));
+    setWindowTitle(kTitle);
+    prepareToolWindow(this, main);
+
+    auto* fra0 = makeFrame(QStringLiteral("源文件及保存路径"), QStringLiteral("fra(0)"), this);
+    m_txtCutFile = new QLineEdit(fra0);
+    m_txtCutFile->setObjectName(QStringLiteral("txtCutFile"));
+    m_txtCutFile->setReadOnly(true);
+    m_txtSaveFolder = new QLineEdit(fra0);
+    m_txtSaveFolder->setObjectName(QStringLiteral("txtSaveFolder"));
+    m_txtSaveFolder->setReadOnly(true);
+    auto* cmdBrowse0 = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse(0)"), fra0);
+    auto* cmdBrowse1 = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse(1)"), fra0);
+    auto* paths = new QGridLayout(fra0);
+    paths->addWidget(new QLabel(QStringLiteral("源文件:"), fra0), 0, 0);
+    paths->addWidget(m_txtCutFile, 0, 1);
+    paths->addWidget(cmdBrowse0, 0, 2);
+    paths->addWidget(new QLabel(QStringLiteral("保存路径:"), fra0), 1, 0);
+    paths->addWidget(m_txtSaveFolder, 1, 1);
+    paths->addWidget(cmdBrowse1, 1, 2);
+
+    auto* fra1 = makeFrame(QStringLiteral("卷大小"), QStringLiteral("fra(1)"), this);
+    m_txtSize = new QLineEdit(fra1);
+    m_txtSize->setObjectName(QStringLiteral("txtSize"));
+    m_comboSize = new QComboBox(fra1);
+    m_comboSize->setObjectName(QStringLiteral("comboSize"));
+    m_comboSize->addItems({QStringLiteral("字节"), QStringLiteral("KB"), QStringLiteral("MB")});
+    m_comboSize->setCurrentIndex(0);
+    auto* sizeRow = new QHBoxLayout(fra1);
+    sizeRow->addWidget(m_txtSize, 1);
+    sizeRow->addWidget(m_comboSize);
+
+    auto* fra2 = makeFrame(QStringLiteral("选项"), QStringLiteral("fra(2)"), this);
+    m_chkDelFile = new QCheckBox(QStringLiteral("完成后删除源文件"), fra2);
+    m_chkDelFile->setObjectName(QStringLiteral("chkDelFile"));
+    (new QHBoxLayout(fra2))->addWidget(m_chkDelFile);
+
+    m_cmdStart = makeButton(QStringLiteral("开始(&S)"), QStringLiteral("cmdStart"), this);
+    m_cmdStart->setDefault(true);
+    auto* cmdClose = makeButton(QStringLiteral("关闭(&C)"), QStringLiteral("cmdClose"), this);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(fra1, 1);
+    lower->addWidget(fra2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdStart);
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fra0);
+    layout->addLayout(lower);
+    layout->addLayout(buttons);
+
+    m_txtCutFile->setText(main.currentFilePath());
+    m_txtSaveFolder->setText(main.openFolder());
+    setMinimumWidth(460);
+
+    connect(m_txtSize, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString whole = wholeNumberText(text);
+        if (whole != text)
+            m_txtSize->setText(whole);
+    });
+    connect(cmdBrowse0, &QPushButton::clicked, this, [this] {
+        const QString path = m_main.prompts().openFileName(
+            fileDialog(QStringLiteral("选择源文件"), QStringLiteral("*.*|*.*")));
+        if (!path.isEmpty())
+            m_txtCutFile->setText(path);
+    });
+    connect(cmdBrowse1, &QPushButton::clicked, this, [this] {
+        const QString folder = core::chooseExistingFolder(m_main.prompts(), QString());
+        if (!folder.isEmpty())
+            m_txtSaveFolder->setText(folder);
+    });
+    connect(m_cmdStart, &QPushButton::clicked, this, &FileCutWindow::start);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void FileCutWindow::closeEvent(QCloseEvent* event) {
+    if (m_running) {
+        m_cancel = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void FileCutWindow::reject() {
+    if (m_running) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void FileCutWindow::start() {
+    const int unit = m_comboSize->currentIndex();
+    const std::optional<qint64> size =
+        unit < 0 ? std::nullopt : volumeSizeInBytes(m_txtSize->text(), kUnitFactors[unit]);
+    if (!size) {
+        m_main.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), core::MessageIcon::Warning);
+        return;
+    }
+    if (m_txtSaveFolder->text().isEmpty()) {
+        m_main.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"), core::MessageIcon::Warning);
+        return;
+    }
+    m_cmdStart->setEnabled(false);
+    split(*size);
+    m_cmdStart->setEnabled(true);
+}
+
+void FileCutWindow::fail(const QString& description) {
+    m_main.progressBox().close();
+    m_main.prompts().message(QStringLiteral("错误"), description, core::MessageIcon::Critical);
+    m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::FileOperation);
+    m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::Software);
+    m_main.refreshLists();
+}
+
+void FileCutWindow::split(qint64 volumeSize) {
+    core::ProgressBox& box = m_main.progressBox();
+    box.show(QStringLiteral("正在分卷..."), kTitle);
+
+    SplitParams params{m_txtCutFile->text(), m_txtSaveFolder->text(), volumeSize,
+                       m_main.session().codePage()};
+    SplitResult result;
+    ProgressMailbox mailbox;
+    m_cancel = false;
+    m_running = true;
+    runOffUiThread(
+        [&] {
+            result = splitFile(
+                params,
+                [&](const SplitProgress& p) {
+                    mailbox.post(QStringLiteral("正在分卷...\r\n") + p.volumePath + QStringLiteral("\r\n") +
+                                 percentText(double(p.volume) / p.volumeCount));
+                },
+                &m_cancel);
+        },
+        [&] {
+            if (const std::optional<QString> text = mailbox.take())
+                box.setText(*text);
+        });
+    m_running = false;
+
+    switch (result.status) {
+    case SplitResult::VolumeNotSmaller:
+        box.close();
+        m_main.prompts().message(kTitle, QStringLiteral("分卷后文件大小大于或等于被分卷的文件大小!"),
+                                 core::MessageIcon::Warning);
+        return;
+    case SplitResult::Cancelled:
+        box.close();
+        m_main.refreshLists();
+        return;
+    case SplitResult::TooManyVolumes:
+    case SplitResult::Failed:
+        fail(result.error);
+        return;
+    case SplitResult::Done:
+        break;
+    }
+    box.close();
+    const QString count = QString::number(result.volumeCount);
+    const core::MessageAnswer answer =
+        m_main.prompts().message(kTitle,
+                                 QStringLiteral("分卷成功!\r\n合计生成") + count +
+                                     QStringLiteral("个分卷文件.\r\n已生成分卷组装文件") + result.scriptPath +
+                                     QStringLiteral("\r\n是否打开卷文件保存的文件夹?"),
+                                 core::MessageIcon::Information, core::MessageButtons::OkCancel);
+    if (answer == core::MessageAnswer::Ok)
+        m_main.shell().openDocument(params.saveFolder);
+    if (m_chkDelFile->isChecked()) {
+        const platform::OpResult removed = m_main.fileSystem().removeFile(params.source);
+        if (!removed) {
+            fail(params.source + QStringLiteral("\r\n") + removed.error);
+            return;
+        }
+    }
+    m_main.refreshLists();
+    m_main.session().log().write(QStringLiteral("完成 文件分卷.共生成") + count +
+                                     QStringLiteral("个分卷文件."),
+                                 core::LogKind::FileOperation);
+}
+
+} // namespace pw::tools

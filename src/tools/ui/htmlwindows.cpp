@@ -1,0 +1,268 @@
+#include "htmlwindows.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/progressbox.h"
+#include "tools/htmltools.h"
+#include "tools/toolnumbers.h"
+#include "toolwindowsupport.h"
+
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pw::tools {
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("错误");
+
+QLineEdit* makeBox(const QString& objectName, QWidget* parent, bool readOnly = false) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    box->setReadOnly(readOnly);
+    return box;
+}
+
+QHBoxLayout* buttonRow(QPushButton* start, QPushButton* close) {
+    start->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(start);
+    row->addWidget(close);
+    return row;
+}
+
+} // namespace
+
+TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmTxtToHtml"));
+    setWindowTitle(QStringLiteral("Txt -> Html"));
+    prepareToolWindow(this, main);
+
+    auto* fraSource = makeFrame(QStringLiteral("源文件"), QStringLiteral("fra(0)"), this);
+    m_txtToFile = makeBox(QStringLiteral("txtToFile"), fraSource);
+    auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fraSource);
+    auto* sourceRow = new QHBoxLayout(fraSource);
+    sourceRow->addWidget(m_txtToFile, 1);
+    sourceRow->addWidget(cmdBrowse);
+
+    auto* fraOptions = makeFrame(QStringLiteral("选项"), QStringLiteral("fra(1)"), this);
+    m_txtTitle = makeBox(QStringLiteral("txtTitle"), fraOptions);
+    m_txtFontColor = makeBox(QStringLiteral("txtFontColor"), fraOptions);
+    m_txtBackColor = makeBox(QStringLiteral("txtBackColor"), fraOptions);
+    m_txtFontSize = makeBox(QStringLiteral("txtFontSize"), fraOptions);
+    m_txtFontColor->setText(QStringLiteral("#000000"));
+    m_txtBackColor->setText(QStringLiteral("#AAD3F2"));
+    m_txtFontSize->setText(QStringLiteral("2"));
+    auto* grid = new QGridLayout(fraOptions);
+    grid->addWidget(new QLabel(QStringLiteral("窗口标题:"), fraOptions), 0, 0);
+    grid->addWidget(m_txtTitle, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("字体颜色:"), fraOptions), 1, 0);
+    grid->addWidget(m_txtFontColor, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("背景颜色:"), fraOptions), 1, 2);
+    grid->addWidget(m_txtBackColor, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("字体大小:"), fraOptions), 2, 0);
+    grid->addWidget(m_txtFontSize, 2, 1);
+
+    auto* cmdStart = makeButton(QStringLiteral("转换(&S)"), QStringLiteral("cmdStart"), this);
+    auto* cmdClose = makeButton(QStringLiteral("关闭"), QStringLiteral("cmdClose"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fraSource);
+    layout->addWidget(fraOptions);
+    layout->addLayout(buttonRow(cmdStart, cmdClose));
+    setMinimumWidth(420);
+
+    const QString current = currentFileOfType(main, main.session().config().FileTypes[0]);
+    if (!current.isEmpty()) {
+        m_txtToFile->setText(current);
+        m_txtTitle->setText(firstLineTitle(current, main.session().codePage()));
+    }
+
+    connect(m_txtFontSize, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString rounded = roundedNumberText(text);
+        if (rounded != text)
+            m_txtFontSize->setText(rounded);
+    });
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = m_main.prompts().openFileName(
+            fileDialog(QStringLiteral("打开文件"), QStringLiteral("*.txt|*.txt")));
+        if (!path.isEmpty())
+            m_txtToFile->setText(path);
+    });
+    connect(cmdStart, &QPushButton::clicked, this, &TxtToHtmlWindow::start);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TxtToHtmlWindow::start() {
+    if (m_txtToFile->text().isEmpty()) {
+        m_main.prompts().message(QStringLiteral("Txt -> Html"), QStringLiteral("请选择一个文件!"),
+                                 core::MessageIcon::Warning);
+        return;
+    }
+    core::FileDialogRequest request =
+        fileDialog(QStringLiteral("请选择Html保存路径"), QStringLiteral("*.htm|*.htm|*.html|*.html"));
+    request.promptOverwrite = false;
+    const QString target = m_main.prompts().saveFileName(request);
+    if (target.isEmpty())
+        return;
+    core::ProgressBox& box = m_main.progressBox();
+    box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
+    const ToolResult result =
+        textToHtml({m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(),
+                    m_txtFontColor->text(), m_txtFontSize->text(), m_main.session().codePage()});
+    box.close();
+    if (result.ok)
+        m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
+                                 core::MessageIcon::Information);
+    else
+        m_main.prompts().message(kErrorTitle, result.path + QStringLiteral("\r\n") + result.error,
+                                 core::MessageIcon::Critical);
+    m_main.refreshLists();
+}
+
+HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmHtmlToTxt"));
+    setWindowTitle(QStringLiteral("Html -> Txt"));
+    prepareToolWindow(this, main);
+
+    auto* fra = makeFrame(QStringLiteral("文件"), QStringLiteral("fra"), this);
+    auto* grid = new QGridLayout(fra);
+    const QString labels[] = {QStringLiteral("Html文件:"), QStringLiteral("Txt文件:")};
+    for (int i = 0; i < 2; ++i) {
+        m_txtFile[i] = makeBox(QStringLiteral("txtFile(%1)").arg(i), fra, true);
+        auto* browse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse(%1)").arg(i), fra);
+        grid->addWidget(new QLabel(labels[i], fra), i, 0);
+        grid->addWidget(m_txtFile[i], i, 1);
+        grid->addWidget(browse, i, 2);
+        connect(browse, &QPushButton::clicked, this, [this, i] {
+            const core::FileDialogRequest request =
+                fileDialog(QStringLiteral("选择文件"), i == 0 ? QStringLiteral("*.htm;*.html|*.htm;*.html")
+                                                              : QStringLiteral("*.txt|*.txt"));
+            const QString path =
+                i == 0 ? m_main.prompts().openFileName(request) : m_main.prompts().saveFileName(request);
+            if (!path.isEmpty())
+                m_txtFile[i]->setText(path);
+        });
+    }
+    auto* cmdStart = makeButton(QStringLiteral("转换(&S)"), QStringLiteral("cmdStart"), this);
+    auto* cmdCancel = makeButton(QStringLiteral("关闭(&C)"), QStringLiteral("cmdCancel"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fra);
+    layout->addLayout(buttonRow(cmdStart, cmdCancel));
+    setMinimumWidth(420);
+
+    m_txtFile[0]->setText(currentFileOfType(main, main.session().config().FileTypes[3]));
+    connect(cmdStart, &QPushButton::clicked, this, &HtmlToTxtWindow::start);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void HtmlToTxtWindow::start() {
+    const QString title = QStringLiteral("Html -> Txt");
+    if (m_txtFile[0]->text().isEmpty() || m_txtFile[1]->text().isEmpty()) {
+        m_main.prompts().message(title, QStringLiteral("请选择Html文件和Txt文件!"),
+                                 core::MessageIcon::Warning);
+        return;
+    }
+    core::ProgressBox& box = m_main.progressBox();
+    const QString working = QStringLiteral("正在转换...");
+    box.show(working, title);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    qint64 lastBand = -1;
+    const ToolResult result =
+        htmlToText(m_txtFile[0]->text(), m_txtFile[1]->text(), [&](qint64 done, qint64 total) {
+            if (total <= 0)
+                return;
+            const double share = double(done) / double(total);
+            const qint64 percent = qint64(std::nearbyint(100.0 * share));
+            if (percent % 10 != 0)
+                return;
+            // Within a band the text would change with every line; a few updates a second do.
+            if (percent == lastBand && sinceShown.elapsed() < 100)
+                return;
+            lastBand = percent;
+            sinceShown.restart();
+            box.setText(percentText(share) + working);
+        });
+    box.close();
+    if (result.ok)
+        m_main.prompts().message(title, QStringLiteral("转换成功!"), core::MessageIcon::Information);
+    else
+        m_main.prompts().message(
+            kErrorTitle, QStringLiteral("转换失败!") + result.error + QStringLiteral("\r\n") + result.path,
+            core::MessageIcon::Critical);
+}
+
+HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmHTMLCompress"));
+    setWindowTitle(QStringLiteral("HTML文件压缩"));
+    prepareToolWindow(this, main);
+
+    auto* fra = makeFrame(QStringLiteral("文件"), QStringLiteral("fra"), this);
+    m_txtFile = makeBox(QStringLiteral("txtFile"), fra, true);
+    auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fra);
+    auto* row = new QHBoxLayout(fra);
+    row->addWidget(new QLabel(QStringLiteral("源文件:"), fra));
+    row->addWidget(m_txtFile, 1);
+    row->addWidget(cmdBrowse);
+    auto* cmdStart = makeButton(QStringLiteral("压缩(&O)"), QStringLiteral("cmdStart"), this);
+    auto* cmdCancel = makeButton(QStringLiteral("关闭(&C)"), QStringLiteral("cmdCancel"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fra);
+    layout->addLayout(buttonRow(cmdStart, cmdCancel));
+    setMinimumWidth(420);
+
+    m_txtFile->setText(currentFileOfType(main, main.session().config().FileTypes[3]));
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = m_main.prompts().openFileName(
+            fileDialog(QStringLiteral("打开HTML文件"), QStringLiteral("*.htm;*.html|*.htm;*.html")));
+        if (!path.isEmpty())
+            m_txtFile->setText(path);
+    });
+    connect(cmdStart, &QPushButton::clicked, this, &HtmlCompressWindow::start);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void HtmlCompressWindow::start() {
+    const QString title = QStringLiteral("HTML文件压缩");
+    const QString page = m_txtFile->text();
+    if (page.isEmpty()) {
+        m_main.prompts().message(title, QStringLiteral("请选择一个文件!"), core::MessageIcon::Warning);
+        return;
+    }
+    core::ProgressBox& box = m_main.progressBox();
+    box.show(QStringLiteral("正在压缩..."), title);
+    const CompressResult result = compressHtml(
+        page, m_main.session().installation().tempPath(QStringLiteral("HTML.pwbak")), m_main.fileSystem());
+    box.close();
+    if (!result.ok) {
+        m_main.prompts().message(kErrorTitle,
+                                 QStringLiteral("压缩失败!\r\n") + result.error +
+                                     QStringLiteral("\r\n但HTML文件没有损坏."),
+                                 core::MessageIcon::Critical);
+        m_main.session().log().write(QStringLiteral("错误 HTML压缩."), core::LogKind::FileOperation);
+        return;
+    }
+    const QString ratio = ratioText(result.after, result.before);
+    const QString before = QString::number(result.before);
+    const QString after = QString::number(result.after);
+    m_main.prompts().message(title,
+                             QStringLiteral("压缩成功!\r\n已经由原来的") + before +
+                                 QStringLiteral(" 字节,压缩到现在的") + after +
+                                 QStringLiteral(" 字节.\r\n压缩率为:") + ratio,
+                             core::MessageIcon::Information);
+    m_main.session().log().write(QStringLiteral("完成 HTML压缩,原") + before +
+                                     QStringLiteral(" 字节,压缩后") + after +
+                                     QStringLiteral(" 字节.压缩率:") + ratio,
+                                 core::LogKind::FileOperation);
+}
+
+} // namespace pw::tools

@@ -1,0 +1,178 @@
+#include "txttowindow.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/progressbox.h"
+#include "toolwindowsupport.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pw::tools {
+
+int TextLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_lines.count());
+}
+
+QVariant TextLinesModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_lines.count())
+        return {};
+    return m_lines.text(index.row());
+}
+
+void TextLinesModel::reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+void TextLinesModel::rowsChanged() {
+    if (m_lines.count() > 0)
+        emit dataChanged(index(0), index(int(m_lines.count()) - 1), {Qt::DisplayRole});
+}
+
+TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmTxtTo"));
+    setWindowTitle(QStringLiteral("文本字符转换"));
+    prepareToolWindow(this, main);
+
+    auto* fra0 = makeFrame(QStringLiteral("源文件"), QStringLiteral("fra(0)"), this);
+    m_txtFile = new QLineEdit(fra0);
+    m_txtFile->setObjectName(QStringLiteral("txtFile"));
+    auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fra0);
+    auto* fileRow = new QHBoxLayout(fra0);
+    fileRow->addWidget(m_txtFile, 1);
+    fileRow->addWidget(cmdBrowse);
+
+    auto* fra1 = makeFrame(QStringLiteral("转换选项"), QStringLiteral("fra(1)"), this);
+    const std::pair<const char*, const char*> options[] = {
+        {"opSBCToDBC", "全角 -> 半角"},
+        {"opDBCToSBC", "全角 <- 半角"},
+        {"opCHSIToENGI", "中文标点 -> 英文标点"},
+        {"opENGIToCHSI", "中文标点 <- 英文标点"},
+        {"opLCaseToUCase", "小写字母 -> 大写字母"},
+        {"opUCaseToLCase", "小写字母 <- 大写字母"},
+    };
+    auto* optionColumn = new QVBoxLayout(fra1);
+    for (const auto& [name, caption] : options) {
+        auto* option = new QRadioButton(QString::fromUtf8(caption), fra1);
+        option->setObjectName(QString::fromLatin1(name));
+        optionColumn->addWidget(option);
+        m_options << option;
+    }
+    m_options.first()->setChecked(true);
+
+    auto* fra2 = makeFrame(QStringLiteral("文件内容"), QStringLiteral("fra(2)"), this);
+    m_lstFile = new QListView(fra2);
+    m_lstFile->setObjectName(QStringLiteral("lstFile"));
+    m_lstFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lstFile->setUniformItemSizes(true);
+    m_lstFile->setModel(&m_model);
+    m_txtLine = new QLineEdit(fra2);
+    m_txtLine->setObjectName(QStringLiteral("txtLine"));
+    m_txtLine->setReadOnly(true);
+    auto* contentColumn = new QVBoxLayout(fra2);
+    contentColumn->addWidget(m_lstFile, 1);
+    contentColumn->addWidget(m_txtLine);
+
+    auto* cmdRePlaceSel = makeButton(QStringLiteral("转换选中行(&R)"), QStringLiteral("cmdRePlaceSel"), this);
+    cmdRePlaceSel->setDefault(true);
+    auto* cmdRePlaceAll = makeButton(QStringLiteral("转换全部(&A)"), QStringLiteral("cmdRePlaceAll"), this);
+    auto* cmdSave = makeButton(QStringLiteral("保存文件(&S)"), QStringLiteral("cmdSave"), this);
+    auto* cmdCancel = makeButton(QStringLiteral("关闭(&C)"), QStringLiteral("cmdCancel"), this);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {cmdRePlaceSel, cmdRePlaceAll, cmdSave, cmdCancel})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    auto* side = new QVBoxLayout;
+    side->addWidget(fra1);
+    side->addLayout(buttons);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(fra2, 1);
+    middle->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fra0);
+    layout->addLayout(middle, 1);
+    resize(640, 440);
+
+    connect(cmdBrowse, &QPushButton::clicked, this, &TxtToWindow::browse);
+    connect(m_lstFile, &QListView::clicked, this,
+            [this](const QModelIndex& index) { m_txtLine->setText(m_model.lines().text(index.row())); });
+    connect(cmdRePlaceSel, &QPushButton::clicked, this, [this] { convert(false); });
+    connect(cmdRePlaceAll, &QPushButton::clicked, this, [this] { convert(true); });
+    connect(cmdSave, &QPushButton::clicked, this, &TxtToWindow::save);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+
+    const core::AppConfig& config = main.session().config();
+    m_tables = {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction};
+    core::ProgressBox& box = main.progressBox();
+    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
+    const QString current = currentFileOfType(main, config.FileTypes[0]);
+    if (!current.isEmpty()) {
+        m_txtFile->setText(current);
+        loadFile(current);
+    }
+    box.close();
+}
+
+const TextLines& TxtToWindow::lines() const {
+    return const_cast<TxtToWindow*>(this)->m_model.lines();
+}
+
+void TxtToWindow::loadFile(const QString& path) {
+    // A file that cannot be read leaves the list empty.
+    m_model.lines().load(path, m_main.session().codePage());
+    m_model.reset();
+}
+
+void TxtToWindow::browse() {
+    const QString path = m_main.prompts().openFileName(fileDialog(QString(), QStringLiteral("*.txt|*.txt")));
+    if (path.isEmpty())
+        return;
+    core::ProgressBox& box = m_main.progressBox();
+    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
+    m_txtFile->setText(path);
+    m_model.lines().clear();
+    loadFile(path);
+    box.close();
+}
+
+TextConversion TxtToWindow::chosenConversion() const {
+    for (int i = 0; i < m_options.size(); ++i)
+        if (m_options[i]->isChecked())
+            return static_cast<TextConversion>(i);
+    return TextConversion::SbcToDbc;
+}
+
+void TxtToWindow::convert(bool all) {
+    const CharacterMap map = characterMapFor(chosenConversion(), m_tables);
+    if (all) {
+        m_model.lines().convertAll(map);
+    } else {
+        std::vector<qsizetype> rows;
+        for (const QModelIndex& index : m_lstFile->selectionModel()->selectedIndexes())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        m_model.lines().convert(rows, map);
+    }
+    m_model.rowsChanged();
+}
+
+void TxtToWindow::save() {
+    if (m_main.prompts().message(QStringLiteral("保存文件"), QStringLiteral("确定要保存吗?"),
+                                 core::MessageIcon::Question,
+                                 core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+        return;
+    QString error;
+    if (!m_model.lines().save(m_txtFile->text(), &error))
+        m_main.prompts().message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+}
+
+} // namespace pw::tools

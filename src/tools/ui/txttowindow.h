@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tools/textconversion.h"
+
+#include <QAbstractListModel>
+#include <QDialog>
+
+class QLineEdit;
+class QListView;
+class QRadioButton;
+
+namespace pw::browser {
+class MainWindow;
+}
+
+namespace pw::tools {
+
+// The lines of the loaded file as the list shows them; a million lines cost one record each.
+class TextLinesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    TextLines& lines() { return m_lines; }
+    // After the lines were loaded or cleared, or after rows changed.
+    void reset();
+    void rowsChanged();
+
+private:
+    TextLines m_lines;
+};
+
+// frmTxtTo: converts characters of a text file's lines through the tables of the settings.
+class TxtToWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TxtToWindow(browser::MainWindow& main);
+
+    const TextLines& lines() const;
+
+private:
+    void loadFile(const QString& path);
+    void browse();
+    void convert(bool all);
+    void save();
+    TextConversion chosenConversion() const;
+
+    browser::MainWindow& m_main;
+    CharacterTables m_tables;
+    TextLinesModel m_model;
+    QLineEdit* m_txtFile = nullptr;
+    QLineEdit* m_txtLine = nullptr;
+    QListView* m_lstFile = nullptr;
+    QList<QRadioButton*> m_options;
+};
+
+} // namespace pw::tools

@@ -1,0 +1,437 @@
+// The split, join, text and HTML tool windows opened from the real main window's menu,
+// offscreen, with scripted prompts and a recording progress box.
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "support/faultyfilesystem.h"
+#include "support/recordingprogressbox.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+#include "tools/ui/textfiletools.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using pw::testing::logMessages;
+using pw::testing::readBytes;
+using pw::testing::ShownPrompt;
+using pw::testing::writeBytes;
+
+namespace {
+
+class ToolWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "work", "out", "empty"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        work = dir.filePath("work");
+        source = QByteArray(2500, Qt::Uninitialized);
+        for (int i = 0; i < source.size(); ++i)
+            source[i] = char(i * 7 + i / 256);
+        writeBytes(work + "/movie clip.avi", source);
+        writeBytes(work + "/a.txt", QString::fromUtf8("  ＡＢｃ１２３！ \r\n你好，世界。\r\nLine").toUtf8());
+        writeBytes(work + "/page.htm", "  <p>\tText <b>bold</b>  \r\n\t\t<i>x</i>\r\n");
+        session.config() = core::AppConfig::defaults();
+        session.config().WriteLog = core::kTrue;
+        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
+        session.setMainWindow(window.get());
+        window->setProgressBox(&box);
+        window->setFileSystem(&fileSystem);
+        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        ASSERT_TRUE(window->goToFolder(work));
+        tools::installSplitJoinAndTextTools(*window);
+    }
+    void TearDown() override {
+        for (QDialog* dialog : window->findChildren<QDialog*>())
+            delete dialog;
+    }
+
+    void makeCurrent(const QString& name) {
+        ASSERT_EQ(window->browser().selectNamesIgnoringCase(name), 1) << name.toStdString();
+        window->browser().setCurrentRow(window->browser().files().rowOf(name));
+    }
+    QDialog* open(const char* command, const char* windowName) {
+        // Windows closed earlier delete themselves once their deferred deletion runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QAction* action = window->command(QString::fromLatin1(command));
+        EXPECT_TRUE(action && action->isEnabled()) << command;
+        if (!action)
+            return nullptr;
+        action->trigger();
+        auto* dialog = window->findChild<QDialog*>(QString::fromLatin1(windowName));
+        EXPECT_TRUE(dialog && dialog->isVisible() && dialog->isModal()) << windowName;
+        return dialog;
+    }
+    template <typename T> static T* child(QDialog* dialog, const char* name) {
+        T* found = dialog ? dialog->findChild<T*>(QString::fromUtf8(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void click(QDialog* dialog, const char* button) {
+        if (auto* b = child<QPushButton>(dialog, button))
+            b->click();
+    }
+    ShownPrompt lastMessage() const {
+        for (auto it = prompts.shown.crbegin(); it != prompts.shown.crend(); ++it)
+            if (it->kind == ShownPrompt::Message)
+                return *it;
+        return {};
+    }
+    QStringList fileLog() const { return logMessages(session.log().fileLogPath()); }
+    QStringList softwareLog() const { return logMessages(session.log().softwareLogPath()); }
+
+    QTemporaryDir dir;
+    core::AppSession session{core::Installation(dir.filePath("inst"), dir.filePath("inst")),
+                             core::CodePage::utf8()};
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    pw::testing::RecordingProgressBox box;
+    pw::testing::FaultyFileSystem fileSystem;
+    std::unique_ptr<browser::MainWindow> window;
+    QString work;
+    QByteArray source;
+};
+
+} // namespace
+
+TEST_F(ToolWindows, SplitOfTheCurrentFileReportsAndDeletesTheSourceOnRequest) {
+    makeCurrent("movie clip.avi");
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->windowTitle(), "文件分卷");
+    EXPECT_EQ(child<QLineEdit>(cut, "txtCutFile")->text(), work + "/movie clip.avi");
+    EXPECT_EQ(child<QLineEdit>(cut, "txtSaveFolder")->text(), work);
+    EXPECT_EQ(child<QComboBox>(cut, "comboSize")->currentText(), "字节");
+    prompts.folderAnswers << dir.filePath("out");
+    click(cut, "cmdBrowse(1)");
+    child<QLineEdit>(cut, "txtSize")->setText("1000");
+    child<QCheckBox>(cut, "chkDelFile")->setChecked(true);
+    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    click(cut, "cmdStart");
+
+    const QString base = dir.filePath("out/movie clip.avi");
+    const ShownPrompt done = lastMessage();
+    EXPECT_EQ(done.title, "文件分卷");
+    EXPECT_EQ(done.text, "分卷成功!\r\n合计生成3个分卷文件.\r\n已生成分卷组装文件" + base +
+                             ".BAT\r\n是否打开卷文件保存的文件夹?");
+    EXPECT_EQ(done.icon, core::MessageIcon::Information);
+    EXPECT_EQ(done.buttons, core::MessageButtons::OkCancel);
+    EXPECT_TRUE(shell.opened.isEmpty()); // Cancel: no folder, but the source still goes
+    EXPECT_FALSE(QFile::exists(work + "/movie clip.avi"));
+    EXPECT_EQ(readBytes(base + ".000") + readBytes(base + ".001") + readBytes(base + ".002"), source);
+    EXPECT_EQ(fileLog(), QStringList{"完成 文件分卷.共生成3个分卷文件."});
+    ASSERT_FALSE(box.events.isEmpty());
+    EXPECT_EQ(box.events.first().text, "正在分卷...");
+    EXPECT_EQ(box.events.first().caption, "文件分卷");
+    EXPECT_EQ(box.shownTexts().last(), "正在分卷...\r\n" + base + ".002\r\n100.00%");
+    EXPECT_FALSE(box.isShown());
+    EXPECT_TRUE(child<QPushButton>(cut, "cmdStart")->isEnabled());
+    EXPECT_EQ(window->browser().files().rowOf("movie clip.avi"), -1); // the lists were refreshed
+
+    // Again with KB, from the split's own volume, answering OK: the folder opens.
+    prompts.fileAnswers << base + ".000";
+    click(cut, "cmdBrowse(0)");
+    writeBytes(base + ".000", QByteArray(3000, 'k'));
+    child<QLineEdit>(cut, "txtSize")->setText("1");
+    child<QComboBox>(cut, "comboSize")->setCurrentIndex(1);
+    child<QCheckBox>(cut, "chkDelFile")->setChecked(false);
+    click(cut, "cmdStart");
+    EXPECT_EQ(shell.opened, QStringList{dir.filePath("out")});
+    EXPECT_EQ(readBytes(base + ".000.000").size(), 1024);
+    EXPECT_EQ(readBytes(base + ".000.002").size(), 3000 - 2048);
+    EXPECT_TRUE(QFile::exists(base + ".000"));
+}
+
+TEST_F(ToolWindows, SplitRefusesSizesItCannotUse) {
+    makeCurrent("movie clip.avi");
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    auto* size = child<QLineEdit>(cut, "txtSize");
+    struct Case {
+        const char* typed;
+        const char* kept;
+        int unit;
+        const char* message;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"", "", 0, "请设置分卷大小!"},
+             {"abc", "0", 0, "请设置分卷大小!"},
+             {"-5", "-5", 0, "请设置分卷大小!"},
+             {"99999999999999999999", "99999999999999999999", 2, "请设置分卷大小!"},
+             {"12abc", "12", 2, "分卷后文件大小大于或等于被分卷的文件大小!"},
+             {"2500", "2500", 0, "分卷后文件大小大于或等于被分卷的文件大小!"},
+         }) {
+        size->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(size->text(), QString::fromUtf8(c.kept)) << c.typed;
+        child<QComboBox>(cut, "comboSize")->setCurrentIndex(c.unit);
+        click(cut, "cmdStart");
+        EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(lastMessage().title, "文件分卷");
+        EXPECT_EQ(lastMessage().icon, core::MessageIcon::Warning);
+    }
+    EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(fileLog().isEmpty());
+    EXPECT_FALSE(box.isShown());
+}
+
+TEST_F(ToolWindows, SplitFailuresAreReportedAndLogged) {
+    makeCurrent("movie clip.avi");
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    child<QLineEdit>(cut, "txtSize")->setText("1000");
+    child<QCheckBox>(cut, "chkDelFile")->setChecked(true);
+
+    // The save folder went away: nothing written, the source stays.
+    prompts.folderAnswers << dir.filePath("empty");
+    click(cut, "cmdBrowse(1)");
+    QDir(dir.path()).rmdir("empty");
+    click(cut, "cmdStart");
+    ShownPrompt error = lastMessage();
+    EXPECT_EQ(error.title, "错误");
+    EXPECT_EQ(error.icon, core::MessageIcon::Critical);
+    EXPECT_TRUE(error.text.startsWith(dir.filePath("empty/movie clip.avi.000\r\n")));
+    EXPECT_TRUE(QFile::exists(work + "/movie clip.avi"));
+    EXPECT_EQ(fileLog(), QStringList{"错误 文件分卷."});
+    EXPECT_TRUE(softwareLog().contains("错误 文件分卷."));
+    EXPECT_FALSE(box.isShown());
+
+    // The volumes are written but the source cannot be deleted: reported, not logged as done.
+    prompts.folderAnswers << dir.filePath("out");
+    click(cut, "cmdBrowse(1)");
+    fileSystem.failNth(pw::testing::FaultyFileSystem::Call::Unlink, 1, EACCES);
+    click(cut, "cmdStart");
+    error = lastMessage();
+    EXPECT_EQ(error.title, "错误");
+    EXPECT_TRUE(error.text.startsWith(work + "/movie clip.avi\r\n"));
+    EXPECT_TRUE(QFile::exists(work + "/movie clip.avi"));
+    EXPECT_EQ(fileLog(), (QStringList{"错误 文件分卷.", "错误 文件分卷."}));
+}
+
+TEST_F(ToolWindows, SplitNeedsACurrentFile) {
+    ASSERT_TRUE(window->goToFolder(dir.filePath("empty")));
+    window->command("mnuToolsCut")->trigger();
+    EXPECT_EQ(lastMessage().text, "请选择一个文件!");
+    EXPECT_EQ(lastMessage().title, "文件分卷");
+    EXPECT_EQ(window->findChild<QDialog*>("frmFileCut"), nullptr);
+}
+
+TEST_F(ToolWindows, JoinListsTheSelectionAndChecksTheVolumes) {
+    writeBytes(work + "/v.000", source.left(1000));
+    writeBytes(work + "/v.001", source.mid(1000, 1000));
+    writeBytes(work + "/v.002", source.mid(2000));
+    writeBytes(work + "/v.crc", "filename=v\r\nsize=2500\r\ncrc32=00000000\r\n");
+    window->refreshLists();
+    auto& files = window->browser().files();
+    window->browser().selectNone();
+    for (const char* name : {"v.000", "v.001", "v.002"})
+        files.setSelected(files.rowOf(name), true);
+    QDialog* join = open("mnuToolsFileAdd", "frmFileAdd");
+    ASSERT_NE(join, nullptr);
+    auto* list = child<QListWidget>(join, "lst");
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    EXPECT_EQ(entries, (QStringList{work + "/v.000", work + "/v.001", work + "/v.002"}));
+
+    // A checksum that does not match: reported as a failure, and the target never appears.
+    prompts.fileAnswers << dir.filePath("out/v");
+    click(join, "cmdStart");
+    EXPECT_EQ(lastMessage().title, "错误");
+    EXPECT_TRUE(lastMessage().text.startsWith("合并失败!\r\n合并结果与校验文件" + work + "/v.crc不符"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/v")));
+    EXPECT_EQ(readBytes(dir.filePath("inst/Temp/FileAdd.bat")),
+              ("Copy /b \"" + work + "/v.000\" + \"" + work + "/v.001\" + \"" + work + "/v.002\" \"" +
+               dir.filePath("out/v") + "\"\r\n")
+                  .toUtf8());
+
+    // Without a checksum beside the first volume the join is simply done.
+    ASSERT_TRUE(QFile::remove(work + "/v.crc"));
+    prompts.fileAnswers << dir.filePath("out/v");
+    click(join, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "合并成功!\r\n已生成文件" + dir.filePath("out/v"));
+    EXPECT_EQ(readBytes(dir.filePath("out/v")), source);
+    EXPECT_EQ(box.events.first().text, "正在合并文件...");
+    EXPECT_EQ(box.events.first().caption, "文件合并");
+    EXPECT_FALSE(box.isShown());
+
+    // Delete with the first and last entries selected removes exactly those two.
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    click(join, "cmdDelete");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), work + "/v.001");
+    click(join, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "请至少选择2个文件以合并!");
+    EXPECT_EQ(lastMessage().title, "文件合并");
+
+    // Adding a folder takes its plain files only.
+    QDir(dir.path()).mkpath("add/sub");
+    writeBytes(dir.filePath("add/plain"), "p");
+    writeBytes(dir.filePath("add/.hidden"), "h");
+    prompts.folderAnswers << dir.filePath("add");
+    click(join, "cmdAddFolder");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), dir.filePath("add/plain"));
+    // A missing source: the failing path and the reason.
+    QFile::remove(work + "/v.001");
+    prompts.fileAnswers << dir.filePath("out/w");
+    click(join, "cmdStart");
+    EXPECT_EQ(lastMessage().title, "错误");
+    EXPECT_TRUE(lastMessage().text.startsWith("合并失败!\r\n" + work + "/v.001\r\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/w")));
+}
+
+TEST_F(ToolWindows, JoinOfSplitVolumesChecksTheirChecksum) {
+    makeCurrent("movie clip.avi");
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    prompts.folderAnswers << dir.filePath("out");
+    click(cut, "cmdBrowse(1)");
+    child<QLineEdit>(cut, "txtSize")->setText("1000");
+    click(cut, "cmdStart");
+    cut->close();
+
+    const QString base = dir.filePath("out/movie clip.avi");
+    QDialog* join = open("mnuToolsFileAdd", "frmFileAdd");
+    ASSERT_NE(join, nullptr);
+    child<QListWidget>(join, "lst")->clear();
+    prompts.fileAnswers << base + ".000" << base + ".001" << base + ".002" << dir.filePath("joined.avi");
+    for (int i = 0; i < 3; ++i)
+        click(join, "cmdAddFile");
+    click(join, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "合并成功!\r\n已生成文件" + dir.filePath("joined.avi") +
+                                      "\r\n已按校验文件" + base + ".crc核对,文件完整.");
+    EXPECT_EQ(readBytes(dir.filePath("joined.avi")), source);
+}
+
+TEST_F(ToolWindows, TextConversionConvertsSelectedOrAllLinesAndSavesOnRequest) {
+    makeCurrent("a.txt");
+    QDialog* tool = open("mnuToolsTxtTo", "frmTxtTo");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QLineEdit>(tool, "txtFile")->text(), work + "/a.txt");
+    auto* list = child<QListView>(tool, "lstFile");
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(box.events.first().text, "正在载入文件...");
+    EXPECT_FALSE(box.isShown());
+    auto row = [&](int r) { return list->model()->index(r, 0).data().toString(); };
+
+    click(tool, "cmdRePlaceSel"); // nothing selected: nothing changes
+    EXPECT_EQ(row(0), QString::fromUtf8("  ＡＢｃ１２３！ "));
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+    click(tool, "cmdRePlaceSel");
+    EXPECT_EQ(row(0), "  ABc123! ");
+    EXPECT_EQ(row(1), QString::fromUtf8("你好，世界。"));
+    child<QRadioButton>(tool, "opCHSIToENGI")->setChecked(true);
+    click(tool, "cmdRePlaceAll");
+    EXPECT_EQ(row(1), "你好,世界.");
+    child<QRadioButton>(tool, "opLCaseToUCase")->setChecked(true);
+    click(tool, "cmdRePlaceAll");
+    EXPECT_EQ(row(2), "LINE");
+    emit list->clicked(list->model()->index(1, 0));
+    EXPECT_EQ(child<QLineEdit>(tool, "txtLine")->text(), "你好,世界.");
+
+    const QByteArray original = readBytes(work + "/a.txt");
+    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    click(tool, "cmdSave");
+    EXPECT_EQ(lastMessage().text, "确定要保存吗?");
+    EXPECT_EQ(lastMessage().title, "保存文件");
+    EXPECT_EQ(readBytes(work + "/a.txt"), original);
+    // Saving to an edited path leaves the loaded file alone.
+    child<QLineEdit>(tool, "txtFile")->setText(work + "/b.txt");
+    click(tool, "cmdSave");
+    EXPECT_EQ(readBytes(work + "/b.txt"), QString::fromUtf8("  ABC123! \r\n你好,世界.\r\nLINE\r\n").toUtf8());
+    EXPECT_EQ(readBytes(work + "/a.txt"), original);
+    tool->close();
+
+    makeCurrent("page.htm"); // not a text type: empty list and path
+    tool = open("mnuToolsTxtTo", "frmTxtTo");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QListView>(tool, "lstFile")->model()->rowCount(), 0);
+    EXPECT_TRUE(child<QLineEdit>(tool, "txtFile")->text().isEmpty());
+}
+
+TEST_F(ToolWindows, TxtToHtmlWritesTheWrappedPage) {
+    makeCurrent("a.txt");
+    QDialog* tool = open("mnuToolsTxtToHtml", "frmTxtToHtml");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QLineEdit>(tool, "txtTitle")->text(), QString::fromUtf8("ＡＢｃ１２３！"));
+    EXPECT_EQ(child<QLineEdit>(tool, "txtBackColor")->text(), "#AAD3F2");
+    auto* fontSize = child<QLineEdit>(tool, "txtFontSize");
+    fontSize->setText("3.5");
+    EXPECT_EQ(fontSize->text(), "4");
+    fontSize->setText("x");
+    EXPECT_EQ(fontSize->text(), "0");
+    fontSize->setText("3");
+
+    writeBytes(work + "/other.txt", "x\r\ny\r\nz");
+    prompts.fileAnswers << work + "/other.txt" << work + "/out.htm";
+    click(tool, "cmdBrowse");
+    click(tool, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "转换成功!");
+    EXPECT_EQ(lastMessage().title, "Txt 转换 Html");
+    const QList<QByteArray> lines = readBytes(work + "/out.htm").split('\n');
+    ASSERT_EQ(lines.size(), 6); // five lines, each with CR LF
+    EXPECT_EQ(lines[0],
+              QString::fromUtf8("<Title>ＡＢｃ１２３！</Title> <META HTTP-EQUIV='Content-Type' "
+                                "CONTENT='text/html; charset=utf-8'> <body bgcolor=#AAD3F2> </body> "
+                                "<font color=#000000 Size=3 > \r")
+                  .toUtf8());
+    EXPECT_EQ(lines[3], "<a>z</a> <br>\r");
+    EXPECT_EQ(lines[4], "</font>\r");
+
+    child<QLineEdit>(tool, "txtToFile")->clear();
+    click(tool, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "请选择一个文件!");
+    EXPECT_EQ(lastMessage().title, "Txt -> Html");
+}
+
+TEST_F(ToolWindows, HtmlToTxtAndCompression) {
+    makeCurrent("page.htm");
+    QDialog* tool = open("mnuToolsHtmlToTxt", "frmHtmlToTxt");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QLineEdit>(tool, "txtFile(0)")->text(), work + "/page.htm");
+    click(tool, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "请选择Html文件和Txt文件!");
+    prompts.fileAnswers << work + "/page.txt";
+    click(tool, "cmdBrowse(1)");
+    click(tool, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "转换成功!");
+    EXPECT_EQ(readBytes(work + "/page.txt"), "\tText bold\r\n\t\tx\r\n");
+    EXPECT_TRUE(box.shownTexts().contains("100.00%正在转换..."));
+    tool->close();
+
+    tool = open("mnuToolsHTMLCompress", "frmHTMLCompress");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QLineEdit>(tool, "txtFile")->text(), work + "/page.htm");
+    const QByteArray page = readBytes(work + "/page.htm");
+    click(tool, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "压缩成功!\r\n已经由原来的38 字节,压缩到现在的34 字节.\r\n压缩率为:89.5%");
+    EXPECT_EQ(fileLog().last(), "完成 HTML压缩,原38 字节,压缩后34 字节.压缩率:89.5%");
+    EXPECT_EQ(readBytes(work + "/page.htm"), "<p>\tText <b>bold</b>\r\n\t\t<i>x</i>\r\n");
+    EXPECT_EQ(readBytes(dir.filePath("inst/Temp/HTML.pwbak")), page);
+
+    // A page that cannot be replaced stays as it was.
+    const QByteArray compressed = readBytes(work + "/page.htm");
+    QFile::setPermissions(work + "/page.htm", QFile::ReadOwner | QFile::ReadGroup);
+    click(tool, "cmdStart");
+    EXPECT_EQ(lastMessage().title, "错误");
+    EXPECT_TRUE(lastMessage().text.startsWith("压缩失败!\r\n"));
+    EXPECT_TRUE(lastMessage().text.endsWith("\r\n但HTML文件没有损坏."));
+    EXPECT_EQ(fileLog().last(), "错误 HTML压缩.");
+    EXPECT_EQ(readBytes(work + "/page.htm"), compressed);
+}

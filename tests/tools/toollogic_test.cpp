@@ -1,0 +1,470 @@
+// Split, join, the character conversions and the HTML converters, on real files in a
+// temporary folder.
+#include "core/appconfig.h"
+#include "core/platform/posix/posixfilesystem.h"
+#include "support/testfiles.h"
+#include "tools/filevolumes.h"
+#include "tools/htmltools.h"
+#include "tools/textconversion.h"
+#include "tools/toolnumbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace pw;
+using namespace pw::tools;
+using pw::testing::readBytes;
+using pw::testing::writeBytes;
+
+namespace {
+
+QByteArray pattern(qint64 size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Files beyond this size cannot be written while it is in force: the disk is "full".
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+class ToolFiles : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList names() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ToolFiles, VolumesHaveTheirSizesAndRejoinToTheSource) {
+    struct Case {
+        qint64 length, size;
+        QList<qint64> volumes;
+    };
+    const QList<Case> cases = {
+        {101, 100, {100, 1}},        // one byte over: two volumes, the second one byte long
+        {300, 100, {100, 100, 100}}, // an exact multiple: all full
+        {250, 100, {100, 100, 50}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        const QByteArray source = pattern(c.length);
+        writeBytes(path("data.bin"), source);
+        const SplitResult result = splitFile({path("data.bin"), out.path(), c.size});
+        ASSERT_EQ(result.status, SplitResult::Done) << result.error.toStdString();
+        EXPECT_EQ(result.volumeCount, c.volumes.size());
+        QByteArray joined;
+        for (int k = 0; k < c.volumes.size(); ++k) {
+            const QByteArray volume = readBytes(volumePath(out.filePath("data.bin"), k));
+            EXPECT_EQ(volume.size(), c.volumes[k]) << c.length << " volume " << k;
+            joined += volume;
+        }
+        EXPECT_EQ(joined, source);
+        EXPECT_FALSE(QFile::exists(volumePath(out.filePath("data.bin"), int(c.volumes.size()))));
+        // Nothing but the volumes, the script and the checksum, no temporary leftovers.
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), c.volumes.size() + 2);
+    }
+}
+
+TEST_F(ToolFiles, ScriptAndChecksumOfAThreeVolumeSplitOfANameWithBlanks) {
+    const QByteArray source = pattern(25);
+    writeBytes(path("my movie.avi"), source);
+    QDir(dir.path()).mkdir("out");
+    // An older, longer volume of the same name is replaced whole.
+    writeBytes(path("out/my movie.avi.000"), QByteArray(500, 'x'));
+    const SplitResult result = splitFile({path("my movie.avi"), path("out"), 10});
+    ASSERT_EQ(result.status, SplitResult::Done);
+    EXPECT_EQ(result.scriptPath, path("out/my movie.avi.BAT"));
+    EXPECT_EQ(readBytes(path("out/my movie.avi.000")), source.left(10));
+    EXPECT_EQ(
+        readBytes(result.scriptPath),
+        QByteArray(
+            "@echo Pathwick \xE6\x96\x87\xE4\xBB\xB6\xE5\x88\x86\xE5\x8D\xB7\r\n"
+            "@echo \xE8\xAF\xB7\xE7\xA8\x8D\xE7\xAD\x89,\xE6\xAD\xA3\xE5\x9C\xA8\xE9\x87\x8D\xE6\x96\xB0"
+            "\xE7\xBB\x84\xE6\x88\x90\xE6\x96\x87\xE4\xBB\xB6......\r\n"
+            "COPY/B \"my movie.avi.000\"/B+\"my movie.avi.001\"/B+\"my movie.avi.002\"/B \"my "
+            "movie.avi\"/B\r\n"));
+    EXPECT_EQ(readBytes(path("out/my movie.avi.crc")),
+              "filename=my movie.avi\r\nsize=25\r\ncrc32=" +
+                  QByteArray::number(crc32Of(source), 16).rightJustified(8, '0').toUpper() + "\r\n");
+    // The same script in the GBK code page.
+    const QByteArray gbk = joinScript({"a.000", "a.001"}, "a", common::CodePage("GBK"));
+    EXPECT_TRUE(gbk.startsWith("@echo Pathwick \xCE\xC4\xBC\xFE\xB7\xD6\xBE\xED\r\n"));
+}
+
+TEST_F(ToolFiles, MoreThanAThousandVolumesCountOnWithFourDigits) {
+    writeBytes(path("x"), pattern(1002));
+    QDir(dir.path()).mkdir("v");
+    const SplitResult result = splitFile({path("x"), path("v"), 1});
+    ASSERT_EQ(result.status, SplitResult::Done);
+    EXPECT_EQ(result.volumeCount, 1002);
+    EXPECT_TRUE(QFile::exists(path("v/x.999")));
+    EXPECT_TRUE(QFile::exists(path("v/x.1000")));
+    EXPECT_TRUE(QFile::exists(path("v/x.1001")));
+    const QByteArray script = readBytes(path("v/x.BAT"));
+    EXPECT_TRUE(script.contains("\"x.998\"/B+\"x.999\"/B+\"x.1000\"/B+\"x.1001\"/B \"x\"/B\r\n"));
+    EXPECT_TRUE(script.contains("COPY/B \"x.000\"/B+\"x.001\"/B+"));
+}
+
+TEST_F(ToolFiles, RefusedSplitsWriteNothing) {
+    writeBytes(path("small"), pattern(100));
+    writeBytes(path("empty"), {});
+    writeBytes(path("many"), pattern(kMaxVolumes + 1));
+    QDir(dir.path()).mkdir("out");
+    EXPECT_EQ(splitFile({path("small"), path("out"), 100}).status, SplitResult::VolumeNotSmaller);
+    EXPECT_EQ(splitFile({path("small"), path("out"), 1000}).status, SplitResult::VolumeNotSmaller);
+    EXPECT_EQ(splitFile({path("empty"), path("out"), 1}).status, SplitResult::VolumeNotSmaller);
+    const SplitResult many = splitFile({path("many"), path("out"), 1});
+    EXPECT_EQ(many.status, SplitResult::TooManyVolumes);
+    EXPECT_TRUE(many.error.contains("32767"));
+    EXPECT_EQ(splitFile({path("many"), path("out"), 2}).status, SplitResult::Done); // 16384 volumes
+    QDir(path("out")).removeRecursively();
+    QDir(dir.path()).mkdir("out");
+    const SplitResult missing = splitFile({path("gone"), path("out"), 1});
+    EXPECT_EQ(missing.status, SplitResult::Failed);
+    EXPECT_TRUE(missing.error.startsWith(path("gone")));
+    EXPECT_TRUE(QDir(path("out")).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+TEST_F(ToolFiles, AFullDiskLeavesNoHalfVolumeAndNoScript) {
+    writeBytes(path("src"), pattern(3000));
+    QDir(dir.path()).mkdir("out");
+    SplitResult result;
+    {
+        FileSizeLimit limit(1500);
+        result = splitFile({path("src"), path("out"), 2000});
+    }
+    EXPECT_EQ(result.status, SplitResult::Failed);
+    EXPECT_TRUE(result.error.startsWith(path("out/src.000"))) << result.error.toStdString();
+    EXPECT_EQ(result.volumesWritten, 0);
+    // The volume that did not fit never took its name; no script, no leftovers.
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    const SplitResult noFolder = splitFile({path("src"), path("nowhere"), 1000});
+    EXPECT_EQ(noFolder.status, SplitResult::Failed);
+    EXPECT_TRUE(noFolder.error.startsWith(path("nowhere/src.000")));
+}
+
+TEST_F(ToolFiles, ASourceCutShortWhileSplittingFails) {
+    writeBytes(path("src"), pattern(3000));
+    QDir(dir.path()).mkdir("out");
+    const SplitResult result = splitFile({path("src"), path("out"), 1000}, [&](const SplitProgress& p) {
+        if (p.volume == 1)
+            QFile::resize(path("src"), 1500);
+    });
+    EXPECT_EQ(result.status, SplitResult::Failed);
+    EXPECT_TRUE(result.error.startsWith(path("src")));
+    EXPECT_FALSE(QFile::exists(path("out/src.001")));
+    EXPECT_FALSE(QFile::exists(path("out/src.BAT")));
+}
+
+TEST_F(ToolFiles, JoinFollowsTheListAndChecksTheChecksumBesideTheFirstVolume) {
+    const QByteArray source = pattern(2500);
+    writeBytes(path("film.avi"), source);
+    QDir(dir.path()).mkdir("v");
+    ASSERT_EQ(splitFile({path("film.avi"), path("v"), 1000}).status, SplitResult::Done);
+    const QStringList volumes = {path("v/film.avi.000"), path("v/film.avi.001"), path("v/film.avi.002")};
+    EXPECT_EQ(crcPathForFirstVolume(volumes[0]), path("v/film.avi.crc"));
+    EXPECT_EQ(crcPathForFirstVolume(path("v/film.avi")), QString());
+
+    JoinResult joined = joinFiles({volumes, path("joined.avi"), crcPathForFirstVolume(volumes[0])});
+    EXPECT_EQ(joined.status, JoinResult::Done);
+    EXPECT_TRUE(joined.checked);
+    EXPECT_EQ(readBytes(path("joined.avi")), source);
+
+    // Order and duplicates are the list's.
+    joined = joinFiles({{volumes[2], volumes[0], volumes[2]}, path("mixed"), {}});
+    EXPECT_EQ(joined.status, JoinResult::Done);
+    EXPECT_FALSE(joined.checked);
+    EXPECT_EQ(readBytes(path("mixed")), source.mid(2000) + source.left(1000) + source.mid(2000));
+
+    // A damaged volume, or a missing one, no longer matches: reported, and nothing takes the name.
+    QByteArray damaged = readBytes(volumes[1]);
+    damaged[17] = char(damaged[17] ^ 1);
+    writeBytes(volumes[1], damaged);
+    for (const QStringList& list : {volumes, QStringList{volumes[0], volumes[2]}}) {
+        joined = joinFiles({list, path("bad.avi"), crcPathForFirstVolume(volumes[0])});
+        EXPECT_EQ(joined.status, JoinResult::Mismatch);
+        EXPECT_TRUE(joined.checked);
+        EXPECT_FALSE(QFile::exists(path("bad.avi")));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"film.avi", "joined.avi", "mixed"}));
+
+    joined = joinFiles({{volumes[0], path("v/none")}, path("joined.avi"), {}});
+    EXPECT_EQ(joined.status, JoinResult::Failed);
+    EXPECT_EQ(joined.failedPath, path("v/none"));
+    EXPECT_FALSE(joined.error.isEmpty());
+    EXPECT_EQ(readBytes(path("joined.avi")), source); // the earlier result is untouched
+
+    // The target may be one of its own sources.
+    writeBytes(path("p1"), "abc");
+    writeBytes(path("p2"), "def");
+    EXPECT_EQ(joinFiles({{path("p1"), path("p2"), path("p1")}, path("p1"), {}}).status, JoinResult::Done);
+    EXPECT_EQ(readBytes(path("p1")), "abcdefabc");
+}
+
+TEST(JoinCommand, QuotesEverySourceAndTheTarget) {
+    EXPECT_EQ(joinCommandLine({"/a b/x.000", "/a b/x.001", "/c"}, "/d/x y"),
+              "Copy /b \"/a b/x.000\" + \"/a b/x.001\" + \"/c\" \"/d/x y\"");
+    EXPECT_EQ(parseCrcFile("filename=a\r\nsize=12\r\ncrc32=0000ABCD\r\n", common::CodePage::utf8())->crc,
+              0xABCDu);
+    EXPECT_FALSE(parseCrcFile("size=x\r\ncrc32=1\r\n", common::CodePage::utf8()));
+}
+
+TEST(ToolNumbers, BoxesKeepTheirNumbers) {
+    struct Case {
+        const char* typed;
+        const char* whole;
+        const char* rounded;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"12abc", "12", "12"},
+             {"a", "0", "0"},
+             {"", "0", "0"},
+             {"3.5", "3", "4"},
+             {"2.5", "2", "2"},
+             {"-5", "-5", "-5"},
+             {"007", "7", "7"},
+             {"1.5e3x", "1500", "1500"},
+             {"99999999999999999999", "99999999999999999999", "100000000000000000000"}}) {
+        EXPECT_EQ(wholeNumberText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.whole)) << c.typed;
+        EXPECT_EQ(roundedNumberText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.rounded)) << c.typed;
+    }
+    EXPECT_EQ(volumeSizeInBytes(u"1", 1024), 1024);
+    EXPECT_EQ(volumeSizeInBytes(u"1", 1048576), 1048576);
+    EXPECT_EQ(volumeSizeInBytes(u"3000", 1048576), 3000LL * 1048576); // beyond 32 bits is fine
+    EXPECT_FALSE(volumeSizeInBytes(u"0", 1));
+    EXPECT_FALSE(volumeSizeInBytes(u"-5", 1));
+    EXPECT_FALSE(volumeSizeInBytes(u"99999999999999999999", 1));
+    EXPECT_FALSE(volumeSizeInBytes(u"9000000000000000", 1048576));
+    EXPECT_EQ(percentText(1.0 / 3.0), "33.33%");
+    EXPECT_EQ(ratioText(953, 1000), "95.3%");
+    EXPECT_EQ(ratioText(0, 0), "100.0%");
+}
+
+TEST(CharacterTables, DefaultTablesConvertBothWays) {
+    const core::AppConfig config = core::AppConfig::defaults();
+    const CharacterTables tables{config.SBCChars, config.DBCChars, config.CHSInterpunction,
+                                 config.ENGInterpunction};
+    struct Case {
+        TextConversion conversion;
+        const char* from;
+        const char* to;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {TextConversion::SbcToDbc, "ＡＢｃ１２３！", "ABc123!"},
+             {TextConversion::DbcToSbc, "ABc123!", "ＡＢｃ１２３！"},
+             {TextConversion::ChsToEng, "你好，世界。", "你好,世界."},
+             {TextConversion::EngToChs, "你好,世界.", "你好，世界。"},
+             {TextConversion::EngToChs, "'a' \"b\"", "‘a‘ “b“"},
+             {TextConversion::ChsToEng, "‘a’ “b”", "'a' \"b\""},
+             {TextConversion::LowerToUpper, "abc 中 äé", "ABC 中 ÄÉ"},
+             {TextConversion::UpperToLower, "ABC 中 ÄÉ", "abc 中 äé"},
+         }) {
+        const CharacterMap map = characterMapFor(c.conversion, tables);
+        EXPECT_EQ(map.convert(QString::fromUtf8(c.from)), QString::fromUtf8(c.to)) << c.from;
+        QByteArray out;
+        const QByteArray in(c.from);
+        const bool changed = map.convertUtf8(in, out);
+        EXPECT_EQ(changed ? out : in, QByteArray(c.to)) << c.from;
+    }
+}
+
+TEST(CharacterTables, PairsApplyOneAfterTheOther) {
+    struct Case {
+        const char* source;
+        const char* target;
+        const char* line;
+        const char* result;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"ab", "bc", "ab", "cc"}, // a became b, which the later pair turns into c
+             {"ba", "cb", "ab", "bc"}, // b→c runs before a→b: the new b stays
+             {"aa", "xy", "aa", "xx"}, // the first pair of a repeated source wins
+             {"ab", "x", "ab", "xb"},  // a source without a partner is skipped
+             {"", "", "ab", "ab"},
+             {"😀", "x", "😀😀a", "xxa"}, // beyond the first plane
+         }) {
+        const CharacterMap map =
+            CharacterMap::fromTables(QString::fromUtf8(c.source), QString::fromUtf8(c.target));
+        EXPECT_EQ(map.convert(QString::fromUtf8(c.line)), QString::fromUtf8(c.result)) << c.source;
+    }
+}
+
+TEST_F(ToolFiles, TextLinesEndAtCrAndKeepTheirBytes) {
+    const common::CodePage utf8 = common::CodePage::utf8();
+    const common::CodePage gbk("GBK");
+    const core::AppConfig config = core::AppConfig::defaults();
+    const CharacterTables tables{config.SBCChars, config.DBCChars, config.CHSInterpunction,
+                                 config.ENGInterpunction};
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const common::CodePage* codePage;
+        QStringList lines;
+        TextConversion conversion;
+        QByteArray saved;
+    };
+    const QByteArray gbkLine = gbk.encode(QString::fromUtf8("你好，世界。"));
+    const QList<Case> cases = {
+        {"ends",
+         "a\r\nb\rc\nd",
+         &utf8,
+         {"a", "b", "c\nd"},
+         TextConversion::LowerToUpper,
+         "A\r\nB\r\nC\nD\r\n"},
+        {"lf only", "x\ny\n", &utf8, {"x\ny\n"}, TextConversion::LowerToUpper, "X\nY\n\r\n"},
+        {"blank lines", "\r\n\r\nq", &utf8, {"", "", "q"}, TextConversion::LowerToUpper, "\r\n\r\nQ\r\n"},
+        {"stray bytes",
+         "\xFF\xFE\x80 \xEF\xBC\xA1\r\n",
+         &utf8,
+         {},
+         TextConversion::SbcToDbc,
+         "\xFF\xFE\x80 A\r\n"},
+        {"byte order mark",
+         "\xEF\xBB\xBF\xEF\xBC\xA1",
+         &gbk,
+         {"Ａ"},
+         TextConversion::SbcToDbc,
+         "\xEF\xBB\xBF"
+         "A\r\n"},
+        {"utf-8 under gbk", "\xEF\xBC\x8C\r\n", &gbk, {"，"}, TextConversion::ChsToEng, ",\r\n"},
+        {"gbk",
+         gbkLine + "\r\n",
+         &gbk,
+         {"你好，世界。"},
+         TextConversion::ChsToEng,
+         gbk.encode(QString::fromUtf8("你好,世界.")) + "\r\n"},
+        {"gbk with a stray byte",
+         "\xFF" + gbkLine,
+         &gbk,
+         {},
+         TextConversion::ChsToEng,
+         "\xFF" + gbk.encode(QString::fromUtf8("你好,世界.")) + "\r\n"},
+        {"empty", "", &utf8, {}, TextConversion::LowerToUpper, ""},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path("in.txt"), c.content);
+        TextLines lines;
+        ASSERT_TRUE(lines.load(path("in.txt"), *c.codePage)) << c.name;
+        if (!c.lines.isEmpty() || c.content.isEmpty()) {
+            QStringList texts;
+            for (qsizetype row = 0; row < lines.count(); ++row)
+                texts << lines.text(row);
+            EXPECT_EQ(texts, c.lines) << c.name;
+        }
+        lines.convertAll(characterMapFor(c.conversion, tables));
+        ASSERT_TRUE(lines.save(path("out.txt"))) << c.name;
+        EXPECT_EQ(readBytes(path("out.txt")), c.saved) << c.name;
+    }
+}
+
+TEST_F(ToolFiles, ConvertingChosenRowsLeavesTheOthers) {
+    writeBytes(path("in.txt"), "a\r\nb\r\nc\r\n");
+    TextLines lines;
+    ASSERT_TRUE(lines.load(path("in.txt"), common::CodePage::utf8()));
+    EXPECT_EQ(lines.convert({2, 0}, CharacterMap::upperCase()), 2);
+    EXPECT_EQ(lines.convert({}, CharacterMap::upperCase()), 0);
+    ASSERT_TRUE(lines.save(path("in.txt")));
+    EXPECT_EQ(readBytes(path("in.txt")), "A\r\nb\r\nC\r\n");
+    // A FIFO under a text name is refused, not waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.txt")).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(lines.load(path("fifo.txt"), common::CodePage::utf8(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ToolFiles, TextToHtmlWrapsEveryLine) {
+    writeBytes(path("a.txt"), "one\r\n\r\n<b>&x\r\n");
+    TextToHtmlParams params{path("a.txt"), path("a.htm"), "Title", "#AAD3F2", "#000000", "2.5"};
+    ASSERT_TRUE(textToHtml(params).ok);
+    EXPECT_EQ(readBytes(path("a.htm")),
+              "<Title>Title</Title> <META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=utf-8'> "
+              "<body bgcolor=#AAD3F2> </body> <font color=#000000 Size=2 > \r\n"
+              "<a>one</a> <br>\r\n<a></a> <br>\r\n<a><b>&x</a> <br>\r\n</font>\r\n");
+
+    const common::CodePage gbk("GBK");
+    const QByteArray line = gbk.encode(QString::fromUtf8("中文"));
+    writeBytes(path("g.txt"), line + "\rlast");
+    params = {path("g.txt"), path("g.htm"), QString::fromUtf8("标题"), "a", "b", "3", gbk};
+    ASSERT_TRUE(textToHtml(params).ok);
+    EXPECT_EQ(readBytes(path("g.htm")),
+              "<Title>" + gbk.encode(QString::fromUtf8("标题")) +
+                  "</Title> <META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=gb2312'> "
+                  "<body bgcolor=a> </body> <font color=b Size=3 > \r\n<a>" +
+                  line + "</a> <br>\r\n<a>last</a> <br>\r\n</font>\r\n");
+    EXPECT_EQ(firstLineTitle(path("a.txt"), gbk), "one");
+    writeBytes(path("t.txt"), "  spaced title \t \r\nrest");
+    EXPECT_EQ(firstLineTitle(path("t.txt"), gbk), "spaced title \t");
+
+    const ToolResult missing = textToHtml({path("none.txt"), path("n.htm"), "", "", "", "2"});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.path, path("none.txt"));
+    EXPECT_FALSE(QFile::exists(path("n.htm")));
+}
+
+TEST_F(ToolFiles, HtmlToTextKeepsWhatLiesOutsideTheMarkup) {
+    writeBytes(path("p.htm"), "<html><body>\r\n  Hello <b>you</b>  \r\nstart <a\rhref=x>end\r\n"
+                              "if (a < b) c; d > e\r\n&nbsp; x\t\r\n\xE4\xB8\xAD<i>\xE6\x96\x87</i>");
+    std::vector<std::pair<qint64, qint64>> reports;
+    const ToolResult result = htmlToText(path("p.htm"), path("p.txt"), [&](qint64 done, qint64 total) {
+        reports.push_back({done, total});
+    });
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(readBytes(path("p.txt")), "\r\nHello you\r\nstart\r\nend\r\nif (a  e\r\n&nbsp; x\t\r\n"
+                                        "\xE4\xB8\xAD\xE6\x96\x87\r\n");
+    ASSERT_EQ(reports.size(), 7u);
+    EXPECT_EQ(reports.back().first, reports.back().second);
+
+    const ToolResult missing = htmlToText(path("none.htm"), path("x.txt"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(QFile::exists(path("x.txt")));
+}
+
+TEST_F(ToolFiles, CompressionTrimsBlanksAndKeepsTabs) {
+    platform::PosixFileSystem fs;
+    const QByteArray page = "  <p>  a  b  </p>   \r\n\t<td>\t\r\n\r\n    \rlast  ";
+    writeBytes(path("p.htm"), page);
+    const CompressResult result = compressHtml(path("p.htm"), path("HTML.pwbak"), fs);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const QByteArray expected = "<p>  a  b  </p>\r\n\t<td>\t\r\n\r\n\r\nlast\r\n";
+    EXPECT_EQ(readBytes(path("p.htm")), expected);
+    EXPECT_EQ(readBytes(path("HTML.pwbak")), page);
+    EXPECT_EQ(result.before, page.size());
+    EXPECT_EQ(result.after, expected.size());
+
+    // When the new content cannot be written, the page stays exactly as it was.
+    const QByteArray big = QByteArray(" x \r\n").repeated(2000);
+    writeBytes(path("big.htm"), big);
+    CompressResult failed;
+    {
+        FileSizeLimit limit(4000);
+        failed = compressHtml(path("big.htm"), path("sub.pwbak"), fs);
+    }
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.error.isEmpty());
+    EXPECT_EQ(readBytes(path("big.htm")), big);
+    EXPECT_EQ(QDir(dir.path()).entryList({".*pwpart*"}, QDir::Files | QDir::Hidden), QStringList());
+}
