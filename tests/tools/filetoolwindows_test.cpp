@@ -9,15 +9,18 @@
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
 #include "tools/ui/filetoolcommands.h"
+#include "tools/ui/folderaccesswindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -198,4 +201,146 @@ TEST_F(FileToolWindowTest, ExpansionWindowReportsWhatReallyHappened) {
     EXPECT_TRUE(prompts.messageTexts().last().startsWith(QStringLiteral("展开文件失败!\r\n")));
     EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Critical);
     EXPECT_FALSE(QFile::exists(inWork("broken.exe")));
+}
+
+namespace {
+
+QStringList rows(QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+// The real lists, with the default list refusing to be written.
+class DefaultsRefusingStore : public tools::PosixAclStore {
+public:
+    bool writeDefaults(const QString&, const QList<tools::AclEntry>&, int& errorNumber) override {
+        errorNumber = ENOSPC;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(FileToolWindowTest, PermissionWindowRunsFromItsKeyAndSavesWhatWasEdited) {
+    openWork();
+    tools::installFileToolCommands(*window);
+    EXPECT_FALSE(window->command(QStringLiteral("mnuFolderSetAccess"))->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<tools::FolderAccessWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        seen = true;
+        auto* lstAces = child<QListWidget>(*shown, "lstAces");
+        auto* txtUser = child<QLineEdit>(*shown, "txtUser");
+        auto* cmbInherit = child<QComboBox>(*shown, "cmbInherit");
+        auto* cmdAdd = child<QPushButton>(*shown, "cmdAdd");
+        EXPECT_EQ(rows(lstAces), (QStringList{"<所有者>", "<所属组>", "<其他用户>"}));
+        EXPECT_EQ(cmbInherit->currentIndex(), 1);
+        lstAces->setCurrentRow(0);
+        EXPECT_EQ(txtUser->text(), QStringLiteral("<所有者>"));
+        EXPECT_TRUE(child<QPushButton>(*shown, "cmdModify")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*shown, "cmdDel")->isEnabled());
+
+        // Enter checks the name and does not save.
+        txtUser->setText(QStringLiteral("users"));
+        QTest::keyClick(txtUser, Qt::Key_Return);
+        EXPECT_EQ(txtUser->text(), QStringLiteral("组\\users"));
+        EXPECT_TRUE(prompts.shown.isEmpty());
+
+        for (int row : {0, 8}) {
+            cmbInherit->setCurrentIndex(row);
+            EXPECT_FALSE(cmdAdd->isEnabled()) << row;
+        }
+        cmbInherit->setCurrentIndex(4);
+        EXPECT_TRUE(cmdAdd->isEnabled());
+        auto* lstAccess = child<QListWidget>(*shown, "lstAccess");
+        for (int row = 0; row < lstAccess->count(); ++row) // still ticked from the owner's entry
+            lstAccess->item(row)->setCheckState(row == 1 ? Qt::Checked : Qt::Unchecked); // 列出文件夹
+        cmdAdd->click();
+        EXPECT_EQ(rows(lstAces).last(), QStringLiteral("组\\users"));
+        child<QPushButton>(*shown, "cmdSave")->click();
+        EXPECT_EQ(prompts.messageTexts(), QStringList{"成功保存文件夹权限！"});
+        shown->reject();
+    });
+    ASSERT_TRUE(window->runCommand(QStringLiteral("mnuFolderSetAccess")));
+    EXPECT_TRUE(seen);
+
+    // Reopening shows the same rows, and the new one reads back as entered.
+    tools::PosixAclStore store;
+    tools::FolderAccessWindow again(prompts, store, [this] { return work; });
+    auto* lstAces = child<QListWidget>(again, "lstAces");
+    EXPECT_EQ(rows(lstAces), (QStringList{"<所有者>", "<所属组>", "组\\users", "<其他用户>"}));
+    lstAces->setCurrentRow(2);
+    EXPECT_EQ(child<QComboBox>(again, "cmbInherit")->currentIndex(), 4);
+    auto* lstAccess = child<QListWidget>(again, "lstAccess");
+    for (int row = 0; row < lstAccess->count(); ++row) // r ticks all four read-type rights
+        EXPECT_EQ(lstAccess->item(row)->checkState() == Qt::Checked,
+                  row == 1 || row == 6 || row == 7 || row == 10)
+            << row;
+}
+
+TEST_F(FileToolWindowTest, PermissionWindowKeepsUnnamedIdsAndTheBaseEntries) {
+    tools::PosixAclStore store;
+    int error = 0;
+    ASSERT_TRUE(store.writeAccess(work,
+                                  {{tools::AclTag::Owner, 0, 7},
+                                   {tools::AclTag::User, 54321, 5},
+                                   {tools::AclTag::OwningGroup, 0, 5},
+                                   {tools::AclTag::Others, 0, 0}},
+                                  error));
+    tools::FolderAccessWindow tool(prompts, store, [this] { return work; });
+    auto* lstAces = child<QListWidget>(tool, "lstAces");
+    EXPECT_EQ(rows(lstAces), (QStringList{"<所有者>", "<所属组>", "<其他用户>"}));
+    // The owner entry cannot go to another account.
+    lstAces->setCurrentRow(0);
+    child<QLineEdit>(tool, "txtUser")->setText(QStringLiteral("daemon"));
+    child<QPushButton>(tool, "cmdModify")->click();
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"添加权限时发生错误！"});
+    EXPECT_EQ(tool.workingList().first().tag, tools::AclTag::Owner);
+
+    child<QPushButton>(tool, "cmdSave")->click();
+    tools::FolderAcls acls;
+    ASSERT_TRUE(store.read(work, acls, error));
+    EXPECT_TRUE(acls.access.contains(tools::AclEntry{tools::AclTag::User, 54321, 5}));
+}
+
+TEST_F(FileToolWindowTest, PermissionFailuresShowTheSystemsReasonAndNeverSuccess) {
+    tools::PosixAclStore store;
+    tools::FolderAccessWindow noAcls(prompts, store, [] { return QStringLiteral("/proc"); });
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(
+        prompts.shown.first().text.startsWith(QStringLiteral("无法获得文件夹权限信息！\r\n错误：5F,\t")));
+    EXPECT_EQ(prompts.shown.first().icon, core::MessageIcon::Warning);
+    for (const char* name :
+         {"lstAces", "txtUser", "cmdUserCheck", "lstAccess", "cmbInherit", "cmdSave", "cmdAdd"})
+        EXPECT_FALSE(noAcls.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+
+    // A save that fails half-way puts the access list back and says so.
+    prompts.shown.clear();
+    DefaultsRefusingStore refusing;
+    tools::FolderAccessWindow tool(prompts, refusing, [this] { return work; });
+    tools::FolderAcls before;
+    int error = 0;
+    ASSERT_TRUE(store.read(work, before, error));
+    child<QLineEdit>(tool, "txtUser")->setText(QStringLiteral("daemon"));
+    child<QComboBox>(tool, "cmbInherit")->setCurrentIndex(4);
+    child<QPushButton>(tool, "cmdAdd")->click();
+    child<QPushButton>(tool, "cmdSave")->click();
+    EXPECT_EQ(prompts.messageTexts(),
+              QStringList{QStringLiteral("保存文件夹权限时发生错误！\r\n") + tools::errorLine(ENOSPC)});
+    tools::FolderAcls after;
+    ASSERT_TRUE(store.read(work, after, error));
+    EXPECT_EQ(after.access, before.access);
+
+    // The folder is gone by the time the user saves.
+    prompts.shown.clear();
+    const QString doomed = dir.filePath(QStringLiteral("doomed"));
+    QDir().mkdir(doomed);
+    tools::FolderAccessWindow late(prompts, store, [doomed] { return doomed; });
+    QDir(doomed).removeRecursively();
+    child<QPushButton>(late, "cmdSave")->click();
+    EXPECT_EQ(prompts.messageTexts(),
+              QStringList{QStringLiteral("保存文件夹权限时发生错误！\r\n") + tools::errorLine(ENOENT)});
 }

@@ -316,6 +316,11 @@ void MainWindow::buildToolStatusBar() {
 }
 
 void MainWindow::bindCommand(const QString& name, std::function<void()> handler) {
+    // The folder permission item stays disabled in the menu; its key still runs it.
+    if (name == QLatin1String("mnuFolderSetAccess")) {
+        m_keyOnlyCommands.insert(name, std::move(handler));
+        return;
+    }
     on(name, std::move(handler));
 }
 
@@ -782,9 +787,11 @@ bool MainWindow::runCommand(const QString& name) {
     if (!action)
         return false;
     // The folder permission window runs from its key even though its menu item is
-    // disabled; like every command that is not built, it does nothing yet.
+    // disabled.
     if (action->isEnabled())
         action->trigger();
+    else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend())
+        (*keyOnly)();
     return true;
 }
 

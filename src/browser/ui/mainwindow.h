@@ -168,6 +168,8 @@ private:
     core::ProgressBox* m_progressBox = nullptr;
     platform::FileSystem* m_fileSystem = nullptr;
     bool m_closing = false;
+    // Commands of items designed disabled: only their keys run them.
+    QHash<QString, std::function<void()>> m_keyOnlyCommands;
 };
 
 } // namespace pw::browser

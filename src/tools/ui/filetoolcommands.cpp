@@ -5,6 +5,7 @@
 #include "tools/controlregistration.h"
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
+#include "tools/ui/folderaccesswindow.h"
 
 #include <QFileInfo>
 
@@ -44,6 +45,13 @@ void installFileToolCommands(browser::MainWindow& window) {
         const QString current = window.browser().currentFilePath();
         const bool compressed = !current.isEmpty() && currentExtension(window).endsWith(QLatin1Char('_'));
         FileExpandWindow dialog(window.prompts(), compressed ? current : QString(), &window);
+        showModal(window, dialog);
+    });
+    // Its menu item stays disabled; the key runs it.
+    window.bindCommand(QStringLiteral("mnuFolderSetAccess"), [&window] {
+        PosixAclStore store;
+        FolderAccessWindow dialog(
+            window.prompts(), store, [&window] { return window.highlightedFolder(); }, &window);
         showModal(window, dialog);
     });
 }
