@@ -1,0 +1,644 @@
+#include "batchrenamewindow.h"
+
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/platform/filesystem.h"
+#include "core/platform/folderlisting.h"
+#include "core/progressbox.h"
+#include "core/ui/infobox.h"
+#include "renamelistmodel.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace pw::rename {
+
+namespace {
+
+const QString kTitle = QStringLiteral("批量重命名");
+
+QString joinPath(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// "##,##0"
+QString groupedBytes(qint64 bytes) {
+    QString digits = QString::number(bytes < 0 ? -bytes : bytes);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return bytes < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// The bracketed head of a token caption: "[S.A] <自动>" inserts "[S.A]".
+QString tokenOf(const QString& caption) {
+    return caption.left(caption.indexOf(QLatin1Char(']')) + 1);
+}
+
+QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QMenu* tokenMenu(const QString& title, const QStringList& captions, QWidget* parent,
+                 const std::function<void(const QString&)>& insert) {
+    auto* menu = new QMenu(title, parent);
+    for (const QString& caption : captions)
+        menu->addAction(caption, [insert, caption] { insert(caption); });
+    return menu;
+}
+
+// The counter box's up-down arrows: they step the box by one between their limits.
+QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int step : {1, -1}) {
+        auto* arrow = new QToolButton(holder);
+        arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+        arrow->setFixedSize(16, 11);
+        arrow->setAutoRepeat(true);
+        QObject::connect(arrow, &QToolButton::clicked, box, [box, step, minimum, maximum] {
+            const qint64 value = std::clamp<qint64>(counterBoxValue(box->text()) + step, minimum, maximum);
+            box->setText(QString::number(value));
+        });
+        layout->addWidget(arrow);
+    }
+    return holder;
+}
+
+} // namespace
+
+BatchRenameWindow::BatchRenameWindow(browser::MainWindow& main, const core::MediaTags* tags, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_main(main), m_tags(tags), m_folder(main.openFolder()) {
+    setObjectName(QStringLiteral("frmReFileNames"));
+    setWindowTitle(kTitle);
+    m_model = new RenameListModel(this);
+    buildLayout();
+    if (main.isWindowInFront())
+        core::setWindowOnTop(this, true);
+
+    const browser::FileListModel& files = main.browser().files();
+    std::vector<RenameListModel::Row> rows;
+    for (int i = 0; i < files.count(); ++i) {
+        if (files.isSelected(i))
+            rows.push_back(rowFor(files.name(i)));
+    }
+    m_model->append(std::move(rows));
+
+    m_cbFileNum->setCurrentIndex(0);
+    m_cbCase->setCurrentIndex(0);
+    m_cbSaveConfig->setCurrentIndex(0);
+    m_previewHeld = false;
+    preview();
+    if (core::isOn(main.session().config().AutoSaveRenConfig)) {
+        m_quiet = true;
+        runSchemeOperation(3);
+        m_cbSaveConfig->setCurrentIndex(0);
+        m_quiet = false;
+    }
+}
+
+BatchRenameWindow::~BatchRenameWindow() = default;
+
+void BatchRenameWindow::buildLayout() {
+    auto* root = new QVBoxLayout(this);
+
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("lstvReFileNames"));
+    m_list->setModel(m_model);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->header()->setStretchLastSection(true);
+    for (auto [column, width] : {std::pair{0, 170}, {1, 170}, {2, 80}, {3, 130}})
+        m_list->setColumnWidth(column, width);
+
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(m_list, 1);
+    auto* moveColumn = new QVBoxLayout;
+    m_cmdListCtrl[0] = button(QStringLiteral("上移"), QStringLiteral("cmdListCtrl0"), this);
+    m_cmdListCtrl[1] = button(QStringLiteral("下移"), QStringLiteral("cmdListCtrl1"), this);
+    moveColumn->addWidget(m_cmdListCtrl[0]);
+    moveColumn->addWidget(m_cmdListCtrl[1]);
+    moveColumn->addStretch();
+    listRow->addLayout(moveColumn);
+    root->addLayout(listRow, 1);
+    connect(m_cmdListCtrl[0], &QPushButton::clicked, this, [this] { moveSelected(true); });
+    connect(m_cmdListCtrl[1], &QPushButton::clicked, this, [this] { moveSelected(false); });
+
+    root->addWidget(buildRuleFrame());
+
+    auto* bottom = new QHBoxLayout;
+    m_cbSaveConfig = new QComboBox(this);
+    m_cbSaveConfig->setObjectName(QStringLiteral("cbSaveConfig"));
+    m_cbSaveConfig->addItems({QStringLiteral("载入/保存方案"), QStringLiteral("<默认值>"),
+                              QStringLiteral("保存方案"), QStringLiteral("载入方案"),
+                              QStringLiteral("保存到文件"), QStringLiteral("加载文件")});
+    connect(m_cbSaveConfig, &QComboBox::activated, this, &BatchRenameWindow::runSchemeOperation);
+    bottom->addWidget(m_cbSaveConfig);
+    bottom->addStretch();
+    m_cmdStart = button(QStringLiteral("开始(&S)"), QStringLiteral("cmdStart"), this);
+    m_cmdStart->setToolTip(QStringLiteral("开始重命名"));
+    m_cmdStart->setDefault(true);
+    m_cmdUndo = button(QStringLiteral("撤销(&U)"), QStringLiteral("cmdUndo"), this);
+    m_cmdUndo->setToolTip(QStringLiteral("撤销刚才的重命名操作"));
+    m_cmdReload = button(QStringLiteral("重载(&R)"), QStringLiteral("cmdReload"), this);
+    m_cmdReload->setToolTip(QStringLiteral("重新加载已重命名的文件以继续进行重命名"));
+    m_cmdClose = button(QStringLiteral("关闭(&C)"), QStringLiteral("cmdClose"), this);
+    m_cmdUndo->setEnabled(false);
+    m_cmdReload->setEnabled(false);
+    for (QPushButton* b : {m_cmdStart, m_cmdUndo, m_cmdReload, m_cmdClose})
+        bottom->addWidget(b);
+    root->addLayout(bottom);
+    connect(m_cmdStart, &QPushButton::clicked, this, &BatchRenameWindow::start);
+    connect(m_cmdUndo, &QPushButton::clicked, this, &BatchRenameWindow::undo);
+    connect(m_cmdReload, &QPushButton::clicked, this, &BatchRenameWindow::reload);
+    connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(760, 560);
+}
+
+QWidget* BatchRenameWindow::buildRuleFrame() {
+    auto* frames = new QWidget(this);
+    auto* grid = new QGridLayout(frames);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto insertInto = [this](QLineEdit** box) {
+        return [this, box](const QString& caption) { appendToken(*box, caption); };
+    };
+
+    auto* nameFrame = new QGroupBox(QStringLiteral("重命名规则:文件名称"), frames);
+    auto* nameLayout = new QGridLayout(nameFrame);
+    m_txtReFileName = new QLineEdit(QStringLiteral("[N]"), nameFrame);
+    m_txtReFileName->setObjectName(QStringLiteral("txtReFileName"));
+    nameLayout->addWidget(m_txtReFileName, 0, 0, 1, 7);
+    auto* more = button(QStringLiteral(">"), QStringLiteral("cmdMore"), nameFrame);
+    more->setToolTip(QStringLiteral("更多选项"));
+    more->setFixedWidth(28);
+    nameLayout->addWidget(more, 0, 7);
+    // Opens the tips window at its tip on brackets once that window exists; until then it only explains.
+    m_lblHelp = new QLabel(QStringLiteral("[?]"), nameFrame);
+    m_lblHelp->setObjectName(QStringLiteral("lblHelp"));
+    m_lblHelp->setToolTip(QStringLiteral("如何输入\"[]\"?"));
+    m_lblHelp->setStyleSheet(QStringLiteral("color: red;"));
+    nameLayout->addWidget(m_lblHelp, 0, 8);
+
+    const auto toName = insertInto(&m_txtReFileName);
+    QStringList dateSources{QStringLiteral("[D.C] 创建时间"), QStringLiteral("[D.M] 修改时间"),
+                            QStringLiteral("[D.A] 访问时间")};
+    const QString fields[6] = {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日"),
+                               QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
+    const char fieldLetters[6] = {'Y', 'M', 'D', 'h', 'm', 's'};
+    auto* dateMenu = new QMenu(nameFrame);
+    dateMenu->setObjectName(QStringLiteral("mnuDate"));
+    for (const QString& source : dateSources) {
+        QStringList items;
+        for (int f = 0; f < 6; ++f)
+            items << source.left(4) + QLatin1Char(fieldLetters[f]) + QStringLiteral("] ") + fields[f];
+        dateMenu->addMenu(tokenMenu(source, items, dateMenu, toName));
+    }
+    auto* sizeMenu =
+        tokenMenu(QString(),
+                  {QStringLiteral("[S.A] <自动>"), QStringLiteral("[S.B] 字节"), QStringLiteral("[S.K] KB"),
+                   QStringLiteral("[S.M] MB"), QStringLiteral("[S.G] GB")},
+                  nameFrame, toName);
+    sizeMenu->setObjectName(QStringLiteral("mnuSize"));
+    sizeMenu->setDefaultAction(sizeMenu->actions().constFirst());
+    auto* mediaMenu = new QMenu(nameFrame);
+    mediaMenu->setObjectName(QStringLiteral("mnuMedia"));
+    mediaMenu->addMenu(tokenMenu(QStringLiteral("[M.I] ID3 信息"),
+                                 {QStringLiteral("[M.IN] 歌曲名称"), QStringLiteral("[M.IA] 艺术家"),
+                                  QStringLiteral("[M.IL] 唱片标题"), QStringLiteral("[M.IY] 年代"),
+                                  QStringLiteral("[M.IG] 流派"), QStringLiteral("[M.IR] 备注")},
+                                 mediaMenu, toName));
+    auto* otherMenu = new QMenu(nameFrame);
+    otherMenu->setObjectName(QStringLiteral("mnuOther"));
+    otherMenu->addMenu(tokenMenu(QStringLiteral("[O.A] 属性"),
+                                 {QStringLiteral("[O.AN] 属性值"), QStringLiteral("[O.AA] 存档"),
+                                  QStringLiteral("[O.AR] 只读"), QStringLiteral("[O.AH] 隐藏"),
+                                  QStringLiteral("[O.AS] 系统"), QStringLiteral("[O.AC] 压缩(NTFS)"),
+                                  QStringLiteral("[O.AE] 加密(NTFS)")},
+                                 otherMenu, toName));
+    otherMenu->addMenu(tokenMenu(QStringLiteral("[O.N] 文件名称"),
+                                 {QStringLiteral("[O.NO] DOS 文件名"), QStringLiteral("[O.NF] 文件夹名称")},
+                                 otherMenu, toName));
+    const QString typeCaption = QStringLiteral("[O.T] 文件类型");
+    otherMenu->addAction(typeCaption, [toName, typeCaption] { toName(typeCaption); });
+
+    struct TokenButton {
+        const char* caption;
+        const char* name;
+        QMenu* menu;
+    };
+    const TokenButton tokenButtons[] = {
+        {"[N] 名称", "cmdTokenN", nullptr},   {"[D] 日期", "cmdTokenD", dateMenu},
+        {"[C] 序号", "cmdTokenC", nullptr},   {"[S] 大小", "cmdTokenS", sizeMenu},
+        {"[M] 媒体", "cmdTokenM", mediaMenu}, {"[O] 其它", "cmdTokenO", otherMenu},
+    };
+    int column = 0;
+    for (const TokenButton& t : tokenButtons) {
+        const QString caption = QString::fromUtf8(t.caption);
+        auto* b = button(caption, QString::fromLatin1(t.name), nameFrame);
+        if (t.menu)
+            b->setMenu(t.menu);
+        else
+            connect(b, &QPushButton::clicked, this, [toName, caption] { toName(caption); });
+        nameLayout->addWidget(b, 1, column++);
+    }
+
+    auto* presets = new QMenu(more);
+    presets->setObjectName(QStringLiteral("mnuPresets"));
+    const std::pair<const char*, const char*> presetPairs[] = {
+        {"文件名 (编号)  示例:新建文件 (1)", "[N] ([C])"},
+        {"文件名 文件大小  示例:歌曲 3.5M", "[N] [S.A]"},
+        {"歌曲名 - 歌手名  示例:晴天 - Maruvo", "[M.IN] - [M.IA]"},
+        {"歌曲名 - 专辑名  示例:晴天 - Selvane", "[M.IN] - [M.IL]"},
+        {"歌手名 - 专辑名 - 歌曲名  示例:Maruvo - Selvane - 晴天", "[M.IA] - [M.IL] - [M.IN]"},
+    };
+    for (const auto& [description, rule] : presetPairs) {
+        const QString r = QString::fromUtf8(rule);
+        presets->addAction(QString::fromUtf8(description), [this, r] { m_txtReFileName->setText(r); });
+        presets->addAction(r, [this, r] { m_txtReFileName->setText(r); });
+    }
+    more->setMenu(presets);
+    grid->addWidget(nameFrame, 0, 0, 1, 2);
+
+    auto* extFrame = new QGroupBox(QStringLiteral("扩展名"), frames);
+    auto* extLayout = new QHBoxLayout(extFrame);
+    m_txtReExtName = new QLineEdit(QStringLiteral("[E]"), extFrame);
+    m_txtReExtName->setObjectName(QStringLiteral("txtReExtName"));
+    extLayout->addWidget(m_txtReExtName, 1);
+    const auto toExt = insertInto(&m_txtReExtName);
+    for (auto [caption, name] : {std::pair{"[E] 扩展名", "cmdTokenE"}, {"[C] 序号  ", "cmdTokenExtC"}}) {
+        const QString c = QString::fromUtf8(caption);
+        auto* b = button(c, QString::fromLatin1(name), extFrame);
+        connect(b, &QPushButton::clicked, this, [toExt, c] { toExt(c); });
+        extLayout->addWidget(b);
+    }
+    grid->addWidget(extFrame, 0, 2);
+
+    auto* findFrame = new QGroupBox(QStringLiteral("查找/替换"), frames);
+    auto* findLayout = new QGridLayout(findFrame);
+    for (int i = 0; i < 2; ++i) {
+        m_txtReplace[i] = new QLineEdit(findFrame);
+        m_txtReplace[i]->setObjectName(QStringLiteral("txtReplace%1").arg(i));
+        findLayout->addWidget(
+            new QLabel(i == 0 ? QStringLiteral("查找:") : QStringLiteral("替换:"), findFrame), i, 0);
+        findLayout->addWidget(m_txtReplace[i], i, 1);
+    }
+    grid->addWidget(findFrame, 1, 0);
+
+    auto* caseFrame = new QGroupBox(QStringLiteral("大小写"), frames);
+    auto* caseLayout = new QVBoxLayout(caseFrame);
+    m_cbCase = new QComboBox(caseFrame);
+    m_cbCase->setObjectName(QStringLiteral("cbCase"));
+    m_cbCase->addItems({QStringLiteral("不变"), QStringLiteral("全部大写"), QStringLiteral("全部小写"),
+                        QStringLiteral("首字母大写")});
+    caseLayout->addWidget(m_cbCase);
+    caseLayout->addStretch();
+    grid->addWidget(caseFrame, 1, 1);
+
+    auto* counterFrame = new QGroupBox(QStringLiteral("序号设置 [C]"), frames);
+    auto* counterLayout = new QGridLayout(counterFrame);
+    const int limits[2][2] = {{-99999, 99999}, {-100, 100}};
+    for (int i = 0; i < 2; ++i) {
+        m_txtFileNum[i] = new QLineEdit(QStringLiteral("1"), counterFrame);
+        m_txtFileNum[i]->setObjectName(QStringLiteral("txtFileNum%1").arg(i));
+        m_txtFileNum[i]->setMaxLength(i == 0 ? 6 : 4);
+        counterLayout->addWidget(
+            new QLabel(i == 0 ? QStringLiteral("起始值:") : QStringLiteral("增量:"), counterFrame), i, 0);
+        counterLayout->addWidget(m_txtFileNum[i], i, 1);
+        counterLayout->addWidget(upDown(m_txtFileNum[i], limits[i][0], limits[i][1],
+                                        QStringLiteral("udFileNum%1").arg(i), counterFrame),
+                                 i, 2);
+        connect(m_txtFileNum[i], &QLineEdit::textChanged, this, [this, i] { counterChanged(i); });
+    }
+    counterLayout->addWidget(new QLabel(QStringLiteral("位数:"), counterFrame), 0, 3);
+    m_cbFileNum = new QComboBox(counterFrame);
+    m_cbFileNum->setObjectName(QStringLiteral("cbFileNum"));
+    for (int digits = 1; digits <= 10; ++digits)
+        m_cbFileNum->addItem(QString::number(digits));
+    counterLayout->addWidget(m_cbFileNum, 0, 4);
+    grid->addWidget(counterFrame, 1, 2);
+
+    for (QLineEdit* box : {m_txtReFileName, m_txtReExtName, m_txtReplace[0], m_txtReplace[1]})
+        connect(box, &QLineEdit::textChanged, this, &BatchRenameWindow::preview);
+    connect(m_cbCase, &QComboBox::currentIndexChanged, this, &BatchRenameWindow::preview);
+    connect(m_cbFileNum, &QComboBox::currentIndexChanged, this, &BatchRenameWindow::preview);
+    return frames;
+}
+
+void BatchRenameWindow::appendToken(QLineEdit* box, const QString& caption) {
+    box->setText(box->text() + tokenOf(caption));
+}
+
+void BatchRenameWindow::counterChanged(int which) {
+    QLineEdit* box = m_txtFileNum[which];
+    const QString shown = QString::number(counterBoxValue(box->text()));
+    if (box->text() != shown) {
+        box->setText(shown); // comes back here once more, and then previews
+        return;
+    }
+    preview();
+}
+
+RuleSet BatchRenameWindow::currentRules() const {
+    RuleSet rules;
+    rules.nameRule = m_txtReFileName->text();
+    rules.extensionRule = m_txtReExtName->text();
+    rules.findText = m_txtReplace[0]->text();
+    rules.replaceText = m_txtReplace[1]->text();
+    rules.caseMode = CaseMode(std::max(0, m_cbCase->currentIndex()));
+    rules.counterStart = counterBoxValue(m_txtFileNum[0]->text());
+    rules.counterIncrement = counterBoxValue(m_txtFileNum[1]->text());
+    rules.counterDigits = std::max(0, m_cbFileNum->currentIndex()) + 1;
+    return rules;
+}
+
+void BatchRenameWindow::preview() {
+    if (m_previewHeld)
+        return;
+    const QStringList current = m_model->currentNames();
+    const NameExpander expander(currentRules(), m_main.fileSystem(), m_tags);
+    const QStringList names = expander.expandAll(m_folder, current);
+    QSet<QString> existing;
+    const platform::FolderListing listing = platform::listFolder(m_folder, true);
+    existing.reserve(qsizetype(listing.entries.size()));
+    for (const platform::FolderEntry& entry : listing.entries)
+        existing.insert(entry.name);
+    m_model->setPreview(names, checkNewNames(current, names, existing));
+}
+
+RenameListModel::Row BatchRenameWindow::rowFor(const QString& name) const {
+    RenameListModel::Row row;
+    row.newName = name;
+    row.currentName = name;
+    row.folder = m_folder;
+    if (const auto facts = m_main.fileSystem().fileFacts(joinPath(m_folder, name))) {
+        row.sizeText = groupedBytes(facts->size);
+        row.modifiedText = QLocale::system().toString(facts->modified, QLocale::ShortFormat);
+    }
+    return row;
+}
+
+void BatchRenameWindow::refreshFacts(int i) {
+    const RenameListModel::Row fresh = rowFor(m_model->row(i).currentName);
+    m_model->setFacts(i, fresh.sizeText, fresh.modifiedText);
+}
+
+void BatchRenameWindow::start() {
+    const int count = m_model->count();
+    if (count == 0)
+        return;
+    core::ProgressBox& progress = m_main.progressBox();
+    progress.show(QStringLiteral("正在重命名..."), kTitle, false, 0);
+
+    // From the last row to the first.
+    std::vector<Move> moves;
+    moves.reserve(size_t(count));
+    for (int row = count - 1; row >= 0; --row)
+        moves.push_back({m_model->row(row).currentName, m_model->row(row).newName});
+    QElapsedTimer sinceText;
+    const BatchResult result = runRenames(m_main.fileSystem(), m_folder, moves, [&](int index) {
+        // The box shows the file in hand without repainting for every one of thousands.
+        if (sinceText.isValid() && sinceText.elapsed() < 40)
+            return;
+        sinceText.start();
+        progress.setText(moves[size_t(index)].from + QStringLiteral(" -> ") + moves[size_t(index)].to);
+    });
+
+    // The record keeps the rows' bottom-up order even where a parked file arrived last, so
+    // that a reload lists them as they stood.
+    if (!result.completed.empty()) {
+        m_undo.clear();
+        for (size_t index = 0; index < moves.size(); ++index) {
+            if (result.outcomes[index].ok)
+                m_undo.append({moves[index].from, moves[index].to});
+        }
+    }
+    std::vector<char> remove(size_t(count), 0);
+    for (size_t index = 0; index < moves.size(); ++index) {
+        const int row = count - 1 - int(index);
+        const MoveOutcome& outcome = result.outcomes[index];
+        if (outcome.ok)
+            remove[size_t(row)] = 1;
+        else if (outcome.nameNow != moves[index].from)
+            m_model->setCurrentName(row, outcome.nameNow); // the list names the file where it is
+    }
+    m_model->removeRows(remove);
+    preview();
+
+    m_cmdUndo->setEnabled(true);
+    m_cmdReload->setEnabled(true);
+    if (m_model->count() > 0)
+        m_main.prompts().message(kTitle,
+                                 QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名."),
+                                 core::MessageIcon::Warning);
+    else
+        m_cmdStart->setEnabled(false);
+    m_main.refreshLists();
+    progress.close();
+}
+
+void BatchRenameWindow::undo() {
+    if (m_undo.isEmpty())
+        return;
+    QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n");
+    for (const Pair& pair : std::as_const(m_undo))
+        question += pair.before + QStringLiteral(" -> ") + pair.after + QLatin1Char('\n');
+    if (m_main.prompts().message(QStringLiteral("撤销"), question, core::MessageIcon::Question,
+                                 core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+        return;
+
+    std::vector<Move> moves;
+    moves.reserve(size_t(m_undo.size()));
+    for (const Pair& pair : std::as_const(m_undo))
+        moves.push_back({pair.after, pair.before});
+    const BatchResult result = runRenames(m_main.fileSystem(), m_folder, moves);
+    QString failures;
+    for (qsizetype i = 0; i < m_undo.size(); ++i) {
+        Pair& pair = m_undo[i];
+        const MoveOutcome& outcome = result.outcomes[size_t(i)];
+        if (outcome.ok) {
+            pair.after = pair.before;
+        } else {
+            failures += pair.before + QStringLiteral(" <- ") + pair.after + QLatin1Char('\n');
+            pair.after = outcome.nameNow;
+        }
+    }
+    if (!failures.isEmpty())
+        m_main.prompts().message(QStringLiteral("撤销"), QStringLiteral("以下操作没有执行成功:\n") + failures,
+                                 core::MessageIcon::Warning);
+    m_main.refreshLists();
+    reload();
+}
+
+void BatchRenameWindow::reload() {
+    if (m_undo.isEmpty() || (m_undo.size() == 1 && m_undo.constFirst().after.isEmpty()))
+        return;
+    std::vector<RenameListModel::Row> rows;
+    for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
+        rows.push_back(rowFor(m_undo.at(i).after));
+    m_model->append(std::move(rows));
+    preview();
+    m_cmdStart->setEnabled(true);
+    m_cmdUndo->setEnabled(false);
+    m_cmdReload->setEnabled(false);
+}
+
+void BatchRenameWindow::moveSelected(bool up) {
+    const int count = m_model->count();
+    if (count < 2)
+        return;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    std::vector<char> selected(size_t(count), 0);
+    for (const QModelIndex& index : selection->selectedRows())
+        selected[size_t(index.row())] = 1;
+    const int step = up ? -1 : 1;
+    for (int row = up ? 1 : count - 2; up ? row < count : row >= 0; row -= step) {
+        const int other = row + step;
+        if (selected[size_t(row)] && !selected[size_t(other)]) {
+            m_model->swapCurrentNames(row, other);
+            selected[size_t(other)] = 1;
+            selected[size_t(row)] = 0;
+        }
+    }
+    QItemSelection newSelection;
+    for (int row = 0; row < count; ++row) {
+        if (selected[size_t(row)])
+            newSelection.select(m_model->index(row, 0), m_model->index(row, 4));
+    }
+    selection->select(newSelection, QItemSelectionModel::ClearAndSelect);
+    preview();
+    for (int row = 0; row < count; ++row)
+        refreshFacts(row);
+}
+
+SchemeRecord BatchRenameWindow::currentRecord() const {
+    SchemeRecord record;
+    record.nameRule = m_txtReFileName->text();
+    record.extensionRule = m_txtReExtName->text();
+    record.findText = m_txtReplace[0]->text();
+    record.replaceText = m_txtReplace[1]->text();
+    record.caseIndex = qint16(std::max(0, m_cbCase->currentIndex()));
+    record.counterStart = schemeCounter(counterBoxValue(m_txtFileNum[0]->text()));
+    record.counterIncrement = schemeCounter(counterBoxValue(m_txtFileNum[1]->text()));
+    record.digitsIndex = qint16(std::max(0, m_cbFileNum->currentIndex()));
+    return record;
+}
+
+void BatchRenameWindow::applyRecord(const SchemeRecord& record) {
+    if (record.caseIndex >= 0 && record.caseIndex < m_cbCase->count())
+        m_cbCase->setCurrentIndex(record.caseIndex);
+    m_txtReExtName->setText(record.extensionRule);
+    m_txtReFileName->setText(record.nameRule);
+    m_txtReplace[0]->setText(record.findText);
+    if (record.digitsIndex >= 0 && record.digitsIndex < m_cbFileNum->count())
+        m_cbFileNum->setCurrentIndex(record.digitsIndex);
+    m_txtFileNum[1]->setText(QString::number(record.counterIncrement));
+    m_txtReplace[1]->setText(record.replaceText);
+    m_txtFileNum[0]->setText(QString::number(record.counterStart));
+}
+
+bool BatchRenameWindow::saveScheme(const QString& path, const QString& title) {
+    QString error;
+    const bool saved = saveSchemeFile(path, currentRecord(), m_main.session().codePage(), &error);
+    if (m_quiet)
+        return saved;
+    if (saved)
+        m_main.prompts().message(title, QStringLiteral("保存成功!"), core::MessageIcon::Information);
+    else
+        m_main.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n") + error,
+                                 core::MessageIcon::Critical);
+    m_cbSaveConfig->setCurrentIndex(0);
+    return saved;
+}
+
+bool BatchRenameWindow::loadScheme(const QString& path, const QString& title, const QString& successText,
+                                   bool createMissing) {
+    const std::optional<SchemeRecord> record =
+        loadSchemeFile(path, m_main.session().codePage(), createMissing);
+    if (!record) {
+        if (!m_quiet)
+            m_main.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n文件错误"),
+                                     core::MessageIcon::Critical);
+        return false;
+    }
+    applyRecord(*record);
+    if (!m_quiet)
+        m_main.prompts().message(title, successText, core::MessageIcon::Information);
+    m_cbSaveConfig->setCurrentIndex(0);
+    return true;
+}
+
+void BatchRenameWindow::runSchemeOperation(int item) {
+    if (m_cbSaveConfig->currentIndex() != item)
+        m_cbSaveConfig->setCurrentIndex(item);
+    const QString fixedFile = m_main.session().installation().configPath(QStringLiteral("ReFileName.cfg"));
+    switch (item) {
+    case 1:
+        m_txtReFileName->setText(QStringLiteral("[N]"));
+        m_txtReExtName->setText(QStringLiteral("[E]"));
+        m_txtReplace[0]->clear();
+        m_txtReplace[1]->clear();
+        m_txtFileNum[0]->setText(QStringLiteral("1"));
+        m_txtFileNum[1]->setText(QStringLiteral("1"));
+        m_cbCase->setCurrentIndex(0);
+        m_cbFileNum->setCurrentIndex(0);
+        break;
+    case 2:
+        saveScheme(fixedFile, QStringLiteral("保存方案"));
+        break;
+    case 3:
+        loadScheme(fixedFile, QStringLiteral("载入方案"), QStringLiteral("载入成功!"), true);
+        break;
+    case 4: {
+        const QString path = m_main.prompts().saveFileName(
+            {QStringLiteral("保存到文件"), QStringLiteral("*.*|*.*"), QString(), QString(), true});
+        if (!path.isEmpty())
+            saveScheme(path, QStringLiteral("保存到文件"));
+        break;
+    }
+    case 5: {
+        const QString path = m_main.prompts().openFileName(
+            {QStringLiteral("加载文件"), QStringLiteral("*.*|*.*"), QString(), QString(), true});
+        if (!path.isEmpty())
+            loadScheme(path, QStringLiteral("加载文件"), QStringLiteral("加载成功!"), false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BatchRenameWindow::done(int result) {
+    if (!m_closed) {
+        m_closed = true;
+        if (core::isOn(m_main.session().config().AutoSaveRenConfig)) {
+            m_quiet = true;
+            runSchemeOperation(2);
+        }
+    }
+    QDialog::done(result);
+}
+
+} // namespace pw::rename

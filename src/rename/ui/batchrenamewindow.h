@@ -1,0 +1,95 @@
+#pragma once
+
+#include "rename/renamebatch.h"
+#include "rename/renamerules.h"
+#include "rename/renamescheme.h"
+#include "renamelistmodel.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QTreeView;
+
+namespace pw::browser {
+class MainWindow;
+}
+namespace pw::core {
+class MediaTags;
+}
+
+namespace pw::rename {
+
+// frmReFileNames: gives every file selected in the main window a new name by the rename
+// rules, shows each new name (and each that would fail) before anything is touched, renames
+// on start, undoes the last start and reloads the renamed files for further rules.
+class BatchRenameWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the window: the selected files of the main window's list, the controls, and the
+    // last scheme when the settings ask for it. Nothing is shown yet.
+    BatchRenameWindow(browser::MainWindow& main, const core::MediaTags* tags, QWidget* parent = nullptr);
+    ~BatchRenameWindow() override;
+
+    struct Pair {
+        QString before;
+        QString after;
+    };
+    const QList<Pair>& undoRecord() const { return m_undo; }
+    RenameListModel& list() { return *m_model; }
+
+    // The scheme operations of cbSaveConfig by item: 1 defaults, 2 save, 3 load, 4 save to a
+    // file, 5 load from a file. Choosing an item runs it; so does this.
+    void runSchemeOperation(int item);
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
+    void preview();
+    void start();
+    void undo();
+    void reload();
+    void moveSelected(bool up);
+
+    void done(int result) override;
+
+private:
+    void buildLayout();
+    QWidget* buildRuleFrame();
+    void appendToken(QLineEdit* box, const QString& caption);
+    void counterChanged(int which);
+    RuleSet currentRules() const;
+    SchemeRecord currentRecord() const;
+    void applyRecord(const SchemeRecord& record);
+    bool saveScheme(const QString& path, const QString& title);
+    bool loadScheme(const QString& path, const QString& title, const QString& successText,
+                    bool createMissing);
+    RenameListModel::Row rowFor(const QString& name) const;
+    void refreshFacts(int row);
+
+    browser::MainWindow& m_main;
+    const core::MediaTags* m_tags;
+    QString m_folder;
+    RenameListModel* m_model = nullptr;
+    QTreeView* m_list = nullptr;
+    QLineEdit* m_txtReFileName = nullptr;
+    QLineEdit* m_txtReExtName = nullptr;
+    QLineEdit* m_txtReplace[2] = {};
+    QLineEdit* m_txtFileNum[2] = {};
+    QComboBox* m_cbCase = nullptr;
+    QComboBox* m_cbFileNum = nullptr;
+    QComboBox* m_cbSaveConfig = nullptr;
+    QPushButton* m_cmdStart = nullptr;
+    QPushButton* m_cmdUndo = nullptr;
+    QPushButton* m_cmdReload = nullptr;
+    QPushButton* m_cmdClose = nullptr;
+    QPushButton* m_cmdListCtrl[2] = {};
+    QLabel* m_lblHelp = nullptr;
+    QList<Pair> m_undo;
+    bool m_quiet = false;
+    bool m_previewHeld = true;
+    bool m_closed = false;
+};
+
+} // namespace pw::rename

@@ -1,0 +1,30 @@
+#include "renamecommands.h"
+
+#include "batchrenamewindow.h"
+#include "browser/ui/mainwindow.h"
+
+#include <QTimer>
+
+namespace pw::rename {
+
+void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags) {
+    window.bindCommand(QStringLiteral("mnuToolsReFileNames"),
+                       [&window, tags] { openBatchRenameWindow(window, tags); });
+}
+
+void openBatchRenameWindow(browser::MainWindow& window, const core::MediaTags* tags) {
+    auto* dialog = new BatchRenameWindow(window, tags, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The window shows itself a moment after loading, from its own one-shot timer.
+    auto* timer = new QTimer(dialog);
+    timer->setObjectName(QStringLiteral("tmrReMenu"));
+    timer->setSingleShot(true);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog] {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    });
+    timer->start();
+}
+
+} // namespace pw::rename

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace pw::browser {
+class MainWindow;
+}
+namespace pw::core {
+class MediaTags;
+}
+
+namespace pw::rename {
+
+// Binds mnuToolsReFileNames (with its key and toolbar button) to the batch rename window.
+// tags reads the MP3 tags of the [M.*] tokens; null leaves them empty.
+void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags = nullptr);
+
+// Loads frmReFileNames over the main window; it shows itself modally once loaded and is
+// released when it closes. Also what the attributes page's cmdReFileNames runs.
+void openBatchRenameWindow(browser::MainWindow& window, const core::MediaTags* tags = nullptr);
+
+} // namespace pw::rename

@@ -1,0 +1,461 @@
+// The batch rename window over a real main window and folder, offscreen, driven by object names.
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "rename/renamescheme.h"
+#include "rename/ui/batchrenamewindow.h"
+#include "rename/ui/renamecommands.h"
+#include "support/recordingprogressbox.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::rename;
+using pw::testing::readBytes;
+using pw::testing::writeBytes;
+
+namespace {
+
+class RenameWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "files"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        files = dir.filePath(QStringLiteral("files"));
+        session.config().AutoSaveRenConfig = core::kFalse;
+        main = std::make_unique<browser::MainWindow>(session, prompts, shell);
+        session.setMainWindow(main.get());
+        main->setProgressBox(&progress);
+        main->applySettings(core::ApplySettingsMode::RefreshLists);
+    }
+
+    // Files hold their first name, so a test can follow them.
+    void make(const QStringList& names, const QStringList& selected) {
+        for (const QString& name : names)
+            writeBytes(file(name), name.toUtf8());
+        ASSERT_TRUE(main->goToFolder(files));
+        main->refreshLists();
+        browser::FileListModel& list = main->browser().files();
+        list.setSelection([](int, bool) { return false; });
+        for (const QString& name : selected) {
+            const int row = list.rowOf(name);
+            ASSERT_GE(row, 0) << name.toStdString();
+            list.setSelected(row, true);
+        }
+    }
+    QString file(const QString& name) const { return files + QLatin1Char('/') + name; }
+    QString holder(const QString& name) const { return QString::fromUtf8(readBytes(file(name))); }
+
+    BatchRenameWindow& open() {
+        window = std::make_unique<BatchRenameWindow>(*main, nullptr, main.get());
+        window->show();
+        return *window;
+    }
+    template <typename T> T* child(const QString& name) const {
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    void setText(const char* box, const QString& text) const {
+        child<QLineEdit>(QString::fromLatin1(box))->setText(text);
+    }
+    void click(const char* name) const {
+        auto* b = child<QPushButton>(QString::fromLatin1(name));
+        ASSERT_TRUE(b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QStringList column(int c) const {
+        QStringList names;
+        for (int row = 0; row < window->list().count(); ++row)
+            names << window->list().index(row, c).data().toString();
+        return names;
+    }
+    QList<NameProblem> marks() const {
+        QList<NameProblem> result;
+        for (int row = 0; row < window->list().count(); ++row)
+            result << window->list().row(row).mark.problem;
+        return result;
+    }
+    QString buttons() const {
+        QString state;
+        for (const char* name : {"cmdStart", "cmdUndo", "cmdReload"})
+            state += child<QPushButton>(QString::fromLatin1(name))->isEnabled() ? QLatin1Char('+')
+                                                                                : QLatin1Char('-');
+        return state;
+    }
+    void chooseScheme(int item) const {
+        auto* combo = child<QComboBox>(QStringLiteral("cbSaveConfig"));
+        combo->setCurrentIndex(item);
+        emit combo->activated(item);
+    }
+
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/rename-XXXXXX")};
+    core::AppSession session{
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8()};
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    pw::testing::RecordingProgressBox progress;
+    std::unique_ptr<browser::MainWindow> main;
+    std::unique_ptr<BatchRenameWindow> window;
+    QString files;
+};
+
+const QString kWarning = QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名.");
+
+TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
+    make({"a.txt", "b.TXT", "c.txt"}, {"a.txt", "c.txt"});
+    installRenameCommands(*main);
+    QAction* item = main->command(QStringLiteral("mnuToolsReFileNames"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    QWidget* shown = nullptr;
+    QTRY_VERIFY((shown = main->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) && shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("批量重命名"));
+    EXPECT_TRUE(shown->isModal());
+    auto* list = shown->findChild<QTreeView*>(QStringLiteral("lstvReFileNames"));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    QStringList headers;
+    for (int c = 0; c < 5; ++c)
+        headers << list->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"新名称", "旧名称", "大小(字节)", "修改日期", "位置"}));
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("c.txt"));
+    EXPECT_EQ(list->model()->index(1, 2).data().toString(), QStringLiteral("5"));
+    EXPECT_EQ(list->model()->index(1, 4).data().toString(), files);
+    shown->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+    QTRY_VERIFY(!main->findChild<QWidget*>(QStringLiteral("frmReFileNames")));
+}
+
+TEST_F(RenameWindowTest, EmptySelectionGivesAnEmptyListAndStartDoesNothing) {
+    make({"a.txt"}, {});
+    open();
+    EXPECT_EQ(window->list().count(), 0);
+    EXPECT_EQ(buttons(), QStringLiteral("+--"));
+    click("cmdStart");
+    EXPECT_TRUE(progress.events.isEmpty());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(RenameWindowTest, PreviewMarksClashesBeforeStartAndTheLowerRowGetsTheName) {
+    make({"a.txt", "b.txt", "c.txt", "keep.txt"}, {"a.txt", "b.txt", "c.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("same"));
+    EXPECT_EQ(column(0), (QStringList{"same.txt", "same.txt", "same.txt"}));
+    EXPECT_EQ(marks(), QList<NameProblem>(3, NameProblem::SameAsOtherRow));
+    EXPECT_FALSE(window->list().index(0, 0).data(Qt::ToolTipRole).toString().isEmpty());
+
+    setText("txtReFileName", QStringLiteral("[N]"));
+    EXPECT_EQ(marks(), QList<NameProblem>(3, NameProblem::None));
+    setText("txtReplace0", QStringLiteral("c"));
+    setText("txtReplace1", QStringLiteral("keep"));
+    EXPECT_EQ(marks(), (QList<NameProblem>{NameProblem::None, NameProblem::None, NameProblem::ExistingFile}));
+    setText("txtReplace1", QStringLiteral("x/y"));
+    EXPECT_EQ(marks().last(), NameProblem::BadCharacter);
+    setText("txtReplace0", QString());
+
+    setText("txtReFileName", QStringLiteral("same"));
+    click("cmdStart");
+    EXPECT_EQ(holder(QStringLiteral("same.txt")), QStringLiteral("c.txt"));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("b.txt"))));
+    EXPECT_EQ(column(1), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{kWarning});
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("批量重命名"));
+    EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Warning);
+    EXPECT_EQ(buttons(), QStringLiteral("+++"));
+    EXPECT_EQ(progress.events.first().caption, QStringLiteral("批量重命名"));
+    EXPECT_EQ(progress.events.first().text, QStringLiteral("正在重命名..."));
+    EXPECT_FALSE(progress.isShown());
+    EXPECT_GE(main->browser().files().rowOf(QStringLiteral("same.txt")), 0) << "the main list was refreshed";
+}
+
+TEST_F(RenameWindowTest, FailedRowsStayOnTopAfterReloadAndTheCounterNumbersAllAfresh) {
+    make({"a.txt", "b.txt", "c.txt", "d.txt", "x2.txt"}, {"a.txt", "b.txt", "c.txt", "d.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("x[C]"));
+    EXPECT_EQ(marks()[1], NameProblem::ExistingFile);
+    // Another program takes d.txt away between preview and start.
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("d.txt")), dir.filePath(QStringLiteral("d.txt"))));
+    click("cmdStart");
+    EXPECT_EQ(column(1), (QStringList{"b.txt", "d.txt"}));
+    EXPECT_EQ(holder(QStringLiteral("x1.txt")), QStringLiteral("a.txt"));
+    EXPECT_EQ(holder(QStringLiteral("x3.txt")), QStringLiteral("c.txt"));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{kWarning});
+
+    click("cmdReload");
+    EXPECT_EQ(column(1), (QStringList{"b.txt", "d.txt", "x1.txt", "x3.txt"}));
+    EXPECT_EQ(column(0), (QStringList{"x1.txt", "x2.txt", "x3.txt", "x4.txt"}));
+    EXPECT_EQ(column(2)[3], QStringLiteral("5"));
+    EXPECT_EQ(buttons(), QStringLiteral("+--"));
+}
+
+TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain) {
+    make({"a.txt", "b.txt", "c.txt"}, {"a.txt", "b.txt", "c.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_x"));
+    click("cmdStart");
+    EXPECT_EQ(window->list().count(), 0);
+    EXPECT_EQ(buttons(), QStringLiteral("-++"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    prompts.messageAnswers = {core::MessageAnswer::Cancel};
+    click("cmdUndo");
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("a_x.txt"))));
+    EXPECT_EQ(buttons(), QStringLiteral("-++"));
+
+    click("cmdUndo");
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].title, QStringLiteral("撤销"));
+    EXPECT_EQ(prompts.shown[1].buttons, core::MessageButtons::OkCancel);
+    EXPECT_EQ(
+        prompts.shown[1].text,
+        QStringLiteral("确定要撤销以下的操作吗?\n\nc.txt -> c_x.txt\nb.txt -> b_x.txt\na.txt -> a_x.txt\n"));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(holder(QString::fromLatin1(name)), QString::fromLatin1(name));
+    EXPECT_EQ(column(1), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(column(0), (QStringList{"a_x.txt", "b_x.txt", "c_x.txt"}));
+    EXPECT_EQ(buttons(), QStringLiteral("+--"));
+}
+
+TEST_F(RenameWindowTest, UndoThatCannotRenameBackSaysWhich) {
+    make({"a.txt", "b.txt"}, {"a.txt", "b.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_x"));
+    click("cmdStart");
+    writeBytes(file(QStringLiteral("a.txt")), "newcomer");
+    click("cmdUndo");
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("以下操作没有执行成功:\na.txt <- a_x.txt\n"));
+    EXPECT_EQ(holder(QStringLiteral("a_x.txt")), QStringLiteral("a.txt"));
+    EXPECT_EQ(holder(QStringLiteral("a.txt")), QStringLiteral("newcomer"));
+    EXPECT_EQ(holder(QStringLiteral("b.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(column(1), (QStringList{"a_x.txt", "b.txt"}));
+}
+
+TEST_F(RenameWindowTest, ASecondStartThatRenamesNothingKeepsTheUndoRecord) {
+    make({"a.txt", "b.txt", "b_1.txt"}, {"a.txt", "b.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_1"));
+    click("cmdStart");
+    EXPECT_EQ(column(1), QStringList{"b.txt"});
+    click("cmdStart");
+    EXPECT_EQ(column(1), QStringList{"b.txt"});
+    EXPECT_EQ(prompts.messageTexts(), (QStringList{kWarning, kWarning}));
+    ASSERT_EQ(window->undoRecord().size(), 1);
+    click("cmdUndo");
+    EXPECT_EQ(prompts.shown[2].text, QStringLiteral("确定要撤销以下的操作吗?\n\na.txt -> a_1.txt\n"));
+    EXPECT_EQ(holder(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
+}
+
+TEST_F(RenameWindowTest, SwapAndChainArriveAndUndoReversesThem) {
+    make({"1.txt", "2.txt"}, {"1.txt", "2.txt"});
+    open();
+    // 1 -> 2 and 2 -> 1.
+    setText("txtReFileName", QStringLiteral("[C]"));
+    setText("txtFileNum0", QStringLiteral("2"));
+    setText("txtFileNum1", QStringLiteral("-1"));
+    EXPECT_EQ(column(0), (QStringList{"2.txt", "1.txt"}));
+    EXPECT_EQ(marks(), QList<NameProblem>(2, NameProblem::None));
+    click("cmdStart");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(holder(QStringLiteral("1.txt")), QStringLiteral("2.txt"));
+    EXPECT_EQ(holder(QStringLiteral("2.txt")), QStringLiteral("1.txt"));
+    click("cmdUndo");
+    EXPECT_EQ(holder(QStringLiteral("1.txt")), QStringLiteral("1.txt"));
+    EXPECT_EQ(holder(QStringLiteral("2.txt")), QStringLiteral("2.txt"));
+    EXPECT_EQ(prompts.shown.size(), 1) << "only the question";
+
+    // 1 -> 2, 2 -> 3: the upper row's target is the lower row's current name.
+    setText("txtFileNum1", QStringLiteral("1"));
+    EXPECT_EQ(column(0), (QStringList{"2.txt", "3.txt"}));
+    click("cmdStart");
+    EXPECT_EQ(holder(QStringLiteral("2.txt")), QStringLiteral("1.txt"));
+    EXPECT_EQ(holder(QStringLiteral("3.txt")), QStringLiteral("2.txt"));
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), (QStringList{"2.txt", "3.txt"}));
+    click("cmdUndo");
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), (QStringList{"1.txt", "2.txt"}));
+    EXPECT_EQ(holder(QStringLiteral("1.txt")), QStringLiteral("1.txt"));
+}
+
+TEST_F(RenameWindowTest, MovingRowsChangesTheirCounters) {
+    make({"a.txt", "b.txt", "c.txt"}, {"a.txt", "b.txt", "c.txt"});
+    writeBytes(file(QStringLiteral("b.txt")), QByteArray(1234567, 'b'));
+    open();
+    setText("txtReFileName", QStringLiteral("[N] ([C])"));
+    auto* list = child<QTreeView>(QStringLiteral("lstvReFileNames"));
+    const auto select = [&](std::initializer_list<int> rows) {
+        list->selectionModel()->clear();
+        for (int row : rows)
+            list->selectionModel()->select(window->list().index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select({1});
+    click("cmdListCtrl0");
+    EXPECT_EQ(column(0), (QStringList{"b (1).txt", "a (2).txt", "c (3).txt"}));
+    EXPECT_EQ(column(2), (QStringList{"1,234,567", "5", "5"}));
+    select({0, 1});
+    click("cmdListCtrl0");
+    EXPECT_EQ(column(1), (QStringList{"b.txt", "a.txt", "c.txt"})) << "a block at the top stays";
+    click("cmdListCtrl1");
+    EXPECT_EQ(column(1), (QStringList{"c.txt", "b.txt", "a.txt"}));
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2, {}));
+}
+
+TEST_F(RenameWindowTest, CounterBoxesRoundHalvesToEvenAndArrowsStepThem) {
+    make({"a.txt"}, {"a.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("[C]"));
+    auto* start = child<QLineEdit>(QStringLiteral("txtFileNum0"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.5", "2"}, {"2.5", "2"}, {"abc", "0"}, {"12abc", "12"}, {"", "0"}, {"-3.5", "-4"},
+    };
+    for (auto [typed, shown] : cases) {
+        start->setText(QString::fromLatin1(typed));
+        EXPECT_EQ(start->text(), QString::fromLatin1(shown)) << typed;
+        EXPECT_EQ(column(0).first(), QString::fromLatin1(shown) + QStringLiteral(".txt")) << typed;
+    }
+    start->setText(QStringLiteral("99998"));
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(child<QToolButton>(QStringLiteral("udFileNum0Up")), Qt::LeftButton);
+    EXPECT_EQ(start->text(), QStringLiteral("99999"));
+    child<QComboBox>(QStringLiteral("cbFileNum"))->setCurrentIndex(5);
+    EXPECT_EQ(column(0).first(), QStringLiteral("099999.txt"));
+}
+
+TEST_F(RenameWindowTest, TokenButtonsMenusAndPresetsAppendTheirTokens) {
+    make({"a.txt"}, {"a.txt"});
+    open();
+    auto* name = child<QLineEdit>(QStringLiteral("txtReFileName"));
+    name->clear();
+    click("cmdTokenN");
+    click("cmdTokenC");
+    const auto pick = [&](const char* menu, const QString& caption) {
+        for (QAction* action : child<QMenu>(QString::fromLatin1(menu))->actions()) {
+            if (action->text() == caption) {
+                action->trigger();
+                return;
+            }
+            if (action->menu()) {
+                for (QAction* inner : action->menu()->actions()) {
+                    if (inner->text() == caption) {
+                        inner->trigger();
+                        return;
+                    }
+                }
+            }
+        }
+        ADD_FAILURE() << caption.toStdString();
+    };
+    pick("mnuDate", QStringLiteral("[D.Mh] 时"));
+    pick("mnuSize", QStringLiteral("[S.A] <自动>"));
+    pick("mnuMedia", QStringLiteral("[M.IG] 流派"));
+    pick("mnuOther", QStringLiteral("[O.AE] 加密(NTFS)"));
+    pick("mnuOther", QStringLiteral("[O.T] 文件类型"));
+    EXPECT_EQ(name->text(), QStringLiteral("[N][C][D.Mh][S.A][M.IG][O.AE][O.T]"));
+    EXPECT_EQ(child<QMenu>(QStringLiteral("mnuSize"))->defaultAction()->text(),
+              QStringLiteral("[S.A] <自动>"));
+    auto* ext = child<QLineEdit>(QStringLiteral("txtReExtName"));
+    click("cmdTokenExtC");
+    EXPECT_EQ(ext->text(), QStringLiteral("[E][C]"));
+
+    const QList<QAction*> presets = child<QMenu>(QStringLiteral("mnuPresets"))->actions();
+    ASSERT_EQ(presets.size(), 10);
+    presets[4]->trigger();
+    EXPECT_EQ(name->text(), QStringLiteral("[M.IN] - [M.IA]"));
+    presets[3]->trigger();
+    EXPECT_EQ(name->text(), QStringLiteral("[N] [S.A]"));
+    EXPECT_EQ(column(0).first(), QStringLiteral("a 5 字节.txt1"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("lblHelp"))->toolTip(), QStringLiteral("如何输入\"[]\"?"));
+}
+
+TEST_F(RenameWindowTest, SchemesSaveLoadAndTravelThroughFiles) {
+    make({"a.txt"}, {"a.txt"});
+    open();
+    const QString fixed = session.installation().configPath(QStringLiteral("ReFileName.cfg"));
+    chooseScheme(3);
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("保存/加载失败!\n文件错误"));
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
+    EXPECT_TRUE(QFile::exists(fixed)) << "a missing scheme file is created empty";
+
+    chooseScheme(2);
+    EXPECT_EQ(readBytes(fixed).size(), 32);
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("保存成功!"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("cbSaveConfig"))->currentIndex(), 0);
+
+    setText("txtReFileName", QStringLiteral("新[C]"));
+    setText("txtFileNum0", QStringLiteral("40000"));
+    child<QComboBox>(QStringLiteral("cbCase"))->setCurrentIndex(2);
+    const QString exported = dir.filePath(QStringLiteral("exported.scheme"));
+    prompts.fileAnswers = {exported};
+    chooseScheme(4);
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("保存到文件"));
+    const std::optional<SchemeRecord> saved = decodeScheme(readBytes(exported), session.codePage());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->nameRule, QStringLiteral("新[C]"));
+    EXPECT_EQ(saved->counterStart, 0) << "beyond 16 bits";
+    EXPECT_EQ(saved->caseIndex, 2);
+
+    chooseScheme(1);
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("txtReFileName"))->text(), QStringLiteral("[N]"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("cbCase"))->currentIndex(), 0);
+
+    // A stored list index outside the list leaves that box alone.
+    SchemeRecord odd = *saved;
+    odd.digitsIndex = 12;
+    odd.counterStart = 7;
+    writeBytes(exported, encodeScheme(odd, session.codePage()));
+    child<QComboBox>(QStringLiteral("cbFileNum"))->setCurrentIndex(2);
+    prompts.fileAnswers = {exported};
+    chooseScheme(5);
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("加载成功!"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("txtReFileName"))->text(), QStringLiteral("新[C]"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("txtFileNum0"))->text(), QStringLiteral("7"));
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("cbFileNum"))->currentIndex(), 2);
+    EXPECT_EQ(column(0).first(), QStringLiteral("新007.txt"));
+
+    const int before = int(prompts.shown.size());
+    chooseScheme(5); // cancelled
+    EXPECT_EQ(prompts.shown.size(), before + 1);
+}
+
+TEST_F(RenameWindowTest, TheLastRulesComeBackSilentlyWhenAutomaticSavingIsOn) {
+    session.config().AutoSaveRenConfig = core::kTrue;
+    make({"a.txt"}, {"a.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_[C]"));
+    click("cmdClose");
+    const QString fixed = session.installation().configPath(QStringLiteral("ReFileName.cfg"));
+    SchemeRecord expected;
+    expected.nameRule = QStringLiteral("[N]_[C]");
+    EXPECT_EQ(readBytes(fixed), encodeScheme(expected, session.codePage()));
+
+    open();
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("txtReFileName"))->text(), QStringLiteral("[N]_[C]"));
+    EXPECT_EQ(column(0).first(), QStringLiteral("a_1.txt"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // An emptied scheme file fails silently, and the defaults stay.
+    writeBytes(fixed, QByteArray());
+    open();
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("txtReFileName"))->text(), QStringLiteral("[N]"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+} // namespace
