@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/appconfig.h"
+#include "core/prompts.h"
 
 #include <QStringList>
 
@@ -40,10 +41,24 @@ struct PreferencesModel {
     std::array<bool, 7> chkReConfigs{};
 
     // Fills every control from the record; a flag counts as ticked only when it is -1.
+    // An empty type list gives no rows (an empty row would match every name without an
+    // extension), and a damaged record whose partner tables differ in length is cut to the
+    // shorter, so the dialog can always be closed.
     void fillFrom(const core::AppConfig& config);
+    // Both character tables have a partner for every row.
+    bool pairsMatch() const;
+    // Closing: the search address, the "open with" arguments and the antivirus command are
+    // taken whatever happens; the type lists and character tables only when the pairs
+    // match. Returns false (and keeps the dialog open) when they do not.
+    bool takeOverOnClose(core::AppConfig& config) const;
     // "全部选择": every group box takes its state.
     void selectAllRestoreGroups(bool selected);
 };
+
+// "设置启动密码(*)": the old password first (when one is set), then the new one twice, so a
+// typo in hidden input cannot lock the user out. An empty answer or cancel removes the
+// password. Returns true when the stored value changed.
+bool changeStartPassword(core::AppConfig& config, core::UserPrompts& prompts);
 
 // One row per character, as the character tables are shown.
 QStringList charactersAsRows(const QString& text);

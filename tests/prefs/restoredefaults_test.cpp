@@ -173,7 +173,7 @@ TEST(PreferencesModel, FilledFromTheRecord) {
     EXPECT_FALSE(m.obFSLScanPart);
     EXPECT_EQ(m.lstFileType[0], (QStringList{"txt", "ini", "inf", "log"}));
     EXPECT_EQ(m.lstFileType[2].size(), 18);
-    EXPECT_EQ(m.lstFileType[3], QStringList{QString()}) << "an empty text gives one empty row";
+    EXPECT_TRUE(m.lstFileType[3].isEmpty()) << "an empty row would match every name without an extension";
     EXPECT_EQ(m.lstSBC.size(), 93);
     EXPECT_EQ(m.lstCHSInterpunction.size(), 34);
     EXPECT_EQ(m.lstENGInterpunction.at(16), QStringLiteral("\\"));

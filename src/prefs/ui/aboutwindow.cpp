@@ -2,14 +2,21 @@
 
 #include "core/codepage.h"
 #include "core/mainwindowaccess.h"
+#include "core/productinfo.h"
+#include "prefs/ui/donatewindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include <optional>
 
 #ifndef PW_BUILD_NUMBER
 #define PW_BUILD_NUMBER 0
@@ -25,13 +32,21 @@ constexpr int kWidthTwips = 6300;
 constexpr int kFullHeightTwips = 6900;
 constexpr int kSplashHeightTwips = 4200;
 
-QString readDocument(const QString& path, const core::CodePage& codePage) {
+// Empty optional when the document cannot be read (the text box then keeps its text).
+std::optional<QString> readDocument(const QString& path, const core::CodePage& codePage) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
+        return std::nullopt;
     const QByteArray bytes = file.readAll();
     return core::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : codePage.decode(bytes);
 }
+
+const QString kShowKeys = QStringLiteral("显示快捷键列表");
+const QString kShowThanks = QStringLiteral("显示感谢名单");
+const QString kShowHistory = QStringLiteral("显示软件历史");
+const QString kLinkStyle = QStringLiteral("color: %1; text-decoration: underline;");
 
 } // namespace
 
@@ -41,7 +56,8 @@ QString AboutWindow::titleText() {
 
 AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& codePage, bool topmost,
                          QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), m_installFolder(installFolder),
+      m_codePage(codePage) {
     setObjectName(QStringLiteral("frmAbout"));
     // Never shown (the window has no caption bar), but tells it apart from the main window.
     setWindowTitle(QStringLiteral("关于 Pathwick"));
@@ -73,8 +89,9 @@ AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& cod
     m_txtSoftInfo->setReadOnly(true);
     m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
                                twipsToPixels(2300));
-    m_txtSoftInfo->setPlainText(readDocument(installFolder + QStringLiteral("/History.txt"), codePage));
+    loadDocument(QStringLiteral("History.txt"));
     m_txtSoftInfo->hide();
+    m_lblTitle->installEventFilter(this);
 
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
@@ -92,6 +109,158 @@ void AboutWindow::showAsSplash() {
 void AboutWindow::setBootInfo(const QString& text) {
     m_lblBootInfo->setText(text);
     QApplication::processEvents();
+}
+
+bool AboutWindow::loadDocument(const QString& fileName) {
+    const std::optional<QString> text =
+        readDocument(m_installFolder + QLatin1Char('/') + fileName, m_codePage);
+    if (!text)
+        return false;
+    m_txtSoftInfo->setPlainText(*text);
+    return true;
+}
+
+QLabel* AboutWindow::addLabel(const QString& text, const char* objectName, const QRect& twips) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setGeometry(twipsToPixels(twips.x()), twipsToPixels(twips.y()), twipsToPixels(twips.width()),
+                       twipsToPixels(twips.height()));
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    label->installEventFilter(this);
+    label->show();
+    return label;
+}
+
+void AboutWindow::prepareAbout(core::UserPrompts& prompts, core::Shell& shell) {
+    m_prompts = &prompts;
+    m_shell = &shell;
+    setFixedHeight(twipsToPixels(kFullHeightTwips));
+    m_lblBootInfo->hide();
+    m_txtSoftInfo->show();
+
+    auto* terms = addLabel(QStringLiteral("本软件为免费软件,使用前请阅读最终用户使用许可协议.\n"
+                                          "未经作者许可,不得将本软件用于商业目的."),
+                           "lblTerms", QRect(360, 2000, 3600, 700));
+    terms->setWordWrap(true);
+    const QStringList resources = {QStringLiteral("控件资源:"), QStringLiteral("Macromedia ShockwaveFlash"),
+                                   QStringLiteral("Microsoft Windows Media Player"),
+                                   QStringLiteral("NCT ImageStudio ActiveXDlls")};
+    auto* controls =
+        addLabel(resources.join(QLatin1Char('\n')), "lblControls", QRect(4000, 2000, 2200, 1100));
+    controls->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_lblMail =
+        addLabel(QString::fromLatin1(core::kAuthorMailAddress), "lblMail", QRect(360, 2800, 3000, 300));
+    m_lblBlog =
+        addLabel(QString::fromLatin1(core::kAuthorBlogAddress), "lblBlog", QRect(360, 3150, 3000, 300));
+    m_lblDonate = addLabel(QStringLiteral("捐助"), "lblDonate", QRect(360, 3500, 1200, 300));
+    for (QLabel* link : {m_lblMail, m_lblBlog, m_lblDonate})
+        link->setCursor(Qt::PointingHandCursor);
+
+    m_commandLabels = {addLabel(QStringLiteral("系统信息"), "lblSysInfo", QRect(360, 6620, 1200, 260)),
+                       addLabel(kShowKeys, "lblShowList", QRect(1800, 6620, 2000, 260)),
+                       addLabel(QStringLiteral("关闭"), "lblClose", QRect(5100, 6620, 840, 260))};
+    m_lblShowList = m_commandLabels.at(1);
+    for (QLabel* command : m_commandLabels) {
+        command->setAlignment(Qt::AlignCenter);
+        command->setCursor(Qt::PointingHandCursor);
+    }
+    resetPointerEffects();
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    move(screen.center() - rect().center());
+}
+
+void AboutWindow::resetPointerEffects() {
+    for (QLabel* command : m_commandLabels)
+        command->setFrameStyle(QFrame::NoFrame);
+    if (m_lblMail) {
+        m_lblMail->setStyleSheet(kLinkStyle.arg(QStringLiteral("#808080")));
+        m_lblBlog->setStyleSheet(kLinkStyle.arg(QStringLiteral("#808080")));
+        m_lblDonate->setStyleSheet(kLinkStyle.arg(QStringLiteral("#c00000")));
+    }
+}
+
+void AboutWindow::labelClicked(QLabel* label) {
+    if (label == m_lblTitle) {
+        ++m_titleClicks;
+        QFont font = m_lblTitle->font();
+        font.setBold(m_titleClicks >= 5);
+        font.setUnderline(m_titleClicks >= 10);
+        font.setItalic(m_titleClicks >= 20);
+        m_lblTitle->setFont(font);
+        return;
+    }
+    if (!m_shell)
+        return;
+    const QString name = label->objectName();
+    if (label == m_lblMail)
+        m_shell->openDocument(QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress));
+    else if (label == m_lblBlog)
+        m_shell->openDocument(QString::fromLatin1(core::kAuthorBlogAddress));
+    else if (label == m_lblDonate)
+        showDonation();
+    else if (name == QLatin1String("lblShowList"))
+        cycleDocument();
+    else if (name == QLatin1String("lblSysInfo"))
+        startSystemInformation();
+    else if (name == QLatin1String("lblClose"))
+        close();
+}
+
+void AboutWindow::cycleDocument() {
+    const QString caption = m_lblShowList->text();
+    if (caption == kShowKeys) {
+        loadDocument(QStringLiteral("ShortcutKey.txt"));
+        m_lblShowList->setText(kShowThanks);
+    } else if (caption == kShowThanks) {
+        loadDocument(QStringLiteral("Thanks.txt"));
+        m_lblShowList->setText(kShowHistory);
+    } else {
+        loadDocument(QStringLiteral("History.txt"));
+        m_lblShowList->setText(kShowKeys);
+    }
+}
+
+void AboutWindow::startSystemInformation() {
+    static const char* const kPrograms[] = {"hardinfo", "gnome-system-monitor", "plasma-systemmonitor",
+                                            "mate-system-monitor", "xfce4-taskmanager"};
+    for (const char* name : kPrograms) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!program.isEmpty() && m_shell->startProcess(program, {}))
+            return;
+    }
+    m_prompts->message(QStringLiteral("系统信息"), QStringLiteral("此时系统信息不可用"),
+                       core::MessageIcon::None);
+}
+
+void AboutWindow::showDonation() {
+    auto* donate = new DonateWindow(*m_prompts, *m_shell, parentWidget());
+    donate->setAttribute(Qt::WA_DeleteOnClose);
+    close();
+    donate->show();
+}
+
+bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        labelClicked(label);
+        return true;
+    case QEvent::Enter:
+        if (m_commandLabels.contains(label))
+            label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        else if (label == m_lblMail || label == m_lblBlog || label == m_lblDonate)
+            label->setStyleSheet(kLinkStyle.arg(QStringLiteral("#c0c0ff")));
+        break;
+    case QEvent::Leave:
+        resetPointerEffects();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AboutWindow::paintEvent(QPaintEvent*) {

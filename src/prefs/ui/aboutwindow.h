@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/codepage.h"
+#include "core/prompts.h"
+#include "core/shell.h"
 
 #include <QDialog>
 
@@ -21,6 +23,10 @@ public:
     // Splash form: 4200 twips high, the status label showing.
     void showAsSplash();
     void setBootInfo(const QString& text);
+    // About form: the whole window with the text box, the links and the command labels.
+    // The caller then shows it modally.
+    void prepareAbout(core::UserPrompts& prompts, core::Shell& shell);
+    QPlainTextEdit* txtSoftInfo() const { return m_txtSoftInfo; }
 
     QLabel* lblBootInfo() const { return m_lblBootInfo; }
     QLabel* lblTitle() const { return m_lblTitle; }
@@ -29,8 +35,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* addLabel(const QString& text, const char* objectName, const QRect& twips);
+    void labelClicked(QLabel* label);
+    void cycleDocument();
+    void startSystemInformation();
+    void showDonation();
+    void resetPointerEffects();
+    bool loadDocument(const QString& fileName);
+
+    QString m_installFolder;
+    core::CodePage m_codePage;
+    core::UserPrompts* m_prompts = nullptr;
+    core::Shell* m_shell = nullptr;
+    int m_titleClicks = 0;
+    QList<QLabel*> m_commandLabels;
+    QLabel* m_lblMail = nullptr;
+    QLabel* m_lblBlog = nullptr;
+    QLabel* m_lblDonate = nullptr;
+    QLabel* m_lblShowList = nullptr;
     QLabel* m_lblTitle;
     QLabel* m_lblBootInfo;
     QPlainTextEdit* m_txtSoftInfo;

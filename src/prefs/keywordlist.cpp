@@ -1,0 +1,68 @@
+#include "keywordlist.h"
+
+#include "core/atomicfile.h"
+#include "core/listfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace pw::prefs {
+
+QStringList splitKeywordText(const QString& text) {
+    QStringList rows;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    const QChar* data = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = data[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        rows.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < size && data[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        rows.append(text.mid(start));
+    return rows;
+}
+
+KeywordFileResult importKeywordFile(const QString& path, const core::CodePage& codePage) {
+    KeywordFileResult result;
+    const QFileInfo info(path);
+    // A FIFO or device would block the window for good.
+    if (info.exists() && !info.isFile()) {
+        result.error = QStringLiteral("不是普通文件");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.rows = splitKeywordText(codePage.decodeDocument(bytes));
+    result.ok = true;
+    return result;
+}
+
+bool exportKeywordFile(const QString& path, const QStringList& rows, const core::CodePage& codePage,
+                       QString* error) {
+    return core::writeFileAtomically(path, core::serializeTextList(rows, codePage), error);
+}
+
+QStringList scanKeywords(const QStringList& rows) {
+    QStringList keywords;
+    keywords.reserve(rows.size());
+    for (const QString& row : rows) {
+        if (!row.isEmpty())
+            keywords.append(row);
+    }
+    return keywords;
+}
+
+} // namespace pw::prefs

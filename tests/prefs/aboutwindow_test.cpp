@@ -1,0 +1,74 @@
+#include "core/productinfo.h"
+#include "prefs/ui/aboutwindow.h"
+#include "prefs/ui/donatewindow.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pw::prefs;
+
+TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/about-XXXXXX"));
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")), "history");
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("ShortcutKey.txt")), "keys");
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::core::CodePage::utf8(), false);
+    about->prepareAbout(prompts, shell);
+    about->show();
+    EXPECT_FALSE(about->lblBootInfo()->isVisible());
+    EXPECT_TRUE(about->txtSoftInfo()->isVisible());
+    EXPECT_EQ(about->txtSoftInfo()->toPlainText(), QStringLiteral("history"));
+
+    auto* showList = about->findChild<QLabel*>(QStringLiteral("lblShowList"));
+    const struct {
+        const char* caption;
+        const char* text;
+    } cycle[] = {{"显示感谢名单", "keys"}, {"显示软件历史", "keys"}, {"显示快捷键列表", "history"}};
+    for (const auto& step : cycle) {
+        QTest::mouseClick(showList, Qt::LeftButton);
+        EXPECT_EQ(showList->text(), QString::fromUtf8(step.caption));
+        EXPECT_EQ(about->txtSoftInfo()->toPlainText(), QString::fromUtf8(step.text))
+            << "a missing Thanks.txt leaves the text as it was";
+    }
+
+    for (int click = 1; click <= 20; ++click) {
+        QTest::mouseClick(about->lblTitle(), Qt::LeftButton);
+        const QFont font = about->lblTitle()->font();
+        EXPECT_EQ(font.bold(), click >= 5) << click;
+        EXPECT_EQ(font.underline(), click >= 10) << click;
+        EXPECT_EQ(font.italic(), click >= 20) << click;
+    }
+
+    QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("lblMail")), Qt::LeftButton);
+    EXPECT_EQ(shell.opened,
+              QStringList{QStringLiteral("mailto:") + QString::fromLatin1(pw::core::kAuthorMailAddress)});
+
+    QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("lblDonate")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(about.isNull()) << "the About window closes for the donation window";
+    DonateWindow* donate = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("frmDonate") && window->isVisible())
+            donate = qobject_cast<DonateWindow*>(window);
+    }
+    ASSERT_NE(donate, nullptr);
+    EXPECT_EQ(donate->windowTitle(), QStringLiteral("软件捐助"));
+    donate->findChild<QRadioButton*>(QStringLiteral("obDonate1"))->click();
+    donate->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    EXPECT_EQ(shell.opened.last(), QString::fromLatin1(DonateWindow::services().at(1).address));
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"感谢您的捐助!"});
+    donate->close();
+}
