@@ -2,6 +2,7 @@
 
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
+#include "fileops/ui/filecommandsui.h"
 #include "prefs/restoredefaults.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
@@ -32,8 +33,9 @@ void AppHost::setSplashStatus(const QString& text) {
 void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
-    viewer::installViewerCommands(*m_mainWindow);
+    fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
+    viewer::installViewerCommands(*m_mainWindow);
     m_mainWindow->onApplyPreferences = [this] { m_preferences.fillFrom(m_session.config()); };
     m_mainWindow->onCloseRequest = [this] {
         core::runShutdown(m_session, *this);

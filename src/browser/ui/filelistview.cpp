@@ -203,16 +203,30 @@ void FileListView::startDragOut() {
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
     emit dragArrived();
-    // Dropping files here is the copy command's; until it handles drops, none is taken.
-    event->ignore();
+    // Files dragged out of this very list are not dropped back on it.
+    if (event->source() == this) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    event->ignore();
+    if (event->source() == this)
+        event->ignore();
+    else
+        event->acceptProposedAction();
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    event->ignore();
+    if (event->source() == this) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QMimeData* data = event->mimeData();
+    emit filesDropped(data && data->hasUrls() ? data->urls() : QList<QUrl>());
 }
 
 void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

@@ -3,6 +3,7 @@
 #include <QListView>
 #include <QPoint>
 #include <QStyledItemDelegate>
+#include <QUrl>
 
 namespace pw::browser {
 
@@ -29,6 +30,8 @@ signals:
     void contextMenuRequested(const QPoint& globalPos);
     // Something is dragged over the list.
     void dragArrived();
+    // Something was dropped on the list: the URLs it carried, empty when it held none.
+    void filesDropped(const QList<QUrl>& urls);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // The file system as the program sees it: Windows-style attributes, no-replace renames,
@@ -50,6 +51,16 @@ struct DriveInfo {
     QString shareName; // empty for a local volume
     qint64 freeSpace = 0;
     qint64 totalSize = 0;
+};
+
+// How a long copy or overwrite goes: the file in hand and its bytes done of total. Told when
+// a file starts and every few megabytes, so a handler can keep the window painted.
+using ProgressHandler = std::function<void(const QString& path, qint64 done, qint64 total)>;
+
+// What a secure removal did to a name.
+enum class ScrubKind {
+    Overwritten, // the data was overwritten in place and flushed before the name went
+    NameOnly,    // a symbolic link, a file with other hard links, or no regular file: only the name went
 };
 
 enum class SpecialFolder {
@@ -103,6 +114,15 @@ public:
     // The whole tree; links are removed, not followed.
     virtual OpResult removeFolder(const QString& path) = 0;
     virtual OpResult makeFolder(const QString& path) = 0;
+    // Removes a file so that its data cannot be read back through the file system: the
+    // contents are overwritten in place and flushed, the file is emptied, renamed to a random
+    // name and removed. A symbolic link, a file that has other hard links (their names still
+    // hold the data) or a special file only loses its name. A read-only file is made writable.
+    virtual OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr) = 0;
+
+    // Copies and overwrites report through this handler while it is set.
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+    const ProgressHandler& progressHandler() const { return m_progress; }
 
     virtual std::optional<int> attributes(const QString& path, QString* error = nullptr) const = 0;
     virtual OpResult setAttributes(const QString& path, int attributes) = 0;
@@ -110,6 +130,9 @@ public:
     virtual OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
                                   const std::optional<QDateTime>& accessed,
                                   const std::optional<QDateTime>& modified) = 0;
+
+private:
+    ProgressHandler m_progress;
 };
 
 // The real file system of this machine, for code that is not yet handed a FileSystem.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/limits.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
@@ -354,7 +355,7 @@ public:
         FileDescriptor out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.valid())
             return errnoFailure();
-        OpResult copied = copyContent(in.get(), out.get(), source);
+        OpResult copied = copyContent(in.get(), out.get(), source, from);
         if (::close(out.release()) != 0 && copied)
             copied = errnoFailure();
         if (copied)
@@ -400,6 +401,50 @@ public:
         return mkdir(path, 0777) == 0 ? OpResult::success() : errnoFailure();
     }
 
+    OpResult scrubFile(const QByteArray& path, ScrubKind* kind) {
+        if (kind)
+            *kind = ScrubKind::NameOnly;
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0)
+            return errnoFailure();
+        if (S_ISDIR(named.st_mode))
+            return errnoFailure(EISDIR);
+        // The data of a link's target, or of a file that other names still hold, is not
+        // what the user asked to destroy: only this name goes.
+        if (!S_ISREG(named.st_mode) || named.st_nlink > 1)
+            return removeFile(path);
+        if (!(named.st_mode & S_IWUSR))
+            ::fchmodat(AT_FDCWD, path.constData(), (named.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+        FileDescriptor fd(::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid())
+            return errnoFailure();
+        struct stat opened {};
+        if (::fstat(fd.get(), &opened) != 0)
+            return errnoFailure();
+        if (!sameInode(named, opened) || !S_ISREG(opened.st_mode) || opened.st_nlink > 1)
+            return errnoFailure(EAGAIN); // swapped meanwhile: touch nothing
+        if (OpResult r = overwrite(fd.get(), opened, path); !r)
+            return r;
+        if (refused(Call::Truncate) || ::ftruncate(fd.get(), 0) != 0 || ::fsync(fd.get()) != 0)
+            return errnoFailure();
+        fd.reset();
+        // The name itself may tell something: it goes under a random one.
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash + 1);
+        QByteArray hidden = folder + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        if (placeNoReplace(path, hidden) != 0)
+            hidden = path;
+        if (unlink(hidden) != 0) {
+            const int err = errno;
+            if (hidden != path)
+                placeNoReplace(hidden, path);
+            return errnoFailure(err);
+        }
+        if (kind)
+            *kind = ScrubKind::Overwritten;
+        return OpResult::success();
+    }
+
 private:
     bool refused(Call call, unsigned flags = 0) {
         const int err = m_fs.refusal(call, flags);
@@ -407,6 +452,33 @@ private:
             return false;
         errno = err;
         return true;
+    }
+
+    // One pass of zeros over every block the file holds, flushed to the device.
+    OpResult overwrite(int fd, const struct stat& st, const QByteArray& name) {
+        const ProgressHandler& progress = m_fs.progressHandler();
+        const QString shown = progress ? QFile::decodeName(name) : QString();
+        const qint64 block = st.st_blksize > 0 ? st.st_blksize : 4096;
+        const qint64 total = (st.st_size + block - 1) / block * block;
+        if (progress)
+            progress(shown, 0, total);
+        static const std::vector<char> zeros(1 << 20, 0);
+        qint64 done = 0;
+        while (done < total) {
+            const size_t size = static_cast<size_t>(std::min<qint64>(total - done, zeros.size()));
+            const ssize_t put = write(fd, zeros.data(), size);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errnoFailure();
+            }
+            done += put;
+            if (progress)
+                progress(shown, done, total);
+        }
+        if (::fdatasync(fd) != 0)
+            return errnoFailure();
+        return OpResult::success();
     }
 
     static OpResult checkReplaceable(const struct stat& target, bool replace) {
@@ -427,28 +499,69 @@ private:
     }
 
     // Copies bytes, permission bits, the stored attribute bits and the times from an open
-    // source to an open new file.
-    OpResult copyContent(int in, int out, const struct stat& source) {
-        std::vector<char> buffer(1 << 20);
-        while (true) {
-            const ssize_t got = ::read(in, buffer.data(), buffer.size());
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+    // source to an open new file. The kernel does the copying where it can: a reflink shares
+    // the blocks (btrfs, xfs), copy_file_range copies inside the kernel or the storage; a
+    // plain read and write loop is the fallback.
+    OpResult copyContent(int in, int out, const struct stat& source, const QByteArray& name) {
+        const ProgressHandler& progress = m_fs.progressHandler();
+        const qint64 total = source.st_size;
+        const QString shown = progress ? QFile::decodeName(name) : QString();
+        if (progress)
+            progress(shown, 0, total);
+        constexpr size_t kChunk = 8 << 20;
+        qint64 done = 0;
+        bool finished = false;
+        if (total > 0) {
+            if (refused(Call::Write))
                 return errnoFailure();
-            }
-            if (got == 0)
-                break;
-            ssize_t done = 0;
-            while (done < got) {
-                const ssize_t put = write(out, buffer.data() + done, got - done);
-                if (put < 0) {
+            finished = ::ioctl(out, FICLONE, in) == 0;
+            if (finished && progress)
+                progress(shown, total, total);
+        }
+        bool inKernel = true;
+        std::vector<char> buffer;
+        while (!finished) {
+            ssize_t got = 0;
+            if (inKernel) {
+                if (refused(Call::Write))
+                    return errnoFailure();
+                got = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                // Some volumes refuse it, and some pseudo files claim to be empty to it.
+                const bool unsupported = got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                                                     errno == EOPNOTSUPP || errno == EBADF);
+                if (done == 0 && (unsupported || got == 0)) {
+                    inKernel = false;
+                    continue;
+                }
+                if (got < 0)
+                    return errnoFailure();
+            } else {
+                if (buffer.empty())
+                    buffer.resize(1 << 20);
+                got = ::read(in, buffer.data(), buffer.size());
+                if (got < 0) {
                     if (errno == EINTR)
                         continue;
                     return errnoFailure();
                 }
-                done += put;
+                ssize_t put = 0;
+                while (put < got) {
+                    const ssize_t n = write(out, buffer.data() + put, got - put);
+                    if (n < 0) {
+                        if (errno == EINTR)
+                            continue;
+                        return errnoFailure();
+                    }
+                    put += n;
+                }
             }
+            if (got == 0)
+                break;
+            done += got;
+            if (progress)
+                progress(shown, done, std::max(total, done));
         }
         char attr[64];
         const ssize_t n = ::fgetxattr(in, kDosAttribName, attr, sizeof attr);
@@ -562,6 +675,14 @@ private:
             return errnoFailure();
         std::vector<QByteArray> created;
         OpResult moved = copyEntry(from, to, false, &created);
+        // The copy is on the device before the only other one goes.
+        if (moved) {
+            const QByteArray parent = parentText(to);
+            FileDescriptor target(
+                ::open(parent.isEmpty() ? "/" : parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!target.valid() || ::syncfs(target.get()) != 0)
+                moved = errnoFailure();
+        }
         int removed = 0;
         if (moved)
             moved = removeTree(from, &removed);
@@ -770,6 +891,10 @@ OpResult PosixFileSystem::removeFolder(const QString& path) {
 
 OpResult PosixFileSystem::makeFolder(const QString& path) {
     return PosixDiskOps(*this).makeFolder(nativePath(path));
+}
+
+OpResult PosixFileSystem::scrubFile(const QString& path, ScrubKind* kind) {
+    return PosixDiskOps(*this).scrubFile(nativePath(path), kind);
 }
 
 std::optional<int> PosixFileSystem::attributes(const QString& path, QString* error) const {

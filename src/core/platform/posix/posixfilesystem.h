@@ -10,8 +10,9 @@ class PosixDiskOps;
 class PosixFileSystem : public FileSystem {
 public:
     // The calls that change something on disk. Copy is one file's copy as a whole (also each
-    // file of a folder copy), Write each block written by a copy.
-    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir };
+    // file of a folder copy), Write each block written by a copy or an overwrite, Truncate the
+    // emptying of an overwritten file.
+    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir, Truncate };
 
     PosixFileSystem() = default;
 
@@ -30,6 +31,7 @@ public:
     OpResult removeFile(const QString& path) override;
     OpResult removeFolder(const QString& path) override;
     OpResult makeFolder(const QString& path) override;
+    OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr) override;
 
     std::optional<int> attributes(const QString& path, QString* error = nullptr) const override;
     OpResult setAttributes(const QString& path, int attributes) override;

@@ -1,0 +1,228 @@
+// Copy, delete and secure delete through the file commands, as ratios to cp -a, cp, rm -rf
+// and shred -n 1 -u on the same trees and files in the same run.
+//   fileops_bench [FILES] [BIG_MIB] [SCRUB_MIB]
+#include "core/appconfig.h"
+#include "core/logwriter.h"
+#include "core/progressbox.h"
+#include "core/prompts.h"
+#include "fileops/filecommands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace pw;
+
+namespace {
+
+long peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+class SilentBox : public core::ProgressBox {
+public:
+    void show(const QString&, const QString&, bool, int) override { m_shown = true; }
+    void setText(const QString&) override { ++updates; }
+    void close() override { m_shown = false; }
+    bool isShown() const override { return m_shown; }
+    int updates = 0;
+
+private:
+    bool m_shown = false;
+};
+
+// Answers every question with OK and every folder chooser with the set folder.
+class AnsweringPrompts : public common::UserPrompts {
+public:
+    QString folder;
+    int messages = 0;
+    common::MessageAnswer message(const QString&, const QString&, common::MessageIcon,
+                                  common::MessageButtons) override {
+        ++messages;
+        return common::MessageAnswer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
+    QString openFileName(const common::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const common::FileDialogRequest&) override { return {}; }
+    QString chooseFolder(const QString&) override { return folder; }
+    void setClipboardText(const QString&) override {}
+};
+
+class BenchHost : public fileops::FileOpsHost {
+public:
+    explicit BenchHost(const QString& logFolder) : m_log(logFolder, core::CodePage::utf8(), m_config) {}
+    common::UserPrompts& prompts() override { return answers; }
+    core::ProgressBox& progressBox() override { return box; }
+    const core::LogWriter& log() override { return m_log; }
+    platform::FileSystem& fileSystem() override { return platform::systemFileSystem(); }
+    QString scratchFilePath() override { return scratch; }
+    QStringList selectedPaths() override { return selected; }
+    QString openFolder() override { return open; }
+    QString highlightedFolder() override { return highlighted; }
+    void goUp() override {}
+    void reopenOpenFolder() override {}
+    void refreshLists() override {}
+    void yield() override { QCoreApplication::processEvents(); }
+
+    AnsweringPrompts answers;
+    SilentBox box;
+    QString scratch, open, highlighted;
+    QStringList selected;
+
+private:
+    core::AppConfig m_config;
+    core::LogWriter m_log;
+};
+
+double msOf(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+bool run(const QString& program, const QStringList& args) {
+    return QProcess::execute(program, args) == 0;
+}
+
+void makeTree(const QString& root, int files) {
+    const int perFolder = 100;
+    QByteArray data(1500, 'x');
+    for (int i = 0; i < files; ++i) {
+        const QString folder = root + QStringLiteral("/d%1").arg(i / perFolder, 3, 10, QLatin1Char('0'));
+        if (i % perFolder == 0)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/f%1.dat").arg(i));
+        file.open(QIODevice::WriteOnly);
+        data[0] = static_cast<char>(i);
+        file.write(data.left(500 + i % 1000));
+    }
+}
+
+void makeFile(const QString& path, qint64 mib) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, '\0');
+    for (qint64 i = 0; i < mib; ++i) {
+        for (int j = 0; j < block.size(); j += 4096)
+            block[j] = static_cast<char>(i + j);
+        file.write(block);
+    }
+    file.close();
+    ::sync();
+}
+
+void report(const char* what, double ours, double theirs, double limit) {
+    const double ratio = ours / theirs;
+    std::printf("%-34s ours %8.1f ms  baseline %8.1f ms  ratio %.2f (limit %.1f)%s\n", what, ours, theirs,
+                ratio, limit, ratio <= limit ? "" : "  OVER");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const qint64 bigMib = argc > 2 ? std::atoll(argv[2]) : 2048;
+    const qint64 scrubMib = argc > 3 ? std::atoll(argv[3]) : 1024;
+    const int rounds = 3;
+
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/fileops-bench-XXXXXX"));
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    makeTree(tree, files);
+    BenchHost host(dir.path());
+    host.scratch = dir.filePath(QStringLiteral("Del.del"));
+    QFile(host.scratch).open(QIODevice::WriteOnly);
+    fileops::FileCommands commands(host);
+
+    // Tree copy and tree delete, alternating who goes first.
+    double ourCopy = 1e300, cpCopy = 1e300, ourDelete = 1e300, rmDelete = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const QString mine = dir.filePath(QStringLiteral("mine%1").arg(i));
+        const QString theirs = dir.filePath(QStringLiteral("theirs%1").arg(i));
+        QDir().mkpath(mine);
+        host.highlighted = tree;
+        host.answers.folder = mine;
+        const auto ours = [&] { ourCopy = std::min(ourCopy, msOf([&] { commands.copyFolder(); })); };
+        const auto cp = [&] { cpCopy = std::min(cpCopy, msOf([&] { run("cp", {"-a", tree, theirs}); })); };
+        if (i % 2) {
+            ours();
+            cp();
+        } else {
+            cp();
+            ours();
+        }
+        if (!QFile::exists(mine + "/tree/d000/f0.dat"))
+            std::printf("copy MISSING\n");
+        host.highlighted = mine + "/tree";
+        const auto ourDel = [&] { ourDelete = std::min(ourDelete, msOf([&] { commands.deleteFolder(); })); };
+        const auto rm = [&] { rmDelete = std::min(rmDelete, msOf([&] { run("rm", {"-rf", theirs}); })); };
+        if (i % 2) {
+            ourDel();
+            rm();
+        } else {
+            rm();
+            ourDel();
+        }
+        if (QFile::exists(mine + "/tree"))
+            std::printf("delete LEFT FILES\n");
+    }
+    report(qPrintable(QStringLiteral("copy tree of %1 files").arg(files)), ourCopy, cpCopy, 1.5);
+    report(qPrintable(QStringLiteral("delete tree of %1 files").arg(files)), ourDelete, rmDelete, 1.5);
+
+    // One big file.
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    makeFile(big, bigMib);
+    double ourBig = 1e300, cpBig = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const QString mine = dir.filePath(QStringLiteral("bigmine"));
+        QDir().mkpath(mine);
+        const QString theirs = dir.filePath(QStringLiteral("big-theirs.bin"));
+        host.selected = {big};
+        host.answers.folder = mine;
+        const auto ours = [&] { ourBig = std::min(ourBig, msOf([&] { commands.copyFiles(); })); };
+        const auto cp = [&] { cpBig = std::min(cpBig, msOf([&] { run("cp", {big, theirs}); })); };
+        if (i % 2) {
+            ours();
+            cp();
+        } else {
+            cp();
+            ours();
+        }
+        QFile::remove(mine + "/big.bin");
+        QFile::remove(theirs);
+        ::sync();
+    }
+    report(qPrintable(QStringLiteral("copy one %1 MiB file").arg(bigMib)), ourBig, cpBig, 1.1);
+    QFile::remove(big);
+
+    // Secure delete of a file; each run scrubs a fresh copy of the same kind of file.
+    double ourScrub = 1e300, shred = 1e300;
+    const QString victim = dir.filePath(QStringLiteral("victim.bin"));
+    for (int i = 0; i < rounds; ++i) {
+        makeFile(victim, scrubMib);
+        const double mine = msOf([&] {
+            host.selected = {victim};
+            commands.secureDeleteFiles();
+        });
+        if (QFile::exists(victim))
+            std::printf("secure delete LEFT THE FILE\n");
+        makeFile(victim, scrubMib);
+        const double theirs = msOf([&] { run("shred", {"-n", "1", "-u", victim}); });
+        ourScrub = std::min(ourScrub, mine);
+        shred = std::min(shred, theirs);
+    }
+    report(qPrintable(QStringLiteral("secure delete of %1 MiB").arg(scrubMib)), ourScrub, shred, 1.3);
+    std::printf("progress box updates: %d; peak memory %ld MiB (limit 64)\n", host.box.updates, peakRssMb());
+    return 0;
+}

@@ -1,0 +1,471 @@
+#include "filecommands.h"
+
+#include "core/logwriter.h"
+#include "core/progressbox.h"
+#include "core/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pw::fileops {
+
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
+using core::LogKind;
+using platform::OpResult;
+using platform::ScrubKind;
+
+namespace {
+
+// Below this a file is copied before anyone could read a percentage.
+constexpr qint64 kLargeFile = 32LL << 20;
+constexpr qint64 kPulseMs = 50;
+
+const QString kNoFilesTitle = QStringLiteral("没有文件");
+const QString kNoFilesText = QStringLiteral("没有选中任何文件!");
+const QString kErrorTitle = QStringLiteral("错误");
+
+} // namespace
+
+QString joinPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString nameOf(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// One command at a time; while it runs, the file system reports its progress to the box.
+class FileCommands::Run {
+public:
+    Run(FileCommands& commands, bool followItems) : m_commands(commands) {
+        m_commands.m_busy = true;
+        m_commands.m_followItems = followItems;
+        m_commands.m_sincePulse.start();
+        m_commands.m_host.fileSystem().setProgressHandler(
+            [this](const QString& path, qint64 done, qint64 total) {
+                m_commands.onProgress(path, done, total);
+            });
+    }
+    ~Run() {
+        m_commands.m_host.fileSystem().setProgressHandler({});
+        m_commands.m_busy = false;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+private:
+    FileCommands& m_commands;
+};
+
+FileCommands::FileCommands(FileOpsHost& host) : m_host(host) {}
+
+bool FileCommands::noSelection(const QStringList& paths) {
+    if (!paths.isEmpty())
+        return false;
+    m_host.prompts().message(kNoFilesTitle, kNoFilesText, MessageIcon::Warning, MessageButtons::Ok);
+    return true;
+}
+
+void FileCommands::showError(const QString& text) {
+    m_host.prompts().message(kErrorTitle, text, MessageIcon::Critical, MessageButtons::Ok);
+}
+
+void FileCommands::pulse(const QString& text, bool force) {
+    if (!force && m_sincePulse.elapsed() < kPulseMs)
+        return;
+    m_sincePulse.restart();
+    m_host.progressBox().setText(text);
+    m_host.yield();
+}
+
+void FileCommands::onProgress(const QString& path, qint64 done, qint64 total) {
+    const bool large = total >= kLargeFile;
+    if (!large && !m_followItems)
+        return;
+    QString text = m_followItems ? m_boxLead + QLatin1Char('\n') + path : m_boxLead;
+    if (large)
+        text += QStringLiteral("\n已完成 %1%").arg(done * 100 / total);
+    pulse(text, false);
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+void FileCommands::copyFiles() {
+    if (m_busy)
+        return;
+    const QStringList sources = m_host.selectedPaths();
+    if (noSelection(sources))
+        return;
+    const QString destination =
+        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件复制目标"));
+    if (destination.isEmpty())
+        return;
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    box.show(QString(), QStringLiteral("正在复制"));
+    for (const QString& source : sources) {
+        m_boxLead = source;
+        pulse(source, true);
+        const OpResult copied =
+            m_host.fileSystem().copyFile(source, joinPath(destination, nameOf(source)), true);
+        if (!copied) {
+            box.close();
+            showError(source + QLatin1Char('\n') + copied.error);
+            m_host.log().write(QStringLiteral("失败 文件复制") + copied.error, LogKind::FileOperation);
+            return;
+        }
+    }
+    box.close();
+    m_host.log().write(QStringLiteral("成功 文件复制."), LogKind::FileOperation);
+    m_host.refreshLists();
+}
+
+void FileCommands::moveFiles() {
+    if (m_busy)
+        return;
+    const QStringList sources = m_host.selectedPaths();
+    if (noSelection(sources))
+        return;
+    const QString destination =
+        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件移动目标"));
+    if (destination.isEmpty())
+        return;
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    box.show(QString(), QStringLiteral("正在移动"));
+    for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
+        const QString& source = *it;
+        m_boxLead = source;
+        pulse(source, true);
+        const OpResult moved =
+            m_host.fileSystem().renameNoReplace(source, joinPath(destination, nameOf(source)));
+        if (!moved) {
+            box.close();
+            showError(QStringLiteral("无法移动 ") + source + QLatin1Char('\n') + moved.error);
+            m_host.log().write(QStringLiteral("失败 文件移动 ") + moved.error, LogKind::FileOperation);
+            return;
+        }
+    }
+    box.close();
+    m_host.log().write(QStringLiteral("完成 文件移动."), LogKind::FileOperation);
+    m_host.refreshLists();
+}
+
+void FileCommands::deleteFiles() {
+    if (m_busy)
+        return;
+    const QStringList paths = m_host.selectedPaths();
+    if (noSelection(paths))
+        return;
+    if (m_host.prompts().message(QStringLiteral("文件删除"), QStringLiteral("确定要删除选择的文件吗?"),
+                                 MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    box.show(QString(), QStringLiteral("正在删除"));
+    platform::FileSystem& fs = m_host.fileSystem();
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        const QString& path = *it;
+        pulse(path, true);
+        while (true) {
+            // A link's attributes are its target's: the target is not ours to change.
+            if (!QFileInfo(path).isSymLink())
+                fs.setAttributes(path, platform::AttrNormal);
+            const OpResult removed = fs.removeFile(path);
+            if (removed) {
+                m_host.log().write(QStringLiteral("成功删除 ") + path, LogKind::FileOperation);
+                break;
+            }
+            m_host.log().write(QStringLiteral("删除失败 ") + path + QLatin1Char(' ') + removed.error,
+                               LogKind::FileOperation);
+            const MessageAnswer answer = m_host.prompts().message(
+                QStringLiteral("文件删除"),
+                QStringLiteral("文件 ") + path + QStringLiteral(" 删除失败!\n") + removed.error,
+                MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+            if (answer == MessageAnswer::Retry)
+                continue;
+            if (answer == MessageAnswer::Abort) {
+                box.close();
+                return;
+            }
+            break;
+        }
+    }
+    box.close();
+    m_host.refreshLists();
+}
+
+// ---- Folders -------------------------------------------------------------------------------
+
+void FileCommands::moveTreeOff(const QString& folder) {
+    const QString open = m_host.openFolder();
+    if (folder == open)
+        m_host.goUp();
+    else if (QFileInfo(folder).absolutePath() == open)
+        m_host.reopenOpenFolder();
+}
+
+void FileCommands::copyFolder() {
+    if (m_busy)
+        return;
+    const QString folder = m_host.highlightedFolder();
+    const QString destination =
+        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件夹复制目标"));
+    if (destination.isEmpty())
+        return;
+    Run run(*this, true);
+    core::ProgressBox& box = m_host.progressBox();
+    m_boxLead = QStringLiteral("正在复制...");
+    box.show(m_boxLead, QStringLiteral("复制文件夹"));
+    // The folder arrives inside the chosen one, beside what is there already.
+    const OpResult copied =
+        m_host.fileSystem().copyFolder(folder, joinPath(destination, nameOf(folder)), true);
+    box.close();
+    if (!copied) {
+        showError(copied.error);
+        m_host.log().write(QStringLiteral("失败 文件夹复制 ") + copied.error, LogKind::FileOperation);
+        return;
+    }
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("成功 文件夹复制"), LogKind::FileOperation);
+}
+
+void FileCommands::moveFolder() {
+    if (m_busy)
+        return;
+    const QString folder = m_host.highlightedFolder();
+    const QString destination =
+        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件夹移动目标"));
+    if (destination.isEmpty())
+        return;
+    Run run(*this, true);
+    m_host.yield();
+    core::ProgressBox& box = m_host.progressBox();
+    m_boxLead = QStringLiteral("正在移动...");
+    box.show(m_boxLead, QStringLiteral("移动文件夹"));
+    if (folder == m_host.openFolder())
+        m_host.goUp();
+    m_host.yield();
+    const OpResult moved = m_host.fileSystem().renameNoReplace(folder, joinPath(destination, nameOf(folder)));
+    box.close();
+    if (!moved) {
+        showError(moved.error);
+        m_host.log().write(QStringLiteral("失败 文件夹移动 ") + moved.error, LogKind::FileOperation);
+        return;
+    }
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("成功 文件夹移动"), LogKind::FileOperation);
+}
+
+void FileCommands::deleteFolder() {
+    if (m_busy)
+        return;
+    const QString folder = m_host.highlightedFolder();
+    if (m_host.prompts().message(QStringLiteral("文件夹删除"),
+                                 QStringLiteral("确定要删除这个文件夹吗?\n文件夹路径:") + folder,
+                                 MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    Run run(*this, false);
+    moveTreeOff(folder);
+    const OpResult removed = m_host.fileSystem().removeFolder(folder);
+    if (!removed) {
+        showError(removed.error);
+        m_host.log().write(QStringLiteral("失败 文件夹删除 ") + removed.error, LogKind::FileOperation);
+        return;
+    }
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("成功 文件夹删除"), LogKind::FileOperation);
+}
+
+// ---- Drop ----------------------------------------------------------------------------------
+
+void FileCommands::dropFiles(const QStringList& paths) {
+    if (m_busy)
+        return;
+    Run run(*this, false);
+    const QString open = m_host.openFolder();
+    platform::FileSystem& fs = m_host.fileSystem();
+    core::ProgressBox& box = m_host.progressBox();
+    const auto fail = [&](const QString& reason) {
+        box.close();
+        showError(QStringLiteral("复制失败!\n") + reason);
+        const QString line = QStringLiteral("错误 拖拽复制 ") + reason;
+        m_host.log().write(line, LogKind::FileOperation);
+        m_host.log().write(line, LogKind::Software);
+    };
+    if (!paths.isEmpty()) {
+        box.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
+        for (const QString& source : paths) {
+            const QString target = joinPath(open, nameOf(source));
+            // A file dropped on its own folder ends the drop quietly.
+            if (target == source) {
+                box.close();
+                return;
+            }
+            m_boxLead = source;
+            pulse(source, true);
+            if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+                const MessageAnswer answer =
+                    m_host.prompts().message(QStringLiteral("拖拽复制"),
+                                             QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + source +
+                                                 QStringLiteral("\n此目录重名的文件:") + target,
+                                             MessageIcon::Question, MessageButtons::OkCancel);
+                if (answer != MessageAnswer::Ok)
+                    continue;
+                // The new copy takes the old one's place only once it is whole; until then
+                // the old one stays, with its attributes given back if the copy fails.
+                const std::optional<int> before =
+                    QFileInfo(target).isSymLink() ? std::nullopt : fs.attributes(target);
+                if (before)
+                    fs.setAttributes(target, platform::AttrNormal);
+                const OpResult copied = fs.copyFile(source, target, true);
+                if (!copied) {
+                    if (before)
+                        fs.setAttributes(target, *before & ~platform::AttrDirectory);
+                    fail(copied.error);
+                    return;
+                }
+                continue;
+            }
+            const OpResult copied = fs.copyFile(source, target, false);
+            if (!copied) {
+                fail(copied.error);
+                return;
+            }
+        }
+        box.close();
+    }
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("完成 拖拽复制."), LogKind::FileOperation);
+}
+
+// ---- Secure delete -------------------------------------------------------------------------
+
+OpResult FileCommands::scrub(const QString& path, ScrubKind* kind) {
+    platform::FileSystem& fs = m_host.fileSystem();
+    const OpResult scrubbed = fs.scrubFile(path, kind);
+    if (!scrubbed)
+        return scrubbed;
+    // The empty scratch file under the old name, removed again. It never replaces anything,
+    // and without the scratch file this step is skipped: the file is gone either way. A
+    // copy that stays behind is reported, as the name is still there.
+    if (fs.copyFile(m_host.scratchFilePath(), path, false))
+        return fs.removeFile(path);
+    return scrubbed;
+}
+
+void FileCommands::secureDeleteFiles() {
+    if (m_busy)
+        return;
+    const QStringList paths = m_host.selectedPaths();
+    if (noSelection(paths))
+        return;
+    if (m_host.prompts().message(
+            QStringLiteral("文件安全删除"),
+            QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!"),
+            MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    box.show(QString(), QStringLiteral("正在删除"));
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        const QString& path = *it;
+        m_boxLead = path;
+        pulse(path, true);
+        while (true) {
+            ScrubKind kind = ScrubKind::NameOnly;
+            const OpResult removed = scrub(path, &kind);
+            if (removed) {
+                // Other names still hold the data of a linked file: say that only the name went.
+                m_host.log().write((kind == ScrubKind::Overwritten ? QStringLiteral("成功 安全删除 ")
+                                                                   : QStringLiteral("完成 删除链接 ")) +
+                                       path,
+                                   LogKind::FileOperation);
+                break;
+            }
+            m_host.log().write(QStringLiteral("删除失败 ") + path + QLatin1Char(' ') + removed.error,
+                               LogKind::FileOperation);
+            const MessageAnswer answer = m_host.prompts().message(
+                QStringLiteral("文件安全删除"),
+                QStringLiteral("文件 ") + path + QStringLiteral(" 删除失败!\n") + removed.error,
+                MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+            if (answer == MessageAnswer::Retry)
+                continue;
+            if (answer == MessageAnswer::Abort) {
+                box.close();
+                return;
+            }
+            break;
+        }
+    }
+    box.close();
+    m_host.refreshLists();
+}
+
+OpResult FileCommands::scrubTree(const QString& folder) {
+    platform::FileSystem& fs = m_host.fileSystem();
+    // A link that stands for a folder is only a name here: what it points to is not in the tree.
+    if (QFileInfo(folder).isSymLink())
+        return fs.removeFile(folder);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty() && !QFileInfo(folder).isReadable())
+        return OpResult::failure(platform::systemErrorText(EACCES));
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        OpResult r;
+        if (entry.isDir() && !entry.isSymLink()) {
+            r = scrubTree(path);
+        } else {
+            pulse(m_boxLead + QLatin1Char('\n') + path, false);
+            r = scrub(path, nullptr);
+        }
+        if (!r)
+            return r;
+    }
+    fs.setAttributes(folder, platform::AttrNormal);
+    return fs.removeFolder(folder);
+}
+
+void FileCommands::secureDeleteFolder() {
+    if (m_busy)
+        return;
+    const QString folder = m_host.highlightedFolder();
+    if (m_host.prompts().message(QStringLiteral("安全删除"),
+                                 QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:") +
+                                     folder,
+                                 MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    if (m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("确定继续吗?"),
+                                 MessageIcon::Warning, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    m_boxLead = QStringLiteral("正在删除...");
+    box.show(m_boxLead, QStringLiteral("正在删除..."));
+    moveTreeOff(folder);
+    const OpResult removed = scrubTree(folder);
+    if (!removed) {
+        box.close();
+        m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除失败!\n") + removed.error,
+                                 MessageIcon::Critical, MessageButtons::Ok);
+        const QString line = QStringLiteral("失败 文件夹安全删除");
+        m_host.log().write(line, LogKind::FileOperation);
+        m_host.log().write(line, LogKind::Software);
+        return;
+    }
+    m_host.refreshLists();
+    box.close();
+    m_host.log().write(QStringLiteral("完成 文件夹安全删除"), LogKind::FileOperation);
+    m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除成功!"),
+                             MessageIcon::Information, MessageButtons::Ok);
+}
+
+} // namespace pw::fileops

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/platform/filesystem.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+namespace pw::core {
+class LogWriter;
+class ProgressBox;
+} // namespace pw::core
+namespace pw::common {
+class UserPrompts;
+}
+
+namespace pw::fileops {
+
+// What the file commands need from the window that runs them.
+class FileOpsHost {
+public:
+    virtual ~FileOpsHost() = default;
+
+    virtual common::UserPrompts& prompts() = 0;
+    virtual core::ProgressBox& progressBox() = 0;
+    virtual const core::LogWriter& log() = 0;
+    virtual platform::FileSystem& fileSystem() = 0;
+    // Temp/Del.del.
+    virtual QString scratchFilePath() = 0;
+    // The selected files of the file list, first row to last, as full paths.
+    virtual QStringList selectedPaths() = 0;
+    virtual QString openFolder() = 0;
+    // The folder list's highlighted entry.
+    virtual QString highlightedFolder() = 0;
+    // The folder list goes up one level / shows the open folder again, clearing the highlight.
+    virtual void goUp() = 0;
+    virtual void reopenOpenFolder() = 0;
+    virtual void refreshLists() = 0;
+    // Lets pending window events run, so the window and the progress box repaint.
+    virtual void yield() = 0;
+};
+
+// The copy, move, delete, secure delete and drop commands. Each runs one loop on the calling
+// thread and lets the window repaint between items and while a large file is copied.
+class FileCommands {
+public:
+    explicit FileCommands(FileOpsHost& host);
+
+    void copyFiles();
+    void moveFiles();
+    void deleteFiles();
+    void copyFolder();
+    void moveFolder();
+    void deleteFolder();
+    void secureDeleteFiles();
+    void secureDeleteFolder();
+    // A drop on the file list: the local files it carries (empty when the data held none).
+    void dropFiles(const QStringList& paths);
+
+    // True while a command runs: a second one started from the repainting window waits its turn.
+    bool isBusy() const { return m_busy; }
+
+private:
+    class Run;
+
+    bool noSelection(const QStringList& paths);
+    void showError(const QString& text);
+    // The text in the box, shown at once for a new item and at most every few dozen
+    // milliseconds for the progress inside one.
+    void pulse(const QString& text, bool force);
+    void onProgress(const QString& path, qint64 done, qint64 total);
+    void moveTreeOff(const QString& folder);
+    platform::OpResult scrub(const QString& path, platform::ScrubKind* kind);
+    platform::OpResult scrubTree(const QString& folder);
+
+    FileOpsHost& m_host;
+    QString m_boxLead; // what stands in the box above the progress of a large file
+    QElapsedTimer m_sincePulse;
+    bool m_followItems = false; // folder walks show each file in hand
+    bool m_busy = false;
+};
+
+// "folder/name", without doubling the separator after a root.
+QString joinPath(const QString& folder, const QString& name);
+// The last name of a path.
+QString nameOf(const QString& path);
+
+} // namespace pw::fileops

@@ -1,0 +1,722 @@
+// Copy, move, delete, secure delete and drop through the real main window, offscreen: the
+// files on disk, the log lines, the questions asked and the progress box.
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "fileops/ui/filecommandsui.h"
+#include "support/faultyfilesystem.h"
+#include "support/recordingprogressbox.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QFile>
+#include <QListView>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pw;
+using core::MessageAnswer;
+using core::MessageButtons;
+using core::MessageIcon;
+using pw::testing::FaultyFileSystem;
+using pw::testing::readBytes;
+using pw::testing::writeBytes;
+using Call = FaultyFileSystem::Call;
+
+namespace {
+
+QString err(int e) {
+    return platform::systemErrorText(e);
+}
+
+// Every file below a folder with its content, links as "-> target".
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString key = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink()) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            files.insert(key, "-> " + QByteArray(target, n > 0 ? n : 0));
+        } else if (info.isFile()) {
+            files.insert(key, readBytes(path));
+        }
+    }
+    return files;
+}
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "src/sub/deep", "dst", "other"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        src = dir.filePath(QStringLiteral("src"));
+        dst = dir.filePath(QStringLiteral("dst"));
+        other = dir.filePath(QStringLiteral("other"));
+        writeBytes(dir.filePath(QStringLiteral("inst/Temp/Del.del")), {});
+        writeBytes(src + "/a.txt", "A-content");
+        writeBytes(src + "/b.txt", "B-content");
+        writeBytes(src + "/c.txt", "C-content");
+        writeBytes(src + "/sub/x.txt", "X-content");
+        writeBytes(src + "/sub/deep/z.txt", "Z-content");
+        session.config().WriteLog = core::kTrue;
+        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
+        session.setMainWindow(window.get());
+        window->setProgressBox(&box);
+        window->setFileSystem(&fs);
+        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        fileops::installFileCommands(*window);
+        window->show();
+        ASSERT_TRUE(window->goToFolder(src));
+    }
+
+    void select(const QStringList& names) {
+        browser::FileListModel& files = window->browser().files();
+        files.setSelection([&](int row, bool) { return names.contains(files.name(row)); });
+        ASSERT_EQ(window->browser().selFileCount(), names.size());
+    }
+    void highlight(const QString& folder) {
+        auto* list = window->findChild<QListView*>(QStringLiteral("FileDir"));
+        const browser::FolderListModel& folders = window->browser().folders();
+        for (int row = 0; row < folders.count(); ++row) {
+            if (folders.path(row) == folder) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+                ASSERT_EQ(window->highlightedFolder(), folder);
+                return;
+            }
+        }
+        FAIL() << "not in the folder list: " << folder.toStdString();
+    }
+    void trigger(const char* name) {
+        QAction* action = window->command(QString::fromLatin1(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        action->trigger();
+    }
+    void drop(QMimeData* data) {
+        auto* list = window->findChild<QListView*>(QStringLiteral("FileFile"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        EXPECT_TRUE(event.isAccepted());
+        QCoreApplication::processEvents();
+    }
+    void dropFiles(const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls.append(QUrl::fromLocalFile(p));
+        data.setUrls(urls);
+        drop(&data);
+    }
+    QStringList fileLog() const {
+        return pw::testing::logMessages(dir.filePath(QStringLiteral("inst/Log/File.log")));
+    }
+    QStringList softwareLog() const {
+        return pw::testing::logMessages(dir.filePath(QStringLiteral("inst/Log/System.log")));
+    }
+    QStringList shownNames() const {
+        QStringList names;
+        for (int row = 0; row < window->browser().files().count(); ++row)
+            names << window->browser().files().name(row);
+        return names;
+    }
+    QStringList messages() const { return prompts.messageTexts(); }
+    // No half-written copy or renamed leftover anywhere in the test folder.
+    void expectNoLeftovers() const {
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(path.contains(QStringLiteral(".pwcopy-"))) << path.toStdString();
+        }
+    }
+
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fileops-XXXXXX")};
+    core::AppSession session{
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8()};
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    pw::testing::RecordingProgressBox box;
+    FaultyFileSystem fs;
+    std::unique_ptr<browser::MainWindow> window;
+    QString src, dst, other;
+};
+
+} // namespace
+
+// ---- File copy ------------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, CopyReplacesTargetsAndShowsEachSource) {
+    writeBytes(dst + "/c.txt", "old and longer than the new content");
+    select({"a.txt", "c.txt"});
+    prompts.folderAnswers = {dst};
+    trigger("mnuFileCopy");
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("请选择文件复制目标"));
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+    EXPECT_EQ(readBytes(dst + "/c.txt"), "C-content");
+    EXPECT_FALSE(QFile::exists(dst + "/b.txt"));
+    EXPECT_EQ(box.shownTexts(), (QStringList{"", src + "/a.txt", src + "/c.txt"}));
+    EXPECT_EQ(box.caption(), QStringLiteral("正在复制"));
+    EXPECT_FALSE(box.isShown());
+    EXPECT_EQ(fileLog(), QStringList{"成功 文件复制."});
+    expectNoLeftovers();
+}
+
+TEST_F(FileCommandsTest, CopyWithoutSelectionOrWithCancelDoesNothing) {
+    select({});
+    trigger("mnuFileCopy");
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("没有文件"));
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("没有选中任何文件!"));
+    EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Warning);
+    select({"a.txt"});
+    trigger("mnuFileCopy"); // the folder chooser is cancelled
+    EXPECT_TRUE(box.events.isEmpty());
+    EXPECT_TRUE(fileLog().isEmpty());
+}
+
+struct CopyFailure {
+    const char* name;
+    bool ontoItself;
+    int error; // of b.txt's copy
+};
+
+TEST_F(FileCommandsTest, FailedCopyStopsAndLeavesTheOldTarget) {
+    const CopyFailure cases[] = {
+        {"disk full", false, ENOSPC},
+        {"read-only destination", false, EROFS},
+        {"onto itself", true, 0},
+    };
+    for (const CopyFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(dst + "/b.txt", "old-B");
+        QFile::remove(dst + "/a.txt");
+        QFile::remove(dir.filePath("inst/Log/File.log"));
+        prompts.shown.clear();
+        select({"a.txt", "b.txt", "c.txt"});
+        prompts.folderAnswers = {c.ontoItself ? src : dst};
+        if (!c.ontoItself)
+            fs.failNth(Call::Copy, 2, c.error);
+        trigger("mnuFileCopy");
+        const QString failing = c.ontoItself ? src + "/a.txt" : src + "/b.txt";
+        const QString reason = c.ontoItself ? QStringLiteral("不能将文件复制到它自身") : err(c.error);
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages()[0], failing + "\n" + reason);
+        EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
+        EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
+        EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + reason});
+        EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+        EXPECT_EQ(readBytes(dst + "/b.txt"), "old-B");
+        EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
+        EXPECT_FALSE(box.isShown());
+        expectNoLeftovers();
+    }
+}
+
+TEST_F(FileCommandsTest, DiskFullInTheMiddleOfAReplaceKeepsTheOldTarget) {
+    QByteArray big(3 << 20, 'n');
+    writeBytes(src + "/a.txt", big);
+    writeBytes(dst + "/a.txt", "old-A");
+    select({"a.txt"});
+    prompts.folderAnswers = {dst};
+    fs.failAll(Call::Write, ENOSPC);
+    trigger("mnuFileCopy");
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "old-A");
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + err(ENOSPC)});
+    expectNoLeftovers();
+}
+
+// ---- File move ------------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, MoveWalksFromTheLastFileAndRefreshes) {
+    select({"a.txt", "c.txt"});
+    prompts.folderAnswers = {dst};
+    trigger("mnuFileRemove");
+    EXPECT_EQ(box.shownTexts(), (QStringList{"", src + "/c.txt", src + "/a.txt"}));
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+    EXPECT_EQ(readBytes(dst + "/c.txt"), "C-content");
+    EXPECT_EQ(shownNames(), QStringList{"b.txt"});
+    EXPECT_EQ(fileLog(), QStringList{"完成 文件移动."});
+}
+
+TEST_F(FileCommandsTest, MoveThatMeetsAnExistingTargetStopsThereAndReplacesNothing) {
+    writeBytes(dst + "/b.txt", "other-B");
+    select({"a.txt", "b.txt", "c.txt"});
+    prompts.folderAnswers = {dst};
+    trigger("mnuFileRemove");
+    EXPECT_EQ(readBytes(dst + "/b.txt"), "other-B");
+    EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+    EXPECT_EQ(readBytes(dst + "/c.txt"), "C-content"); // moved before the failure
+    EXPECT_FALSE(QFile::exists(src + "/c.txt"));
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content"); // never reached
+    EXPECT_EQ(messages(), QStringList{"无法移动 " + src + "/b.txt\n" + err(EEXIST)});
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件移动 " + err(EEXIST)});
+    EXPECT_EQ(shownNames(), (QStringList{"a.txt", "b.txt", "c.txt"})); // no refresh
+}
+
+// ---- File delete ----------------------------------------------------------------------------
+
+struct DeleteCase {
+    MessageAnswer answer;
+    QStringList remaining;
+    QStringList log; // {a}, {b}, {c}: the files' paths, {e}: the reason
+    bool refreshed;
+};
+
+TEST_F(FileCommandsTest, DeleteAsksPerFailingFile) {
+    const DeleteCase cases[] = {
+        {MessageAnswer::Retry,
+         {},
+         {"成功删除 {c}", "删除失败 {b} {e}", "成功删除 {b}", "成功删除 {a}"},
+         true},
+        {MessageAnswer::Ignore, {"b.txt"}, {"成功删除 {c}", "删除失败 {b} {e}", "成功删除 {a}"}, true},
+        {MessageAnswer::Abort, {"a.txt", "b.txt"}, {"成功删除 {c}", "删除失败 {b} {e}"}, false},
+    };
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeBytes(src + "/" + name, name);
+        QFile::setPermissions(src + "/a.txt", QFile::ReadOwner); // read-only goes too
+        QFile::remove(dir.filePath("inst/Log/File.log"));
+        window->refreshLists();
+        prompts.shown.clear();
+        select({"a.txt", "b.txt", "c.txt"});
+        fs.failNth(Call::Unlink, 2, EBUSY);
+        prompts.messageAnswers = {MessageAnswer::Ok, c.answer};
+        trigger("mnuFileDel");
+        ASSERT_EQ(prompts.shown.size(), 2);
+        EXPECT_EQ(prompts.shown[0].title, QStringLiteral("文件删除"));
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("确定要删除选择的文件吗?"));
+        EXPECT_EQ(prompts.shown[1].text, "文件 " + src + "/b.txt 删除失败!\n" + err(EBUSY));
+        EXPECT_EQ(prompts.shown[1].buttons, MessageButtons::AbortRetryIgnore);
+        QStringList expected;
+        for (QString line : c.log)
+            expected << line.replace("{a}", src + "/a.txt")
+                            .replace("{b}", src + "/b.txt")
+                            .replace("{c}", src + "/c.txt")
+                            .replace("{e}", err(EBUSY));
+        EXPECT_EQ(fileLog(), expected);
+        QStringList remaining = QDir(src).entryList(QDir::Files);
+        EXPECT_EQ(remaining, c.remaining);
+        EXPECT_EQ(shownNames() == c.remaining, c.refreshed);
+        EXPECT_FALSE(box.isShown());
+    }
+}
+
+TEST_F(FileCommandsTest, DeleteRemovesALinkNotWhatItPointsTo) {
+    writeBytes(other + "/target.txt", "kept");
+    ASSERT_TRUE(QFile::link(other + "/target.txt", src + "/link.txt"));
+    QFile::setPermissions(other + "/target.txt", QFile::ReadOwner);
+    window->refreshLists();
+    select({"link.txt"});
+    trigger("mnuFileDel");
+    EXPECT_FALSE(QFileInfo(src + "/link.txt").isSymLink());
+    EXPECT_EQ(readBytes(other + "/target.txt"), "kept");
+    EXPECT_EQ(QFile::permissions(other + "/target.txt") & QFile::WriteOwner, 0); // its attributes untouched
+}
+
+// ---- Folder commands ------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, FolderCopyArrivesInsideTheChosenFolderWithLinksAsLinks) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("x.txt"), src + "/sub/rel-link"));
+    QDir(dst).mkpath("sub");
+    writeBytes(dst + "/sub/x.txt", "old-X");
+    highlight(src + "/sub");
+    prompts.folderAnswers = {dst};
+    trigger("mnuFolderCopy");
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("请选择文件夹复制目标"));
+    EXPECT_EQ(snapshot(dst + "/sub"), snapshot(src + "/sub"));
+    EXPECT_TRUE(QFileInfo(dst + "/sub/rel-link").isSymLink());
+    EXPECT_EQ(box.events.first().caption, QStringLiteral("复制文件夹"));
+    EXPECT_EQ(box.events.first().text, QStringLiteral("正在复制..."));
+    EXPECT_EQ(fileLog(), QStringList{"成功 文件夹复制"});
+}
+
+TEST_F(FileCommandsTest, FolderCopyOrMoveIntoItselfIsRefused) {
+    const auto before = snapshot(src);
+    highlight(src + "/sub");
+    prompts.folderAnswers = {src + "/sub/deep", src + "/sub/deep"};
+    trigger("mnuFolderCopy");
+    trigger("mnuFolderRemove");
+    EXPECT_EQ(snapshot(src), before);
+    const QStringList log = fileLog();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith("失败 文件夹复制 ")) << log[0].toStdString();
+    EXPECT_TRUE(log[1].startsWith("失败 文件夹移动 ")) << log[1].toStdString();
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(FileCommandsTest, MovingTheOpenFolderTakesTheTreeUpFirst) {
+    ASSERT_TRUE(window->goToFolder(src + "/sub"));
+    highlight(src + "/sub");
+    const auto before = snapshot(src + "/sub");
+    prompts.folderAnswers = {dst};
+    trigger("mnuFolderRemove");
+    EXPECT_EQ(window->openFolder(), src);
+    EXPECT_FALSE(QFileInfo::exists(src + "/sub"));
+    EXPECT_EQ(snapshot(dst + "/sub"), before);
+    EXPECT_EQ(fileLog(), QStringList{"成功 文件夹移动"});
+}
+
+TEST_F(FileCommandsTest, FolderMoveNeverReplacesAFolderThere) {
+    QDir(dst).mkpath("sub");
+    writeBytes(dst + "/sub/mine.txt", "mine");
+    highlight(src + "/sub");
+    prompts.folderAnswers = {dst};
+    trigger("mnuFolderRemove");
+    EXPECT_EQ(readBytes(dst + "/sub/mine.txt"), "mine");
+    EXPECT_EQ(readBytes(src + "/sub/x.txt"), "X-content");
+    ASSERT_EQ(fileLog().size(), 1);
+    EXPECT_TRUE(fileLog()[0].startsWith("失败 文件夹移动 "));
+}
+
+struct FolderDeleteCase {
+    const char* name;
+    const char* open;      // relative to the test folder
+    const char* highlight; // relative to the test folder
+    const char* openAfter;
+};
+
+TEST_F(FileCommandsTest, FolderDeleteMovesTheTreeOffAndKeepsLinkedData) {
+    const FolderDeleteCase cases[] = {
+        {"open folder", "src/sub", "src/sub", "src"},
+        {"subfolder of the open folder", "src", "src/sub", "src"},
+        {"ancestor of the open folder", "src/sub/deep", "src/sub", "src"}, // the refresh finds what is left
+    };
+    writeBytes(other + "/outside.txt", "outside");
+    for (const FolderDeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(src).mkpath("sub/deep");
+        writeBytes(src + "/sub/deep/z.txt", "Z");
+        QFile::link(other, src + "/sub/deep/to-other");
+        QFile::remove(dir.filePath("inst/Log/File.log"));
+        ASSERT_TRUE(window->goToFolder(dir.filePath(c.open)));
+        highlight(dir.filePath(c.highlight));
+        prompts.messageAnswers = {MessageAnswer::Ok};
+        prompts.shown.clear();
+        trigger("mnuFolderDel");
+        EXPECT_EQ(prompts.shown.at(0).text,
+                  "确定要删除这个文件夹吗?\n文件夹路径:" + dir.filePath(c.highlight));
+        EXPECT_FALSE(QFileInfo::exists(src + "/sub"));
+        EXPECT_EQ(readBytes(other + "/outside.txt"), "outside");
+        EXPECT_EQ(window->openFolder(), dir.filePath(c.openAfter));
+        EXPECT_EQ(fileLog(), QStringList{"成功 文件夹删除"});
+    }
+}
+
+TEST_F(FileCommandsTest, FolderDeleteCancelledOrFailing) {
+    highlight(src + "/sub");
+    prompts.messageAnswers = {MessageAnswer::Cancel};
+    trigger("mnuFolderDel");
+    EXPECT_TRUE(QFileInfo::exists(src + "/sub/x.txt"));
+    EXPECT_TRUE(fileLog().isEmpty());
+
+    highlight(src + "/sub");
+    fs.failAll(Call::Unlink, EACCES);
+    trigger("mnuFolderDel");
+    EXPECT_EQ(messages().last(), err(EACCES));
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件夹删除 " + err(EACCES)});
+}
+
+// ---- Drag and drop --------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, DropCopiesIntoTheOpenFolderAskingBeforeReplacing) {
+    writeBytes(other + "/new.txt", "new");
+    writeBytes(other + "/a.txt", "dropped-A");
+    writeBytes(other + "/b.txt", "dropped-B");
+    QFile::setPermissions(src + "/a.txt", QFile::ReadOwner);
+    prompts.messageAnswers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+    dropFiles({other + "/new.txt", other + "/a.txt", other + "/b.txt"});
+    EXPECT_EQ(readBytes(src + "/new.txt"), "new");
+    EXPECT_EQ(readBytes(src + "/a.txt"), "dropped-A");
+    EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("拖拽复制"));
+    EXPECT_EQ(prompts.shown[0].text,
+              "文件重名,覆盖吗?\n要复制的文件:" + other + "/a.txt\n此目录重名的文件:" + src + "/a.txt");
+    EXPECT_EQ(box.events.first().caption, QStringLiteral("复制文件"));
+    EXPECT_EQ(fileLog(), QStringList{"完成 拖拽复制."});
+    EXPECT_TRUE(shownNames().contains("new.txt"));
+}
+
+TEST_F(FileCommandsTest, DropReplaceThatFailsKeepsTheOldFileAndItsAttributes) {
+    writeBytes(other + "/a.txt", QByteArray(2 << 20, 'd'));
+    QFile::setPermissions(src + "/a.txt", QFile::ReadOwner);
+    fs.failAll(Call::Write, ENOSPC);
+    prompts.messageAnswers = {MessageAnswer::Ok};
+    dropFiles({other + "/a.txt"});
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+    EXPECT_EQ(QFile::permissions(src + "/a.txt") & QFile::WriteOwner, 0);
+    EXPECT_EQ(messages().last(), "复制失败!\n" + err(ENOSPC));
+    const QString line = "错误 拖拽复制 " + err(ENOSPC);
+    EXPECT_EQ(fileLog(), QStringList{line});
+    EXPECT_TRUE(softwareLog().contains(line));
+    expectNoLeftovers();
+}
+
+TEST_F(FileCommandsTest, DropOfAFileFromTheOpenFolderEndsTheDropQuietly) {
+    writeBytes(other + "/x.txt", "x");
+    writeBytes(other + "/y.txt", "y");
+    dropFiles({other + "/x.txt", src + "/a.txt", other + "/y.txt"});
+    EXPECT_TRUE(QFile::exists(src + "/x.txt"));
+    EXPECT_FALSE(QFile::exists(src + "/y.txt"));
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_TRUE(fileLog().isEmpty());
+}
+
+TEST_F(FileCommandsTest, DropOfDataThatIsNoFileListStillRefreshesAndLogs) {
+    QMimeData data;
+    data.setText(QStringLiteral("just text"));
+    writeBytes(src + "/appeared.txt", "x");
+    drop(&data);
+    EXPECT_TRUE(shownNames().contains("appeared.txt"));
+    EXPECT_EQ(fileLog(), QStringList{"完成 拖拽复制."});
+}
+
+TEST_F(FileCommandsTest, DropWithWriteLogOffStillWritesTheFailureToTheSoftwareLog) {
+    session.config().WriteLog = core::kFalse;
+    dropFiles({dst}); // a folder cannot be copied as a file
+    EXPECT_TRUE(fileLog().isEmpty());
+    ASSERT_FALSE(softwareLog().isEmpty());
+    EXPECT_TRUE(softwareLog().last().startsWith("错误 拖拽复制 "));
+}
+
+// ---- Secure delete --------------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, SecureDeleteLeavesNoNameAndNoOldBytes) {
+    const QByteArray secret = QByteArray("TOP-SECRET-").repeated(10000);
+    writeBytes(src + "/a.txt", secret);
+    QFile::setPermissions(src + "/a.txt", QFile::ReadOwner);
+    const QByteArray delDel = readBytes(dir.filePath("inst/Temp/Del.del"));
+    const int held = ::open(QFile::encodeName(src + "/a.txt").constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    select({"a.txt"});
+    trigger("mnuFileDelete");
+    ASSERT_GE(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("文件安全删除"));
+    EXPECT_EQ(prompts.shown[0].text,
+              QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!"));
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"b.txt", "c.txt"}));
+    QByteArray after(secret.size(), '\0');
+    const ssize_t got = ::pread(held, after.data(), after.size(), 0);
+    struct stat st {};
+    ::fstat(held, &st);
+    ::close(held);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(readBytes(dir.filePath("inst/Temp/Del.del")), delDel);
+    EXPECT_EQ(fileLog(), QStringList{"成功 安全删除 " + src + "/a.txt"});
+    EXPECT_EQ(box.caption(), QStringLiteral("正在删除"));
+}
+
+TEST_F(FileCommandsTest, SecureDeleteWithoutTheScratchFileReportsTheTruth) {
+    QFile::remove(dir.filePath("inst/Temp/Del.del"));
+    select({"a.txt", "b.txt"});
+    trigger("mnuFileDelete");
+    EXPECT_EQ(prompts.shown.size(), 1); // the question only
+    EXPECT_FALSE(QFile::exists(src + "/a.txt"));
+    EXPECT_FALSE(QFile::exists(src + "/b.txt"));
+    EXPECT_EQ(fileLog(), (QStringList{"成功 安全删除 " + src + "/b.txt", "成功 安全删除 " + src + "/a.txt"}));
+}
+
+TEST_F(FileCommandsTest, SecureDeleteOfLinksRemovesOnlyTheName) {
+    writeBytes(other + "/target.txt", "target");
+    ASSERT_TRUE(QFile::link(other + "/target.txt", src + "/sym.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(src + "/a.txt").constData(),
+                     QFile::encodeName(other + "/hard.txt").constData()),
+              0);
+    window->refreshLists();
+    select({"a.txt", "sym.txt"});
+    trigger("mnuFileDelete");
+    EXPECT_FALSE(QFileInfo(src + "/sym.txt").isSymLink());
+    EXPECT_FALSE(QFile::exists(src + "/a.txt"));
+    EXPECT_EQ(readBytes(other + "/target.txt"), "target");
+    EXPECT_EQ(readBytes(other + "/hard.txt"), "A-content");
+    EXPECT_EQ(fileLog(),
+              (QStringList{"完成 删除链接 " + src + "/sym.txt", "完成 删除链接 " + src + "/a.txt"}));
+}
+
+TEST_F(FileCommandsTest, SecureDeleteFailureAsksAbortRetryIgnore) {
+    select({"a.txt", "b.txt", "c.txt"});
+    fs.failNth(Call::Unlink, 3, EBUSY); // c.txt takes two: its random name, then the scratch copy
+    ASSERT_EQ(prompts.shown.size(), 0);
+    prompts.messageAnswers = {MessageAnswer::Ok, MessageAnswer::Abort};
+    trigger("mnuFileDelete");
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.at(1).title, QStringLiteral("文件安全删除"));
+    EXPECT_EQ(prompts.shown.at(1).text, "文件 " + src + "/b.txt 删除失败!\n" + err(EBUSY));
+    EXPECT_FALSE(QFile::exists(src + "/c.txt"));
+    EXPECT_TRUE(QFile::exists(src + "/b.txt")); // back under its own name, emptied
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+    EXPECT_EQ(fileLog(),
+              (QStringList{"成功 安全删除 " + src + "/c.txt", "删除失败 " + src + "/b.txt " + err(EBUSY)}));
+    EXPECT_TRUE(shownNames().contains("c.txt")); // not refreshed
+    EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(FileCommandsTest, SecureFolderDeleteRemovesTheTreeButNothingOutsideIt) {
+    QDir(src).mkpath("sub/deep/deeper");
+    writeBytes(src + "/sub/deep/deeper/.hidden", "h");
+    QFile::setPermissions(src + "/sub/deep/deeper/.hidden", QFile::ReadOwner);
+    writeBytes(other + "/outside.txt", "outside");
+    ASSERT_TRUE(QFile::link(other, src + "/sub/deep/to-other"));
+    ASSERT_TRUE(QFile::link(other + "/outside.txt", src + "/sub/file-link"));
+    ASSERT_EQ(::link(QFile::encodeName(src + "/sub/x.txt").constData(),
+                     QFile::encodeName(other + "/x-hard").constData()),
+              0);
+    ASSERT_TRUE(window->goToFolder(src + "/sub"));
+    highlight(src + "/sub");
+    trigger("mnuFolderDelete");
+    ASSERT_EQ(prompts.shown.size(), 3);
+    EXPECT_EQ(prompts.shown[0].text, "确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:" + src + "/sub");
+    EXPECT_EQ(prompts.shown[1].text, QStringLiteral("确定继续吗?"));
+    EXPECT_EQ(prompts.shown[1].icon, MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown[2].text, QStringLiteral("删除成功!"));
+    EXPECT_FALSE(QFileInfo::exists(src + "/sub"));
+    EXPECT_EQ(window->openFolder(), src);
+    EXPECT_EQ(readBytes(other + "/outside.txt"), "outside");
+    EXPECT_EQ(readBytes(other + "/x-hard"), "X-content");
+    EXPECT_EQ(fileLog(), QStringList{"完成 文件夹安全删除"});
+    EXPECT_EQ(box.events.first().caption, QStringLiteral("正在删除..."));
+}
+
+TEST_F(FileCommandsTest, SecureFolderDeleteCancelledAtEitherQuestion) {
+    const auto before = snapshot(src);
+    for (int cancelAt : {0, 1}) {
+        highlight(src + "/sub");
+        prompts.messageAnswers = cancelAt == 0
+                                     ? QList<MessageAnswer>{MessageAnswer::Cancel}
+                                     : QList<MessageAnswer>{MessageAnswer::Ok, MessageAnswer::Cancel};
+        trigger("mnuFolderDelete");
+    }
+    EXPECT_EQ(snapshot(src), before);
+    EXPECT_TRUE(fileLog().isEmpty());
+    EXPECT_TRUE(box.events.isEmpty());
+}
+
+TEST_F(FileCommandsTest, SecureFolderDeleteStopsAtTheFirstFailure) {
+    highlight(src + "/sub");
+    fs.failAll(Call::Rmdir, EBUSY);
+    trigger("mnuFolderDelete");
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("安全删除"));
+    EXPECT_EQ(prompts.shown.last().text, "删除失败!\n" + err(EBUSY));
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件夹安全删除"});
+    EXPECT_TRUE(softwareLog().contains("失败 文件夹安全删除"));
+    EXPECT_FALSE(QFile::exists(src + "/sub/deep/z.txt"));
+    EXPECT_FALSE(box.isShown());
+}
+
+// ---- Faults at every step -------------------------------------------------------------------
+
+// A mixed batch — copy with a replace, a move, a folder copy and a folder move — with the n-th
+// call of one kind failing, for every n: whatever stops, no content is lost or half-written.
+TEST_F(FileCommandsTest, AFailureAtAnyStepLosesNoFile) {
+    struct Kind {
+        Call call;
+        bool noRenameFlags;
+    };
+    const Kind kinds[] = {{Call::Copy, false},   {Call::Write, false}, {Call::Rename, false},
+                          {Call::Unlink, false}, {Call::Mkdir, false}, {Call::Symlink, false},
+                          {Call::Rename, true},  {Call::Link, true},   {Call::Unlink, true}};
+    ASSERT_TRUE(QFile::link(QStringLiteral("x.txt"), src + "/sub/rel-link"));
+    const QString base = dir.filePath(QStringLiteral("base"));
+    ASSERT_TRUE(QDir().rename(src, base));
+    const auto originals = snapshot(base);
+    for (const Kind& kind : kinds) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(QStringLiteral("call %1, n %2, no rename flags %3")
+                             .arg(static_cast<int>(kind.call))
+                             .arg(n)
+                             .arg(kind.noRenameFlags)
+                             .toStdString());
+            QDir(src).removeRecursively();
+            QDir(dst).removeRecursively();
+            QDir(other).removeRecursively();
+            QDir().mkpath(dst);
+            QDir().mkpath(other);
+            ASSERT_TRUE(QDir().mkpath(src));
+            for (auto it = originals.cbegin(); it != originals.cend(); ++it) {
+                QDir(src).mkpath(QFileInfo(it.key()).path());
+                if (it.value().startsWith("-> "))
+                    QFile::link(QStringLiteral("x.txt"), src + "/" + it.key());
+                else
+                    writeBytes(src + "/" + it.key(), it.value());
+            }
+            writeBytes(dst + "/b.txt", "old-B");
+            ASSERT_TRUE(window->goToFolder(src));
+            prompts.shown.clear();
+            FaultyFileSystem faulty;
+            faulty.refuseRenameFlags(kind.noRenameFlags);
+            faulty.failNth(kind.call, n, EIO);
+            window->setFileSystem(&faulty);
+
+            select({"a.txt", "b.txt"});
+            prompts.folderAnswers = {dst};
+            trigger("mnuFileCopy");
+            window->refreshLists();
+            select({"c.txt"});
+            prompts.folderAnswers = {dst};
+            trigger("mnuFileRemove");
+            highlight(src + "/sub");
+            prompts.folderAnswers = {dst};
+            trigger("mnuFolderCopy");
+            highlight(src + "/sub");
+            prompts.folderAnswers = {other};
+            trigger("mnuFolderRemove");
+            window->setFileSystem(&fs);
+
+            // Copy sources stay; a replaced target is old or new, whole.
+            EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+            EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+            const QByteArray b = readBytes(dst + "/b.txt");
+            EXPECT_TRUE(b == "old-B" || b == "B-content") << b.toStdString();
+            if (QFile::exists(dst + "/a.txt")) {
+                EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+            }
+            // A moved file is whole in exactly one place.
+            EXPECT_NE(QFile::exists(src + "/c.txt"), QFile::exists(dst + "/c.txt"));
+            EXPECT_EQ(readBytes(QFile::exists(src + "/c.txt") ? src + "/c.txt" : dst + "/c.txt"),
+                      "C-content");
+            // The moved folder is whole at its source or at its destination.
+            const QString subSource = src + "/sub";
+            const QString subTarget = other + "/sub";
+            QMap<QString, QByteArray> expectedSub;
+            for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+                if (it.key().startsWith("sub/"))
+                    expectedSub.insert(it.key().mid(4), it.value());
+            const bool whole = snapshot(subSource) == expectedSub || snapshot(subTarget) == expectedSub;
+            EXPECT_TRUE(whole);
+            // Copied folder files are whole where they exist.
+            const auto copied = snapshot(dst + "/sub");
+            for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+                EXPECT_EQ(it.value(), expectedSub.value(it.key())) << it.key().toStdString();
+            expectNoLeftovers();
+            if (prompts.messageTexts().isEmpty())
+                break; // the n-th call never came: every step of the batch has had its turn
+            ASSERT_LT(n, 200);
+        }
+    }
+}
