@@ -3,9 +3,11 @@
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
 #include "fileops/ui/filecommandsui.h"
-#include "prefs/restoredefaults.h"
 #include "prefs/ui/aboutwindow.h"
+#include "prefs/ui/donatewindow.h"
+#include "prefs/ui/optionswindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
+#include "prefs/ui/tipswindow.h"
 #include "viewer/ui/viewercommands.h"
 #include "tools/ui/filetoolcommands.h"
 
@@ -36,7 +38,9 @@ void AppHost::loadWindows() {
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     viewer::installViewerCommands(*m_mainWindow);
-    m_mainWindow->onApplyPreferences = [this] { m_preferences.fillFrom(m_session.config()); };
+    m_options = new prefs::OptionsWindow(m_session, m_prompts, m_shell, *m_mainWindow, m_mainWindow.get());
+    m_mainWindow->onApplyPreferences = [this] { m_options->fillFromSettings(); };
+    bindPreferenceCommands();
     m_mainWindow->onCloseRequest = [this] {
         core::runShutdown(m_session, *this);
         if (onShutdownFinished)
@@ -93,15 +97,39 @@ void AppHost::moveMainWindowTwips(const QPoint& topLeft) {
                                     m_mainWindow->size()));
 }
 
+prefs::PreferencesModel& AppHost::preferences() {
+    return m_options->model();
+}
+
+void AppHost::bindPreferenceCommands() {
+    browser::MainWindow& window = *m_mainWindow;
+    window.bindCommand(QStringLiteral("mnuOptionsOptions"), [this] { m_options->showModal(); });
+    window.bindCommand(QStringLiteral("mnuOptionsRe"),
+                       [this] { m_options->showModalAt(prefs::OptionsPage::Restore); });
+    window.bindCommand(QStringLiteral("mnuTips"), [this] { showTips(); });
+    window.bindCommand(QStringLiteral("mnuHelpAbout"), [this] {
+        auto* about = new prefs::AboutWindow(m_session.installation().installFolder(), m_session.codePage(),
+                                             m_mainWindow->isWindowInFront(), m_mainWindow.get());
+        about->prepareAbout(m_prompts, m_shell);
+        about->exec();
+    });
+    window.bindCommand(QStringLiteral("mnuHelpDonate"), [this] {
+        auto* donate = new prefs::DonateWindow(m_prompts, m_shell, m_mainWindow.get());
+        donate->setAttribute(Qt::WA_DeleteOnClose);
+        core::setWindowOnTop(donate, m_mainWindow->isWindowInFront());
+        donate->show();
+    });
+}
+
 void AppHost::showTips() {
-    // The tips window arrives with its own window; until then start-up shows none.
+    prefs::TipsWindow tips(m_session, m_shell, m_mainWindow.get());
+    core::setWindowOnTop(&tips, m_mainWindow->isWindowInFront());
+    tips.exec();
 }
 
 void AppHost::restoreDefaultsAfterLostConfig() {
-    m_preferences.selectAllRestoreGroups(true);
-    prefs::RestoreDefaults restore(m_session, m_prompts);
-    restore.applySettings = [this] { applySettings(); };
-    restore.run(m_preferences.chkReConfigs, /*ask=*/false);
+    m_options->setRestoreGroupsTicked(true);
+    m_options->restoreDefaults(/*ask=*/false);
     // The preferences window writes the new-file types when the user closes it; after a
     // lost configuration it may never be opened, so keep the restored types now.
     m_session.saveNewFileTypes();

@@ -18,7 +18,8 @@ class MainWindow;
 }
 namespace pw::prefs {
 class AboutWindow;
-}
+class OptionsWindow;
+} // namespace pw::prefs
 
 namespace pw::app {
 
@@ -49,15 +50,19 @@ public:
     std::function<void()> onShutdownFinished = [] { QCoreApplication::quit(); };
 
     browser::MainWindow* mainWindow() const { return m_mainWindow.get(); }
-    prefs::PreferencesModel& preferences() { return m_preferences; }
+    prefs::PreferencesModel& preferences();
+    prefs::OptionsWindow* optionsWindow() const { return m_options; }
 
 private:
     core::AppSession& m_session;
     core::UserPrompts& m_prompts;
     core::Shell& m_shell;
     QPointer<prefs::AboutWindow> m_splash;
+    void bindPreferenceCommands();
+
     std::unique_ptr<browser::MainWindow> m_mainWindow;
-    prefs::PreferencesModel m_preferences;
+    // Loaded with the main window, owned by it, and only hidden between openings.
+    QPointer<prefs::OptionsWindow> m_options;
 };
 
 } // namespace pw::app

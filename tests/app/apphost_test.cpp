@@ -4,6 +4,7 @@
 #include "browser/ui/mainwindow.h"
 #include "core/startup.h"
 #include "prefs/ui/aboutwindow.h"
+#include "prefs/ui/optionswindow.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -88,6 +89,8 @@ protected:
 void AppHostTest::seedPreviousRun() {
     ProgramRun seed(installation, lockPath);
     seed.start();
+    // The later runs start without the modal tips window in their way.
+    seed.session.config().ShowTips = kFalse;
     seed.host.mainWindow()->close();
 }
 
@@ -216,6 +219,35 @@ TEST_F(AppHostTest, StartUpOpensTheFilesFolderWithOneHistoryEntry) {
     EXPECT_EQ(window.openFolder(), folder) << "back has nowhere to go";
     window.close();
     EXPECT_EQ(configOnDisk().LastFile, folder + QStringLiteral("/Report.doc"));
+}
+
+TEST_F(AppHostTest, TipsAtStartUpAndThePreferenceWindowsFromTheMenus) {
+    seedPreviousRun();
+    AppConfig config = configOnDisk();
+    config.ShowTips = kTrue;
+    pw::testing::writeBytes(installation.configPath(QStringLiteral("Config.cfg")),
+                            serializeConfig(config, CodePage::utf8()));
+    ProgramRun run(installation, lockPath);
+    ModalCloser closer;
+    QStringList pages;
+    closer.onShown = [&](QWidget* modal) {
+        if (auto* options = qobject_cast<prefs::OptionsWindow*>(modal))
+            pages << QString::number(static_cast<int>(options->currentPage()));
+    };
+    run.start();
+    EXPECT_EQ(closer.seen, QStringList{"frmTips"});
+
+    browser::MainWindow& window = *run.host.mainWindow();
+    for (const char* name : {"mnuOptionsRe", "mnuOptionsOptions", "mnuTips", "mnuHelpAbout"}) {
+        QAction* action = window.command(QString::fromLatin1(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        action->trigger();
+    }
+    EXPECT_EQ(closer.seen, (QStringList{"frmTips", "frmOptions", "frmOptions", "frmTips", "frmAbout"}));
+    EXPECT_EQ(pages, (QStringList{"8", "8"})) << "the page last shown stays selected";
+    EXPECT_EQ(prefs::OptionsWindow::of(&window), run.host.optionsWindow());
+    EXPECT_FALSE(run.host.optionsWindow()->isVisible());
+    window.close();
 }
 
 TEST_F(AppHostTest, MenusClearHistoriesAndOpenTheLogs) {
