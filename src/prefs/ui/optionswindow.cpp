@@ -503,6 +503,7 @@ QWidget* OptionsWindow::buildRestorePage() {
     m_pbReConfigs = new QProgressBar(page);
     m_pbReConfigs->setObjectName(QStringLiteral("pbReConfigs"));
     m_pbReConfigs->setRange(0, 8);
+    run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(run);
     bottom->addWidget(m_pbReConfigs, 1);
