@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace pw::fileops {
 
@@ -40,6 +41,23 @@ QString nameOf(const QString& path) {
         p.chop(1);
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+bool isVolumeRoot(const QString& path) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (clean == QDir::rootPath())
+        return true;
+    const QStorageInfo volume(clean);
+    return volume.isValid() && QDir::cleanPath(volume.rootPath()) == clean;
+}
+
+namespace {
+
+// Refused before anything is touched: emptying a whole volume is never what a folder command means.
+OpResult volumeRootRefused() {
+    return OpResult::failure(platform::systemErrorText(EBUSY));
+}
+
+} // namespace
 
 // One command at a time; while it runs, the file system reports its progress to the box.
 class FileCommands::Run {
@@ -250,10 +268,13 @@ void FileCommands::moveFolder() {
     core::ProgressBox& box = m_host.progressBox();
     m_boxLead = QStringLiteral("正在移动...");
     box.show(m_boxLead, QStringLiteral("移动文件夹"));
-    if (folder == m_host.openFolder())
+    const bool root = isVolumeRoot(folder);
+    if (folder == m_host.openFolder() && !root)
         m_host.goUp();
     m_host.yield();
-    const OpResult moved = m_host.fileSystem().renameNoReplace(folder, joinPath(destination, nameOf(folder)));
+    const OpResult moved =
+        root ? volumeRootRefused()
+             : m_host.fileSystem().renameNoReplace(folder, joinPath(destination, nameOf(folder)));
     box.close();
     if (!moved) {
         showError(moved.error);
@@ -273,8 +294,10 @@ void FileCommands::deleteFolder() {
                                  MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
     Run run(*this, false);
-    moveTreeOff(folder);
-    const OpResult removed = m_host.fileSystem().removeFolder(folder);
+    const bool root = isVolumeRoot(folder);
+    if (!root)
+        moveTreeOff(folder);
+    const OpResult removed = root ? volumeRootRefused() : m_host.fileSystem().removeFolder(folder);
     if (!removed) {
         showError(removed.error);
         m_host.log().write(QStringLiteral("失败 文件夹删除 ") + removed.error, LogKind::FileOperation);
@@ -450,8 +473,10 @@ void FileCommands::secureDeleteFolder() {
     core::ProgressBox& box = m_host.progressBox();
     m_boxLead = QStringLiteral("正在删除...");
     box.show(m_boxLead, QStringLiteral("正在删除..."));
-    moveTreeOff(folder);
-    const OpResult removed = scrubTree(folder);
+    const bool root = isVolumeRoot(folder);
+    if (!root)
+        moveTreeOff(folder);
+    const OpResult removed = root ? volumeRootRefused() : scrubTree(folder);
     if (!removed) {
         box.close();
         m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除失败!\n") + removed.error,

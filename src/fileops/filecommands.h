@@ -84,5 +84,7 @@ private:
 QString joinPath(const QString& folder, const QString& name);
 // The last name of a path.
 QString nameOf(const QString& path);
+// True for the root of a mounted volume: like a drive root, it is not moved or deleted.
+bool isVolumeRoot(const QString& path);
 
 } // namespace pw::fileops

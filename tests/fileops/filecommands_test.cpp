@@ -2,6 +2,7 @@
 // files on disk, the log lines, the questions asked and the progress box.
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "fileops/filecommands.h"
 #include "fileops/ui/filecommandsui.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingprogressbox.h"
@@ -627,6 +628,14 @@ TEST_F(FileCommandsTest, SecureFolderDeleteStopsAtTheFirstFailure) {
     EXPECT_TRUE(softwareLog().contains("失败 文件夹安全删除"));
     EXPECT_FALSE(QFile::exists(src + "/sub/deep/z.txt"));
     EXPECT_FALSE(box.isShown());
+}
+
+TEST(VolumeRootTest, MountedRootsAreTold) {
+    EXPECT_TRUE(fileops::isVolumeRoot(QStringLiteral("/")));
+    EXPECT_TRUE(fileops::isVolumeRoot(QStringLiteral("/proc/")));
+    EXPECT_TRUE(fileops::isVolumeRoot(QStringLiteral("/usr/..")));
+    EXPECT_FALSE(fileops::isVolumeRoot(QDir::currentPath() + QStringLiteral("/no-such-folder")));
+    EXPECT_FALSE(fileops::isVolumeRoot(QStringLiteral("/proc/self")));
 }
 
 // ---- Faults at every step -------------------------------------------------------------------
