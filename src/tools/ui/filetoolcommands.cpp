@@ -6,6 +6,7 @@
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
 #include "tools/ui/folderaccesswindow.h"
+#include "tools/ui/geticonwindow.h"
 
 #include <QFileInfo>
 
@@ -45,6 +46,13 @@ void installFileToolCommands(browser::MainWindow& window) {
         const QString current = window.browser().currentFilePath();
         const bool compressed = !current.isEmpty() && currentExtension(window).endsWith(QLatin1Char('_'));
         FileExpandWindow dialog(window.prompts(), compressed ? current : QString(), &window);
+        showModal(window, dialog);
+    });
+    window.bindCommand(QStringLiteral("mnuToolsGetIcon"), [&window] {
+        static const QStringList kIconFiles{"exe", "dll", "ocx", "icl", "ico"};
+        const bool holdsIcons = kIconFiles.contains(currentExtension(window));
+        GetIconWindow dialog(window.prompts(), window.progressBox(),
+                             holdsIcons ? window.browser().currentFilePath() : QString(), &window);
         showModal(window, dialog);
     });
     // Its menu item stays disabled; the key runs it.

@@ -1,0 +1,143 @@
+// The icon window: pages, label, scroll bar, and saves that check their writes.
+#include "iconfixtures.h"
+#include "support/recordingprogressbox.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+#include "tools/ui/geticonwindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+using namespace pw::testing;
+
+namespace {
+
+class GetIconWindowTest : public ::testing::Test {
+protected:
+    QString write(const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeBytes(path, bytes);
+        return path;
+    }
+    static QString label(tools::GetIconWindow& window) {
+        return window.findChild<QLabel*>(QStringLiteral("lbl"))->text();
+    }
+    static QScrollBar* bar(tools::GetIconWindow& window) {
+        return window.findChild<QScrollBar*>(QStringLiteral("hsbIcons"));
+    }
+    static int drawnBoxes(tools::GetIconWindow& window) {
+        int drawn = 0;
+        for (int b = 0; b < tools::GetIconWindow::kBoxes; ++b) {
+            QWidget* box = window.findChild<QWidget*>(QStringLiteral("picIcon%1").arg(b));
+            QImage shot(box->size(), QImage::Format_RGB32);
+            box->render(&shot);
+            drawn += shot.pixel(8, 8) != qRgb(255, 255, 255) ? 1 : 0;
+        }
+        return drawn;
+    }
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    RecordingProgressBox progress;
+};
+
+} // namespace
+
+TEST_F(GetIconWindowTest, PagesLabelAndScrollBar) {
+    struct Case {
+        int icons;
+        const char* label;
+        bool barEnabled;
+        int barMaximum;
+        int drawnOnFirstPage;
+        int drawnOnLastPage;
+    } cases[] = {
+        {0, "这个文件不包含图标", false, 0, 0, 0},
+        {1, "这个文件共1个图标.\n双击图标以保存文件.", false, 0, 1, 1},
+        {20, "这个文件共20个图标.\n双击图标以保存文件.", false, 0, 20, 20},
+        {21, "这个文件共21个图标.\n双击图标以保存文件.", true, 1, 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icons);
+        tools::GetIconWindow window(prompts, progress, write("app.exe", peFile(iconGroups(c.icons))));
+        EXPECT_EQ(label(window), QString::fromUtf8(c.label));
+        EXPECT_EQ(bar(window)->isEnabled(), c.barEnabled);
+        EXPECT_EQ(bar(window)->maximum(), c.barMaximum);
+        EXPECT_EQ(drawnBoxes(window), c.drawnOnFirstPage);
+        bar(window)->setValue(bar(window)->maximum());
+        EXPECT_EQ(drawnBoxes(window), c.drawnOnLastPage);
+    }
+    tools::GetIconWindow text(prompts, progress, write("notes.exe", "just text"));
+    EXPECT_EQ(label(text), QStringLiteral("这个文件不包含图标"));
+}
+
+TEST_F(GetIconWindowTest, AnIconSavedAsIcoOrBitmapAndFailuresSaySo) {
+    const QString source =
+        write("app.exe", peFile({{dibIcon(16, qRgba(255, 0, 0, 255)), dibIcon(32, 0x80FF0000)}}));
+    tools::GetIconWindow window(prompts, progress, source);
+    prompts.fileAnswers = {dir.filePath(QStringLiteral("one.ico")), dir.filePath(QStringLiteral("one.bmp")),
+                           dir.filePath(QStringLiteral("missing/one.ico"))};
+    window.findChild<QAction*>(QStringLiteral("mnuGetIcon"))->trigger();
+    window.saveIcon(0);
+    window.saveIcon(0);
+    ASSERT_EQ(prompts.shown.size(), 6);
+    EXPECT_EQ(prompts.shown.at(0).kind, ShownPrompt::SaveFile);
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("保存图标"));
+    EXPECT_EQ(prompts.shown.at(1).text, QStringLiteral("保存成功!"));
+    EXPECT_EQ(prompts.shown.at(3).text, QStringLiteral("保存成功!"));
+    EXPECT_TRUE(prompts.shown.at(5).text.startsWith(QStringLiteral("保存图标失败!\r\n")));
+    EXPECT_EQ(prompts.shown.at(5).icon, core::MessageIcon::Critical);
+
+    // The .ico holds both images unchanged, transparency included.
+    const auto saved = tools::IconFile::open(dir.filePath(QStringLiteral("one.ico")));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->group(0)->images.size(), 2);
+    EXPECT_EQ(saved->group(0)->images.at(1).data, dibIcon(32, 0x80FF0000));
+    // The bitmap is the box as drawn: the icon at the top left on white.
+    const QImage bitmap(dir.filePath(QStringLiteral("one.bmp")), "BMP");
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_EQ(bitmap.size(), QSize(41, 41));
+    EXPECT_EQ(bitmap.pixel(40, 40), qRgb(255, 255, 255));
+    EXPECT_EQ(qRed(bitmap.pixel(20, 20)), 255);
+    EXPECT_LT(qGreen(bitmap.pixel(20, 20)), 200);
+}
+
+TEST_F(GetIconWindowTest, PagesSaveUnderTheIconsNumbersAndAskBeforeReplacing) {
+    const QString source = write("shell.dll", peFile(iconGroups(23)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkdir(out);
+    tools::GetIconWindow window(prompts, progress, source);
+    prompts.folderAnswers = {out, out, out};
+    window.savePage();
+    bar(window)->setValue(1);
+    window.savePage();
+    QStringList expected;
+    for (int i = 1; i <= 23; ++i)
+        expected << QStringLiteral("shell%1.ico").arg(i);
+    QStringList names = QDir(out).entryList(QDir::Files);
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(progress.shownTexts().first(),
+              QStringLiteral("正在提取 ") + source + QStringLiteral(" 所有的包含图标..."));
+    EXPECT_FALSE(progress.isShown());
+    const auto saved = tools::IconFile::open(out + QStringLiteral("/shell22.ico"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->group(0)->images.at(0).data, iconGroups(23).at(21).at(0));
+
+    // The second page again: every existing file is asked about; "No" keeps it.
+    writeBytes(out + QStringLiteral("/shell21.ico"), "mine");
+    prompts.shown.clear();
+    prompts.messageAnswers = {core::MessageAnswer::No, core::MessageAnswer::Yes, core::MessageAnswer::Yes};
+    window.savePage();
+    EXPECT_EQ(readBytes(out + QStringLiteral("/shell21.ico")), QByteArray("mine"));
+    EXPECT_EQ(prompts.messageTexts().size(), 3);
+    EXPECT_TRUE(prompts.messageTexts().first().contains(out + QStringLiteral("/shell21.ico")));
+}
