@@ -84,10 +84,14 @@ public:
     RowFacts(const platform::FileSystem& fileSystem, const core::MediaTags* tags, QString path)
         : m_fileSystem(fileSystem), m_tags(tags), m_path(std::move(path)) {}
 
-    const platform::FileFacts* facts() {
-        if (!m_factsRead) {
+    // Asks the file system for the parts named and for those asked before; a file that
+    // could not be read is not asked again.
+    const platform::FileFacts* facts(int parts) {
+        if (!m_factsRead || (!m_failed && (m_parts & parts) != parts)) {
             m_factsRead = true;
-            m_facts = m_fileSystem.fileFacts(m_path);
+            m_parts |= parts;
+            m_facts = m_fileSystem.fileFactsOf(m_path, m_parts);
+            m_failed = !m_facts;
         }
         return m_facts ? &*m_facts : nullptr;
     }
@@ -113,6 +117,8 @@ private:
     const core::MediaTags* m_tags;
     QString m_path;
     bool m_factsRead = false;
+    bool m_failed = false;
+    int m_parts = 0;
     bool m_attributesRead = false;
     bool m_tagRead = false;
     std::optional<platform::FileFacts> m_facts;
@@ -151,6 +157,19 @@ QString firstCharacterUpper(const QString& text) {
         return text;
     const qsizetype len = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     return text.left(len).toUpper() + text.mid(len);
+}
+
+// The parts of the file's facts that the tokens left in the text will need, so that one
+// read serves them all.
+int factPartsFor(const QString& text) {
+    int parts = platform::FactSize;
+    if (text.contains(QLatin1StringView("[D.")))
+        parts |= platform::FactTimes;
+    if (text.contains(QLatin1StringView("[O.T]")))
+        parts |= platform::FactType;
+    if (text.contains(QLatin1StringView("[O.NO]")) || text.contains(QLatin1StringView("[O.NF]")))
+        parts |= platform::FactNames;
+    return parts;
 }
 
 constexpr const char* kDateTokens[3][6] = {
@@ -194,10 +213,11 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
 
     // The families below all start with "[X."; a text without one skips them in one look.
     if (text.contains(QLatin1StringView("[D."))) {
+        const int parts = factPartsFor(text);
         for (int source = 0; source < 3; ++source) {
             for (int field = 0; field < 6; ++field) {
                 replaceToken(text, QLatin1StringView(kDateTokens[source][field]), [&]() -> Text {
-                    const platform::FileFacts* f = row.facts();
+                    const platform::FileFacts* f = row.facts(parts);
                     if (!f)
                         return std::nullopt;
                     const QDateTime& time = source == 0   ? f->created
@@ -209,9 +229,10 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
         }
     }
     if (text.contains(QLatin1StringView("[S."))) {
+        const int parts = factPartsFor(text);
         const auto size = [&](auto&& format) {
-            return [&row, format]() -> Text {
-                const platform::FileFacts* f = row.facts();
+            return [&row, parts, format]() -> Text {
+                const platform::FileFacts* f = row.facts(parts);
                 return f ? Text(format(f->size)) : std::nullopt;
             };
         };
@@ -263,16 +284,17 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
         replaceToken(text, QLatin1StringView("[O.AR]"), flag(1));
     }
     if (text.contains(QLatin1StringView("[O."))) {
+        const int parts = factPartsFor(text);
         replaceToken(text, QLatin1StringView("[O.NO]"), [&]() -> Text {
-            const platform::FileFacts* f = row.facts();
+            const platform::FileFacts* f = row.facts(parts);
             return f ? Text(f->shortName) : std::nullopt;
         });
         replaceToken(text, QLatin1StringView("[O.NF]"), [&]() -> Text {
-            const platform::FileFacts* f = row.facts();
+            const platform::FileFacts* f = row.facts(parts);
             return f ? Text(lastComponent(f->parentFolder)) : std::nullopt;
         });
         replaceToken(text, QLatin1StringView("[O.T]"), [&]() -> Text {
-            const platform::FileFacts* f = row.facts();
+            const platform::FileFacts* f = row.facts(parts);
             return f ? Text(f->typeDescription) : std::nullopt;
         });
     }

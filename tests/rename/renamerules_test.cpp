@@ -22,8 +22,11 @@ public:
     QHash<QString, int> attributeBits;
     mutable QStringList reads;
 
-    std::optional<platform::FileFacts> fileFacts(const QString& path, QString*) const override {
-        reads << QStringLiteral("facts ") + path.section(QLatin1Char('/'), -1);
+    std::optional<platform::FileFacts> fileFacts(const QString& path, QString* error) const override {
+        return fileFactsOf(path, platform::FactAllParts, error);
+    }
+    std::optional<platform::FileFacts> fileFactsOf(const QString& path, int parts, QString*) const override {
+        reads << QStringLiteral("facts %1 ").arg(parts) + path.section(QLatin1Char('/'), -1);
         if (!facts.contains(path))
             return std::nullopt;
         return facts.value(path);
@@ -215,9 +218,30 @@ TEST_F(RuleTest, ReadsOnlyTheFactsATokenNeedsOncePerRowAndNeverLendsThemToAnothe
     facts.extensionRule = QString();
     EXPECT_EQ(NameExpander(facts, fs, &tags).expandAll(kFolder, files),
               (QStringList{"3670016 2010 3584 否 2003", "[S.B] [D.MY] [S.K] [O.AA] ", "1536 2020 1 是 "}));
-    EXPECT_EQ(fs.reads, (QStringList{"facts song.mp3", "attributes song.mp3", "facts gone.txt",
-                                     "attributes gone.txt", "facts doc.txt", "attributes doc.txt"}));
+    EXPECT_EQ(fs.reads, (QStringList{"facts 3 song.mp3", "attributes song.mp3", "facts 3 gone.txt",
+                                     "attributes gone.txt", "facts 3 doc.txt", "attributes doc.txt"}));
     EXPECT_EQ(tags.reads, QStringList{"song.mp3"});
+
+    // The type look-up only when a type token is there.
+    fs.reads.clear();
+    RuleSet size;
+    size.nameRule = QStringLiteral("[S.B]");
+    NameExpander(size, fs, &tags).expand(kFolder, QStringLiteral("song.mp3"), 1);
+    EXPECT_EQ(fs.reads, QStringList{"facts 2 song.mp3"});
+    fs.reads.clear();
+    size.nameRule = QStringLiteral("[S.B] [O.T]");
+    EXPECT_EQ(NameExpander(size, fs, &tags).expand(kFolder, QStringLiteral("song.mp3"), 1),
+              QStringLiteral("3670016 MP3 音频.mp3"));
+    EXPECT_EQ(fs.reads, QStringList{"facts 6 song.mp3"});
+    // A tag that brings a token needing more facts makes the row ask once more.
+    fs.reads.clear();
+    core::Id3v1Tag tricky;
+    tricky.title = QStringLiteral("[O.T]");
+    tags.tags.insert(at("song.mp3"), tricky);
+    size.nameRule = QStringLiteral("[S.B] [M.IN]");
+    EXPECT_EQ(NameExpander(size, fs, &tags).expand(kFolder, QStringLiteral("song.mp3"), 1),
+              QStringLiteral("3670016 MP3 音频.mp3"));
+    EXPECT_EQ(fs.reads, (QStringList{"facts 2 song.mp3", "facts 6 song.mp3"}));
 }
 
 TEST_F(RuleTest, MediaTokensWithoutATagReaderAreEmpty) {

@@ -44,6 +44,10 @@ struct FileFacts {
     qint64 size = 0;
 };
 
+// Parts of FileFacts that a caller can ask for alone: the type description costs a look-up
+// in the type database, so a caller that needs only times or the size should not pay for it.
+enum FactPart : int { FactTimes = 1, FactSize = 2, FactType = 4, FactNames = 8, FactAllParts = 15 };
+
 struct DriveInfo {
     QString rootPath;
     QString volumeName;
@@ -87,6 +91,11 @@ public:
     virtual bool folderExists(const QString& path) const = 0;
 
     virtual std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr) const = 0;
+    // Only the FactPart bits asked for; the other fields stay empty.
+    virtual std::optional<FileFacts> fileFactsOf(const QString& path, int parts, QString* error = nullptr) const {
+        (void)parts;
+        return fileFacts(path, error);
+    }
     // Bytes of all files below the folder, one walk that follows no symbolic links.
     // Stops early (returning what it has counted) when cancel becomes true.
     virtual qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const = 0;

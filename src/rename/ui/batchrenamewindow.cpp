@@ -393,7 +393,8 @@ RenameListModel::Row BatchRenameWindow::rowFor(const QString& name) const {
     row.newName = name;
     row.currentName = name;
     row.folder = m_folder;
-    if (const auto facts = m_main.fileSystem().fileFacts(joinPath(m_folder, name))) {
+    if (const auto facts = m_main.fileSystem().fileFactsOf(joinPath(m_folder, name),
+                                                           platform::FactTimes | platform::FactSize)) {
         row.sizeText = groupedBytes(facts->size);
         row.modifiedText = QLocale::system().toString(facts->modified, QLocale::ShortFormat);
     }

@@ -705,25 +705,36 @@ bool PosixFileSystem::folderExists(const QString& path) const {
 }
 
 std::optional<FileFacts> PosixFileSystem::fileFacts(const QString& path, QString* error) const {
+    return fileFactsOf(path, FactAllParts, error);
+}
+
+std::optional<FileFacts> PosixFileSystem::fileFactsOf(const QString& path, int parts, QString* error) const {
     const QByteArray native = nativePath(path);
     struct statx sx {};
-    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    const unsigned mask = (parts & FactTimes) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
+    if (::statx(AT_FDCWD, native.constData(), 0, mask, &sx) != 0) {
         if (error)
             *error = systemErrorText(errno);
         return std::nullopt;
     }
     FileFacts facts;
-    if (sx.stx_mask & STATX_BTIME)
-        facts.created = localTime(sx.stx_btime);
-    facts.modified = localTime(sx.stx_mtime);
-    facts.accessed = localTime(sx.stx_atime);
+    if (parts & FactTimes) {
+        if (sx.stx_mask & STATX_BTIME)
+            facts.created = localTime(sx.stx_btime);
+        facts.modified = localTime(sx.stx_mtime);
+        facts.accessed = localTime(sx.stx_atime);
+    }
     facts.size = static_cast<qint64>(sx.stx_size);
-    static const QMimeDatabase mimeDatabase;
-    facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
-    const QFileInfo info(path);
-    facts.shortName = info.fileName();
-    facts.shortPath = info.absoluteFilePath();
-    facts.parentFolder = parentFolderName(info.absoluteFilePath());
+    if (parts & FactType) {
+        static const QMimeDatabase mimeDatabase;
+        facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
+    }
+    if (parts & FactNames) {
+        const QFileInfo info(path);
+        facts.shortName = info.fileName();
+        facts.shortPath = info.absoluteFilePath();
+        facts.parentFolder = parentFolderName(info.absoluteFilePath());
+    }
     return facts;
 }
 
