@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/codepage.h"
+#include "core/mediatag.h"
+#include "core/platform/filesystem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace pw::fileops {
+
+// Texts of the file facts, as the information panel writes them.
+QString sizeText(qint64 bytes);        // "1023 字节", "1. KB", "1.5 KB", "1. MB"
+QString groupedNumber(qint64 value);   // "1,536"
+QString attributeText(int attributes); // "存档,隐藏,只读", "普通"
+// The system's short date, a blank and its time of day with seconds; empty when invalid.
+QString dateTimeText(const QDateTime& when, const QLocale& locale);
+
+// The same texts for many files: the formats are read once and each day's text is kept.
+class DateTimeTexts {
+public:
+    explicit DateTimeTexts(const QLocale& locale);
+    QString text(const QDateTime& when);
+
+private:
+    QLocale m_locale;
+    QString m_timeFormat;
+    QHash<QDate, QString> m_dates;
+};
+
+// The "常规" text of a file: begins with CR LF, lines separated by CR LF, no line break at
+// the end. Facts that could not be read leave their parts empty.
+QString generalInfoText(const QString& path, const platform::FileFacts* facts, int attributes,
+                        DateTimeTexts& dates);
+// The "ID3" text: the tag's fields for an .mp3 file (empty fields when it has no tag or
+// no reader is given), otherwise the line that says there is none.
+QString id3InfoText(const QString& path, const core::MediaTags* tags);
+
+// What the reports and lists need to know about the moment and the place they are made.
+struct ReportContext {
+    QString folder; // the open folder
+    QDateTime now = QDateTime::currentDateTime();
+    QLocale locale = QLocale::system();
+    common::CodePage codePage = common::CodePage::utf8();
+};
+
+// "Pathwick 生成此文件在 " with the date and time.
+QString reportHeader(const ReportContext& context);
+
+// Where a report reads each file's facts. The information panel asks the file system for
+// everything about one file, which includes a look at its content for the type; a report of
+// thousands of files reads each file's times and size in one call and names the type by the
+// extension, looked up once per extension, as the system's type descriptions go.
+class ReportFacts {
+public:
+    explicit ReportFacts(const platform::FileSystem& fs) : m_fs(fs) {}
+    virtual ~ReportFacts() = default;
+    ReportFacts(const ReportFacts&) = delete;
+    ReportFacts& operator=(const ReportFacts&) = delete;
+
+    virtual std::optional<platform::FileFacts> facts(const QString& path) const;
+    // 0 when they cannot be read.
+    virtual int attributes(const QString& path) const;
+
+private:
+    QString typeOf(const QString& fileName) const;
+
+    const platform::FileSystem& m_fs;
+    mutable QHash<QString, QString> m_types;
+};
+
+// Writes the information report of the named files of the folder. The file appears whole
+// or not at all: a write that fails half-way leaves an existing file of that name as it was.
+platform::OpResult writeInformationReport(const QString& target, const ReportContext& context,
+                                          const std::vector<QString>& names, const ReportFacts& facts,
+                                          const core::MediaTags* tags);
+
+struct FileListOptions {
+    bool fullPaths = false;  // the user answered Yes
+    bool withHeader = false; // the first filter of the save dialog was picked
+    bool folderLine = false; // the "all files" command names the folder under the header
+};
+
+platform::OpResult writeFileList(const QString& target, const ReportContext& context,
+                                 const std::vector<QString>& names, const FileListOptions& options);
+
+// The playlist's names: grouped by the media types in their order (";"-separated), file
+// order within a group; extensions compared without regard to letter case.
+QStringList playlistNames(const std::vector<QString>& names, const QString& mediaTypes);
+platform::OpResult writePlaylist(const QString& target, const ReportContext& context,
+                                 const QStringList& names);
+
+// The name in lower or upper case; letters only change, so a name without letters is
+// returned as it is.
+QString caseConvertedName(const QString& name, bool toUpper);
+
+// A path in the folder, without a doubled separator after the root.
+QString pathInFolder(const QString& folder, const QString& name);
+
+} // namespace pw::fileops

@@ -1,0 +1,145 @@
+#include "newitems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <limits>
+#include <sys/stat.h>
+
+namespace pw::fileops {
+
+using platform::OpResult;
+
+int leadingInteger(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+QString numberedName(const QString& name, int i, int count, const QString& extension) {
+    QString result = name;
+    if (count != 1)
+        result += QStringLiteral(" (%1)").arg(i);
+    if (!extension.isEmpty())
+        result += QLatin1Char('.') + extension;
+    return result;
+}
+
+QString invalidNameReason(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("文件名、目录名或卷标语法不正确。");
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c.unicode() < 0x20)
+            return QStringLiteral("文件名、目录名或卷标语法不正确。");
+    }
+    return {};
+}
+
+namespace {
+
+QString childPath(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+OpResult checkCount(int count) {
+    if (count > kMaxNewItems)
+        return OpResult::failure(QStringLiteral("个数不能超过 %1。").arg(kMaxNewItems));
+    return OpResult::success();
+}
+
+// The content written once, so every copy of it goes through the same no-replace copy.
+class ScratchContent {
+public:
+    ScratchContent(const QString& folder, const QByteArray& bytes)
+        : m_file(folder + QStringLiteral("/NewFile-XXXXXX")) {
+        if (!m_file.open()) {
+            m_error = m_file.errorString();
+            return;
+        }
+        // The copies take this file's permissions: give it those of a freshly made file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(m_file.fileName()).constData(), 0666 & ~mask);
+        if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
+            m_error = m_file.errorString();
+            return;
+        }
+        m_ok = true;
+    }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString path() const { return m_file.fileName(); }
+
+private:
+    QTemporaryFile m_file;
+    QString m_error;
+    bool m_ok = false;
+};
+
+} // namespace
+
+OpResult makeNumberedFolders(platform::FileSystem& fs, const QString& folder, const QString& name,
+                             int count) {
+    if (OpResult r = checkCount(count); !r)
+        return r;
+    if (const QString reason = invalidNameReason(name); !reason.isEmpty())
+        return OpResult::failure(reason);
+    for (int i = 1; i <= count; ++i) {
+        if (OpResult r = fs.makeFolder(childPath(folder, QStringLiteral("%1 (%2)").arg(name).arg(i))); !r)
+            return r;
+    }
+    return OpResult::success();
+}
+
+OpResult createNewFiles(platform::FileSystem& fs, const common::CodePage& codePage,
+                        const NewFilesRequest& request) {
+    if (OpResult r = checkCount(request.count); !r)
+        return r;
+    if (request.count <= 0)
+        return OpResult::success();
+    if (const QString reason =
+            invalidNameReason(numberedName(request.name, 1, request.count, request.extension));
+        !reason.isEmpty())
+        return OpResult::failure(reason);
+
+    std::unique_ptr<ScratchContent> scratch;
+    QString source;
+    switch (request.content) {
+    case NewFileContent::Empty:
+        source = request.templatePath;
+        break;
+    case NewFileContent::FromFile:
+        source = request.sourcePath;
+        break;
+    case NewFileContent::Text:
+        scratch = std::make_unique<ScratchContent>(request.scratchFolder,
+                                                   codePage.encode(request.text) + QByteArrayLiteral("\r\n"));
+        if (!scratch->ok())
+            return OpResult::failure(scratch->error());
+        source = scratch->path();
+        break;
+    }
+    for (int i = 1; i <= request.count; ++i) {
+        const QString target =
+            childPath(request.folder, numberedName(request.name, i, request.count, request.extension));
+        if (OpResult r = fs.copyFile(source, target, false); !r)
+            return r;
+    }
+    return OpResult::success();
+}
+
+} // namespace pw::fileops

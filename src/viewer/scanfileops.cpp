@@ -1,0 +1,58 @@
+#include "scanfileops.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+
+namespace pw::viewer {
+
+namespace {
+
+QString inFolder(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+ScanOpOutcome eachCheckedFromLast(const QStringList& entries, std::vector<int> rows,
+                                  const std::function<platform::OpResult(const QString& name)>& act) {
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    ScanOpOutcome outcome;
+    QSet<QString> done;
+    for (int row : rows) {
+        if (row < 0 || row >= entries.size())
+            continue;
+        const QString& name = entries.at(row);
+        if (!done.contains(name)) {
+            outcome.result = act(name);
+            if (!outcome.result)
+                return outcome;
+            done.insert(name);
+        }
+        outcome.doneRows.push_back(row);
+    }
+    return outcome;
+}
+
+} // namespace
+
+ScanOpOutcome deleteScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
+                                 const std::vector<int>& checkedRows) {
+    return eachCheckedFromLast(entries, checkedRows,
+                               [&](const QString& name) { return fs.removeFile(inFolder(folder, name)); });
+}
+
+ScanOpOutcome copyScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
+                               const std::vector<int>& checkedRows, const QString& targetFolder) {
+    return eachCheckedFromLast(entries, checkedRows, [&](const QString& name) {
+        return fs.copyFile(inFolder(folder, name), inFolder(targetFolder, name), true);
+    });
+}
+
+ScanOpOutcome moveScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
+                               const std::vector<int>& checkedRows, const QString& targetFolder) {
+    return eachCheckedFromLast(entries, checkedRows, [&](const QString& name) {
+        return fs.renameNoReplace(inFolder(folder, name), inFolder(targetFolder, name));
+    });
+}
+
+} // namespace pw::viewer

@@ -1,0 +1,169 @@
+#include "filescanwindow.h"
+
+#include "core/logwriter.h"
+#include "core/platform/filesystem.h"
+#include "core/progressbox.h"
+#include "core/prompts.h"
+#include "core/shell.h"
+#include "core/ui/infobox.h"
+#include "viewer/filefind.h"
+#include "viewer/scanfileops.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pw::viewer {
+
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
+
+FileScanWindow::FileScanWindow(const ScanWindowServices& services, QString folder, const QStringList& hits,
+                               QWidget* owner, bool topmost)
+    : QDialog(owner,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_services(services), m_folder(std::move(folder)) {
+    setObjectName(QStringLiteral("frmFileScan"));
+    setWindowTitle(QStringLiteral("文件扫描"));
+
+    m_lblInfo = new QLabel(QStringLiteral("Pathwick 扫描到以下文件:"), this);
+    m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    m_lstFiles = new QListWidget(this);
+    m_lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    for (const QString& hit : hits) {
+        auto* item = new QListWidgetItem(hit, m_lstFiles);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    m_lblInfo->setText(scanSummary(hits.size()));
+
+    auto* frame = new QGroupBox(QStringLiteral("对选中的文件"), this);
+    frame->setObjectName(QStringLiteral("fraSelected"));
+    auto* buttons = new QGridLayout(frame);
+    const auto button = [&](const char* name, const char* text, int row, int column,
+                            void (FileScanWindow::*slot)()) {
+        auto* b = new QPushButton(QString::fromUtf8(text), frame);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b, row, column);
+        connect(b, &QPushButton::clicked, this, slot);
+    };
+    button("cmdDelete", "删除(&D)", 0, 0, &FileScanWindow::deleteChecked);
+    button("cmdCopy", "复制(&D)", 0, 1, &FileScanWindow::copyChecked);
+    button("cmdMove", "移动(&D)", 0, 2, &FileScanWindow::moveChecked);
+    button("cmdRun", "运行(&R)", 1, 0, &FileScanWindow::runChecked);
+    auto* open = new QPushButton(QStringLiteral("打开所在文件夹(&F)"), frame);
+    open->setObjectName(QStringLiteral("cmdOpenFolder"));
+    open->setAutoDefault(false);
+    buttons->addWidget(open, 1, 1, 1, 2);
+    connect(open, &QPushButton::clicked, this, [this] { m_services.shell.openDocument(m_folder); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblInfo);
+    layout->addWidget(m_lstFiles, 1);
+    layout->addWidget(frame);
+    setFixedSize(sizeHint().expandedTo(QSize(360, 320)));
+    if (topmost)
+        core::setWindowOnTop(this, true);
+}
+
+QStringList FileScanWindow::entries() const {
+    QStringList names;
+    for (int row = 0; row < m_lstFiles->count(); ++row)
+        names << m_lstFiles->item(row)->text();
+    return names;
+}
+
+void FileScanWindow::setChecked(int row, bool checked) {
+    m_lstFiles->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+std::vector<int> FileScanWindow::checkedRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < m_lstFiles->count(); ++row) {
+        if (m_lstFiles->item(row)->checkState() == Qt::Checked)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+void FileScanWindow::removeRows(const std::vector<int>& rowsLastFirst) {
+    for (int row : rowsLastFirst)
+        delete m_lstFiles->takeItem(row);
+}
+
+namespace {
+
+// Ends one of the three file commands: the box closes, then the outcome is told and logged.
+void finish(const ScanWindowServices& s, const ScanOpOutcome& outcome, const QString& title,
+            const QString& logName) {
+    s.progressBox.close();
+    if (!outcome.result) {
+        s.prompts.message(QStringLiteral("错误"), outcome.result.error, MessageIcon::Critical);
+        s.log.write(QStringLiteral("失败 文件扫描:") + logName + QLatin1Char(' ') + outcome.result.error,
+                    core::LogKind::FileOperation);
+        return;
+    }
+    s.prompts.message(title, title + QStringLiteral("成功!"), MessageIcon::Information);
+    s.log.write(QStringLiteral("成功 文件扫描:") + logName, core::LogKind::FileOperation);
+}
+
+} // namespace
+
+void FileScanWindow::deleteChecked() {
+    const std::vector<int> rows = checkedRows();
+    if (rows.empty())
+        return;
+    if (m_services.prompts.message(QStringLiteral("删除"), QStringLiteral("确定要删除所选文件吗?"),
+                                   MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    m_services.progressBox.show(QStringLiteral("正在删除..."), QStringLiteral("删除文件"));
+    const ScanOpOutcome outcome = deleteScannedFiles(m_services.fileSystem, m_folder, entries(), rows);
+    removeRows(outcome.doneRows);
+    finish(m_services, outcome, QStringLiteral("删除"), QStringLiteral("删除文件"));
+}
+
+void FileScanWindow::copyChecked() {
+    const std::vector<int> rows = checkedRows();
+    if (rows.empty())
+        return;
+    const QString target = common::chooseExistingFolder(m_services.prompts, QString());
+    if (target.isEmpty())
+        return;
+    m_services.progressBox.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
+    const ScanOpOutcome outcome = copyScannedFiles(m_services.fileSystem, m_folder, entries(), rows, target);
+    finish(m_services, outcome, QStringLiteral("复制"), QStringLiteral("复制文件"));
+}
+
+void FileScanWindow::moveChecked() {
+    const std::vector<int> rows = checkedRows();
+    if (rows.empty())
+        return;
+    const QString target = common::chooseExistingFolder(m_services.prompts, QString());
+    if (target.isEmpty())
+        return;
+    m_services.progressBox.show(QStringLiteral("正在移动..."), QStringLiteral("移动文件"));
+    const ScanOpOutcome outcome = moveScannedFiles(m_services.fileSystem, m_folder, entries(), rows, target);
+    removeRows(outcome.doneRows);
+    finish(m_services, outcome, QStringLiteral("移动"), QStringLiteral("移动文件"));
+}
+
+void FileScanWindow::runChecked() {
+    const std::vector<int> rows = checkedRows();
+    if (rows.size() >= 3 &&
+        m_services.prompts.message(QStringLiteral("运行"),
+                                   QStringLiteral("选择2个以上的文件运行可能会让系统变得缓慢,是否继续?"),
+                                   MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return;
+    const QStringList names = entries();
+    for (int row : rows)
+        m_services.shell.openDocument(m_folder.endsWith(QLatin1Char('/'))
+                                          ? m_folder + names.at(row)
+                                          : m_folder + QLatin1Char('/') + names.at(row));
+}
+
+} // namespace pw::viewer

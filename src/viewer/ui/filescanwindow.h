@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QListWidget;
+
+namespace pw::core {
+class LogWriter;
+class ProgressBox;
+} // namespace pw::core
+namespace pw::common {
+class Shell;
+class UserPrompts;
+} // namespace pw::common
+namespace pw::platform {
+class FileSystem;
+}
+
+namespace pw::viewer {
+
+// What the scan window works with, handed in by the main window.
+struct ScanWindowServices {
+    platform::FileSystem& fileSystem;
+    common::UserPrompts& prompts;
+    common::Shell& shell;
+    core::ProgressBox& progressBox;
+    const core::LogWriter& log;
+};
+
+// The scan window frmFileScan: the names that matched the scan keywords, each with a check
+// box, and five commands for the checked ones. Each entry names a file of the folder.
+class FileScanWindow : public QDialog {
+    Q_OBJECT
+public:
+    FileScanWindow(const ScanWindowServices& services, QString folder, const QStringList& hits,
+                   QWidget* owner, bool topmost);
+
+    QStringList entries() const;
+    void setChecked(int row, bool checked);
+
+private:
+    std::vector<int> checkedRows() const;
+    void removeRows(const std::vector<int>& rowsLastFirst);
+    void deleteChecked();
+    void copyChecked();
+    void moveChecked();
+    void runChecked();
+
+    ScanWindowServices m_services;
+    QString m_folder;
+    QLabel* m_lblInfo;
+    QListWidget* m_lstFiles;
+};
+
+} // namespace pw::viewer

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QComboBox;
+class QDialog;
+
+namespace pw::browser {
+class MainWindow;
+}
+
+namespace pw::viewer {
+
+class FileScanWindow;
+class FindCommands;
+FindCommands* installFindCommands(browser::MainWindow& window);
+
+// File find (the toolbar's find box and the keyword commands) and the scan alerts that run
+// on every folder change. Owned by the main window.
+class FindCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit FindCommands(browser::MainWindow& window);
+
+    // Shows the scan window modally; tests answer it themselves.
+    std::function<void(FileScanWindow&)> runScanWindow;
+
+    // Selects the files whose names contain the keyword and says how many.
+    void findSelection(const QString& keyword);
+    // Enter in the find box: the history, then the find.
+    void findFromBox();
+    // "查找(当前文件夹)(&F)...": the keyword from an input box, no history.
+    void findByInput();
+    void scan(const QString& folder);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend FindCommands* installFindCommands(browser::MainWindow& window);
+
+    browser::MainWindow& m_window;
+    QComboBox* m_cbFileFind = nullptr;
+};
+
+// Wires the find box, binds the find commands and runs the scan on every folder change.
+FindCommands* installFindCommands(browser::MainWindow& window);
+
+} // namespace pw::viewer
