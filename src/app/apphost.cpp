@@ -37,10 +37,14 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
-    viewer::installViewerCommands(*m_mainWindow);
+    viewer::ViewerCommands* viewerCommands = viewer::installViewerCommands(*m_mainWindow);
     m_options = new prefs::OptionsWindow(m_session, m_prompts, m_shell, *m_mainWindow, m_mainWindow.get());
     m_mainWindow->onApplyPreferences = [this] { m_options->fillFromSettings(); };
     bindPreferenceCommands();
+    viewerCommands->showPreferencesPage = [this](const QString& page) {
+        m_options->selectPage(page);
+        m_options->showModal();
+    };
     m_mainWindow->onCloseRequest = [this] {
         core::runShutdown(m_session, *this);
         if (onShutdownFinished)

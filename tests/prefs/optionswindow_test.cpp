@@ -364,3 +364,14 @@ TEST_F(OptionsWindowTest, PasswordButtonAndAntivirusBrowse) {
     EXPECT_EQ(name->text(), QStringLiteral("/opt/av/scan.exe"));
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("浏览文件"));
 }
+
+TEST(OptionsPages, FoundByEntryOrCaption) {
+    const struct {
+        const char* name;
+        std::optional<OptionsPage> page;
+    } cases[] = {{"安全设置", OptionsPage::Security},         {"  新建文件类型", OptionsPage::NewFileTypes},
+                 {"新建文件类型", OptionsPage::NewFileTypes}, {"文件扫描(!)", OptionsPage::FileScan},
+                 {"还原默认", OptionsPage::Restore},          {"安全", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OptionsWindow::pageNamed(QString::fromUtf8(c.name)), c.page) << c.name;
+}

@@ -557,6 +557,23 @@ void OptionsWindow::selectPage(OptionsPage page) {
     m_lstOptions->setCurrentRow(static_cast<int>(page));
 }
 
+std::optional<OptionsPage> OptionsWindow::pageNamed(const QString& name) {
+    const QString wanted = name.trimmed();
+    for (int i = 0; i < 9; ++i) {
+        if (QString::fromUtf8(kPages[i].entry).trimmed() == wanted ||
+            QString::fromUtf8(kPages[i].frame) == wanted)
+            return static_cast<OptionsPage>(i);
+    }
+    return std::nullopt;
+}
+
+bool OptionsWindow::selectPage(const QString& name) {
+    const std::optional<OptionsPage> page = pageNamed(name);
+    if (page)
+        selectPage(*page);
+    return page.has_value();
+}
+
 OptionsPage OptionsWindow::currentPage() const {
     return static_cast<OptionsPage>(m_lstOptions->currentRow());
 }
@@ -862,6 +879,11 @@ bool showPreferencesAt(const QWidget* mainWindow, OptionsPage page) {
         return false;
     options->showModalAt(page);
     return true;
+}
+
+bool showPreferencesAt(const QWidget* mainWindow, const QString& pageName) {
+    const std::optional<OptionsPage> page = OptionsWindow::pageNamed(pageName);
+    return page && showPreferencesAt(mainWindow, *page);
 }
 
 } // namespace pw::prefs

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -56,6 +57,10 @@ public:
     void showModal();
     void showModalAt(OptionsPage page);
     void selectPage(OptionsPage page);
+    // By the page's list entry or frame caption ("安全设置", "  新建文件类型", "文件扫描(!)"),
+    // leading blanks ignored; false (and the page unchanged) for a name no page has.
+    bool selectPage(const QString& name);
+    static std::optional<OptionsPage> pageNamed(const QString& name);
     OptionsPage currentPage() const;
 
     // The closing steps; false when the pair-count warning keeps the dialog open.
@@ -135,5 +140,6 @@ private:
 // The named interface the other windows use while the dialog is hidden.
 // Opens the preferences dialog of this run at a page; false when none is loaded.
 bool showPreferencesAt(const QWidget* mainWindow, OptionsPage page);
+bool showPreferencesAt(const QWidget* mainWindow, const QString& pageName);
 
 } // namespace pw::prefs
