@@ -244,7 +244,8 @@ TEST_F(AppHostTest, TipsAtStartUpAndThePreferenceWindowsFromTheMenus) {
         action->trigger();
     }
     EXPECT_TRUE(prefs::showPreferencesAt(&window, QStringLiteral("  新建文件类型")));
-    EXPECT_EQ(closer.seen, (QStringList{"frmTips", "frmOptions", "frmOptions", "frmTips", "frmAbout", "frmOptions"}));
+    EXPECT_EQ(closer.seen,
+              (QStringList{"frmTips", "frmOptions", "frmOptions", "frmTips", "frmAbout", "frmOptions"}));
     EXPECT_EQ(pages, (QStringList{"8", "8", "4"})) << "the page last shown stays selected";
     EXPECT_EQ(prefs::OptionsWindow::of(&window), run.host.optionsWindow());
     EXPECT_FALSE(run.host.optionsWindow()->isVisible());
