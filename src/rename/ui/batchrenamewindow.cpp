@@ -6,6 +6,7 @@
 #include "core/platform/folderlisting.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
+#include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
 
 #include <QComboBox>
@@ -195,8 +196,13 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     more->setToolTip(QStringLiteral("更多选项"));
     more->setFixedWidth(28);
     nameLayout->addWidget(more, 0, 7);
-    // Opens the tips window at its tip on brackets once that window exists; until then it only explains.
-    m_lblHelp = new QLabel(QStringLiteral("[?]"), nameFrame);
+    // Opens the tips window at its tip on typing brackets.
+    m_lblHelp = new QLabel(
+        QStringLiteral("<a href=\"tip\" style=\"color: red; text-decoration: none;\">[?]</a>"), nameFrame);
+    connect(m_lblHelp, &QLabel::linkActivated, this, [this] {
+        prefs::GoToTip(QStringLiteral("如何输入\"[]\""), m_main.session(), m_main.shell(), this,
+                       m_main.isWindowInFront());
+    });
     m_lblHelp->setObjectName(QStringLiteral("lblHelp"));
     m_lblHelp->setToolTip(QStringLiteral("如何输入\"[]\"?"));
     m_lblHelp->setStyleSheet(QStringLiteral("color: red;"));
