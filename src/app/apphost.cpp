@@ -9,6 +9,7 @@
 #include "prefs/ui/senderrorinfowindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "viewer/ui/viewercommands.h"
+#include "tools/ui/extensionlookupwindow.h"
 #include "tools/ui/filetoolcommands.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
+    tools::installExtensionLookup(*m_mainWindow);
     viewer::ViewerCommands* viewerCommands = viewer::installViewerCommands(*m_mainWindow);
     m_options = new prefs::OptionsWindow(m_session, m_prompts, m_shell, *m_mainWindow, m_mainWindow.get());
     m_mainWindow->onApplyPreferences = [this] { m_options->fillFromSettings(); };

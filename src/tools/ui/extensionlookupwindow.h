@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QLineEdit;
+class QWebEngineView;
+
+namespace pw::browser {
+class MainWindow;
+}
+
+namespace pw::tools {
+
+// frmOLTFileExtName: what an online service says about a file extension, in a web view.
+class ExtensionLookupWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExtensionLookupWindow(QWidget* owner = nullptr);
+    ~ExtensionLookupWindow() override;
+
+    // Fills the box and asks the service.
+    void lookUp(const QString& extension);
+    // The address last asked for.
+    QUrl lastQuery() const { return m_lastQuery; }
+
+private:
+    void query();
+
+    QLineEdit* m_txt = nullptr;
+    QWebEngineView* m_wbShowPage = nullptr;
+    QUrl m_lastQuery;
+};
+
+// Opens the lookup window for the extension, or, when it is open already, fills its box with
+// the extension, queries again and brings it to the front.
+ExtensionLookupWindow* openExtensionLookup(browser::MainWindow& window, const QString& extension);
+// Binds "文件扩展名信息(在线)..." to the lookup of the current file's extension.
+void installExtensionLookup(browser::MainWindow& window);
+
+} // namespace pw::tools

@@ -1,0 +1,55 @@
+// The lookup window opened from the main window, and asked again while it is open.
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
+#include "tools/extensionlookup.h"
+#include "tools/ui/extensionlookupwindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pw;
+
+TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
+    QTemporaryDir dir;
+    for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "work"})
+        QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("work/report.DOC")), "x");
+    core::AppSession session(
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8());
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    browser::MainWindow window(session, prompts, shell);
+    session.setMainWindow(&window);
+    window.applySettings(core::ApplySettingsMode::RefreshLists);
+    ASSERT_TRUE(window.goToFolder(dir.filePath(QStringLiteral("work"))));
+    window.browser().setCurrentRow(0);
+    tools::installExtensionLookup(window);
+
+    window.command(QStringLiteral("mnuToolsExtNameInfo"))->trigger();
+    auto* lookup = window.findChild<tools::ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_TRUE(lookup->isVisible());
+    auto* txt = lookup->findChild<QLineEdit*>(QStringLiteral("txt"));
+    EXPECT_EQ(txt->text(), QStringLiteral("doc"));
+    EXPECT_EQ(lookup->lastQuery(), tools::extensionQueryUrl(QStringLiteral("doc")));
+
+    // The information page's button asks for another extension: same window, new query.
+    EXPECT_EQ(tools::openExtensionLookup(window, QStringLiteral("c++")), lookup);
+    EXPECT_EQ(txt->text(), QStringLiteral("c++"));
+    EXPECT_EQ(lookup->lastQuery().toString(QUrl::FullyEncoded),
+              QStringLiteral("https://pathwick.org/fileext/?action=search&from=pathwick&extension=c%2B%2B"));
+
+    txt->setText(QStringLiteral("x#y"));
+    lookup->findChild<QPushButton*>(QStringLiteral("cmdGO"))->click();
+    EXPECT_EQ(lookup->lastQuery(), tools::extensionQueryUrl(QStringLiteral("x#y")));
+    lookup->close();
+}
