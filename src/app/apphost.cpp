@@ -2,12 +2,14 @@
 
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
+#include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
 #include "prefs/ui/optionswindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
 #include "prefs/ui/tipswindow.h"
+#include "viewer/ui/findcommands.h"
 #include "viewer/ui/viewercommands.h"
 #include "tools/ui/extensionlookupwindow.h"
 #include "tools/ui/filetoolcommands.h"
@@ -43,6 +45,11 @@ void AppHost::loadWindows() {
     m_options = new prefs::OptionsWindow(m_session, m_prompts, m_shell, *m_mainWindow, m_mainWindow.get());
     m_mainWindow->onApplyPreferences = [this] { m_options->fillFromSettings(); };
     bindPreferenceCommands();
+    fileops::CreateCommands* createCommands = fileops::installCreateCommands(*m_mainWindow);
+    createCommands->showPreferencesPage = [this](const QString&) {
+        m_options->showModalAt(prefs::OptionsPage::NewFileTypes);
+    };
+    viewer::installFindCommands(*m_mainWindow);
     viewerCommands->showPreferencesPage = [this](const QString& page) {
         m_options->selectPage(page);
         m_options->showModal();

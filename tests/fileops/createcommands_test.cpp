@@ -2,6 +2,7 @@
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "core/taglibmediatags.h"
 #include "fileops/ui/createcommands.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -282,6 +283,10 @@ TEST_F(CreateCommandsTest, InformationReportOfTheSelectionOrOfAllFiles) {
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("没有选中任何文件!"));
 
     const QString report = dir.filePath(QStringLiteral("report.txt"));
+    core::Id3v1Tag tag;
+    tag.title = QStringLiteral("Song");
+    tag.genre = 17;
+    ASSERT_TRUE(core::TagLibMediaTags().write(at(QStringLiteral("c.mp3")), tag));
     select({QStringLiteral("a.wma"), QStringLiteral("c.mp3")});
     prompts.fileAnswers = {report};
     trigger("mnuFileSaveInfo");
@@ -292,6 +297,9 @@ TEST_F(CreateCommandsTest, InformationReportOfTheSelectionOrOfAllFiles) {
                                 folder + QStringLiteral(" 的文件信息\r\n")));
     EXPECT_EQ(text.count(QStringLiteral("------------------------------")), 2);
     EXPECT_EQ(text.count(QStringLiteral("ID3信息")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n  歌曲名称:Song\r\n  艺术家:\r\n")))
+        << "the tag is read from the file";
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n  流派:Rock\r\n")));
     EXPECT_EQ(window->browser().currentName(), QStringLiteral("c.mp3")) << "the report ends on its last file";
 
     prompts.fileAnswers = {report};

@@ -4,6 +4,7 @@
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/prompts.h"
+#include "core/taglibmediatags.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
 #include "newfileswindow.h"
@@ -28,8 +29,10 @@ common::FileDialogRequest dialogRequest(const QString& title, const QString& fil
 
 } // namespace
 
-CreateCommands::CreateCommands(browser::MainWindow& window) : QObject(&window), m_window(window) {
+CreateCommands::CreateCommands(browser::MainWindow& window)
+    : QObject(&window), m_window(window), m_ownTags(std::make_unique<core::TagLibMediaTags>()) {
     runDialog = [](QDialog& dialog) { dialog.exec(); };
+    mediaTags = m_ownTags.get();
 }
 
 CreateCommands* installCreateCommands(browser::MainWindow& window) {

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "core/mediatag.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
 
 namespace pw::browser {
 class MainWindow;
-}
-namespace pw::core {
-class MediaTags;
 }
 
 namespace pw::fileops {
@@ -31,7 +31,8 @@ public:
     // Shows the preferences dialog on the named page, modally; the new-files window's ">"
     // opens it on "  新建文件类型" when it is set.
     std::function<void(const QString& page)> showPreferencesPage;
-    // Reads MP3 tags for the reports; without one, the tag fields stay empty.
+    // Reads MP3 tags for the reports (TagLib unless a test hands in its own); without one,
+    // the tag fields stay empty.
     const core::MediaTags* mediaTags = nullptr;
     // The regional formats and the clock of the report headers.
     QLocale locale = QLocale::system();
@@ -51,6 +52,7 @@ private:
     void folderFailed(const QString& command, const QString& reason);
 
     browser::MainWindow& m_window;
+    std::unique_ptr<core::MediaTags> m_ownTags;
 };
 
 // Binds the menu items of these commands.
