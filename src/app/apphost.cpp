@@ -114,6 +114,10 @@ prefs::PreferencesModel& AppHost::preferences() {
     return m_options->model();
 }
 
+prefs::OptionsWindow* AppHost::optionsWindow() const {
+    return m_options;
+}
+
 void AppHost::bindPreferenceCommands() {
     browser::MainWindow& window = *m_mainWindow;
     window.bindCommand(QStringLiteral("mnuOptionsOptions"), [this] { m_options->showModal(); });

@@ -51,7 +51,7 @@ public:
 
     browser::MainWindow* mainWindow() const { return m_mainWindow.get(); }
     prefs::PreferencesModel& preferences();
-    prefs::OptionsWindow* optionsWindow() const { return m_options; }
+    prefs::OptionsWindow* optionsWindow() const;
 
 private:
     core::AppSession& m_session;
