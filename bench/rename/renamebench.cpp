@@ -34,6 +34,16 @@ template <typename F> double bestMs(F&& f, int rounds = 5) {
     return best;
 }
 
+// The best of each, measured in turns so that a busy machine slows both alike.
+template <typename A, typename B> std::pair<double, double> pairedBestMs(A&& a, B&& b, int rounds = 7) {
+    double bestA = 1e300, bestB = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        bestA = std::min(bestA, bestMs(a, 1));
+        bestB = std::min(bestB, bestMs(b, 1));
+    }
+    return {bestA, bestB};
+}
+
 QStringList makeFiles(const QString& folder, int count) {
     QDir().mkpath(folder);
     QStringList names;
@@ -94,26 +104,26 @@ int main(int argc, char* argv[]) {
     const QString folder = dir.filePath(QStringLiteral("files"));
     const QStringList names = makeFiles(folder, count);
 
-    const double stat = bestMs([&] { rawStat(folder, names); });
-    std::printf("raw stat loop, %d files: %.1f ms\n", count, stat);
-
+    const auto statLoop = [&] { rawStat(folder, names); };
     rename::RuleSet plain;
     plain.nameRule = QStringLiteral("[N] ([C])");
-    const double plainMs = bestMs([&] { preview(plain, folder, names); });
+    const auto [stat, plainMs] = pairedBestMs(statLoop, [&] { preview(plain, folder, names); });
+    std::printf("raw stat loop, %d files: %.1f ms\n", count, stat);
     std::printf(
         "preview \"[N] ([C])\", %d rows: %.1f ms (%.2fx the stat loop; aim: under 30 ms per 10,000)\n", count,
         plainMs, plainMs / stat);
 
     rename::RuleSet dated;
     dated.nameRule = QStringLiteral("[N] [D.MY]-[D.MM]-[D.MD] [S.A]");
-    const double datedMs = bestMs([&] { preview(dated, folder, names); });
+    const auto [stat2, datedMs] = pairedBestMs(statLoop, [&] { preview(dated, folder, names); });
     std::printf("preview with date and size tokens: %.1f ms = %.2fx the stat loop (aim: 2x)\n", datedMs,
-                datedMs / stat);
+                datedMs / stat2);
 
     rename::RuleSet typed;
     typed.nameRule = QStringLiteral("[N] [O.T]");
-    const double typedMs = bestMs([&] { preview(typed, folder, names); }, 3);
-    std::printf("preview with the type token: %.1f ms = %.2fx the stat loop\n", typedMs, typedMs / stat);
+    const auto [stat3, typedMs] = pairedBestMs(
+        statLoop, [&] { preview(typed, folder, names); }, 3);
+    std::printf("preview with the type token: %.1f ms = %.2fx the stat loop\n", typedMs, typedMs / stat3);
 
     // Start: rename every file to a new name and back, against the raw no-replace loop.
     QStringList renamed;
@@ -139,8 +149,8 @@ int main(int argc, char* argv[]) {
     if (bigRows > 0) {
         const QString bigFolder = dir.filePath(QStringLiteral("big"));
         const QStringList bigNames = makeFiles(bigFolder, bigRows);
-        const double bigStat = bestMs([&] { rawStat(bigFolder, bigNames); }, 3);
-        const double bigMs = bestMs([&] { preview(plain, bigFolder, bigNames); }, 3);
+        const auto [bigStat, bigMs] = pairedBestMs([&] { rawStat(bigFolder, bigNames); },
+                                                   [&] { preview(plain, bigFolder, bigNames); }, 3);
         std::printf(
             "preview \"[N] ([C])\", %d rows: %.1f ms (%.2fx the stat loop; aim: under 300 ms per 100,000)\n",
             bigRows, bigMs, bigMs / bigStat);

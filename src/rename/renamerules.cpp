@@ -126,16 +126,6 @@ private:
     std::optional<core::Id3v1Tag> m_tag;
 };
 
-// Replaces every occurrence of the token; the value is computed only when the token is
-// there, and a value that cannot be had leaves the token as written.
-template <typename Value> void replaceToken(QString& text, QLatin1StringView token, Value&& value) {
-    if (!text.contains(token))
-        return;
-    const std::optional<QString> v = value();
-    if (v)
-        text.replace(token, *v);
-}
-
 QString tagText(QString text) {
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
@@ -159,24 +149,138 @@ QString firstCharacterUpper(const QString& text) {
     return text.left(len).toUpper() + text.mid(len);
 }
 
-// The parts of the file's facts that the tokens left in the text will need, so that one
+// Every token, in the order of replacement.
+enum Token : int {
+    TokC,
+    TokN,
+    TokE,
+    TokDate, // eighteen: creation, modified, access; each year, month, day, hour, minute, second
+    TokSA = TokDate + 18,
+    TokSB,
+    TokSK,
+    TokSM,
+    TokSG,
+    TokMIN,
+    TokMIA,
+    TokMIL,
+    TokMIY,
+    TokMIG,
+    TokMIR,
+    TokOAN,
+    TokOAE,
+    TokOAC,
+    TokOAA,
+    TokOAS,
+    TokOAH,
+    TokOAR,
+    TokONO,
+    TokONF,
+    TokOT,
+    kTokenCount
+};
+
+constexpr QLatin1StringView kTokens[kTokenCount] = {
+    QLatin1StringView("[C]"),    QLatin1StringView("[N]"),    QLatin1StringView("[E]"),
+    QLatin1StringView("[D.CY]"), QLatin1StringView("[D.CM]"), QLatin1StringView("[D.CD]"),
+    QLatin1StringView("[D.Ch]"), QLatin1StringView("[D.Cm]"), QLatin1StringView("[D.Cs]"),
+    QLatin1StringView("[D.MY]"), QLatin1StringView("[D.MM]"), QLatin1StringView("[D.MD]"),
+    QLatin1StringView("[D.Mh]"), QLatin1StringView("[D.Mm]"), QLatin1StringView("[D.Ms]"),
+    QLatin1StringView("[D.AY]"), QLatin1StringView("[D.AM]"), QLatin1StringView("[D.AD]"),
+    QLatin1StringView("[D.Ah]"), QLatin1StringView("[D.Am]"), QLatin1StringView("[D.As]"),
+    QLatin1StringView("[S.A]"),  QLatin1StringView("[S.B]"),  QLatin1StringView("[S.K]"),
+    QLatin1StringView("[S.M]"),  QLatin1StringView("[S.G]"),  QLatin1StringView("[M.IN]"),
+    QLatin1StringView("[M.IA]"), QLatin1StringView("[M.IL]"), QLatin1StringView("[M.IY]"),
+    QLatin1StringView("[M.IG]"), QLatin1StringView("[M.IR]"), QLatin1StringView("[O.AN]"),
+    QLatin1StringView("[O.AE]"), QLatin1StringView("[O.AC]"), QLatin1StringView("[O.AA]"),
+    QLatin1StringView("[O.AS]"), QLatin1StringView("[O.AH]"), QLatin1StringView("[O.AR]"),
+    QLatin1StringView("[O.NO]"), QLatin1StringView("[O.NF]"), QLatin1StringView("[O.T]"),
+};
+static_assert(kTokenCount <= 64);
+
+int indexIn(const char* letters, char16_t c) {
+    for (int i = 0; letters[i]; ++i) {
+        if (letters[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// The token that the text holds at a "[" of length 3, 5 or 6, or -1.
+int tokenAt(const QChar* p, qsizetype length) {
+    const char16_t a = p[1].unicode();
+    if (length == 3) {
+        const int i = indexIn("CNE", a);
+        return i < 0 ? -1 : TokC + i;
+    }
+    if (p[2] != QLatin1Char('.'))
+        return -1;
+    const char16_t b = p[3].unicode();
+    if (length == 5) {
+        if (a == u'S') {
+            const int i = indexIn("ABKMG", b);
+            return i < 0 ? -1 : TokSA + i;
+        }
+        return a == u'O' && b == u'T' ? TokOT : -1;
+    }
+    const char16_t c = p[4].unicode();
+    int i = -1;
+    switch (a) {
+    case u'D': {
+        const int source = indexIn("CMA", b), field = indexIn("YMDhms", c);
+        return source < 0 || field < 0 ? -1 : TokDate + source * 6 + field;
+    }
+    case u'M':
+        i = b == u'I' ? indexIn("NALYGR", c) : -1;
+        return i < 0 ? -1 : TokMIN + i;
+    case u'O':
+        if (b == u'A') {
+            i = indexIn("NECASHR", c);
+            return i < 0 ? -1 : TokOAN + i;
+        }
+        i = b == u'N' ? indexIn("OF", c) : -1;
+        return i < 0 ? -1 : TokONO + i;
+    }
+    return -1;
+}
+
+// The set of tokens that occur in the text, one bit per token.
+quint64 tokensIn(const QString& text) {
+    quint64 found = 0;
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (d[i] != QLatin1Char('['))
+            continue;
+        for (qsizetype length : {3, 5, 6}) {
+            if (i + length <= n && d[i + length - 1] == QLatin1Char(']')) {
+                const int t = tokenAt(d + i, length);
+                if (t >= 0)
+                    found |= quint64(1) << t;
+            }
+        }
+    }
+    return found;
+}
+
+// The parts of the file's facts that the tokens still in the text will need, so that one
 // read serves them all.
-int factPartsFor(const QString& text) {
+int factPartsFor(quint64 present) {
+    const auto any = [present](int first, int last) {
+        for (int t = first; t <= last; ++t) {
+            if (present & (quint64(1) << t))
+                return true;
+        }
+        return false;
+    };
     int parts = platform::FactSize;
-    if (text.contains(QLatin1StringView("[D.")))
+    if (any(TokDate, TokSA - 1))
         parts |= platform::FactTimes;
-    if (text.contains(QLatin1StringView("[O.T]")))
+    if (any(TokOT, TokOT))
         parts |= platform::FactType;
-    if (text.contains(QLatin1StringView("[O.NO]")) || text.contains(QLatin1StringView("[O.NF]")))
+    if (any(TokONO, TokONF))
         parts |= platform::FactNames;
     return parts;
 }
-
-constexpr const char* kDateTokens[3][6] = {
-    {"[D.CY]", "[D.CM]", "[D.CD]", "[D.Ch]", "[D.Cm]", "[D.Cs]"},
-    {"[D.MY]", "[D.MM]", "[D.MD]", "[D.Mh]", "[D.Mm]", "[D.Ms]"},
-    {"[D.AY]", "[D.AM]", "[D.AD]", "[D.Ah]", "[D.Am]", "[D.As]"},
-};
 
 std::optional<QString> dateField(const QDateTime& time, int field) {
     if (!time.isValid())
@@ -202,101 +306,80 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
     RowFacts row(m_fileSystem, m_tags,
                  folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name);
     const QString extension = extensionOf(name);
+    const bool isMp3 = extension == QLatin1String("mp3");
 
-    using Text = std::optional<QString>;
-    replaceToken(text, QLatin1StringView("[C]"), [&]() -> Text {
-        return counterText(m_rules.counterStart + qint64(position - 1) * m_rules.counterIncrement,
-                           m_rules.counterDigits);
-    });
-    replaceToken(text, QLatin1StringView("[N]"), [&]() -> Text { return baseNameOf(name); });
-    replaceToken(text, QLatin1StringView("[E]"), [&]() -> Text { return extension; });
-
-    // The families below all start with "[X."; a text without one skips them in one look.
-    if (text.contains(QLatin1StringView("[D."))) {
-        const int parts = factPartsFor(text);
-        for (int source = 0; source < 3; ++source) {
-            for (int field = 0; field < 6; ++field) {
-                replaceToken(text, QLatin1StringView(kDateTokens[source][field]), [&]() -> Text {
-                    const platform::FileFacts* f = row.facts(parts);
-                    if (!f)
-                        return std::nullopt;
-                    const QDateTime& time = source == 0   ? f->created
-                                            : source == 1 ? f->modified
-                                                          : f->accessed;
-                    return dateField(time, field);
-                });
+    // One look at the text finds the tokens in it; it is looked at again only after a
+    // replacement, since a value may bring tokens of its own or complete one with its
+    // neighbours, and those are replaced by every token that comes later in the order.
+    quint64 present = tokensIn(text);
+    const auto facts = [&]() { return row.facts(factPartsFor(present)); };
+    for (int token = 0; token < kTokenCount && present; ++token) {
+        if (!(present & (quint64(1) << token)))
+            continue;
+        std::optional<QString> value;
+        if (token == TokC) {
+            value = counterText(m_rules.counterStart + qint64(position - 1) * m_rules.counterIncrement,
+                                m_rules.counterDigits);
+        } else if (token == TokN) {
+            value = baseNameOf(name);
+        } else if (token == TokE) {
+            value = extension;
+        } else if (token < TokSA) {
+            const int source = (token - TokDate) / 6, field = (token - TokDate) % 6;
+            if (const platform::FileFacts* f = facts()) {
+                const QDateTime& time = source == 0 ? f->created : source == 1 ? f->modified : f->accessed;
+                value = dateField(time, field);
             }
-        }
-    }
-    if (text.contains(QLatin1StringView("[S."))) {
-        const int parts = factPartsFor(text);
-        const auto size = [&](auto&& format) {
-            return [&row, parts, format]() -> Text {
-                const platform::FileFacts* f = row.facts(parts);
-                return f ? Text(format(f->size)) : std::nullopt;
-            };
-        };
-        replaceToken(text, QLatin1StringView("[S.A]"), size([](qint64 s) { return autoSizeText(s); }));
-        replaceToken(text, QLatin1StringView("[S.B]"), size([](qint64 s) { return QString::number(s); }));
-        replaceToken(text, QLatin1StringView("[S.K]"),
-                     size([](qint64 s) { return QString::number(s / 1024); }));
-        replaceToken(text, QLatin1StringView("[S.M]"),
-                     size([](qint64 s) { return QString::number(s / 1048576); }));
-        replaceToken(text, QLatin1StringView("[S.G]"),
-                     size([](qint64 s) { return QString::number(s / 1073741824); }));
-    }
-    if (text.contains(QLatin1StringView("[M.I"))) {
-        const bool isMp3 = extension == QLatin1String("mp3");
-        const auto field = [&](QString core::Id3v1Tag::*member) {
-            return [&row, isMp3, member]() -> Text {
-                const core::Id3v1Tag* tag = row.tag(isMp3);
-                return tag ? tagText(tag->*member) : QString();
-            };
-        };
-        replaceToken(text, QLatin1StringView("[M.IN]"), field(&core::Id3v1Tag::title));
-        replaceToken(text, QLatin1StringView("[M.IA]"), field(&core::Id3v1Tag::artist));
-        replaceToken(text, QLatin1StringView("[M.IL]"), field(&core::Id3v1Tag::album));
-        replaceToken(text, QLatin1StringView("[M.IY]"), field(&core::Id3v1Tag::year));
-        replaceToken(text, QLatin1StringView("[M.IG]"), [&]() -> Text {
+        } else if (token < TokMIN) {
+            if (const platform::FileFacts* f = facts()) {
+                const qint64 size = f->size;
+                switch (token) {
+                case TokSA:
+                    value = autoSizeText(size);
+                    break;
+                case TokSB:
+                    value = QString::number(size);
+                    break;
+                case TokSK:
+                    value = QString::number(size / 1024);
+                    break;
+                case TokSM:
+                    value = QString::number(size / 1048576);
+                    break;
+                default:
+                    value = QString::number(size / 1073741824);
+                    break;
+                }
+            }
+        } else if (token < TokOAN) {
             const core::Id3v1Tag* tag = row.tag(isMp3);
-            return tag ? core::genreName(tag->genre).trimmed() : QString();
-        });
-        replaceToken(text, QLatin1StringView("[M.IR]"), field(&core::Id3v1Tag::comment));
-    }
-    if (text.contains(QLatin1StringView("[O.A"))) {
-        replaceToken(text, QLatin1StringView("[O.AN]"), [&]() -> Text {
-            const std::optional<int> a = row.attributes();
-            return a ? Text(QString::number(uint(*a))) : std::nullopt;
-        });
-        const auto flag = [&](int bit) {
-            return [&row, bit]() -> Text {
-                const std::optional<int> a = row.attributes();
-                if (!a)
-                    return std::nullopt;
-                return (*a & bit) ? QStringLiteral("是") : QStringLiteral("否");
-            };
-        };
-        replaceToken(text, QLatin1StringView("[O.AE]"), flag(16384));
-        replaceToken(text, QLatin1StringView("[O.AC]"), flag(2048));
-        replaceToken(text, QLatin1StringView("[O.AA]"), flag(32));
-        replaceToken(text, QLatin1StringView("[O.AS]"), flag(4));
-        replaceToken(text, QLatin1StringView("[O.AH]"), flag(2));
-        replaceToken(text, QLatin1StringView("[O.AR]"), flag(1));
-    }
-    if (text.contains(QLatin1StringView("[O."))) {
-        const int parts = factPartsFor(text);
-        replaceToken(text, QLatin1StringView("[O.NO]"), [&]() -> Text {
-            const platform::FileFacts* f = row.facts(parts);
-            return f ? Text(f->shortName) : std::nullopt;
-        });
-        replaceToken(text, QLatin1StringView("[O.NF]"), [&]() -> Text {
-            const platform::FileFacts* f = row.facts(parts);
-            return f ? Text(lastComponent(f->parentFolder)) : std::nullopt;
-        });
-        replaceToken(text, QLatin1StringView("[O.T]"), [&]() -> Text {
-            const platform::FileFacts* f = row.facts(parts);
-            return f ? Text(f->typeDescription) : std::nullopt;
-        });
+            if (!tag)
+                value = QString();
+            else if (token == TokMIG)
+                value = core::genreName(tag->genre).trimmed();
+            else
+                value = tagText(token == TokMIN   ? tag->title
+                                : token == TokMIA ? tag->artist
+                                : token == TokMIL ? tag->album
+                                : token == TokMIY ? tag->year
+                                                  : tag->comment);
+        } else if (token < TokONO) {
+            if (const std::optional<int> a = row.attributes()) {
+                static constexpr int bits[] = {0, 16384, 2048, 32, 4, 2, 1};
+                if (token == TokOAN)
+                    value = QString::number(uint(*a));
+                else
+                    value = (*a & bits[token - TokOAN]) ? QStringLiteral("是") : QStringLiteral("否");
+            }
+        } else if (const platform::FileFacts* f = facts()) {
+            value = token == TokONO   ? f->shortName
+                    : token == TokONF ? lastComponent(f->parentFolder)
+                                      : f->typeDescription;
+        }
+        if (!value)
+            continue; // a fact that cannot be read leaves its token as written
+        text.replace(kTokens[token], *value);
+        present = tokensIn(text);
     }
 
     if (!m_rules.findText.isEmpty())

@@ -64,8 +64,17 @@ private:
     int m_fd;
 };
 
+// The local wall-clock time with its offset. Qt's own local-time conversion asks the system
+// for the zone file on every call, which made reading the times of many files several times
+// slower than reading the files' facts; localtime_r reads the zone once.
 QDateTime localTime(const struct statx_timestamp& ts) {
-    return QDateTime::fromMSecsSinceEpoch(ts.tv_sec * 1000LL + ts.tv_nsec / 1000000);
+    const time_t seconds = static_cast<time_t>(ts.tv_sec);
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local))
+        return QDateTime::fromMSecsSinceEpoch(ts.tv_sec * 1000LL + ts.tv_nsec / 1000000);
+    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(ts.tv_nsec / 1000000)),
+                     Qt::OffsetFromUTC, int(local.tm_gmtoff));
 }
 
 bool isFatVolume(const QByteArray& path) {
