@@ -46,6 +46,13 @@ answer() {
     sleep 0.02
   done
 }
+# The restored defaults show the tips window at every later start, over the main window.
+close_tips() {
+  local tips
+  tips=$("$xtool" wait-window "漫游 Pathwick" 10000 "$1") || fail "no tips window at start-up"
+  "$xtool" close "$tips"
+  "$xtool" wait-gone "漫游 Pathwick" 5000 || fail "the tips window stayed"
+}
 log_has() { grep -q -- "$1" "$work/inst/Log/System.log" 2>/dev/null; }
 last_log_line() { tail -n 1 "$work/inst/Log/System.log" | tr -d '\r'; }
 # right_exit: the RightExit flag of Config.cfg (-1 or 0). The fields before it: a text,
@@ -98,6 +105,7 @@ log_has "退出成功" && fail "a run that restored defaults wrote the closing l
 # A normal start shows no message; a second instance is refused and leaves it running.
 start second
 window=$("$xtool" wait-window "Pathwick" 10000 "$second") || fail "no main window on the second start"
+close_tips "$second"
 start third
 answer "Pathwick" "$third"
 wait_gone "$third" || fail "the refused instance did not end"
@@ -111,6 +119,7 @@ start fourth
 report=$("$xtool" wait-window "上次没有正确关闭" 10000 "$fourth") || fail "no error report after a killed run"
 "$xtool" close "$report"
 window=$("$xtool" wait-window "Pathwick" 10000 "$fourth") || fail "no main window after the error report"
+close_tips "$fourth"
 log_has "发生异常,上次没有正确关闭软件" || fail "the improper exit was not logged"
 "$xtool" close "$window"
 wait_gone "$fourth" || fail "the last run did not end"
@@ -126,6 +135,7 @@ for sig in TERM HUP INT; do
   start run
   set +m
   "$xtool" wait-window "Pathwick" 10000 "$run" >/dev/null || fail "no main window before SIG$sig"
+  close_tips "$run"
   [[ $(right_exit) == 0 ]] || fail "the running program's Config.cfg does not say so (SIG$sig)"
   # The list is written from memory at the shutdown: remove the file the start read.
   rm -f "$work/inst/Config/ShellList.lst"
