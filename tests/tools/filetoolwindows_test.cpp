@@ -10,15 +10,21 @@
 #include "tools/ui/fileexpandwindow.h"
 #include "tools/ui/filetoolcommands.h"
 #include "tools/ui/folderaccesswindow.h"
+#include "tools/ui/pictopicwindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -343,4 +349,50 @@ TEST_F(FileToolWindowTest, PermissionFailuresShowTheSystemsReasonAndNeverSuccess
     child<QPushButton>(late, "cmdSave")->click();
     EXPECT_EQ(prompts.messageTexts(),
               QStringList{QStringLiteral("保存文件夹权限时发生错误！\r\n") + tools::errorLine(ENOENT)});
+}
+
+TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
+    session.config().WriteLog = core::kTrue;
+    writeBytes(inWork("notes.txt"), "not a picture");
+    openWork();
+    tools::installFileToolCommands(*window);
+    window->browser().setCurrentRow(0);
+    ASSERT_EQ(window->browser().currentFilePath(), inWork("notes.txt"));
+    runModal<tools::PicToPicWindow>("mnuToolsPicTo", [&](tools::PicToPicWindow& shown) {
+        EXPECT_TRUE(child<QLineEdit>(shown, "txtFile")->text().isEmpty());
+        EXPECT_EQ(child<QLabel>(shown, "LabelValue")->text(), QStringLiteral("---"));
+    });
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"不支持这个格式文件."});
+
+    prompts.shown.clear();
+    tools::PicToPicWindow tool(prompts, session.log());
+    auto* format = child<QComboBox>(tool, "comboFormat");
+    auto* jpeg = child<QGroupBox>(tool, "frameJPEG");
+    auto* tiff = child<QGroupBox>(tool, "frameTIFF");
+    EXPECT_EQ(format->currentText(), QStringLiteral("BMP"));
+    EXPECT_FALSE(jpeg->isEnabled());
+    EXPECT_EQ(jpeg->title(), QStringLiteral("JPEG 选项(不可用)"));
+    format->setCurrentIndex(3);
+    EXPECT_TRUE(jpeg->isEnabled());
+    EXPECT_EQ(child<QScrollBar>(tool, "HScrollValue")->value(), 75);
+    format->setCurrentIndex(4);
+    EXPECT_TRUE(tiff->isEnabled() && !jpeg->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(tool, "TIFFOption0")->isChecked());
+    format->setCurrentIndex(0);
+
+    // No source: the target is asked first, then the source.
+    prompts.fileAnswers = {inWork("out.bmp")};
+    child<QPushButton>(tool, "cmdStart")->click();
+    EXPECT_EQ(prompts.shown.first().kind, ShownPrompt::SaveFile);
+    EXPECT_EQ(prompts.messageTexts(), QStringList{"请选择一个文件!"});
+
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(picture.save(inWork("in.png"), "PNG"));
+    tool.setSource(inWork("in.png"));
+    prompts.fileAnswers = {inWork("out")};
+    child<QPushButton>(tool, "cmdStart")->click();
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("转换成功!"));
+    EXPECT_EQ(QImage(inWork("out"), "BMP").pixel(2, 2), qRgb(10, 200, 30));
+    EXPECT_EQ(logMessages(session.log().fileLogPath()).last(), QStringLiteral("完成 图片格式转换"));
 }

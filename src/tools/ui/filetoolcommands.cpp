@@ -1,12 +1,14 @@
 #include "tools/ui/filetoolcommands.h"
 
 #include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
 #include "core/ui/infobox.h"
 #include "tools/controlregistration.h"
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
 #include "tools/ui/folderaccesswindow.h"
 #include "tools/ui/geticonwindow.h"
+#include "tools/ui/pictopicwindow.h"
 
 #include <QFileInfo>
 
@@ -54,6 +56,13 @@ void installFileToolCommands(browser::MainWindow& window) {
         GetIconWindow dialog(window.prompts(), window.progressBox(),
                              holdsIcons ? window.browser().currentFilePath() : QString(), &window);
         showModal(window, dialog);
+    });
+    window.bindCommand(QStringLiteral("mnuToolsPicTo"), [&window] {
+        PicToPicWindow dialog(window.prompts(), window.session().log(), &window);
+        if (window.isWindowInFront())
+            core::setWindowOnTop(&dialog, true);
+        dialog.setSource(window.browser().currentFilePath());
+        dialog.exec();
     });
     // Its menu item stays disabled; the key runs it.
     window.bindCommand(QStringLiteral("mnuFolderSetAccess"), [&window] {
