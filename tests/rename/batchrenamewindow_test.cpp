@@ -1,6 +1,7 @@
 // The batch rename window over a real main window and folder, offscreen, driven by object names.
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "prefs/ui/tipswindow.h"
 #include "rename/renamescheme.h"
 #include "rename/ui/batchrenamewindow.h"
 #include "rename/ui/renamecommands.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -382,7 +384,24 @@ TEST_F(RenameWindowTest, TokenButtonsMenusAndPresetsAppendTheirTokens) {
     presets[3]->trigger();
     EXPECT_EQ(name->text(), QStringLiteral("[N] [S.A]"));
     EXPECT_EQ(column(0).first(), QStringLiteral("a 5 字节.txt1"));
-    EXPECT_EQ(child<QLabel>(QStringLiteral("lblHelp"))->toolTip(), QStringLiteral("如何输入\"[]\"?"));
+}
+
+TEST_F(RenameWindowTest, TheHelpLabelOpensTheTipsAtTheTipOnBrackets) {
+    writeBytes(session.installation().installPath(QStringLiteral("Tips.tip")),
+               QStringLiteral("第一条\\\\\\\\一\n如何输入\"[]\"\\\\\\\\写成 \\[ 和 \\]\n").toUtf8());
+    make({"a.txt"}, {"a.txt"});
+    open();
+    auto* help = child<QLabel>(QStringLiteral("lblHelp"));
+    EXPECT_EQ(help->toolTip(), QStringLiteral("如何输入\"[]\"?"));
+    QString shownTitle;
+    QTimer::singleShot(0, [&] {
+        auto* tips = qobject_cast<prefs::TipsWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(tips, nullptr);
+        shownTitle = tips->book().title(tips->shownIndex());
+        tips->reject();
+    });
+    emit help->linkActivated(QStringLiteral("tip"));
+    EXPECT_EQ(shownTitle, QStringLiteral("如何输入\"[]\""));
 }
 
 TEST_F(RenameWindowTest, SchemesSaveLoadAndTravelThroughFiles) {

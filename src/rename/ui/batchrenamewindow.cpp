@@ -289,16 +289,17 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     grid->addWidget(nameFrame, 0, 0, 1, 2);
 
     auto* extFrame = new QGroupBox(QStringLiteral("扩展名"), frames);
-    auto* extLayout = new QHBoxLayout(extFrame);
+    auto* extLayout = new QGridLayout(extFrame);
     m_txtReExtName = new QLineEdit(QStringLiteral("[E]"), extFrame);
     m_txtReExtName->setObjectName(QStringLiteral("txtReExtName"));
-    extLayout->addWidget(m_txtReExtName, 1);
+    extLayout->addWidget(m_txtReExtName, 0, 0, 1, 2);
     const auto toExt = insertInto(&m_txtReExtName);
+    int extColumn = 0;
     for (auto [caption, name] : {std::pair{"[E] 扩展名", "cmdTokenE"}, {"[C] 序号  ", "cmdTokenExtC"}}) {
         const QString c = QString::fromUtf8(caption);
         auto* b = button(c, QString::fromLatin1(name), extFrame);
         connect(b, &QPushButton::clicked, this, [toExt, c] { toExt(c); });
-        extLayout->addWidget(b);
+        extLayout->addWidget(b, 1, extColumn++);
     }
     grid->addWidget(extFrame, 0, 2);
 
