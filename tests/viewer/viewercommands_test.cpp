@@ -359,6 +359,37 @@ TEST_F(ViewerCommandsTest, PlayOpensOneReusedPlayerWindowAndRefusesWhatCannotBeP
     EXPECT_TRUE(prompts.shown.size() == 1);
 }
 
+// One second of a tone as a plain WAV file.
+QByteArray toneWav() {
+    QByteArray wav;
+    const auto le = [&wav](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const int rate = 8000;
+    wav += "RIFF";
+    le(36 + rate * 2, 4);
+    wav += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * 2, 4), le(2, 2), le(16, 2);
+    wav += "data";
+    le(rate * 2, 4);
+    for (int i = 0; i < rate; ++i)
+        le(quint32(qint16((i % 40) * 400 - 8000)) & 0xFFFF, 2);
+    return wav;
+}
+
+TEST_F(ViewerCommandsTest, ASoundPlaysThroughToItsEndWhereverItIsPlayed) {
+    session.config().FileTypes[2] = QStringLiteral("wav");
+    pw::testing::writeBytes(path("tone.wav"), toneWav());
+    window->refreshLists();
+    choose(QStringLiteral("tone.wav"));
+    trigger("mnuFilePlay");
+    ASSERT_NE(viewer->player(), nullptr);
+    QTest::qWait(1500);
+    ASSERT_NE(viewer->player(), nullptr);
+    EXPECT_TRUE(viewer->player()->isVisible());
+}
+
 TEST_F(ViewerCommandsTest, FullScreenPictureFitsTheScreenAndClosesOnEscOrDoubleClick) {
     choose(QStringLiteral("p.png"));
     QTest::mouseClick(viewer->preview()->imageBox(), Qt::LeftButton);

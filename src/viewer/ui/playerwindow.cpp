@@ -2,14 +2,21 @@
 
 #include "core/shell.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QVideoWidget>
 
 namespace pw::viewer {
@@ -47,8 +54,30 @@ PlayerWindow::PlayerWindow(core::Shell& shell, std::function<QStringList(const Q
     setAttribute(Qt::WA_DeleteOnClose);
     resize(480, 360);
 
-    m_video = new QVideoWidget(this);
-    m_video->setObjectName(QStringLiteral("MediaPlayer"));
+    // The media player: the picture above, its play button, position and time below.
+    m_media = new QWidget(this);
+    m_media->setObjectName(QStringLiteral("MediaPlayer"));
+    auto* layout = new QVBoxLayout(m_media);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_video = new QVideoWidget(m_media);
+    QPalette black = m_video->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_video->setPalette(black);
+    m_video->setAutoFillBackground(true);
+    layout->addWidget(m_video, 1);
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(4, 0, 4, 4);
+    m_playPause = new QToolButton(m_media);
+    m_playPause->setObjectName(QStringLiteral("cmdPlayPause"));
+    m_position = new QSlider(Qt::Horizontal, m_media);
+    m_position->setObjectName(QStringLiteral("sldPosition"));
+    m_time = new QLabel(QStringLiteral("00:00 / 00:00"), m_media);
+    m_time->setObjectName(QStringLiteral("lblTime"));
+    controls->addWidget(m_playPause);
+    controls->addWidget(m_position, 1);
+    controls->addWidget(m_time);
+    layout->addLayout(controls);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("FlashPlayer"));
     m_message->setAlignment(Qt::AlignCenter);
@@ -56,9 +85,39 @@ PlayerWindow::PlayerWindow(core::Shell& shell, std::function<QStringList(const Q
     m_message->hide();
 
     m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
+    // Without a sound device the media backend fails writing the sound; the picture of a
+    // film still plays.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        m_audio = new QAudioOutput(this);
+        m_player->setAudioOutput(m_audio);
+    }
     m_player->setVideoOutput(m_video);
+    const auto clock = [](qint64 ms) {
+        return QStringLiteral("%1:%2")
+            .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+            .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'));
+    };
+    const auto showState = [this] {
+        const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+        m_playPause->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        m_playPause->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    };
+    showState();
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, showState);
+    connect(m_playPause, &QToolButton::clicked, this, [this] {
+        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_player->pause();
+        else
+            m_player->play();
+    });
+    connect(m_player, &QMediaPlayer::durationChanged, this,
+            [this](qint64 ms) { m_position->setRange(0, int(ms)); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this, clock](qint64 ms) {
+        if (!m_position->isSliderDown())
+            m_position->setValue(int(ms));
+        m_time->setText(clock(ms) + QStringLiteral(" / ") + clock(m_player->duration()));
+    });
+    connect(m_position, &QSlider::sliderMoved, m_player, &QMediaPlayer::setPosition);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& reason) {
         // The player's own word on a file it cannot play; no message box.
         m_message->setText(reason);
@@ -71,7 +130,7 @@ PlayerWindow::PlayerWindow(core::Shell& shell, std::function<QStringList(const Q
 }
 
 QWidget* PlayerWindow::videoWidget() const {
-    return m_video;
+    return m_media;
 }
 
 void PlayerWindow::placeAtTopRight() {
@@ -88,7 +147,7 @@ void PlayerWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void PlayerWindow::fitPlayers() {
-    m_video->setGeometry(rect());
+    m_media->setGeometry(rect());
     m_message->setGeometry(rect());
 }
 
@@ -100,13 +159,13 @@ void PlayerWindow::playFile(const QString& path, int mode) {
         // Each file plays once through; the player's other options stay as they were.
         m_player->setLoops(1);
         m_player->setSource(QUrl::fromLocalFile(path));
-        m_video->show();
+        m_media->show();
         m_player->play();
         return;
     }
     m_player->stop();
     m_player->setSource(QUrl());
-    m_video->hide();
+    m_media->hide();
     const QStringList command = m_flashCommand ? m_flashCommand(path) : QStringList();
     if (!command.isEmpty() && m_shell.startProcess(command.constFirst(), command.mid(1))) {
         m_message->setText(QStringLiteral("已交给 %1 播放.").arg(QFileInfo(command.constFirst()).fileName()));

@@ -9,6 +9,8 @@
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
+class QSlider;
+class QToolButton;
 class QVideoWidget;
 
 namespace pw::viewer {
@@ -44,7 +46,11 @@ private:
     std::function<QStringList(const QString&)> m_flashCommand;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QWidget* m_media = nullptr;
     QVideoWidget* m_video = nullptr;
+    QToolButton* m_playPause = nullptr;
+    QSlider* m_position = nullptr;
+    QLabel* m_time = nullptr;
     QLabel* m_message = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -78,6 +80,7 @@ PreviewPanel::PreviewPanel(const core::CodePage& codePage, QWidget* parent)
     auto* text = new PreviewTextBox(this);
     text->setObjectName(QStringLiteral("txtFileText"));
     text->setReadOnly(true);
+    text->setUndoRedoEnabled(false);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->onMenu = [this](const QPoint& at) { emit textMenuRequested(at); };
     m_text = text;
@@ -195,8 +198,7 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf) {
             [self, current, generation, excerpt = std::move(excerpt)] {
                 if (!self || *current != generation)
                     return;
-                self->m_text->setPlainText(excerpt.text);
-                self->finishOne();
+                self->showTextInPieces(excerpt.text, 0, generation);
             },
             Qt::QueuedConnection);
     });
@@ -223,6 +225,30 @@ void PreviewPanel::loadPictureAsync(const QString& path, QSize box) {
             },
             Qt::QueuedConnection);
     });
+}
+
+// A long text goes into the box a piece at a time, one piece per turn of the event loop,
+// so that laying it out never holds the window.
+void PreviewPanel::showTextInPieces(const QString& text, qsizetype from, quint64 generation) {
+    constexpr qsizetype piece = 48 * 1024;
+    if (*m_generation != generation)
+        return;
+    qsizetype to = qMin(text.size(), from + piece);
+    if (to < text.size()) {
+        const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), to - 1);
+        if (lineEnd > from)
+            to = lineEnd + 1;
+    }
+    QTextCursor cursor(m_text->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text.mid(from, to - from));
+    if (from == 0)
+        m_text->moveCursor(QTextCursor::Start);
+    if (to >= text.size()) {
+        finishOne();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, text, to, generation] { showTextInPieces(text, to, generation); });
 }
 
 void PreviewPanel::finishOne() {

@@ -54,6 +54,7 @@ private:
     void ensureWebView();
     void loadTextAsync(const QString& path, bool rtf);
     void loadPictureAsync(const QString& path, QSize box);
+    void showTextInPieces(const QString& text, qsizetype from, quint64 generation);
     void finishOne();
 
     core::CodePage m_codePage;

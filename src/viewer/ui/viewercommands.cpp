@@ -64,6 +64,14 @@ ViewerCommands::~ViewerCommands() {
         delete m_player.data();
 }
 
+PlayerWindow* ViewerCommands::player() const {
+    return m_player;
+}
+
+PictureWindow* ViewerCommands::picture() const {
+    return m_picture;
+}
+
 void ViewerCommands::noSelection() {
     m_window.prompts().message(QStringLiteral("没有文件"), QStringLiteral("没有选中任何文件!"),
                                core::MessageIcon::Warning);

@@ -37,8 +37,8 @@ public:
     std::function<QString()> currentDesktop;
 
     PreviewPanel* preview() const { return m_preview; }
-    PlayerWindow* player() const { return m_player; }
-    PictureWindow* picture() const { return m_picture; }
+    PlayerWindow* player() const;
+    PictureWindow* picture() const;
     QComboBox* commandBox() const { return m_command; }
 
     // The preview follows the file list's current entry.
