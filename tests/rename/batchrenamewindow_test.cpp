@@ -259,8 +259,14 @@ TEST_F(RenameWindowTest, ASecondStartThatRenamesNothingKeepsTheUndoRecord) {
     EXPECT_EQ(column(1), QStringList{"b.txt"});
     EXPECT_EQ(prompts.messageTexts(), (QStringList{kWarning, kWarning}));
     ASSERT_EQ(window->undoRecord().size(), 1);
+    // Nor does a start in which every new name is the old one.
+    click("cmdReload");
+    setText("txtReFileName", QStringLiteral("[N]"));
+    click("cmdStart");
+    EXPECT_EQ(window->list().count(), 0);
+    ASSERT_EQ(window->undoRecord().size(), 1);
     click("cmdUndo");
-    EXPECT_EQ(prompts.shown[2].text, QStringLiteral("确定要撤销以下的操作吗?\n\na.txt -> a_1.txt\n"));
+    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("确定要撤销以下的操作吗?\n\na.txt -> a_1.txt\n"));
     EXPECT_EQ(holder(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
 }
 

@@ -436,7 +436,12 @@ void BatchRenameWindow::start() {
 
     // The record keeps the rows' bottom-up order even where a parked file arrived last, so
     // that a reload lists them as they stood.
-    if (!result.completed.empty()) {
+    // A start in which no file changed its name (every new name was the old one) keeps the
+    // earlier record: undoing nothing should not cost the user the undo of the last real start.
+    bool renamedAny = false;
+    for (size_t index = 0; index < moves.size(); ++index)
+        renamedAny = renamedAny || (result.outcomes[index].ok && moves[index].from != moves[index].to);
+    if (renamedAny) {
         m_undo.clear();
         for (size_t index = 0; index < moves.size(); ++index) {
             if (result.outcomes[index].ok)
