@@ -13,6 +13,7 @@
 #include "viewer/ui/viewercommands.h"
 #include "tools/ui/extensionlookupwindow.h"
 #include "tools/ui/filetoolcommands.h"
+#include "tools/ui/textfiletools.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -40,6 +41,7 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
+    tools::installSplitJoinAndTextTools(*m_mainWindow);
     tools::installExtensionLookup(*m_mainWindow);
     viewer::ViewerCommands* viewerCommands = viewer::installViewerCommands(*m_mainWindow);
     m_options = new prefs::OptionsWindow(m_session, m_prompts, m_shell, *m_mainWindow, m_mainWindow.get());

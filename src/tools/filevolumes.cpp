@@ -1,6 +1,7 @@
 #include "filevolumes.h"
 
 #include "core/platform/filesystem.h"
+#include "crc32.h"
 #include "replacingfile.h"
 
 #include <QFile>
@@ -8,33 +9,23 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <future>
 #include <memory>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace pw::tools {
 
 namespace {
 
-// Two blocks in flight: one being checksummed while the same one is written, the next
-// read meanwhile. Memory stays at this size whatever the volumes are.
-constexpr qint64 kBlock = 4 << 20;
+// Small enough that a block read is still in the processor's cache when it is checksummed
+// and written; memory stays at this size whatever the volumes are.
+constexpr qint64 kBlock = 128 << 10;
+// What the kernel copies from file to file in one call; only kBlock of it passes through here.
+constexpr qint64 kKernelStep = 16 << 20;
 
 QString joinFolder(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-quint32 crcUpdate(quint32 crc, const char* data, qint64 size) {
-    uLong value = crc;
-    while (size > 0) {
-        const uInt piece = static_cast<uInt>(std::min<qint64>(size, 1 << 30));
-        value = ::crc32(value, reinterpret_cast<const Bytef*>(data), piece);
-        data += piece;
-        size -= piece;
-    }
-    return static_cast<quint32>(value);
 }
 
 struct CopyOutcome {
@@ -44,60 +35,115 @@ struct CopyOutcome {
 };
 
 // Copies up to length bytes (all that is left when length < 0) from one descriptor to the
-// other, checksumming them on a second core while they are written.
+// other, checksumming them on the way.
 class BlockCopier {
 public:
-    BlockCopier() : m_buffer(new char[kBlock]) {}
+    // Page-aligned: the kernel copies from a misaligned buffer at a fraction of the speed.
+    BlockCopier() : m_buffer(static_cast<char*>(std::aligned_alloc(4096, kBlock))) {}
 
     CopyOutcome copy(int in, int out, qint64 length, quint32& crc, const std::atomic_bool* cancel,
                      const std::function<void(qint64)>& copiedSoFar = {}) {
         CopyOutcome outcome;
+        off_t position = ::lseek(in, 0, SEEK_CUR);
         while (length < 0 || outcome.copied < length) {
             if (cancel && cancel->load()) {
                 outcome.kind = CopyOutcome::Cancelled;
                 return outcome;
             }
-            const qint64 want = length < 0 ? kBlock : std::min(kBlock, length - outcome.copied);
-            qint64 got = 0;
-            while (got < want) {
-                const qint64 n = readSome(in, m_buffer.get() + got, want - got);
-                if (n < 0) {
-                    outcome.kind = CopyOutcome::ReadFailed;
-                    outcome.errorNumber = errno;
+            const qint64 step = m_kernelCopy ? kKernelStep : kBlock;
+            const qint64 want = length < 0 ? step : std::min(step, length - outcome.copied);
+            qint64 got = m_kernelCopy ? kernelCopy(in, out, want, position, crc, outcome) : -1;
+            if (got == -2)
+                return outcome;
+            if (got < 0) {
+                got = bufferCopy(in, out, std::min(want, kBlock), outcome);
+                if (got < 0)
                     return outcome;
-                }
-                if (n == 0)
-                    break;
-                got += n;
+                crc = crc32Update(crc, m_buffer.get(), got);
             }
             if (got == 0) {
                 if (length >= 0)
                     outcome.kind = CopyOutcome::ShortSource;
                 return outcome;
             }
-            const char* data = m_buffer.get();
-            const quint32 before = crc;
-            auto sum =
-                std::async(std::launch::async, [before, data, got] { return crcUpdate(before, data, got); });
-            const bool written = writeAll(out, data, got);
-            const int writeError = errno;
-            crc = sum.get();
-            if (!written) {
-                outcome.kind = CopyOutcome::WriteFailed;
-                outcome.errorNumber = writeError;
-                return outcome;
-            }
+            position += got;
             outcome.copied += got;
             if (copiedSoFar)
                 copiedSoFar(outcome.copied);
-            if (got < want && length < 0)
-                continue; // a short read is not the end; the next read says so
         }
         return outcome;
     }
 
 private:
-    std::unique_ptr<char[]> m_buffer;
+    // The kernel copies the block from file to file (one copy, no trip through this process);
+    // the block is then read back from the page cache for the checksum. -1 when the file
+    // systems cannot do this (then blocks go through the buffer from here on), -2 on failure.
+    qint64 kernelCopy(int in, int out, qint64 want, off_t position, quint32& crc, CopyOutcome& outcome) {
+        qint64 copied = 0;
+        while (copied < want) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(want - copied), 0);
+            if (n < 0) {
+                const int e = errno;
+                if (e == EINTR)
+                    continue;
+                if (copied == 0 && (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP ||
+                                    e == EBADF || e == ETXTBSY || e == EPERM)) {
+                    m_kernelCopy = false;
+                    return -1;
+                }
+                const bool writeSide = e == ENOSPC || e == EFBIG || e == EDQUOT || e == EROFS;
+                outcome.kind = writeSide ? CopyOutcome::WriteFailed : CopyOutcome::ReadFailed;
+                outcome.errorNumber = e;
+                return -2;
+            }
+            if (n == 0)
+                break;
+            copied += n;
+        }
+        qint64 read = 0;
+        while (read < copied) {
+            const ssize_t n =
+                ::pread(in, m_buffer.get(), size_t(std::min(kBlock, copied - read)), position + read);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // The file shrank between the copy and the read-back: what was copied is unknown.
+                outcome.kind = n < 0 ? CopyOutcome::ReadFailed : CopyOutcome::ShortSource;
+                outcome.errorNumber = n < 0 ? errno : 0;
+                return -2;
+            }
+            crc = crc32Update(crc, m_buffer.get(), n);
+            read += n;
+        }
+        return copied;
+    }
+
+    qint64 bufferCopy(int in, int out, qint64 want, CopyOutcome& outcome) {
+        qint64 got = 0;
+        while (got < want) {
+            const qint64 n = readSome(in, m_buffer.get() + got, want - got);
+            if (n < 0) {
+                outcome.kind = CopyOutcome::ReadFailed;
+                outcome.errorNumber = errno;
+                return -1;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        if (got > 0 && !writeAll(out, m_buffer.get(), got)) {
+            outcome.kind = CopyOutcome::WriteFailed;
+            outcome.errorNumber = errno;
+            return -1;
+        }
+        return got;
+    }
+
+    bool m_kernelCopy = true;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> m_buffer;
 };
 
 QString failureText(const QString& path, const QString& reason) {
@@ -176,7 +222,7 @@ QString crcPathForFirstVolume(const QString& firstVolume) {
 }
 
 quint32 crc32Of(const QByteArray& bytes) {
-    return crcUpdate(0, bytes.constData(), bytes.size());
+    return crc32Update(0, bytes.constData(), bytes.size());
 }
 
 SplitResult splitFile(const SplitParams& params, const std::function<void(const SplitProgress&)>& progress,

@@ -91,6 +91,59 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd) {
     return true;
 }
 
+// Writes each line's kept text with the blanks (only the blank, not tabs) at both ends
+// removed. Text arrives in pieces, so blanks are held back until something follows them.
+class TrimmedLines {
+public:
+    explicit TrimmedLines(ReplacingFile& out) : m_out(out) {}
+
+    bool add(const char* p, qint64 n) {
+        qint64 i = 0;
+        if (!m_started) {
+            while (i < n && p[i] == ' ')
+                ++i;
+            if (i == n)
+                return true;
+            m_started = true;
+        }
+        qint64 j = n;
+        while (j > i && p[j - 1] == ' ')
+            --j;
+        if (j == i) {
+            m_held += n - i;
+            return true;
+        }
+        if (m_held && !writeBlanks())
+            return false;
+        m_written += j - i;
+        m_held = n - j;
+        return m_out.write(QByteArrayView(p + i, j - i));
+    }
+    bool endLine() {
+        m_started = false;
+        m_held = 0;
+        m_written += 2;
+        return m_out.write("\r\n");
+    }
+    qint64 written() const { return m_written; }
+
+private:
+    bool writeBlanks() {
+        static const QByteArray blanks(256, ' ');
+        for (; m_held > 0; m_held -= std::min<qint64>(m_held, 256)) {
+            m_written += std::min<qint64>(m_held, 256);
+            if (!m_out.write(QByteArrayView(blanks.constData(), std::min<qint64>(m_held, 256))))
+                return false;
+        }
+        return true;
+    }
+
+    ReplacingFile& m_out;
+    bool m_started = false;
+    qint64 m_held = 0;
+    qint64 m_written = 0;
+};
+
 } // namespace
 
 QString firstLineTitle(const QString& path, const common::CodePage& codePage) {
@@ -217,61 +270,43 @@ ToolResult htmlToText(const QString& page, const QString& target,
     if (!out.open(target))
         return failure(target, out.errorString());
 
-    // The tag flag carries over from one line to the next; blanks at either end of what is
-    // kept go, so blanks are held back until something follows them.
+    // The tag flag carries over from one line to the next.
     bool inTag = false;
-    bool keptAny = false;
-    qint64 heldBlanks = 0;
-    QByteArray kept;
-    kept.reserve(64 << 10);
-    bool ok = true;
-    auto flushKept = [&] {
-        if (kept.size() >= (64 << 10)) {
-            ok = out.write(kept);
-            kept.clear();
-        }
-        return ok;
-    };
+    TrimmedLines lines(out);
     const bool readOk = forEachLine(
         fd,
-        [&](const char* bytes, qint64 n) {
-            for (qint64 i = 0; i < n; ++i) {
-                const char c = bytes[i];
-                if (c == '<') {
-                    inTag = true;
-                } else if (c == '>') {
+        [&](const char* p, qint64 n) {
+            qint64 i = 0;
+            while (i < n) {
+                if (inTag) {
+                    const void* close = std::memchr(p + i, '>', size_t(n - i));
+                    if (!close)
+                        return true;
                     inTag = false;
-                } else if (!inTag) {
-                    if (c == ' ') {
-                        if (keptAny)
-                            ++heldBlanks;
-                    } else {
-                        if (heldBlanks) {
-                            kept.append(qsizetype(heldBlanks), ' ');
-                            heldBlanks = 0;
-                        }
-                        kept += c;
-                        keptAny = true;
-                    }
+                    i = static_cast<const char*>(close) - p + 1;
+                    continue;
                 }
+                qint64 k = i;
+                while (k < n && p[k] != '<' && p[k] != '>')
+                    ++k;
+                if (k > i && !lines.add(p + i, k - i))
+                    return false;
+                if (k < n && p[k] == '<')
+                    inTag = true;
+                i = k + 1;
             }
-            return flushKept();
+            return true;
         },
         [&](qint64 consumed) {
-            kept += "\r\n";
-            keptAny = false;
-            heldBlanks = 0;
-            if (!flushKept())
+            if (!lines.endLine())
                 return false;
             if (progress)
                 progress(consumed, length);
             return true;
         });
-    if (!readOk)
+    if (!readOk && out.errorString().isEmpty())
         return failure(page, platform::systemErrorText(errno));
-    if (ok && !kept.isEmpty())
-        ok = out.write(kept);
-    if (!ok || !out.commit())
+    if (!readOk || !out.commit())
         return failure(target, out.errorString());
     return {true, {}, {}};
 }
@@ -307,54 +342,15 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
         result.error = out.errorString();
         return result;
     }
-    bool atStart = true;
-    qint64 heldBlanks = 0;
-    qint64 written = 0;
-    QByteArray line;
-    line.reserve(64 << 10);
-    bool ok = true;
-    auto drain = [&](bool force) {
-        if (force || line.size() >= (64 << 10)) {
-            written += line.size();
-            ok = out.write(line);
-            line.clear();
-        }
-        return ok;
-    };
+    TrimmedLines lines(out);
     const bool readOk = forEachLine(
-        fd,
-        [&](const char* bytes, qint64 n) {
-            for (qint64 i = 0; i < n; ++i) {
-                const char c = bytes[i];
-                if (c == ' ') {
-                    if (!atStart)
-                        ++heldBlanks;
-                    continue;
-                }
-                if (heldBlanks) {
-                    line.append(qsizetype(heldBlanks), ' ');
-                    heldBlanks = 0;
-                }
-                line += c;
-                atStart = false;
-            }
-            return drain(false);
-        },
-        [&](qint64) {
-            line += "\r\n";
-            atStart = true;
-            heldBlanks = 0;
-            return drain(false);
-        });
-    if (!readOk) {
-        result.error = platform::systemErrorText(errno);
+        fd, [&](const char* p, qint64 n) { return lines.add(p, n); },
+        [&](qint64) { return lines.endLine(); });
+    if (!readOk || !out.commit()) {
+        result.error = out.errorString().isEmpty() ? platform::systemErrorText(errno) : out.errorString();
         return result;
     }
-    if (!ok || !drain(true) || !out.commit()) {
-        result.error = out.errorString();
-        return result;
-    }
-    result.after = written;
+    result.after = lines.written();
     result.ok = true;
     return result;
 }

@@ -3,6 +3,7 @@
 #include "core/appconfig.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "support/testfiles.h"
+#include "tools/crc32.h"
 #include "tools/filevolumes.h"
 #include "tools/htmltools.h"
 #include "tools/textconversion.h"
@@ -467,4 +468,43 @@ TEST_F(ToolFiles, CompressionTrimsBlanksAndKeepsTabs) {
     EXPECT_FALSE(failed.error.isEmpty());
     EXPECT_EQ(readBytes(path("big.htm")), big);
     EXPECT_EQ(QDir(dir.path()).entryList({".*pwpart*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(Crc32, MatchesTheBitwiseDefinitionInAnyPieces) {
+    auto bitwise = [](const QByteArray& bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (char c : bytes) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    EXPECT_EQ(crc32Update(0, "123456789", 9), 0xCBF43926u);
+    const QByteArray data = pattern(70000);
+    for (qsizetype size : {0, 1, 15, 16, 63, 64, 65, 127, 128, 129, 1000, 4097, 70000}) {
+        const QByteArray part = data.left(size);
+        EXPECT_EQ(crc32Update(0, part.constData(), size), bitwise(part)) << size;
+        for (qsizetype cut : {qsizetype(1), size / 3, size - 17}) {
+            if (cut <= 0 || cut >= size)
+                continue;
+            const quint32 first = crc32Update(0, part.constData(), cut);
+            EXPECT_EQ(crc32Update(first, part.constData() + cut, size - cut), bitwise(part))
+                << size << "/" << cut;
+        }
+    }
+}
+
+TEST_F(ToolFiles, SourcesBeyondFourGibibytesAreMeasuredInSixtyFourBits) {
+    // A sparse file: its size is real, its blocks are not.
+    QFile sparse(path("huge"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize((5LL << 30) + 3));
+    sparse.close();
+    QDir(dir.path()).mkdir("out");
+    const SplitResult tooMany = splitFile({path("huge"), path("out"), 1LL << 16});
+    EXPECT_EQ(tooMany.status, SplitResult::TooManyVolumes);
+    EXPECT_EQ(tooMany.volumeCount, 81921); // 5 GiB / 64 KiB, plus the three bytes left over
+    EXPECT_EQ(splitFile({path("huge"), path("out"), 6LL << 30}).status, SplitResult::VolumeNotSmaller);
+    EXPECT_TRUE(QDir(path("out")).isEmpty(QDir::Files | QDir::Hidden));
 }
