@@ -1,8 +1,10 @@
 #include "apphost.h"
 
+#include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
 #include "fileops/ui/createcommands.h"
+#include "fileops/ui/attributepages.h"
 #include "fileops/ui/filecommandsui.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
@@ -41,6 +43,7 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
+    fileops::installAttributePages(*m_mainWindow, *browser::installFileInformation(*m_mainWindow));
     tools::installSplitJoinAndTextTools(*m_mainWindow);
     tools::installExtensionLookup(*m_mainWindow);
     viewer::ViewerCommands* viewerCommands = viewer::installViewerCommands(*m_mainWindow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/currentfilerecord.h"
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
 #include "core/mainwindowaccess.h"
@@ -74,6 +75,9 @@ public:
     // The panel's pages: "FileFun0".."FileFun2", "fraFileInfo0".."2", "fraFileAttr0".."1".
     QWidget* panelPage(const QString& objectName) const;
     FolderBrowser& browser() { return m_browser; }
+    // The current-file record: the information panel fills it, commands and tools read it.
+    const CurrentFileRecord& currentFile() const { return m_currentFile; }
+    void setCurrentFile(const CurrentFileRecord& record) { m_currentFile = record; }
     // The folder list's highlighted entry (the open folder unless the user moved it).
     QString highlightedFolder() const;
     // What the file commands name the mask window's answer.
@@ -144,6 +148,7 @@ private:
     core::UserPrompts& m_prompts;
     core::Shell& m_shell;
     FolderBrowser m_browser;
+    CurrentFileRecord m_currentFile;
     std::unique_ptr<MainMenus> m_menus;
     QComboBox* m_fileDrive = nullptr;
     QComboBox* m_cbDir = nullptr;

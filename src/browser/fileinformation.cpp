@@ -1,0 +1,205 @@
+#include "fileinformation.h"
+
+#include "pathroutines.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace pw::browser {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+QString decimalText(double value, int maxDecimals) {
+    qint64 scale = 1;
+    for (int i = 0; i < maxDecimals; ++i)
+        scale *= 10;
+    const qint64 scaled = std::llround(std::fabs(value) * static_cast<double>(scale));
+    QString digits = QString::number(scaled % scale).rightJustified(maxDecimals, QLatin1Char('0'));
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const QString sign = value < 0 && scaled != 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(scaled / scale) + QLatin1Char('.') + digits;
+}
+
+QString groupedNumber(qint64 value) {
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString sizeText(qint64 bytes) {
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" 字节");
+    if (bytes < 1048576)
+        return decimalText(bytes / 1024.0, 2) + QStringLiteral(" KB");
+    return decimalText(bytes / 1048576.0, 2) + QStringLiteral(" MB");
+}
+
+QString folderSizeText(qint64 bytes) {
+    if (bytes < 1073741824)
+        return sizeText(bytes);
+    return decimalText(bytes / 1073741824.0, 2) + QStringLiteral(" GB");
+}
+
+QString dateTimeText(const QDateTime& when, const QLocale& locale) {
+    if (!when.isValid())
+        return {};
+    // The long time format names the time zone, which the system's time of day does not.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), timeFormat.trimmed());
+}
+
+QString attributeText(int a, AttributeBoxes* boxes) {
+    AttributeBoxes ticked;
+    QString text;
+    if (a == 0)
+        text = QStringLiteral("普通");
+    if (a > 16383) {
+        text += QStringLiteral("加密,");
+        a -= 16384;
+    }
+    if (a > 2047) {
+        text += QStringLiteral("压缩,");
+        a -= 2048;
+    }
+    if (a > 63)
+        a -= 64;
+    if (a > 31) {
+        text += QStringLiteral("存档,");
+        ticked.archive = true;
+        a -= 32;
+    }
+    if (a > 15)
+        a -= 16;
+    if (a > 7)
+        a -= 8;
+    if (a > 3) {
+        text += QStringLiteral("系统,");
+        ticked.system = true;
+        a -= 4;
+    }
+    if (a > 1) {
+        text += QStringLiteral("隐藏,");
+        ticked.hidden = true;
+        a -= 2;
+    }
+    if (a == 1) {
+        text += QStringLiteral("只读");
+        ticked.readOnly = true;
+    }
+    if (boxes)
+        *boxes = ticked;
+    return text;
+}
+
+FileInformation describeFile(const QString& path, const QString& entryName, const platform::FileSystem& fs,
+                             const core::MediaTags& tags, const QLocale& locale) {
+    FileInformation info;
+    info.entryName = entryName;
+    CurrentFileRecord& record = info.record;
+    record.path = path.startsWith(QLatin1String("//")) ? path.mid(1) : path;
+    const QString name = lastComponent(record.path);
+    record.extension = extensionOf(name);
+    info.facts = fs.fileFacts(record.path);
+    if (info.facts) {
+        record.size = info.facts->size;
+        record.modified = info.facts->modified;
+    }
+    record.sizeText = sizeText(record.size);
+    info.attributes = fs.attributes(record.path).value_or(0);
+    record.attributeText = attributeText(info.attributes, &info.boxes);
+
+    const auto date = [&](QDateTime platform::FileFacts::*field) {
+        return info.facts ? dateTimeText((*info.facts).*field, locale) : QString();
+    };
+    const QString type = info.facts ? info.facts->typeDescription : QString();
+    info.statusText = QStringLiteral("文件名称:") + entryName + QStringLiteral("  文件类型:") + type +
+                      QStringLiteral("  大小:") + record.sizeText + QStringLiteral("  修改日期:") +
+                      date(&platform::FileFacts::modified) + QStringLiteral("  属性:") + record.attributeText;
+    info.generalText = kCrLf +
+                       QStringList{
+                           QStringLiteral("  文件名称:") + name,
+                           QStringLiteral("  文件路径:") + record.path,
+                           QStringLiteral("  文件类型:") + type,
+                           QStringLiteral("  文件大小:") + record.sizeText + QLatin1Char('(') +
+                               groupedNumber(record.size) + QStringLiteral(" 字节)"),
+                           QString(),
+                           QStringLiteral("  创建日期:") + date(&platform::FileFacts::created),
+                           QStringLiteral("  修改日期:") + date(&platform::FileFacts::modified),
+                           QStringLiteral("  访问日期:") + date(&platform::FileFacts::accessed),
+                           QString(),
+                           QStringLiteral("  文件属性:") + record.attributeText,
+                       }
+                           .join(kCrLf);
+
+    if (record.isMp3()) {
+        info.tag = tags.read(record.path);
+        const core::Id3v1Tag tag = info.tag.value_or(core::Id3v1Tag{});
+        info.id3Text = kCrLf +
+                       QStringList{
+                           QStringLiteral("  歌曲名称:") + tag.title.trimmed(),
+                           QStringLiteral("  艺术家:") + tag.artist.trimmed(),
+                           QStringLiteral("  唱片标题:") + tag.album.trimmed(),
+                           QStringLiteral("  年代:") + tag.year.trimmed(),
+                           QStringLiteral("  流派:") + (info.tag ? core::genreName(tag.genre) : QString()),
+                           QStringLiteral("  备注:") + tag.comment.trimmed(),
+                       }
+                           .join(kCrLf);
+    } else {
+        info.id3Text = kCrLf + QStringLiteral("  这个文件没有ID3信息");
+    }
+
+    info.hasExtension = !record.extension.isEmpty();
+    info.extensionCaption = info.hasExtension ? record.extension + QStringLiteral(" 扩展名信息")
+                                              : QStringLiteral("此文件没有扩展名");
+    return info;
+}
+
+QString selectionStatusText(int selectedCount) {
+    return QStringLiteral("选择了 %1 个文件").arg(selectedCount);
+}
+
+QString folderSummary(const QString& folderPath, const QString& shortName, qint64 bytes) {
+    return QStringLiteral("文件夹名称:") + lastComponent(folderPath) + QStringLiteral("  8.3 短名:") +
+           shortName + QStringLiteral("  大小:") + folderSizeText(bytes) + QStringLiteral(" (") +
+           QString::number(bytes) + QStringLiteral(" 字节)");
+}
+
+QString driveSummary(const platform::DriveInfo& drive) {
+    return QLatin1Char('[') + drive.volumeName + QStringLiteral("] ") +
+           decimalText(drive.freeSpace / 1048576.0, 1) + QStringLiteral(" MB 在 ") +
+           decimalText(drive.totalSize / 1048576.0, 1) + QStringLiteral(" MB 中可用") +
+           QStringLiteral("  文件系统:") + drive.fileSystem + QStringLiteral("  网络共享名:") +
+           (drive.shareName.isEmpty() ? QStringLiteral("没有共享") : drive.shareName);
+}
+
+QString informationText(const QString& generalText, const QString& id3Text) {
+    return kCrLf + QStringLiteral("常规:") + kCrLf + generalText + kCrLf + kCrLf + QStringLiteral("ID3:") +
+           kCrLf + id3Text + kCrLf;
+}
+
+QStringList savedInformationLines(const QDateTime& now, const QString& folder, const QString& filePath,
+                                  const QString& information, const QLocale& locale) {
+    return {
+        QStringLiteral("Pathwick 生成此文件在 ") + dateTimeText(now, locale),
+        QStringLiteral("文件夹 ") + folder + QStringLiteral(" 的文件信息"),
+        QString(),
+        QStringLiteral("文件 ") + filePath + QStringLiteral(" 的信息:"),
+        information,
+    };
+}
+
+QString searchAddress(const QString& searchUrl, const QString& name) {
+    QString address = searchUrl;
+    return address.replace(QStringLiteral("%keyword"), QString::fromLatin1(QUrl::toPercentEncoding(name)));
+}
+
+} // namespace pw::browser

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "browser/currentfilerecord.h"
+#include "core/mediatag.h"
+#include "core/platform/filesystem.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace pw::browser {
+
+// "0.##" and "0.#": at most that many decimals, the point always written ("1.", "1.5").
+QString decimalText(double value, int maxDecimals);
+// "##,##0": 1536 -> "1,536".
+QString groupedNumber(qint64 value);
+// A file's size: "1023 字节", "1. KB", "1.5 KB", "1. MB".
+QString sizeText(qint64 bytes);
+// A folder's size goes on to "GB" from 1073741824 bytes.
+QString folderSizeText(qint64 bytes);
+// The system's short date, a blank and the time of day with seconds; empty when invalid.
+QString dateTimeText(const QDateTime& when, const QLocale& locale = QLocale::system());
+
+// The attribute boxes of the attributes page, in their order: 存档, 只读, 隐藏, 系统.
+struct AttributeBoxes {
+    bool archive = false;
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+    bool operator==(const AttributeBoxes&) const = default;
+};
+// The attribute text ("普通" for 0) and the boxes it ticks.
+QString attributeText(int attributes, AttributeBoxes* boxes = nullptr);
+
+// Everything the file information routine shows about one file.
+struct FileInformation {
+    CurrentFileRecord record;
+    QString entryName; // the file list's current entry
+    std::optional<platform::FileFacts> facts;
+    int attributes = 0; // 0 when they cannot be read
+    AttributeBoxes boxes;
+    std::optional<core::Id3v1Tag> tag; // read for .mp3 files only
+    QString statusText;                // before the selection-count override
+    QString generalText;               // "常规"
+    QString id3Text;                   // "ID3"
+    QString extensionCaption;          // the extension button's caption
+    bool hasExtension = false;
+};
+
+// Reads the file's facts, attributes and tag and builds the record and the texts. Facts that
+// cannot be read leave their parts of the texts empty; nothing here blocks on a file that
+// is not a regular one.
+FileInformation describeFile(const QString& path, const QString& entryName, const platform::FileSystem& fs,
+                             const core::MediaTags& tags, const QLocale& locale = QLocale::system());
+
+// The status line while several files are selected.
+QString selectionStatusText(int selectedCount);
+
+// "文件夹名称:..." for a folder of the folder list.
+QString folderSummary(const QString& folderPath, const QString& shortName, qint64 bytes);
+// "[volume] 1.5 MB 在 10. MB 中可用  文件系统:...  网络共享名:..." for a drive.
+QString driveSummary(const platform::DriveInfo& drive);
+
+// The text that is copied and saved: each of "常规" and "ID3" as CR LF, caption, ":",
+// CR LF, the tab's text, CR LF.
+QString informationText(const QString& generalText, const QString& id3Text);
+// The saved information file's lines (each ends in CR LF when written).
+QStringList savedInformationLines(const QDateTime& now, const QString& folder, const QString& filePath,
+                                  const QString& information, const QLocale& locale = QLocale::system());
+
+// The search address: every "%keyword" replaced by the name, percent-encoded, so that a
+// name with "&", "#" or blanks stays one search term.
+QString searchAddress(const QString& searchUrl, const QString& name);
+
+} // namespace pw::browser

@@ -1,0 +1,250 @@
+#include "fileinfopanel.h"
+
+#include "browser/pathroutines.h"
+#include "browser/ui/filelistview.h"
+#include "browser/ui/mainwindow.h"
+#include "core/appsession.h"
+#include "core/atomicfile.h"
+#include "core/taglibmediatags.h"
+
+#include <QAction>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+
+namespace pw::browser {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QLabel* textLabel(QWidget* page, const QString& objectName) {
+    auto* label = new QLabel(page);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(label, 1);
+    return label;
+}
+
+// The labels show lines; the texts keep their CR LF for copying and saving.
+QString shownText(const QString& text) {
+    QString lines = text;
+    return lines.replace(kCrLf, QStringLiteral("\n"));
+}
+
+} // namespace
+
+FileInfoPanel::FileInfoPanel(MainWindow& window, const core::MediaTags* tags)
+    : QObject(&window), m_window(window),
+      m_ownTags(tags ? nullptr : std::make_unique<core::TagLibMediaTags>()),
+      m_tags(tags ? *tags : *m_ownTags) {
+    buildPages();
+
+    FolderBrowser& browser = window.browser();
+    connect(&browser, &FolderBrowser::currentChanged, this, &FileInfoPanel::refresh);
+    connect(&browser, &FolderBrowser::folderShown, this, &FileInfoPanel::moveOn);
+    // A click on the row that is already current changes no row, but may change the selection.
+    if (auto* list = window.findChild<FileListView*>(QStringLiteral("FileFile")))
+        connect(list, &FileListView::rowClicked, this, [this] {
+            if (m_window.browser().currentFilePath() == m_info.record.path)
+                showSelectionCount();
+        });
+    connect(&window, &MainWindow::folderClicked, this, &FileInfoPanel::showFolderSummary);
+    connect(&window, &MainWindow::driveChosenByUser, this, &FileInfoPanel::showDriveSummary);
+
+    window.bindCommand(QStringLiteral("mnuSaveFileInfo"), [this] { saveInformation(); });
+    window.bindCommand(QStringLiteral("mnuFileInfoCtrlSaveAs"), [this] { saveInformation(); });
+    window.bindCommand(QStringLiteral("mnuFileInfoCtrlCopy"), [this] { copyInformation(); });
+    refresh();
+}
+
+FileInfoPanel::~FileInfoPanel() {
+    // The window is going: only the counting jobs are left to stop.
+    if (m_counting)
+        *m_counting = true;
+    for (QFuture<qint64>& job : m_jobs)
+        job.waitForFinished();
+}
+
+void FileInfoPanel::buildPages() {
+    m_lblFileInfo[0] =
+        textLabel(m_window.panelPage(QStringLiteral("fraFileInfo0")), QStringLiteral("lblFileInfo0"));
+    m_lblFileInfo[1] =
+        textLabel(m_window.panelPage(QStringLiteral("fraFileInfo1")), QStringLiteral("lblFileInfo1"));
+    for (QLabel* label : m_lblFileInfo)
+        connect(label, &QWidget::customContextMenuRequested, this,
+                [this, label](const QPoint& at) { showTextMenu(label, at); });
+
+    QWidget* other = m_window.panelPage(QStringLiteral("fraFileInfo2"));
+    auto* layout = new QVBoxLayout(other);
+    m_cmdExtNameInfo = new QPushButton(QStringLiteral("此文件没有扩展名"), other);
+    m_cmdExtNameInfo->setObjectName(QStringLiteral("cmdExtNameInfo"));
+    // The online lookup window it opens is not part of this program yet.
+    m_cmdExtNameInfo->setEnabled(false);
+    m_cmdSearchWeb = new QPushButton(QStringLiteral("搜索文件信息(&S)"), other);
+    m_cmdSearchWeb->setObjectName(QStringLiteral("cmdSearchWeb"));
+    connect(m_cmdSearchWeb, &QPushButton::clicked, this, &FileInfoPanel::searchWeb);
+    layout->addWidget(m_cmdExtNameInfo);
+    layout->addWidget(m_cmdSearchWeb);
+    layout->addStretch(1);
+}
+
+void FileInfoPanel::refresh() {
+    moveOn();
+    const QString path = m_window.browser().currentFilePath();
+    if (path.isEmpty()) {
+        m_info = FileInformation{};
+        m_info.extensionCaption = QStringLiteral("此文件没有扩展名");
+    } else {
+        m_info = describeFile(path, m_window.browser().currentName(), m_window.fileSystem(), m_tags);
+        m_window.setStatusText(m_info.statusText);
+        showSelectionCount();
+    }
+    m_window.setCurrentFile(m_info.record);
+    showTexts();
+    emit fileDescribed(m_info);
+}
+
+void FileInfoPanel::showTexts() {
+    m_lblFileInfo[0]->setText(shownText(m_info.generalText));
+    m_lblFileInfo[1]->setText(shownText(m_info.id3Text));
+    m_cmdExtNameInfo->setText(m_info.extensionCaption);
+    m_cmdSearchWeb->setEnabled(!m_info.record.isEmpty());
+}
+
+void FileInfoPanel::showSelectionCount() {
+    const int selected = m_window.browser().selFileCount();
+    m_window.setStatusText(selected >= 2 ? selectionStatusText(selected) : m_info.statusText);
+}
+
+void FileInfoPanel::moveOn() {
+    if (m_counting)
+        *m_counting = true;
+    m_counting.reset();
+}
+
+void FileInfoPanel::showFolderSummary(const QString& folder) {
+    moveOn();
+    if (!core::isOn(m_window.session().config().ShowFolderInfo))
+        return;
+    platform::FileSystem& fs = m_window.fileSystem();
+    const std::optional<platform::DriveInfo> drive = fs.driveOf(folder);
+    if (drive && drive->rootPath == folder) {
+        showDriveSummary(folder);
+        return;
+    }
+    // Without a short name there is nothing sound to show: the status line stays as it is.
+    const std::optional<platform::FileFacts> facts = fs.fileFacts(folder);
+    if (!facts)
+        return;
+    const QString shortName = facts->shortName;
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_counting = cancel;
+    QFuture<qint64> job =
+        QtConcurrent::run([&fs, folder, cancel] { return fs.folderSize(folder, cancel.get()); });
+    m_jobs.erase(
+        std::remove_if(m_jobs.begin(), m_jobs.end(), [](const QFuture<qint64>& f) { return f.isFinished(); }),
+        m_jobs.end());
+    m_jobs.append(job);
+    auto* watcher = new QFutureWatcher<qint64>(this);
+    connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, cancel, folder, shortName] {
+        watcher->deleteLater();
+        if (*cancel || m_counting != cancel)
+            return;
+        m_counting.reset();
+        const QString text = folderSummary(folder, shortName, watcher->result());
+        m_window.setStatusText(text);
+        emit folderSummaryShown(text);
+    });
+    watcher->setFuture(job);
+}
+
+void FileInfoPanel::showDriveSummary(const QString& root) {
+    moveOn();
+    if (const std::optional<platform::DriveInfo> drive = m_window.fileSystem().driveOf(root))
+        m_window.setStatusText(driveSummary(*drive));
+}
+
+QString FileInfoPanel::informationText() const {
+    return browser::informationText(m_info.generalText, m_info.id3Text);
+}
+
+void FileInfoPanel::copyInformation() {
+    m_window.prompts().setClipboardText(informationText());
+}
+
+void FileInfoPanel::saveInformation() {
+    core::FileDialogRequest request;
+    request.title = QStringLiteral("保存文件信息");
+    request.filter = QStringLiteral("文本文件(*.txt)|*.txt");
+    request.defaultSuffix = QStringLiteral("txt");
+    const QString target = m_window.prompts().saveFileName(request);
+    if (target.isEmpty())
+        return;
+    core::AppSession& session = m_window.session();
+    QString error;
+    bool saved = false;
+    // Replacing the file would go past its read-only flag.
+    if (core::isReadOnlyFile(target)) {
+        error = platform::systemErrorText(EACCES);
+    } else {
+        const QStringList lines =
+            savedInformationLines(QDateTime::currentDateTime(), m_window.browser().openFolder(),
+                                  m_info.record.path, informationText());
+        saved =
+            core::writeFileAtomically(target, session.codePage().encode(lines.join(kCrLf) + kCrLf), &error);
+    }
+    if (saved) {
+        m_window.prompts().message(QStringLiteral("保存文件信息"), QStringLiteral("保存成功!"),
+                                   core::MessageIcon::Information);
+        session.log().write(QStringLiteral("完成 保存文件信息."), core::LogKind::FileOperation);
+        return;
+    }
+    m_window.prompts().message(QStringLiteral("错误"), error + kCrLf + QStringLiteral("保存失败!"),
+                               core::MessageIcon::Critical);
+    session.log().write(QStringLiteral("错误 保存文件信息."), core::LogKind::FileOperation);
+    session.log().write(QStringLiteral("错误 保存文件信息."), core::LogKind::Software);
+}
+
+void FileInfoPanel::searchWeb() {
+    const QString name = m_window.browser().currentName();
+    const QString searchUrl = m_window.session().config().SearchURL;
+    if (name.isEmpty() || searchUrl.isEmpty())
+        return;
+    m_window.shell().openDocument(searchAddress(searchUrl, name));
+}
+
+void FileInfoPanel::showTextMenu(QWidget* label, const QPoint& at) {
+    auto* menu = m_window.findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
+    if (!menu)
+        return;
+    // The popup is shared with the preview; here only copy and save are offered.
+    QHash<QAction*, bool> wasVisible;
+    for (QAction* action : menu->actions()) {
+        wasVisible.insert(action, action->isVisible());
+        const QString name = action->objectName();
+        action->setVisible(name == QLatin1String("mnuFileInfoCtrlCopy") ||
+                           name == QLatin1String("mnuFileInfoCtrlSaveAs"));
+    }
+    menu->exec(label->mapToGlobal(at));
+    for (auto it = wasVisible.cbegin(); it != wasVisible.cend(); ++it)
+        it.key()->setVisible(it.value());
+}
+
+FileInfoPanel* installFileInformation(MainWindow& window) {
+    return new FileInfoPanel(window, nullptr);
+}
+
+FileInfoPanel* installFileInformation(MainWindow& window, const core::MediaTags& tags) {
+    return new FileInfoPanel(window, &tags);
+}
+
+} // namespace pw::browser

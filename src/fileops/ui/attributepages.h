@@ -1,0 +1,69 @@
+#pragma once
+
+#include "browser/fileinformation.h"
+#include "fileops/attributecommands.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+namespace pw::browser {
+class FileInfoPanel;
+class MainWindow;
+} // namespace pw::browser
+
+namespace pw::fileops {
+
+// The "属性" pages of the main window: "常规" (name, attribute flags, dates, single rename)
+// and "ID3" (the tag of MP3 files). The information panel fills their fields whenever the
+// current file changes; the buttons run the commands of attributecommands.h.
+class AttributePages : public QObject {
+    Q_OBJECT
+public:
+    AttributePages(browser::MainWindow& window, browser::FileInfoPanel& info);
+
+private:
+    void buildGeneralPage();
+    void buildId3Page();
+    void fill(const browser::FileInformation& info);
+    void boxesClicked();
+    void numberEdited(const QString& text);
+    void sameDatesToggled(bool same);
+    void copyRowZero();
+    void takeNow(int row);
+    void applyAttributesClicked();
+    void applyDatesClicked();
+    void renameClicked();
+    void setId3Clicked();
+    void setId3AllClicked();
+    core::Id3v1Tag typedTag() const;
+    FileSelection selection() const;
+    AttributeSeams seams();
+    void refreshAndSelect(const QString& name);
+
+    browser::MainWindow& m_window;
+    browser::FileInfoPanel& m_info;
+    QLineEdit* m_txtFileName = nullptr;
+    QPushButton* m_cmdFileNameFromClipBoard = nullptr;
+    QCheckBox* m_chkDoNotReFileName = nullptr;
+    QCheckBox* m_chkFileAttr[4] = {};
+    QLineEdit* m_txtFileAttrNum = nullptr;
+    QCheckBox* m_chkFileDateSame = nullptr;
+    QDateEdit* m_dtpFileDate[3] = {};
+    QTimeEdit* m_dtpFileTime[3] = {};
+    QPushButton* m_cmdGetNow[3] = {};
+    QLineEdit* m_txtFileAttrID3[4] = {};
+    QPlainTextEdit* m_txtComment = nullptr;
+    QComboBox* m_cbFileAttrID3 = nullptr;
+};
+
+// Puts the attributes pages into the main window and binds "重命名(&N)...".
+AttributePages* installAttributePages(browser::MainWindow& window, browser::FileInfoPanel& info);
+
+} // namespace pw::fileops
