@@ -273,8 +273,12 @@ int factPartsFor(quint64 present) {
         return false;
     };
     int parts = platform::FactSize;
-    if (any(TokDate, TokSA - 1))
-        parts |= platform::FactTimes;
+    if (any(TokDate, TokDate + 5))
+        parts |= platform::FactCreated;
+    if (any(TokDate + 6, TokDate + 11))
+        parts |= platform::FactModified;
+    if (any(TokDate + 12, TokDate + 17))
+        parts |= platform::FactAccessed;
     if (any(TokOT, TokOT))
         parts |= platform::FactType;
     if (any(TokONO, TokONF))

@@ -218,8 +218,8 @@ TEST_F(RuleTest, ReadsOnlyTheFactsATokenNeedsOncePerRowAndNeverLendsThemToAnothe
     facts.extensionRule = QString();
     EXPECT_EQ(NameExpander(facts, fs, &tags).expandAll(kFolder, files),
               (QStringList{"3670016 2010 3584 否 2003", "[S.B] [D.MY] [S.K] [O.AA] ", "1536 2020 1 是 "}));
-    EXPECT_EQ(fs.reads, (QStringList{"facts 3 song.mp3", "attributes song.mp3", "facts 3 gone.txt",
-                                     "attributes gone.txt", "facts 3 doc.txt", "attributes doc.txt"}));
+    EXPECT_EQ(fs.reads, (QStringList{"facts 18 song.mp3", "attributes song.mp3", "facts 18 gone.txt",
+                                     "attributes gone.txt", "facts 18 doc.txt", "attributes doc.txt"}));
     EXPECT_EQ(tags.reads, QStringList{"song.mp3"});
 
     // The type look-up only when a type token is there.

@@ -46,7 +46,16 @@ struct FileFacts {
 
 // Parts of FileFacts that a caller can ask for alone: the type description costs a look-up
 // in the type database, so a caller that needs only times or the size should not pay for it.
-enum FactPart : int { FactTimes = 1, FactSize = 2, FactType = 4, FactNames = 8, FactAllParts = 15 };
+enum FactPart : int {
+    FactCreated = 1,
+    FactSize = 2,
+    FactType = 4,
+    FactNames = 8,
+    FactModified = 16,
+    FactAccessed = 32,
+    FactTimes = FactCreated | FactModified | FactAccessed,
+    FactAllParts = 63,
+};
 
 struct DriveInfo {
     QString rootPath;
@@ -92,7 +101,8 @@ public:
 
     virtual std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr) const = 0;
     // Only the FactPart bits asked for; the other fields stay empty.
-    virtual std::optional<FileFacts> fileFactsOf(const QString& path, int parts, QString* error = nullptr) const {
+    virtual std::optional<FileFacts> fileFactsOf(const QString& path, int parts,
+                                                 QString* error = nullptr) const {
         (void)parts;
         return fileFacts(path, error);
     }

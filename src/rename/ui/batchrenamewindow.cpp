@@ -401,7 +401,7 @@ RenameListModel::Row BatchRenameWindow::rowFor(const QString& name) const {
     row.currentName = name;
     row.folder = m_folder;
     if (const auto facts = m_main.fileSystem().fileFactsOf(joinPath(m_folder, name),
-                                                           platform::FactTimes | platform::FactSize)) {
+                                                           platform::FactModified | platform::FactSize)) {
         row.sizeText = groupedBytes(facts->size);
         row.modifiedText = QLocale::system().toString(facts->modified, QLocale::ShortFormat);
     }

@@ -72,9 +72,10 @@ QDateTime localTime(const struct statx_timestamp& ts) {
     struct tm local {};
     if (!::localtime_r(&seconds, &local))
         return QDateTime::fromMSecsSinceEpoch(ts.tv_sec * 1000LL + ts.tv_nsec / 1000000);
-    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                     QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(ts.tv_nsec / 1000000)),
-                     Qt::OffsetFromUTC, int(local.tm_gmtoff));
+    return QDateTime(
+        QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+        QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(ts.tv_nsec / 1000000)),
+        Qt::OffsetFromUTC, int(local.tm_gmtoff));
 }
 
 bool isFatVolume(const QByteArray& path) {
@@ -720,19 +721,19 @@ std::optional<FileFacts> PosixFileSystem::fileFacts(const QString& path, QString
 std::optional<FileFacts> PosixFileSystem::fileFactsOf(const QString& path, int parts, QString* error) const {
     const QByteArray native = nativePath(path);
     struct statx sx {};
-    const unsigned mask = (parts & FactTimes) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
+    const unsigned mask = (parts & FactCreated) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
     if (::statx(AT_FDCWD, native.constData(), 0, mask, &sx) != 0) {
         if (error)
             *error = systemErrorText(errno);
         return std::nullopt;
     }
     FileFacts facts;
-    if (parts & FactTimes) {
-        if (sx.stx_mask & STATX_BTIME)
-            facts.created = localTime(sx.stx_btime);
+    if ((parts & FactCreated) && (sx.stx_mask & STATX_BTIME))
+        facts.created = localTime(sx.stx_btime);
+    if (parts & FactModified)
         facts.modified = localTime(sx.stx_mtime);
+    if (parts & FactAccessed)
         facts.accessed = localTime(sx.stx_atime);
-    }
     facts.size = static_cast<qint64>(sx.stx_size);
     if (parts & FactType) {
         static const QMimeDatabase mimeDatabase;
