@@ -33,6 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace pw;
 using namespace pw::viewer;
 using core::MessageAnswer;
@@ -357,6 +362,41 @@ TEST_F(ViewerCommandsTest, PlayOpensOneReusedPlayerWindowAndRefusesWhatCannotBeP
     ASSERT_NE(viewer->player(), nullptr);
     EXPECT_EQ(viewer->player()->windowTitle(), QStringLiteral("m.mp3"));
     EXPECT_TRUE(prompts.shown.size() == 1);
+}
+
+// A web page is shown in its own profile: it loads itself, but what it asks of the network
+// never leaves the program.
+TEST_F(ViewerCommandsTest, AWebPageLoadsButReachesNoServer) {
+    // The browser engine's sandbox cannot run as root, as tests here do.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const QByteArray server = "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
+
+    session.config().FileTypes[3] = QStringLiteral("html");
+    pw::testing::writeBytes(path("page #1.html"), "<html><body><h1>page</h1><img src=\"" + server +
+                                                      "/x.png\"><script src=\"" + server +
+                                                      "/x.js\"></script><img src=\"p.png\"></body></html>");
+    window->refreshLists();
+    choose(QStringLiteral("page #1.html"));
+    QWidget* web = viewer->preview()->findChild<QWidget*>(QStringLiteral("wbWebPage"));
+    ASSERT_NE(web, nullptr);
+    EXPECT_FALSE(web->isHidden());
+    QSignalSpy finished(web, SIGNAL(loadFinished(bool)));
+    ASSERT_TRUE(finished.wait(20000));
+    QTest::qWait(300);
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0);
+    close(listener);
+
+    choose(QStringLiteral("a.txt"));
+    EXPECT_TRUE(web->isHidden());
 }
 
 // One second of a tone as a plain WAV file.
