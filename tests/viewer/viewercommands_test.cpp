@@ -344,6 +344,10 @@ TEST_F(ViewerCommandsTest, PlayOpensOneReusedPlayerWindowAndRefusesWhatCannotBeP
     EXPECT_EQ(player->windowTitle(), QStringLiteral("m.mp3"));
     EXPECT_TRUE(player->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(player->videoWidget()->geometry(), player->rect());
+    QApplication::processEvents();
+    const QRect screenArea = player->screen()->availableGeometry();
+    EXPECT_EQ(player->frameGeometry().top(), screenArea.top());
+    EXPECT_EQ(player->frameGeometry().right(), screenArea.right());
 
     // The Flash button plays in the same window; no Flash player here says so.
     choose(QStringLiteral("f.swf"));

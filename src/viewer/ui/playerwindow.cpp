@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -139,6 +140,15 @@ void PlayerWindow::placeAtTopRight() {
         return;
     const QRect area = screen->availableGeometry();
     move(area.right() + 1 - frameGeometry().width(), area.top());
+}
+
+void PlayerWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame is known only once the desktop has drawn it: place the window again then.
+    if (!m_placed) {
+        m_placed = true;
+        QTimer::singleShot(0, this, &PlayerWindow::placeAtTopRight);
+    }
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fitPlayers();
@@ -51,6 +52,7 @@ private:
     QToolButton* m_playPause = nullptr;
     QSlider* m_position = nullptr;
     QLabel* m_time = nullptr;
+    bool m_placed = false;
     QLabel* m_message = nullptr;
 };
 
