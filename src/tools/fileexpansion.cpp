@@ -80,7 +80,7 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
         system->lastErrno = EINVAL;
         return nullptr;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 20);
     auto* file = new IoFile{stream, system, mode == MSPACK_SYS_OPEN_WRITE};
     return reinterpret_cast<mspack_file*>(file);
 }
@@ -260,6 +260,8 @@ ExpandResult extractInto(CompressedKind kind, const QByteArray& source, const QB
         mscab_decompressor* d = mspack_create_cab_decompressor(&system.base);
         if (!d)
             return failure(platform::systemErrorText(ENOMEM));
+        // Larger blocks through the decompressor: fewer calls per megabyte.
+        d->set_param(d, MSCABD_PARAM_DECOMPBUF, 1 << 16);
         ExpandResult result;
         if (mscabd_cabinet* cabinet = d->open(d, source.constData())) {
             int count = 0;

@@ -1,0 +1,91 @@
+// The first page of icons from a 100 MB library of 2,000 icons, as a ratio to reading the
+// whole file with cat (warm cache) in the same run. Runs offscreen.
+//   tools_icons_bench [GROUPS] [MEGABYTES]
+#include "core/progressbox.h"
+#include "core/prompts.h"
+#include "iconfixtures.h"
+#include "tools/ui/geticonwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+class SilentPrompts : public pw::core::UserPrompts {
+public:
+    pw::core::MessageAnswer message(const QString&, const QString&, pw::core::MessageIcon,
+                                    pw::core::MessageButtons) override {
+        return pw::core::MessageAnswer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
+    QString openFileName(const pw::core::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const pw::core::FileDialogRequest&) override { return {}; }
+    QString chooseFolder(const QString&) override { return {}; }
+    void setClipboardText(const QString&) override {}
+};
+
+class SilentBox : public pw::core::ProgressBox {
+public:
+    void show(const QString&, const QString&, bool, int) override {}
+    void setText(const QString&) override {}
+    void close() override {}
+    bool isShown() const override { return false; }
+};
+
+template <typename F> double bestMs(F&& f, int rounds = 5) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int groups = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const qint64 megabytes = argc > 2 ? std::atoll(argv[2]) : 100;
+
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("big.dll"));
+    const qint64 padding = megabytes * 1024 * 1024 / groups;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(pw::testing::peFile(pw::testing::iconGroups(groups), false, padding)) <= 0)
+            return 1;
+    }
+    const qint64 size = QFileInfo(path).size();
+
+    auto cat = [&] {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("cat"), {path});
+        process.waitForFinished(-1);
+    };
+    cat(); // warm the cache
+    const double catMs = bestMs(cat);
+
+    SilentPrompts prompts;
+    SilentBox box;
+    int count = 0;
+    const double pageMs = bestMs([&] {
+        pw::tools::GetIconWindow window(prompts, box, path);
+        count = window.iconCount();
+    });
+    std::printf("icons: %d groups in %.1f MB\n", count, size / 1048576.0);
+    std::printf("cat whole file:        %8.2f ms (baseline)\n", catMs);
+    std::printf("first page drawn:      %8.2f ms  ratio %.3f (target <= 0.25)\n", pageMs, pageMs / catMs);
+    return 0;
+}
