@@ -211,7 +211,8 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     make({"a.txt", "b.txt", "c.txt"}, {"a.txt", "b.txt", "c.txt"});
     open();
     setText("txtReFileName", QStringLiteral("[N]_x"));
-    click("cmdStart");
+    // Enter in a box presses the default button, start.
+    QTest::keyClick(child<QLineEdit>(QStringLiteral("txtReFileName")), Qt::Key_Return);
     EXPECT_EQ(window->list().count(), 0);
     EXPECT_EQ(buttons(), QStringLiteral("-++"));
     EXPECT_TRUE(prompts.shown.isEmpty());
