@@ -11,6 +11,7 @@
 #include "prefs/ui/optionswindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
 #include "prefs/ui/tipswindow.h"
+#include "rename/ui/renamecommands.h"
 #include "viewer/ui/findcommands.h"
 #include "viewer/ui/viewercommands.h"
 #include "tools/ui/extensionlookupwindow.h"
@@ -43,7 +44,9 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
-    fileops::installAttributePages(*m_mainWindow, *browser::installFileInformation(*m_mainWindow));
+    browser::FileInfoPanel* fileInfo = browser::installFileInformation(*m_mainWindow);
+    fileops::installAttributePages(*m_mainWindow, *fileInfo);
+    rename::installRenameCommands(*m_mainWindow, &fileInfo->mediaTags());
     tools::installSplitJoinAndTextTools(*m_mainWindow);
     tools::installExtensionLookup(*m_mainWindow);
     viewer::ViewerCommands* viewerCommands = viewer::installViewerCommands(*m_mainWindow);
