@@ -20,6 +20,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace pw;
 using namespace pw::browser;
 using pw::testing::readBytes;
@@ -115,7 +117,19 @@ TEST_F(FileInfoPanelTest, Mp3FileFillsTheTabsTheStatusLineAndTheRecord) {
     auto* extension = window->findChild<QPushButton*>(QStringLiteral("cmdExtNameInfo"));
     ASSERT_NE(extension, nullptr);
     EXPECT_EQ(extension->text(), QStringLiteral("mp3 扩展名信息"));
-    EXPECT_FALSE(extension->isEnabled()); // its lookup window is not here yet
+    EXPECT_FALSE(extension->isEnabled()); // nothing bound to the online lookup
+
+    // Once the lookup has its command, the button runs it for files with an extension.
+    int lookups = 0;
+    window->bindCommand(QStringLiteral("mnuToolsExtNameInfo"), [&lookups] { ++lookups; });
+    EXPECT_TRUE(extension->isEnabled());
+    extension->click();
+    EXPECT_EQ(lookups, 1);
+    writeBytes(files + QStringLiteral("/README"), "r");
+    window->refreshLists();
+    makeCurrent("README");
+    EXPECT_EQ(extension->text(), QStringLiteral("此文件没有扩展名"));
+    EXPECT_FALSE(extension->isEnabled());
 
     makeCurrent("a.txt");
     EXPECT_EQ(labelText("lblFileInfo1"), QStringLiteral("\n  这个文件没有ID3信息"));
@@ -213,5 +227,12 @@ TEST_F(FileInfoPanelTest, DriveSummaryAndVanishedFiles) {
     makeCurrent("Song.MP3");
     EXPECT_EQ(window->currentFile().attributeText, QStringLiteral("普通"));
     EXPECT_EQ(window->currentFile().sizeText, QStringLiteral("0 字节"));
+    EXPECT_TRUE(labelText("lblFileInfo1").contains(QStringLiteral("  歌曲名称:\n")));
+
+    // A pipe named like an MP3 is described without being read.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(files + QStringLiteral("/pipe.mp3")).constData(), 0600), 0);
+    window->refreshLists();
+    makeCurrent("pipe.mp3");
+    EXPECT_EQ(window->currentFile().extension, QStringLiteral("mp3"));
     EXPECT_TRUE(labelText("lblFileInfo1").contains(QStringLiteral("  歌曲名称:\n")));
 }

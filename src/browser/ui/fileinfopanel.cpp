@@ -87,8 +87,13 @@ void FileInfoPanel::buildPages() {
     auto* layout = new QVBoxLayout(other);
     m_cmdExtNameInfo = new QPushButton(QStringLiteral("此文件没有扩展名"), other);
     m_cmdExtNameInfo->setObjectName(QStringLiteral("cmdExtNameInfo"));
-    // The online lookup window it opens is not part of this program yet.
     m_cmdExtNameInfo->setEnabled(false);
+    // The button is the menu's lookup of the current extension: usable exactly when the menu
+    // item has its command.
+    if (QAction* lookup = m_window.command(QStringLiteral("mnuToolsExtNameInfo"))) {
+        connect(m_cmdExtNameInfo, &QPushButton::clicked, lookup, &QAction::trigger);
+        connect(lookup, &QAction::changed, this, &FileInfoPanel::showTexts);
+    }
     m_cmdSearchWeb = new QPushButton(QStringLiteral("搜索文件信息(&S)"), other);
     m_cmdSearchWeb->setObjectName(QStringLiteral("cmdSearchWeb"));
     connect(m_cmdSearchWeb, &QPushButton::clicked, this, &FileInfoPanel::searchWeb);
@@ -117,6 +122,8 @@ void FileInfoPanel::showTexts() {
     m_lblFileInfo[0]->setText(shownText(m_info.generalText));
     m_lblFileInfo[1]->setText(shownText(m_info.id3Text));
     m_cmdExtNameInfo->setText(m_info.extensionCaption);
+    const QAction* lookup = m_window.command(QStringLiteral("mnuToolsExtNameInfo"));
+    m_cmdExtNameInfo->setEnabled(m_info.hasExtension && lookup && lookup->isEnabled());
     m_cmdSearchWeb->setEnabled(!m_info.record.isEmpty());
 }
 
