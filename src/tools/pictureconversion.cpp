@@ -10,6 +10,7 @@
 
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pw::tools {
 
@@ -178,7 +179,7 @@ void limitPictureResources() {
 }
 
 struct Picture::Data {
-    Magick::Image image;
+    mutable Magick::Image image; // saving sets the format's options on it
 };
 
 Picture::Picture() : d(std::make_unique<Data>()) {}
@@ -268,7 +269,15 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
             return writeAtomically(
                 target, options.format == PictureFormat::Wmf ? wmfBytes(image) : emfBytes(image), error);
         }
-        Magick::Image out = d->image;
+        // Setting options on a shared image would copy all its pixels first; only the 1-bit
+        // TIFF compressions change pixels, and they work on a copy.
+        const bool bilevel = options.format == PictureFormat::Tiff &&
+                             options.compression != TiffCompression::None &&
+                             options.compression != TiffCompression::Lzw;
+        Magick::Image copy;
+        if (bilevel)
+            copy = d->image;
+        Magick::Image& out = bilevel ? copy : d->image;
         out.magick(magickName(options.format));
         if (options.format == PictureFormat::Jpeg || options.format == PictureFormat::J2k)
             out.quality(size_t(qBound(1, options.quality, 100))); // 0 would mean "the default"
@@ -290,15 +299,33 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
                 out.compressType(Magick::Group4Compression);
                 break;
             }
-            if (options.compression == TiffCompression::Rle ||
-                options.compression == TiffCompression::Ccitt3 ||
-                options.compression == TiffCompression::Ccitt4)
+            if (bilevel)
                 out.type(Magick::BilevelType);
         }
-        Magick::Blob blob;
-        out.write(&blob);
-        return writeAtomically(
-            target, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())), error);
+        // The library writes straight into the temporary file through a descriptor of its
+        // own, named by number: no part of the user's path ever reaches it as a name.
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *error = file.errorString();
+            return false;
+        }
+        const int fd = ::dup(int(file.handle()));
+        if (fd < 0) {
+            *error = platform::systemErrorText(errno);
+            return false;
+        }
+        // The library leaves a descriptor it was handed open: it is ours to close, also when
+        // the write throws.
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        out.write(magickName(options.format) + ":fd:" + std::to_string(fd));
+        if (!file.commit()) {
+            *error = file.errorString();
+            return false;
+        }
+        return true;
     } catch (const Magick::Exception& e) {
         *error = QString::fromLocal8Bit(e.what());
         return false;

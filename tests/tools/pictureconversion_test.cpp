@@ -145,6 +145,18 @@ TEST_F(PictureTest, EveryFormatFromAGeneratedPicture) {
     EXPECT_EQ(difference(metafilePixels(emf, 88 + 80), original), 0);
 }
 
+TEST_F(PictureTest, SavingLeavesNoDescriptorOpen) {
+    convert(PictureFormat::Png, "warm.png");
+    const auto open = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System).size();
+    };
+    const qsizetype before = open();
+    for (PictureFormat format :
+         {PictureFormat::Bmp, PictureFormat::Tiff, PictureFormat::Jpeg, PictureFormat::J2k})
+        convert(format, "again");
+    EXPECT_EQ(open(), before);
+}
+
 TEST_F(PictureTest, TiffCompressionTagsAndJpegQuality) {
     const struct {
         tools::TiffCompression compression;
