@@ -122,10 +122,6 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
     box.close();
 }
 
-const TextLines& TxtToWindow::lines() const {
-    return const_cast<TxtToWindow*>(this)->m_model.lines();
-}
-
 void TxtToWindow::loadFile(const QString& path) {
     // A file that cannot be read leaves the list empty.
     m_model.lines().load(path, m_main.session().codePage());

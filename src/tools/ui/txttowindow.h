@@ -38,8 +38,6 @@ class TxtToWindow : public QDialog {
 public:
     explicit TxtToWindow(browser::MainWindow& main);
 
-    const TextLines& lines() const;
-
 private:
     void loadFile(const QString& path);
     void browse();
