@@ -18,6 +18,8 @@
 using namespace pw;
 
 TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
+    // The engine refuses to start its sandbox as root; it reads this when the first view is made.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QTemporaryDir dir;
     for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "work"})
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
