@@ -170,6 +170,13 @@ int main(int argc, char* argv[]) {
                     });
     report("join with checksum check", joinOurs, joinBase, "cat");
     report("  processor time of the join", g_cpu.ours, g_cpu.baseline, "cat");
+    g_cpu = {};
+    const auto [plainBase, plainOurs] =
+        alternating([&] { shell(catLine); },
+                    [&] {
+                        tools::joinFiles({volumes, dir.filePath(QStringLiteral("joined.bin")), {}});
+                    });
+    report("join without a checksum file", plainOurs, plainBase, "cat");
     std::printf("peak memory of split and join: %ld MiB (%ld MiB before)\n", peakRssMb(), rssBefore);
     QDir(dir.filePath(QStringLiteral("split"))).removeRecursively();
     QDir(dir.filePath(QStringLiteral("ours"))).removeRecursively();

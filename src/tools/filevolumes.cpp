@@ -22,7 +22,7 @@ namespace {
 // and written; memory stays at this size whatever the volumes are.
 constexpr qint64 kBlock = 128 << 10;
 // What the kernel copies from file to file in one call; only kBlock of it passes through here.
-constexpr qint64 kKernelStep = 16 << 20;
+constexpr qint64 kKernelStep = 1 << 20;
 
 QString joinFolder(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -39,7 +39,8 @@ struct CopyOutcome {
 class BlockCopier {
 public:
     // Page-aligned: the kernel copies from a misaligned buffer at a fraction of the speed.
-    BlockCopier() : m_buffer(static_cast<char*>(std::aligned_alloc(4096, kBlock))) {}
+    explicit BlockCopier(bool checksum = true)
+        : m_checksum(checksum), m_buffer(static_cast<char*>(std::aligned_alloc(4096, kBlock))) {}
 
     CopyOutcome copy(int in, int out, qint64 length, quint32& crc, const std::atomic_bool* cancel,
                      const std::function<void(qint64)>& copiedSoFar = {}) {
@@ -59,7 +60,8 @@ public:
                 got = bufferCopy(in, out, std::min(want, kBlock), outcome);
                 if (got < 0)
                     return outcome;
-                crc = crc32Update(crc, m_buffer.get(), got);
+                if (m_checksum)
+                    crc = crc32Update(crc, m_buffer.get(), got);
             }
             if (got == 0) {
                 if (length >= 0)
@@ -101,7 +103,7 @@ private:
             copied += n;
         }
         qint64 read = 0;
-        while (read < copied) {
+        while (m_checksum && read < copied) {
             const ssize_t n =
                 ::pread(in, m_buffer.get(), size_t(std::min(kBlock, copied - read)), position + read);
             if (n < 0 && errno == EINTR)
@@ -140,6 +142,7 @@ private:
     }
 
     bool m_kernelCopy = true;
+    bool m_checksum = true;
     struct Free {
         void operator()(char* p) const { std::free(p); }
     };
@@ -348,7 +351,8 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
         result.error = out.errorString();
         return result;
     }
-    BlockCopier copier;
+    // Without a checksum file to compare with, the kernel copies alone, as cat would.
+    BlockCopier copier(!params.crcFile.isEmpty());
     quint32 crc = 0;
     qint64 done = 0;
     for (int index = 0; index < params.sources.size(); ++index) {

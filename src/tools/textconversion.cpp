@@ -12,22 +12,23 @@ namespace pw::tools {
 
 namespace {
 
-void appendUtf8(QByteArray& out, char32_t c) {
+char* putUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += char(c);
+        *out++ = char(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 // The well-formed sequence at p (n bytes left): its code point and length, or length 0.
@@ -152,39 +153,55 @@ QString CharacterMap::convert(QStringView line) const {
 bool CharacterMap::convertUtf8(QByteArrayView line, QByteArray& out) const {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const qsizetype n = line.size();
-    bool changed = false;
-    qsizetype copiedUpTo = 0; // bytes before this are already in out (once changed)
+    // Find the first character that changes; most lines of most conversions have none.
     qsizetype i = 0;
+    char32_t c = 0;
+    int length = 0;
+    for (; i < n; i += length) {
+        if (p[i] < 0x80) {
+            c = p[i];
+            length = 1;
+        } else if ((length = decodeUtf8(p + i, n - i, c)) == 0) {
+            length = 1; // malformed: the byte stays as it is
+            continue;
+        }
+        if (map(c) != c)
+            break;
+    }
+    if (i == n)
+        return false;
+    // A character grows to at most four bytes.
+    out.resize(n * 4);
+    char* dst = out.data();
+    std::memcpy(dst, line.data(), size_t(i));
+    dst += i;
     while (i < n) {
         const unsigned char b = p[i];
-        char32_t c;
-        int length;
         if (b < 0x80) {
-            c = b;
-            length = 1;
-        } else {
-            length = decodeUtf8(p + i, n - i, c);
-            if (length == 0) {
-                ++i; // malformed: the byte stays as it is
+            const char32_t m = m_ascii[b];
+            if (m < 0x80) {
+                *dst++ = char(m);
+                ++i;
                 continue;
             }
+            c = b;
+            length = 1;
+        } else if ((length = decodeUtf8(p + i, n - i, c)) == 0) {
+            *dst++ = char(b);
+            ++i;
+            continue;
         }
-        const char32_t mapped = map(c);
-        if (mapped != c) {
-            if (!changed) {
-                out.clear();
-                out.reserve(n + 16);
-                changed = true;
-            }
-            out.append(line.data() + copiedUpTo, i - copiedUpTo);
-            appendUtf8(out, mapped);
-            copiedUpTo = i + length;
+        const char32_t m = map(c);
+        if (m == c) {
+            std::memcpy(dst, p + i, size_t(length));
+            dst += length;
+        } else {
+            dst = putUtf8(dst, m);
         }
         i += length;
     }
-    if (changed)
-        out.append(line.data() + copiedUpTo, n - copiedUpTo);
-    return changed;
+    out.truncate(dst - out.data());
+    return true;
 }
 
 CharacterMap characterMapFor(TextConversion conversion, const CharacterTables& tables) {
