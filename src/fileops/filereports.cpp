@@ -1,5 +1,6 @@
 #include "filereports.h"
 
+#include "browser/pathroutines.h"
 #include "core/atomicfile.h"
 
 #include <QFileInfo>
@@ -11,31 +12,13 @@
 
 namespace pw::fileops {
 
+using browser::extensionOf;
+
 using platform::OpResult;
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// "0.##": at most two decimals, and the point is always written ("1. KB").
-QString twoDecimals(double value) {
-    const qint64 hundredths = std::llround(value * 100.0);
-    const qint64 whole = hundredths / 100;
-    const int fraction = static_cast<int>(hundredths % 100);
-    QString text = QString::number(whole) + QLatin1Char('.');
-    if (fraction % 10 == 0) {
-        if (fraction != 0)
-            text += QString::number(fraction / 10);
-    } else {
-        text += QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
-    }
-    return text;
-}
-
-QString extensionOf(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
 
 QString lastComponent(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -88,56 +71,6 @@ private:
 };
 
 } // namespace
-
-QString sizeText(qint64 bytes) {
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" 字节");
-    if (bytes < 1048576)
-        return twoDecimals(bytes / 1024.0) + QStringLiteral(" KB");
-    return twoDecimals(bytes / 1048576.0) + QStringLiteral(" MB");
-}
-
-QString groupedNumber(qint64 value) {
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
-}
-
-QString attributeText(int a) {
-    if (a == 0)
-        return QStringLiteral("普通");
-    QString text;
-    if (a > 16383) {
-        text += QStringLiteral("加密,");
-        a -= 16384;
-    }
-    if (a > 2047) {
-        text += QStringLiteral("压缩,");
-        a -= 2048;
-    }
-    if (a > 63)
-        a -= 64;
-    if (a > 31) {
-        text += QStringLiteral("存档,");
-        a -= 32;
-    }
-    if (a > 15)
-        a -= 16;
-    if (a > 7)
-        a -= 8;
-    if (a > 3) {
-        text += QStringLiteral("系统,");
-        a -= 4;
-    }
-    if (a > 1) {
-        text += QStringLiteral("隐藏,");
-        a -= 2;
-    }
-    if (a == 1)
-        text += QStringLiteral("只读");
-    return text;
-}
 
 namespace {
 

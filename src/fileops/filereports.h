@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/fileinformation.h"
 #include "core/codepage.h"
 #include "core/mediatag.h"
 #include "core/platform/filesystem.h"
@@ -14,10 +15,10 @@
 
 namespace pw::fileops {
 
-// Texts of the file facts, as the information panel writes them.
-QString sizeText(qint64 bytes);        // "1023 字节", "1. KB", "1.5 KB", "1. MB"
-QString groupedNumber(qint64 value);   // "1,536"
-QString attributeText(int attributes); // "存档,隐藏,只读", "普通"
+// Texts of the file facts: the information panel's own.
+using browser::attributeText; // "存档,隐藏,只读", "普通"
+using browser::groupedNumber; // "1,536"
+using browser::sizeText;      // "1023 字节", "1. KB", "1.5 KB", "1. MB"
 // The system's short date, a blank and its time of day with seconds; empty when invalid.
 QString dateTimeText(const QDateTime& when, const QLocale& locale);
 
