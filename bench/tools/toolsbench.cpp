@@ -130,6 +130,10 @@ void report(const char* what, double ms, double baselineMs, const char* baseline
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 1024;
+    if (mib <= 100) {
+        std::fprintf(stderr, "the file must be larger than one 100 MiB volume\n");
+        return 1;
+    }
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/toolsbench-XXXXXX"));
     const QString big = dir.filePath(QStringLiteral("big.bin"));
     writeBigFile(big, mib);

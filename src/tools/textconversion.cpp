@@ -102,6 +102,10 @@ CharacterMap CharacterMap::upperCase() {
     map.m_kind = Kind::Upper;
     for (char32_t c = 0; c < 0x80; ++c)
         map.m_ascii[c] = c >= 'a' && c <= 'z' ? c - 32 : c;
+    // The first plane looked up once here rather than once per character of the file.
+    map.m_bmp.resize(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c)
+        map.m_bmp[c] = QChar::isSurrogate(c) ? c : QChar::toUpper(c);
     return map;
 }
 
@@ -110,10 +114,15 @@ CharacterMap CharacterMap::lowerCase() {
     map.m_kind = Kind::Lower;
     for (char32_t c = 0; c < 0x80; ++c)
         map.m_ascii[c] = c >= 'A' && c <= 'Z' ? c + 32 : c;
+    map.m_bmp.resize(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c)
+        map.m_bmp[c] = QChar::isSurrogate(c) ? c : QChar::toLower(c);
     return map;
 }
 
 char32_t CharacterMap::mapOther(char32_t c) const {
+    if (c < 0x10000 && !m_bmp.empty())
+        return m_bmp[c];
     switch (m_kind) {
     case Kind::Upper:
         return QChar::toUpper(c);
