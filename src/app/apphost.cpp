@@ -3,8 +3,8 @@
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
-#include "fileops/ui/createcommands.h"
 #include "fileops/ui/attributepages.h"
+#include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
@@ -12,11 +12,11 @@
 #include "prefs/ui/senderrorinfowindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "rename/ui/renamecommands.h"
-#include "viewer/ui/findcommands.h"
-#include "viewer/ui/viewercommands.h"
 #include "tools/ui/extensionlookupwindow.h"
 #include "tools/ui/filetoolcommands.h"
 #include "tools/ui/textfiletools.h"
+#include "viewer/ui/findcommands.h"
+#include "viewer/ui/viewercommands.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -44,12 +44,12 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
-    browser::FileInfoPanel* fileInfo = browser::installFileInformation(*m_mainWindow);
-    fileops::installAttributePages(*m_mainWindow, *fileInfo);
-    rename::installRenameCommands(*m_mainWindow, &fileInfo->mediaTags());
     tools::installSplitJoinAndTextTools(*m_mainWindow);
     tools::installExtensionLookup(*m_mainWindow);
     viewer::ViewerCommands* viewerCommands = viewer::installViewerCommands(*m_mainWindow);
+    browser::FileInfoPanel* fileInfo = browser::installFileInformation(*m_mainWindow);
+    fileops::installAttributePages(*m_mainWindow, *fileInfo);
+    rename::installRenameCommands(*m_mainWindow, &fileInfo->mediaTags());
     m_options = new prefs::OptionsWindow(m_session, m_prompts, m_shell, *m_mainWindow, m_mainWindow.get());
     m_mainWindow->onApplyPreferences = [this] { m_options->fillFromSettings(); };
     bindPreferenceCommands();
