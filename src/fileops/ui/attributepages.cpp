@@ -96,6 +96,8 @@ void AttributePages::buildGeneralPage() {
 
     auto* dateFrame = new QGroupBox(QStringLiteral("文件日期"), page);
     auto* dateGrid = new QGridLayout(dateFrame);
+    dateGrid->setHorizontalSpacing(2);
+    dateGrid->setContentsMargins(4, 4, 4, 4);
     m_chkFileDateSame = new QCheckBox(QStringLiteral("全部相同"), dateFrame);
     m_chkFileDateSame->setObjectName(QStringLiteral("chkFileDateSame"));
     dateGrid->addWidget(m_chkFileDateSame, 0, 0, 1, 5);
@@ -115,7 +117,7 @@ void AttributePages::buildGeneralPage() {
         m_dtpFileTime[row]->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         m_cmdGetNow[row] =
             button(QStringLiteral("cmdGetNow%1").arg(row), QStringLiteral("<"), dateFrame, tips[row]);
-        m_cmdGetNow[row]->setMaximumWidth(m_cmdFileNameFromClipBoard->maximumWidth());
+        m_cmdGetNow[row]->setFixedWidth(m_cmdGetNow[row]->fontMetrics().horizontalAdvance(QLatin1Char('<')) + 12);
         // The panel is narrow: the pickers keep room for their whole text, the labels give way.
         m_dtpFileDate[row]->setMinimumWidth(m_dtpFileDate[row]->sizeHint().width());
         m_dtpFileTime[row]->setMinimumWidth(m_dtpFileTime[row]->sizeHint().width());
