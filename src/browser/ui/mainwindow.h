@@ -173,7 +173,7 @@ private:
     core::ProgressBox* m_progressBox = nullptr;
     platform::FileSystem* m_fileSystem = nullptr;
     bool m_closing = false;
-    // Commands of items designed disabled: only their keys run them.
+    // Commands of items that stay disabled in the menu: only their keys run them.
     QHash<QString, std::function<void()>> m_keyOnlyCommands;
 };
 
