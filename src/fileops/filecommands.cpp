@@ -192,28 +192,18 @@ void FileCommands::deleteFiles() {
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
         const QString& path = *it;
         pulse(path, true);
-        while (true) {
+        const bool goOn = removeAsking(path, QStringLiteral("文件删除"), [&] {
             // A link's attributes are its target's: the target is not ours to change.
             if (!QFileInfo(path).isSymLink())
                 fs.setAttributes(path, platform::AttrNormal);
             const OpResult removed = fs.removeFile(path);
-            if (removed) {
+            if (removed)
                 m_host.log().write(QStringLiteral("成功删除 ") + path, LogKind::FileOperation);
-                break;
-            }
-            m_host.log().write(QStringLiteral("删除失败 ") + path + QLatin1Char(' ') + removed.error,
-                               LogKind::FileOperation);
-            const MessageAnswer answer = m_host.prompts().message(
-                QStringLiteral("文件删除"),
-                QStringLiteral("文件 ") + path + QStringLiteral(" 删除失败!\n") + removed.error,
-                MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
-            if (answer == MessageAnswer::Retry)
-                continue;
-            if (answer == MessageAnswer::Abort) {
-                box.close();
-                return;
-            }
-            break;
+            return removed;
+        });
+        if (!goOn) {
+            box.close();
+            return;
         }
     }
     box.close();
@@ -369,6 +359,22 @@ void FileCommands::dropFiles(const QStringList& paths) {
     m_host.log().write(QStringLiteral("完成 拖拽复制."), LogKind::FileOperation);
 }
 
+bool FileCommands::removeAsking(const QString& path, const QString& title,
+                                const std::function<OpResult()>& remove) {
+    while (true) {
+        const OpResult removed = remove();
+        if (removed)
+            return true;
+        m_host.log().write(QStringLiteral("删除失败 ") + path + QLatin1Char(' ') + removed.error,
+                           LogKind::FileOperation);
+        const MessageAnswer answer = m_host.prompts().message(
+            title, QStringLiteral("文件 ") + path + QStringLiteral(" 删除失败!\n") + removed.error,
+            MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+        if (answer != MessageAnswer::Retry)
+            return answer != MessageAnswer::Abort;
+    }
+}
+
 // ---- Secure delete -------------------------------------------------------------------------
 
 OpResult FileCommands::scrub(const QString& path, ScrubKind* kind) {
@@ -402,30 +408,20 @@ void FileCommands::secureDeleteFiles() {
         const QString& path = *it;
         m_boxLead = path;
         pulse(path, true);
-        while (true) {
+        const bool goOn = removeAsking(path, QStringLiteral("文件安全删除"), [&] {
             ScrubKind kind = ScrubKind::NameOnly;
             const OpResult removed = scrub(path, &kind);
-            if (removed) {
-                // Other names still hold the data of a linked file: say that only the name went.
+            // Other names still hold the data of a linked file: say that only the name went.
+            if (removed)
                 m_host.log().write((kind == ScrubKind::Overwritten ? QStringLiteral("成功 安全删除 ")
                                                                    : QStringLiteral("完成 删除链接 ")) +
                                        path,
                                    LogKind::FileOperation);
-                break;
-            }
-            m_host.log().write(QStringLiteral("删除失败 ") + path + QLatin1Char(' ') + removed.error,
-                               LogKind::FileOperation);
-            const MessageAnswer answer = m_host.prompts().message(
-                QStringLiteral("文件安全删除"),
-                QStringLiteral("文件 ") + path + QStringLiteral(" 删除失败!\n") + removed.error,
-                MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
-            if (answer == MessageAnswer::Retry)
-                continue;
-            if (answer == MessageAnswer::Abort) {
-                box.close();
-                return;
-            }
-            break;
+            return removed;
+        });
+        if (!goOn) {
+            box.close();
+            return;
         }
     }
     box.close();

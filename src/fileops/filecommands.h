@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QString>
+
 #include <QStringList>
+#include <functional>
 
 namespace pw::core {
 class LogWriter;
@@ -71,6 +73,10 @@ private:
     void onProgress(const QString& path, qint64 done, qint64 total);
     void moveTreeOff(const QString& folder);
     platform::OpResult scrub(const QString& path, platform::ScrubKind* kind);
+    // Runs remove until it succeeds or the user answers Abort or Ignore to the failure
+    // message titled title; false after Abort.
+    bool removeAsking(const QString& path, const QString& title,
+                      const std::function<platform::OpResult()>& remove);
     platform::OpResult scrubTree(const QString& folder);
 
     FileOpsHost& m_host;
