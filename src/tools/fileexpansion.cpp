@@ -357,8 +357,10 @@ ExpandResult expandFile(const QString& source, const QString& target) {
     ExpandResult result = extractInto(kind, sourceName, scratch, system);
     if (result.ok) {
         ::chmod(scratch.constData(), 0644);
-        if (::rename(scratch.constData(), targetName.constData()) != 0)
-            result = failure(platform::systemErrorText(errno));
+        // The user chose this target in a save dialog, which asked before replacing it.
+        const platform::OpResult placed = platform::systemFileSystem().putInPlace(scratchPath, target, true);
+        if (!placed)
+            result = failure(placed.error);
     }
     if (!result.ok)
         ::unlink(scratch.constData());

@@ -170,11 +170,13 @@ bool ReplacingFile::commit() {
         m_tempName.clear();
         return fail(e);
     }
-    if (::rename(m_tempName.constData(), m_finalName.constData()) != 0) {
-        const int e = errno;
+    const platform::OpResult placed = platform::systemFileSystem().putInPlace(
+        QFile::decodeName(m_tempName), QFile::decodeName(m_finalName), /*replace=*/true);
+    if (!placed) {
         ::unlink(m_tempName.constData());
         m_tempName.clear();
-        return fail(e);
+        m_error = placed.error;
+        return false;
     }
     m_tempName.clear();
     return true;

@@ -129,6 +129,10 @@ public:
     // inside the tree are copied as links. A copy into the folder itself or below it is
     // refused, however the path is written. A failure leaves what was copied before it.
     virtual OpResult copyFolder(const QString& from, const QString& to, bool replace) = 0;
+    // Puts a finished file, written under a temporary name beside the target, under the
+    // target's name in one step. With replace an existing target gives way to it (a save the
+    // user agreed to); without, an existing target is never replaced.
+    virtual OpResult putInPlace(const QString& finished, const QString& target, bool replace) = 0;
     virtual OpResult removeFile(const QString& path) = 0;
     // The whole tree; links are removed, not followed.
     virtual OpResult removeFolder(const QString& path) = 0;

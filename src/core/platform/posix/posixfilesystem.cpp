@@ -407,6 +407,13 @@ public:
         return removeTree(path);
     }
 
+    OpResult putInPlace(const QByteArray& temp, const QByteArray& to, bool replace) {
+        if (replace)
+            return rename(temp, to, 0) == 0 ? OpResult::success() : errnoFailure();
+        const int err = placeNoReplace(temp, to);
+        return err == 0 ? OpResult::success() : errnoFailure(err);
+    }
+
     OpResult makeFolder(const QByteArray& path) {
         return mkdir(path, 0777) == 0 ? OpResult::success() : errnoFailure();
     }
@@ -499,13 +506,6 @@ private:
         if (!(target.st_mode & S_IWUSR))
             return errnoFailure(EACCES);
         return OpResult::success();
-    }
-
-    OpResult putInPlace(const QByteArray& temp, const QByteArray& to, bool replace) {
-        if (replace)
-            return rename(temp, to, 0) == 0 ? OpResult::success() : errnoFailure();
-        const int err = placeNoReplace(temp, to);
-        return err == 0 ? OpResult::success() : errnoFailure(err);
     }
 
     // Copies bytes, permission bits, the stored attribute bits and the times from an open
@@ -900,6 +900,10 @@ OpResult PosixFileSystem::copyFile(const QString& from, const QString& to, bool 
 
 OpResult PosixFileSystem::copyFolder(const QString& from, const QString& to, bool replace) {
     return PosixDiskOps(*this).copyFolder(from, to, replace);
+}
+
+OpResult PosixFileSystem::putInPlace(const QString& finished, const QString& target, bool replace) {
+    return PosixDiskOps(*this).putInPlace(nativePath(finished), nativePath(target), replace);
 }
 
 OpResult PosixFileSystem::removeFile(const QString& path) {

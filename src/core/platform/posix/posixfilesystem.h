@@ -29,6 +29,7 @@ public:
     OpResult renameNoReplace(const QString& from, const QString& to) override;
     OpResult copyFile(const QString& from, const QString& to, bool replace) override;
     OpResult copyFolder(const QString& from, const QString& to, bool replace) override;
+    OpResult putInPlace(const QString& finished, const QString& target, bool replace) override;
     OpResult removeFile(const QString& path) override;
     OpResult removeFolder(const QString& path) override;
     OpResult makeFolder(const QString& path) override;
