@@ -47,6 +47,9 @@ public:
     virtual void setClipboardText(const QString& text) = 0;
 };
 
+// The answer of a message's first button: what Enter gives.
+MessageAnswer firstAnswer(MessageButtons buttons);
+
 // Turns "desc|pattern|desc|pattern" into the name filters of a file dialog,
 // such as "Pathwick 书签夹配置(*.fdv)|*.fdv" into "Pathwick 书签夹配置(*.fdv) (*.fdv)".
 QStringList dialogNameFilters(const QString& filter);

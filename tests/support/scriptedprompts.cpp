@@ -5,30 +5,10 @@ namespace pw::testing {
 using core::MessageAnswer;
 using core::MessageButtons;
 
-namespace {
-
-MessageAnswer firstButton(MessageButtons buttons) {
-    switch (buttons) {
-    case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel:
-        return MessageAnswer::Yes;
-    case MessageButtons::AbortRetryIgnore:
-        return MessageAnswer::Abort;
-    case MessageButtons::RetryCancel:
-        return MessageAnswer::Retry;
-    case MessageButtons::Ok:
-    case MessageButtons::OkCancel:
-        break;
-    }
-    return MessageAnswer::Ok;
-}
-
-} // namespace
-
 MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text, core::MessageIcon icon,
                                        MessageButtons buttons) {
     shown.append({ShownPrompt::Message, title, text, icon, buttons, false});
-    return messageAnswers.isEmpty() ? firstButton(buttons) : messageAnswers.takeFirst();
+    return messageAnswers.isEmpty() ? common::firstAnswer(buttons) : messageAnswers.takeFirst();
 }
 
 std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt, const QString& initial,

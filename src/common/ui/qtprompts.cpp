@@ -65,22 +65,6 @@ QMessageBox::StandardButton toQtButton(MessageAnswer answer) {
     return QMessageBox::NoButton;
 }
 
-MessageAnswer firstAnswer(MessageButtons buttons) {
-    switch (buttons) {
-    case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel:
-        return MessageAnswer::Yes;
-    case MessageButtons::AbortRetryIgnore:
-        return MessageAnswer::Abort;
-    case MessageButtons::RetryCancel:
-        return MessageAnswer::Retry;
-    case MessageButtons::Ok:
-    case MessageButtons::OkCancel:
-        break;
-    }
-    return MessageAnswer::Ok;
-}
-
 // What Esc answers; also the answer when the box went away with the window that asked.
 MessageAnswer escapeAnswer(MessageButtons buttons) {
     switch (buttons) {
