@@ -1,6 +1,7 @@
 #include "keycommands.h"
 
 #include <array>
+#include <utility>
 
 namespace pw::browser {
 
@@ -104,39 +105,29 @@ constexpr std::array kBindings = {
     Binding{CtrlAltShift, Qt::Key_Insert, kCustomTitleCommand},
 };
 
+// The keypad's symbol keys and their stand-ins; the first entry of a stand-in is the key
+// menus show for it.
+constexpr std::pair<int, int> kKeypadKeys[] = {
+    {Qt::Key_Asterisk, PadMultiply},
+    {Qt::Key_Plus, PadPlus},
+    {Qt::Key_Minus, PadMinus},
+    {Qt::Key_Period, PadPoint},
+    {Qt::Key_Slash, PadDivide},
+    {Qt::Key_Comma, PadPoint}, // the keypad's decimal key on layouts with a decimal comma
+};
+
 int keypadKey(int key) {
-    switch (key) {
-    case Qt::Key_Asterisk:
-        return PadMultiply;
-    case Qt::Key_Plus:
-        return PadPlus;
-    case Qt::Key_Minus:
-        return PadMinus;
-    case Qt::Key_Period:
-    case Qt::Key_Comma: // the keypad's decimal key on layouts with a decimal comma
-        return PadPoint;
-    case Qt::Key_Slash:
-        return PadDivide;
-    default:
-        return key;
-    }
+    for (const auto& [symbol, standIn] : kKeypadKeys)
+        if (symbol == key)
+            return standIn;
+    return key;
 }
 
-int keyOfKeypadKey(int key) {
-    switch (key) {
-    case PadMultiply:
-        return Qt::Key_Asterisk;
-    case PadPlus:
-        return Qt::Key_Plus;
-    case PadMinus:
-        return Qt::Key_Minus;
-    case PadPoint:
-        return Qt::Key_Period;
-    case PadDivide:
-        return Qt::Key_Slash;
-    default:
-        return 0;
-    }
+int keyOfKeypadKey(int standIn) {
+    for (const auto& [symbol, pad] : kKeypadKeys)
+        if (pad == standIn)
+            return symbol;
+    return 0;
 }
 
 } // namespace
