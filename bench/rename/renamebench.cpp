@@ -3,7 +3,6 @@
 //   rename_bench [FILES] [BIG_ROWS]
 // Preview without file facts is also timed for BIG_ROWS rows.
 #include "core/platform/filesystem.h"
-#include "core/platform/folderlisting.h"
 #include "rename/renamebatch.h"
 #include "rename/renamerules.h"
 
@@ -11,7 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,16 +60,10 @@ QStringList makeFiles(const QString& folder, int count) {
     return names;
 }
 
-// What the window does on every change: expand every row, list the folder once, mark clashes.
+// What the window does on every change: expand every row, read the folder, mark clashes.
 int preview(const rename::RuleSet& rules, const QString& folder, const QStringList& names) {
     const rename::NameExpander expander(rules, platform::systemFileSystem(), nullptr);
-    const QStringList next = expander.expandAll(folder, names);
-    QSet<QString> existing;
-    const platform::FolderListing listing = platform::listFolder(folder, true);
-    existing.reserve(qsizetype(listing.entries.size()));
-    for (const platform::FolderEntry& e : listing.entries)
-        existing.insert(e.name);
-    return int(rename::checkNewNames(names, next, existing).size());
+    return int(rename::previewRenames(expander, folder, names).marks.size());
 }
 
 // The least any preview with date or size tokens must do: one stat per file by its path.

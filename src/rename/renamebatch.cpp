@@ -1,12 +1,15 @@
 #include "renamebatch.h"
 
 #include "core/platform/filesystem.h"
+#include "core/platform/folderlisting.h"
+#include "renamerules.h"
 
 #include <QFile>
 #include <QHash>
 #include <QObject>
 
 #include <cerrno>
+#include <future>
 
 namespace pw::rename {
 
@@ -16,7 +19,8 @@ NameProblem nameProblem(const QString& newName) {
     if (newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)) || newName == QLatin1String(".") ||
         newName == QLatin1String(".."))
         return NameProblem::BadCharacter;
-    if (QFile::encodeName(newName).size() > kMaxNameBytes)
+    // UTF-8 takes at most three bytes for each UTF-16 unit, so most names need no encoding.
+    if (newName.size() * 3 > kMaxNameBytes && QFile::encodeName(newName).size() > kMaxNameBytes)
         return NameProblem::TooLong;
     return NameProblem::None;
 }
@@ -64,6 +68,25 @@ std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QS
         }
     }
     return marks;
+}
+
+Preview previewRenames(const NameExpander& expander, const QString& folder, const QStringList& currentNames) {
+    const auto readNames = [folder] {
+        QSet<QString> names;
+        const platform::FolderListing listing = platform::listFolder(folder, true);
+        names.reserve(qsizetype(listing.entries.size()));
+        for (const platform::FolderEntry& entry : listing.entries)
+            names.insert(entry.name);
+        return names;
+    };
+    // Below this a thread costs more than the folder takes to read.
+    constexpr qsizetype kRowsWorthAThread = 2000;
+    std::future<QSet<QString>> folderNames = std::async(
+        currentNames.size() >= kRowsWorthAThread ? std::launch::async : std::launch::deferred, readNames);
+    Preview preview;
+    preview.newNames = expander.expandAll(folder, currentNames);
+    preview.marks = checkNewNames(currentNames, preview.newNames, folderNames.get());
+    return preview;
 }
 
 QString markText(const PreviewMark& mark) {

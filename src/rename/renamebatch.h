@@ -39,6 +39,18 @@ NameProblem nameProblem(const QString& newName);
 std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
                                        const QSet<QString>& existingNames);
 
+class NameExpander;
+
+struct Preview {
+    QStringList newNames;
+    std::vector<PreviewMark> marks;
+};
+
+// What the list shows after every change of the rules: each row's new name and its mark,
+// checked against the folder as it is now. A large batch has the folder read on a second
+// thread while its names are made.
+Preview previewRenames(const NameExpander& expander, const QString& folder, const QStringList& currentNames);
+
 // The text a mark is explained with in the list.
 QString markText(const PreviewMark& mark);
 

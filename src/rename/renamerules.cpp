@@ -4,7 +4,9 @@
 #include "core/platform/filesystem.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
+#include <array>
 #include <cmath>
 
 namespace pw::rename {
@@ -81,8 +83,10 @@ namespace {
 // What one row's file tells the tokens; each kind is read on first need only.
 class RowFacts {
 public:
-    RowFacts(const platform::FileSystem& fileSystem, const core::MediaTags* tags, QString path)
-        : m_fileSystem(fileSystem), m_tags(tags), m_path(std::move(path)) {}
+    RowFacts(const platform::FileSystem& fileSystem, platform::FolderReader& folderReader,
+             const core::MediaTags* tags, const QString& folder, const QString& name)
+        : m_fileSystem(fileSystem), m_folderReader(folderReader), m_tags(tags), m_folder(folder),
+          m_name(name) {}
 
     // Asks the file system for the parts named and for those asked before; a file that
     // could not be read is not asked again.
@@ -90,7 +94,7 @@ public:
         if (!m_factsRead || (!m_failed && (m_parts & parts) != parts)) {
             m_factsRead = true;
             m_parts |= parts;
-            m_facts = m_fileSystem.fileFactsOf(m_path, m_parts);
+            m_facts = m_folderReader.factsOf(m_name, m_parts);
             m_failed = !m_facts;
         }
         return m_facts ? &*m_facts : nullptr;
@@ -98,7 +102,7 @@ public:
     std::optional<int> attributes() {
         if (!m_attributesRead) {
             m_attributesRead = true;
-            m_attributes = m_fileSystem.attributes(m_path);
+            m_attributes = m_fileSystem.attributes(path());
         }
         return m_attributes;
     }
@@ -107,15 +111,21 @@ public:
         if (!m_tagRead) {
             m_tagRead = true;
             if (isMp3 && m_tags)
-                m_tag = m_tags->read(m_path);
+                m_tag = m_tags->read(path());
         }
         return m_tag ? &*m_tag : nullptr;
     }
 
 private:
+    QString path() const {
+        return m_folder.endsWith(QLatin1Char('/')) ? m_folder + m_name : m_folder + QLatin1Char('/') + m_name;
+    }
+
     const platform::FileSystem& m_fileSystem;
+    platform::FolderReader& m_folderReader;
     const core::MediaTags* m_tags;
-    QString m_path;
+    const QString& m_folder;
+    const QString& m_name;
     bool m_factsRead = false;
     bool m_failed = false;
     int m_parts = 0;
@@ -244,9 +254,9 @@ int tokenAt(const QChar* p, qsizetype length) {
 }
 
 // The set of tokens that occur in the text, one bit per token.
-quint64 tokensIn(const QString& text) {
+quint64 tokensIn(QStringView text) {
     quint64 found = 0;
-    const QChar* d = text.constData();
+    const QChar* d = text.data();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i + 2 < n; ++i) {
         if (d[i] != QLatin1Char('['))
@@ -286,13 +296,61 @@ int factPartsFor(quint64 present) {
     return parts;
 }
 
-std::optional<QString> dateField(const QDateTime& time, int field) {
+// Year, month, day, hour, minute and second of a time, split once for all its tokens.
+using DateParts = std::array<int, 6>;
+
+std::optional<DateParts> datePartsOf(const QDateTime& time) {
     if (!time.isValid())
         return std::nullopt;
     const QDate d = time.date();
     const QTime t = time.time();
-    const int values[6] = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-    return QString::number(values[field]);
+    return DateParts{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+qsizetype indexOfToken(const QString& text, QLatin1StringView token, qsizetype from) {
+    const QChar* d = text.constData();
+    const qsizetype last = text.size() - token.size();
+    for (qsizetype i = from; i <= last; ++i) {
+        if (d[i] != QLatin1Char('['))
+            continue;
+        qsizetype k = 1;
+        while (k < token.size() && d[i + k] == QLatin1Char(token[k]))
+            ++k;
+        if (k == token.size())
+            return i;
+    }
+    return -1;
+}
+
+// Replaces every occurrence, left to right, as QString::replace does, without the matcher
+// that it builds on each call. Returns the tokens that now overlap an inserted value: the
+// only new ones a replacement can make, since tokens hold no brackets and so never overlap.
+quint64 replaceToken(QString& text, QLatin1StringView token, const QString& value) {
+    qsizetype at = indexOfToken(text, token, 0);
+    if (at < 0)
+        return 0;
+    QString result;
+    result.reserve(text.size() + value.size());
+    QVarLengthArray<qsizetype, 8> inserted;
+    qsizetype done = 0;
+    while (at >= 0) {
+        result.append(QStringView(text).mid(done, at - done));
+        inserted.append(result.size());
+        result.append(value);
+        done = at + token.size();
+        at = indexOfToken(text, token, done);
+    }
+    result.append(QStringView(text).mid(done));
+    text = std::move(result);
+
+    constexpr qsizetype kLongestToken = 6;
+    quint64 found = 0;
+    for (const qsizetype start : inserted) {
+        const qsizetype from = std::max<qsizetype>(0, start - (kLongestToken - 1));
+        const qsizetype to = std::min(text.size(), start + value.size() + kLongestToken - 1);
+        found |= tokensIn(QStringView(text).mid(from, to - from));
+    }
+    return found;
 }
 
 } // namespace
@@ -303,20 +361,27 @@ NameExpander::NameExpander(const RuleSet& rules, const platform::FileSystem& fil
     m_template = rules.nameRule;
     if (!rules.extensionRule.isEmpty())
         m_template += QLatin1Char('.') + rules.extensionRule;
+    m_templateTokens = tokensIn(m_template);
 }
 
 QString NameExpander::expand(const QString& folder, const QString& name, int position) const {
+    return expandIn(*m_fileSystem.folderReader(folder), folder, name, position);
+}
+
+QString NameExpander::expandIn(platform::FolderReader& folderReader, const QString& folder,
+                               const QString& name, int position) const {
     QString text = m_template;
-    RowFacts row(m_fileSystem, m_tags,
-                 folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name);
+    RowFacts row(m_fileSystem, folderReader, m_tags, folder, name);
     const QString extension = extensionOf(name);
     const bool isMp3 = extension == QLatin1String("mp3");
 
-    // One look at the text finds the tokens in it; it is looked at again only after a
-    // replacement, since a value may bring tokens of its own or complete one with its
-    // neighbours, and those are replaced by every token that comes later in the order.
-    quint64 present = tokensIn(text);
+    // The template's tokens are found once; after each replacement the text around the
+    // inserted values is looked at again, since a value may bring tokens of its own or
+    // complete one with its neighbours, and those are replaced by every token that comes
+    // later in the order.
+    quint64 present = m_templateTokens;
     const auto facts = [&]() { return row.facts(factPartsFor(present)); };
+    std::optional<std::optional<DateParts>> dateParts[3];
     for (int token = 0; token < kTokenCount && present; ++token) {
         if (!(present & (quint64(1) << token)))
             continue;
@@ -330,10 +395,15 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
             value = extension;
         } else if (token < TokSA) {
             const int source = (token - TokDate) / 6, field = (token - TokDate) % 6;
-            if (const platform::FileFacts* f = facts()) {
-                const QDateTime& time = source == 0 ? f->created : source == 1 ? f->modified : f->accessed;
-                value = dateField(time, field);
+            if (!dateParts[source]) {
+                const platform::FileFacts* f = facts();
+                dateParts[source] = !f ? std::nullopt
+                                       : datePartsOf(source == 0   ? f->created
+                                                     : source == 1 ? f->modified
+                                                                   : f->accessed);
             }
+            if (*dateParts[source])
+                value = QString::number((**dateParts[source])[size_t(field)]);
         } else if (token < TokMIN) {
             if (const platform::FileFacts* f = facts()) {
                 const qint64 size = f->size;
@@ -382,8 +452,7 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
         }
         if (!value)
             continue; // a fact that cannot be read leaves its token as written
-        text.replace(kTokens[token], *value);
-        present = tokensIn(text);
+        present = (present & ~(quint64(1) << token)) | replaceToken(text, kTokens[token], *value);
     }
 
     if (!m_rules.findText.isEmpty())
@@ -411,8 +480,9 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
 QStringList NameExpander::expandAll(const QString& folder, const QStringList& names) const {
     QStringList result;
     result.reserve(names.size());
+    const std::unique_ptr<platform::FolderReader> folderReader = m_fileSystem.folderReader(folder);
     for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(expand(folder, names.at(i), int(i + 1)));
+        result.append(expandIn(*folderReader, folder, names.at(i), int(i + 1)));
     return result;
 }
 

@@ -11,7 +11,8 @@ class MediaTags;
 }
 namespace pw::platform {
 class FileSystem;
-}
+class FolderReader;
+} // namespace pw::platform
 
 namespace pw::rename {
 
@@ -55,8 +56,12 @@ public:
     QStringList expandAll(const QString& folder, const QStringList& names) const;
 
 private:
+    QString expandIn(platform::FolderReader& folderReader, const QString& folder, const QString& name,
+                     int position) const;
+
     RuleSet m_rules;
     QString m_template;
+    quint64 m_templateTokens = 0; // one bit per token the template holds
     const platform::FileSystem& m_fileSystem;
     const core::MediaTags* m_tags;
 };

@@ -185,6 +185,49 @@ TEST_F(FileSystemTest, FileFactsAndTimes) {
     EXPECT_FALSE(setFileTimes(path("missing"), std::nullopt, accessed, modified).ok);
 }
 
+TEST_F(FileSystemTest, FolderReaderTellsWhatPathByPathCallsTell) {
+    writeBytes(path("plain.txt"), "hello");
+    writeBytes(path("hidden"), "x");
+    ASSERT_TRUE(setAttributes(path("hidden"), AttrHidden | AttrReadOnly).ok);
+    writeBytes(path(".dotted"), "");
+    writeBytes(path("名字 with blank"), "12");
+    ASSERT_TRUE(makeFolder(path("sub")).ok);
+    ASSERT_TRUE(setFileTimes(path("plain.txt"), std::nullopt, QDateTime::fromSecsSinceEpoch(1'600'000'000),
+                             QDateTime::fromSecsSinceEpoch(1'600'086'400).addMSecs(250))
+                    .ok);
+
+    const int parts = FactModified | FactAccessed | FactSize | FactNames | FactAttributes;
+    for (const QString& folder : {dir.path(), dir.path() + QLatin1Char('/')}) {
+        const std::unique_ptr<FolderReader> reader = systemFileSystem().folderReader(folder);
+        for (const char* name : {"plain.txt", "hidden", ".dotted", "名字 with blank", "sub"}) {
+            const QString entry = QString::fromUtf8(name);
+            const auto viaReader = reader->factsOf(entry, parts);
+            const auto viaPath = systemFileSystem().fileFactsOf(path(entry), parts);
+            ASSERT_TRUE(viaReader && viaPath) << name;
+            EXPECT_EQ(viaReader->size, viaPath->size) << name;
+            EXPECT_EQ(viaReader->modified, viaPath->modified) << name;
+            EXPECT_EQ(viaReader->accessed, viaPath->accessed) << name;
+            EXPECT_EQ(viaReader->shortPath, viaPath->shortPath) << name;
+            EXPECT_EQ(viaReader->attributes, *attributes(path(entry))) << name;
+        }
+        QString error;
+        EXPECT_FALSE(reader->factsOf(QStringLiteral("missing"), FactSize, &error));
+        EXPECT_EQ(error, systemErrorText(ENOENT));
+        EXPECT_FALSE(reader->factsOf(QString(), FactSize));
+    }
+    EXPECT_EQ(systemFileSystem()
+                  .folderReader(dir.path())
+                  ->factsOf(QStringLiteral("hidden"), FactAttributes)
+                  ->attributes,
+              AttrHidden | AttrReadOnly);
+
+    QString error;
+    EXPECT_FALSE(systemFileSystem()
+                     .folderReader(path("no-such-folder"))
+                     ->factsOf(QStringLiteral("a"), FactSize, &error));
+    EXPECT_EQ(error, systemErrorText(ENOENT));
+}
+
 TEST(FileSystem, DrivesAndSpecialFolders) {
     const auto all = drives();
     ASSERT_FALSE(all.isEmpty());

@@ -25,6 +25,10 @@ public:
     std::optional<platform::FileFacts> fileFacts(const QString& path, QString* error) const override {
         return fileFactsOf(path, platform::FactAllParts, error);
     }
+    // Read through the table, not the disk.
+    std::unique_ptr<platform::FolderReader> folderReader(const QString& folder) const override {
+        return FileSystem::folderReader(folder);
+    }
     std::optional<platform::FileFacts> fileFactsOf(const QString& path, int parts, QString*) const override {
         reads << QStringLiteral("facts %1 ").arg(parts) + path.section(QLatin1Char('/'), -1);
         if (!facts.contains(path))
@@ -81,6 +85,7 @@ protected:
         platform::FileFacts small;
         small.size = 42;
         fs.facts.insert(at("[S.B].txt"), small);
+        fs.facts.insert(at("S.B].txt"), small);
 
         core::Id3v1Tag tag{QStringLiteral("晴天"), QStringLiteral("Maruvo"), QStringLiteral("Selvane"),
                            QStringLiteral("2003"), QStringLiteral("live"),   17};
@@ -130,6 +135,11 @@ TEST_F(RuleTest, ExpandsEveryTokenInItsOrder) {
         {"a[E]b.txt", "[N]", "[E]", "atxtb.txt"},
         {"a[C]b.txt", "[N]", "[E]", "a[C]b.txt"},
         {"[S.B].txt", "[N]", "[E]", "42.txt"},
+        // A value can also complete a token with the text around it.
+        {"E.txt", "x[[N]]y", "", "xtxty"},
+        {"C.txt", "[[N]]", "", "[C]"},
+        {"abcdefgh[E.txt", "[N]]", "", "abcdefghtxt"},
+        {"S.B].txt", "[[N]|[N]", "", "42|S.B]"},
         // Find and replace act on the expanded text, literally.
         {"Aa.txt", "[N]", "[E]", "Ab.txt", 1, 1, 1, 1, CaseMode::Unchanged, "a", "b"},
         {"a.txt", "[N]", "[E]", "a.txt", 1, 1, 1, 1, CaseMode::Unchanged, "[N]", "X"},

@@ -8,6 +8,36 @@ QString systemErrorText(int errorNumber) {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+std::optional<FileFacts> FileSystem::fileFactsOf(const QString& path, int parts, QString* error) const {
+    std::optional<FileFacts> facts = fileFacts(path, error);
+    if (facts && (parts & FactAttributes))
+        facts->attributes = attributes(path).value_or(0);
+    return facts;
+}
+
+namespace {
+
+class PathByPathReader : public FolderReader {
+public:
+    PathByPathReader(const FileSystem& fileSystem, const QString& folder)
+        : m_fileSystem(fileSystem),
+          m_prefix(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) {}
+
+    std::optional<FileFacts> factsOf(const QString& name, int parts, QString* error) override {
+        return m_fileSystem.fileFactsOf(m_prefix + name, parts, error);
+    }
+
+private:
+    const FileSystem& m_fileSystem;
+    QString m_prefix;
+};
+
+} // namespace
+
+std::unique_ptr<FolderReader> FileSystem::folderReader(const QString& folder) const {
+    return std::make_unique<PathByPathReader>(*this, folder);
+}
+
 bool fileExists(const QString& path) {
     return systemFileSystem().fileExists(path);
 }

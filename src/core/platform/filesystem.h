@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The file system as the program sees it: Windows-style attributes, no-replace renames,
@@ -42,6 +43,7 @@ struct FileFacts {
     QString shortPath;
     QString parentFolder;
     qint64 size = 0;
+    int attributes = 0; // FileAttribute bits, read only with FactAttributes
 };
 
 // Parts of FileFacts that a caller can ask for alone: the type description costs a look-up
@@ -54,7 +56,8 @@ enum FactPart : int {
     FactModified = 16,
     FactAccessed = 32,
     FactTimes = FactCreated | FactModified | FactAccessed,
-    FactAllParts = 63,
+    FactAllParts = 63, // what the information panel shows; the attributes have a call of their own
+    FactAttributes = 64,
 };
 
 struct DriveInfo {
@@ -87,6 +90,22 @@ enum class SpecialFolder {
     ApplicationData,
 };
 
+class FileSystem;
+
+// Reads the facts of many entries of one folder. A reader of the real file system looks the
+// folder up once, so each entry costs the look-up of its own name instead of a walk down the
+// whole path, and asks once what kind of volume holds it.
+class FolderReader {
+public:
+    FolderReader() = default;
+    virtual ~FolderReader() = default;
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // As FileSystem::fileFactsOf for the entry `name` of the folder.
+    virtual std::optional<FileFacts> factsOf(const QString& name, int parts, QString* error = nullptr) = 0;
+};
+
 // What the commands are handed to reach files, folders and drives, so that a test can put a
 // file system in their way that refuses a chosen call.
 class FileSystem {
@@ -102,10 +121,10 @@ public:
     virtual std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr) const = 0;
     // Only the FactPart bits asked for; the other fields stay empty.
     virtual std::optional<FileFacts> fileFactsOf(const QString& path, int parts,
-                                                 QString* error = nullptr) const {
-        (void)parts;
-        return fileFacts(path, error);
-    }
+                                                 QString* error = nullptr) const;
+    // A reader for the entries of one folder. This one asks fileFactsOf path by path, so a
+    // file system that overrides that call is read the same way through its reader.
+    virtual std::unique_ptr<FolderReader> folderReader(const QString& folder) const;
     // Bytes of all files below the folder, one walk that follows no symbolic links.
     // Stops early (returning what it has counted) when cancel becomes true.
     virtual qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const = 0;

@@ -3,7 +3,6 @@
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
-#include "core/platform/folderlisting.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
 #include "prefs/ui/tipswindow.h"
@@ -29,10 +28,6 @@ namespace pw::rename {
 namespace {
 
 const QString kTitle = QStringLiteral("批量重命名");
-
-QString joinPath(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 // "##,##0"
 QString groupedBytes(qint64 bytes) {
@@ -98,12 +93,12 @@ BatchRenameWindow::BatchRenameWindow(browser::MainWindow& main, const core::Medi
         core::setWindowOnTop(this, true);
 
     const browser::FileListModel& files = main.browser().files();
-    std::vector<RenameListModel::Row> rows;
+    QStringList selected;
     for (int i = 0; i < files.count(); ++i) {
         if (files.isSelected(i))
-            rows.push_back(rowFor(files.name(i)));
+            selected.append(files.name(i));
     }
-    m_model->append(std::move(rows));
+    m_model->append(rowsFor(selected));
 
     m_cbFileNum->setCurrentIndex(0);
     m_cbCase->setCurrentIndex(0);
@@ -385,32 +380,33 @@ void BatchRenameWindow::preview() {
     if (m_previewHeld)
         return;
     const QStringList current = m_model->currentNames();
-    const NameExpander expander(currentRules(), m_main.fileSystem(), m_tags);
-    const QStringList names = expander.expandAll(m_folder, current);
-    QSet<QString> existing;
-    const platform::FolderListing listing = platform::listFolder(m_folder, true);
-    existing.reserve(qsizetype(listing.entries.size()));
-    for (const platform::FolderEntry& entry : listing.entries)
-        existing.insert(entry.name);
-    m_model->setPreview(names, checkNewNames(current, names, existing));
+    const Preview next =
+        previewRenames(NameExpander(currentRules(), m_main.fileSystem(), m_tags), m_folder, current);
+    m_model->setPreview(next.newNames, next.marks);
 }
 
-RenameListModel::Row BatchRenameWindow::rowFor(const QString& name) const {
-    RenameListModel::Row row;
-    row.newName = name;
-    row.currentName = name;
-    row.folder = m_folder;
-    if (const auto facts = m_main.fileSystem().fileFactsOf(joinPath(m_folder, name),
-                                                           platform::FactModified | platform::FactSize)) {
-        row.sizeText = groupedBytes(facts->size);
-        row.modifiedText = QLocale::system().toString(facts->modified, QLocale::ShortFormat);
+std::vector<RenameListModel::Row> BatchRenameWindow::rowsFor(const QStringList& names) const {
+    const std::unique_ptr<platform::FolderReader> folder = m_main.fileSystem().folderReader(m_folder);
+    const QLocale locale = QLocale::system();
+    std::vector<RenameListModel::Row> rows;
+    rows.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        RenameListModel::Row& row = rows.emplace_back();
+        row.newName = name;
+        row.currentName = name;
+        row.folder = m_folder;
+        if (const auto facts = folder->factsOf(name, platform::FactModified | platform::FactSize)) {
+            row.sizeText = groupedBytes(facts->size);
+            row.modifiedText = locale.toString(facts->modified, QLocale::ShortFormat);
+        }
     }
-    return row;
+    return rows;
 }
 
-void BatchRenameWindow::refreshFacts(int i) {
-    const RenameListModel::Row fresh = rowFor(m_model->row(i).currentName);
-    m_model->setFacts(i, fresh.sizeText, fresh.modifiedText);
+void BatchRenameWindow::refreshFacts() {
+    const std::vector<RenameListModel::Row> fresh = rowsFor(m_model->currentNames());
+    for (size_t i = 0; i < fresh.size(); ++i)
+        m_model->setFacts(int(i), fresh[i].sizeText, fresh[i].modifiedText);
 }
 
 void BatchRenameWindow::start() {
@@ -508,10 +504,10 @@ void BatchRenameWindow::undo() {
 void BatchRenameWindow::reload() {
     if (m_undo.isEmpty() || (m_undo.size() == 1 && m_undo.constFirst().after.isEmpty()))
         return;
-    std::vector<RenameListModel::Row> rows;
+    QStringList names;
     for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
-        rows.push_back(rowFor(m_undo.at(i).after));
-    m_model->append(std::move(rows));
+        names.append(m_undo.at(i).after);
+    m_model->append(rowsFor(names));
     preview();
     m_cmdStart->setEnabled(true);
     m_cmdUndo->setEnabled(false);
@@ -542,8 +538,7 @@ void BatchRenameWindow::moveSelected(bool up) {
     }
     selection->select(newSelection, QItemSelectionModel::ClearAndSelect);
     preview();
-    for (int row = 0; row < count; ++row)
-        refreshFacts(row);
+    refreshFacts();
 }
 
 SchemeRecord BatchRenameWindow::currentRecord() const {

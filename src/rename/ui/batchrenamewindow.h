@@ -65,8 +65,9 @@ private:
     bool saveScheme(const QString& path, const QString& title);
     bool loadScheme(const QString& path, const QString& title, const QString& successText,
                     bool createMissing);
-    RenameListModel::Row rowFor(const QString& name) const;
-    void refreshFacts(int row);
+    // The rows of the named files, with the size and time read through one reader of the folder.
+    std::vector<RenameListModel::Row> rowsFor(const QStringList& names) const;
+    void refreshFacts();
 
     browser::MainWindow& m_main;
     const core::MediaTags* m_tags;

@@ -96,8 +96,8 @@ int fatToAttributes(__u32 fat) {
 
 // The stored hidden, system and archive bits: FAT keeps them in the directory entry,
 // other file systems in an extended attribute holding "0x" hex text.
-int storedBits(const QByteArray& path) {
-    if (isFatVolume(path)) {
+int storedBits(const QByteArray& path, bool onFatVolume) {
+    if (onFatVolume) {
         FileDescriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
         __u32 fat = 0;
         if (fd.valid() && ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0)
@@ -112,6 +112,10 @@ int storedBits(const QByteArray& path) {
     bool ok = false;
     const int value = QByteArray(buffer, n).trimmed().toInt(&ok, 0);
     return ok ? value & kStoredBits : 0;
+}
+
+int storedBits(const QByteArray& path) {
+    return storedBits(path, isFatVolume(path));
 }
 
 OpResult storeBits(const QByteArray& path, int bits) {
@@ -145,9 +149,102 @@ OpResult storeBits(const QByteArray& path, int bits) {
 }
 
 bool startsWithDot(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..");
 }
+
+QString parentOf(const QString& path) {
+    QString p = QDir::cleanPath(path);
+    if (p == QLatin1String("/") || p.isEmpty())
+        return QString();
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+// The attributes that the mode and the name tell, without the stored bits.
+int modeAttributes(unsigned mode, const QString& path) {
+    int a = 0;
+    if (S_ISDIR(mode))
+        a |= AttrDirectory;
+    if (!(mode & S_IWUSR))
+        a |= AttrReadOnly;
+    if (startsWithDot(path))
+        a |= AttrHidden;
+    return a;
+}
+
+unsigned statxMask(int parts) {
+    return (parts & FactCreated) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
+}
+
+// The facts of one entry from its statx result; `storedBits` is called for the attributes only.
+template <typename StoredBits>
+FileFacts factsFrom(const struct statx& sx, int parts, const QString& path, StoredBits&& storedBits) {
+    FileFacts facts;
+    if ((parts & FactCreated) && (sx.stx_mask & STATX_BTIME))
+        facts.created = localTime(sx.stx_btime);
+    if (parts & FactModified)
+        facts.modified = localTime(sx.stx_mtime);
+    if (parts & FactAccessed)
+        facts.accessed = localTime(sx.stx_atime);
+    facts.size = static_cast<qint64>(sx.stx_size);
+    if (parts & FactType) {
+        static const QMimeDatabase mimeDatabase;
+        facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
+    }
+    if (parts & FactNames) {
+        const QFileInfo info(path);
+        facts.shortName = info.fileName();
+        facts.shortPath = info.absoluteFilePath();
+        facts.parentFolder = parentOf(info.absoluteFilePath());
+    }
+    if (parts & FactAttributes)
+        facts.attributes = modeAttributes(sx.stx_mode, path) | storedBits();
+    return facts;
+}
+
+// Entries of one open folder: statx by the entry's name relative to the folder. The stored
+// attribute bits are read by path, since Linux has no call that reads an extended
+// attribute relative to a folder.
+class PosixFolderReader : public FolderReader {
+public:
+    explicit PosixFolderReader(const QString& folder)
+        : m_folder(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')),
+          m_nativeFolder(nativePath(m_folder)),
+          m_fd(::open(m_nativeFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          m_openError(m_fd.valid() ? 0 : errno) {}
+
+    std::optional<FileFacts> factsOf(const QString& name, int parts, QString* error) override {
+        if (!m_fd.valid()) {
+            if (error)
+                *error = systemErrorText(m_openError);
+            return std::nullopt;
+        }
+        const QByteArray nativeName = QFile::encodeName(name);
+        struct statx sx {};
+        if (name.isEmpty() || ::statx(m_fd.get(), nativeName.constData(), 0, statxMask(parts), &sx) != 0) {
+            if (error)
+                *error = systemErrorText(name.isEmpty() ? ENOENT : errno);
+            return std::nullopt;
+        }
+        // Only the type, the names and the hidden bit need the whole path.
+        const bool needsPath = parts & (FactType | FactNames | FactAttributes);
+        return factsFrom(sx, parts, needsPath ? m_folder + name : QString(), [&] {
+            if (!m_onFat)
+                m_onFat = isFatVolume(m_nativeFolder);
+            return storedBits(m_nativeFolder + nativeName, *m_onFat);
+        });
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_nativeFolder;
+    FileDescriptor m_fd;
+    int m_openError;
+    std::optional<bool> m_onFat;
+};
 
 QByteArray temporarySibling(const QByteArray& target) {
     const qsizetype slash = target.lastIndexOf('/');
@@ -721,31 +818,16 @@ std::optional<FileFacts> PosixFileSystem::fileFacts(const QString& path, QString
 std::optional<FileFacts> PosixFileSystem::fileFactsOf(const QString& path, int parts, QString* error) const {
     const QByteArray native = nativePath(path);
     struct statx sx {};
-    const unsigned mask = (parts & FactCreated) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
-    if (::statx(AT_FDCWD, native.constData(), 0, mask, &sx) != 0) {
+    if (::statx(AT_FDCWD, native.constData(), 0, statxMask(parts), &sx) != 0) {
         if (error)
             *error = systemErrorText(errno);
         return std::nullopt;
     }
-    FileFacts facts;
-    if ((parts & FactCreated) && (sx.stx_mask & STATX_BTIME))
-        facts.created = localTime(sx.stx_btime);
-    if (parts & FactModified)
-        facts.modified = localTime(sx.stx_mtime);
-    if (parts & FactAccessed)
-        facts.accessed = localTime(sx.stx_atime);
-    facts.size = static_cast<qint64>(sx.stx_size);
-    if (parts & FactType) {
-        static const QMimeDatabase mimeDatabase;
-        facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
-    }
-    if (parts & FactNames) {
-        const QFileInfo info(path);
-        facts.shortName = info.fileName();
-        facts.shortPath = info.absoluteFilePath();
-        facts.parentFolder = parentFolderName(info.absoluteFilePath());
-    }
-    return facts;
+    return factsFrom(sx, parts, path, [&] { return storedBits(native); });
+}
+
+std::unique_ptr<FolderReader> PosixFileSystem::folderReader(const QString& folder) const {
+    return std::make_unique<PosixFolderReader>(folder);
 }
 
 qint64 PosixFileSystem::folderSize(const QString& path, const std::atomic_bool* cancel) const {
@@ -881,13 +963,7 @@ QString PosixFileSystem::specialFolder(SpecialFolder which) const {
 }
 
 QString PosixFileSystem::parentFolderName(const QString& path) const {
-    QString p = QDir::cleanPath(path);
-    if (p == QLatin1String("/") || p.isEmpty())
-        return QString();
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+    return parentOf(path);
 }
 
 OpResult PosixFileSystem::renameNoReplace(const QString& from, const QString& to) {
@@ -930,14 +1006,7 @@ std::optional<int> PosixFileSystem::attributes(const QString& path, QString* err
             *error = systemErrorText(errno);
         return std::nullopt;
     }
-    int a = storedBits(native);
-    if (S_ISDIR(st.st_mode))
-        a |= AttrDirectory;
-    if (!(st.st_mode & S_IWUSR))
-        a |= AttrReadOnly;
-    if (startsWithDot(path))
-        a |= AttrHidden;
-    return a;
+    return modeAttributes(st.st_mode, path) | storedBits(native);
 }
 
 OpResult PosixFileSystem::setAttributes(const QString& path, int attrs) {

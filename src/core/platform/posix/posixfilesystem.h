@@ -19,7 +19,9 @@ public:
     bool fileExists(const QString& path) const override;
     bool folderExists(const QString& path) const override;
     std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr) const override;
-    std::optional<FileFacts> fileFactsOf(const QString& path, int parts, QString* error = nullptr) const override;
+    std::optional<FileFacts> fileFactsOf(const QString& path, int parts,
+                                         QString* error = nullptr) const override;
+    std::unique_ptr<FolderReader> folderReader(const QString& folder) const override;
     qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const override;
     QList<DriveInfo> drives() const override;
     std::optional<DriveInfo> driveOf(const QString& path) const override;
