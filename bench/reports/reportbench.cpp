@@ -56,30 +56,39 @@ int main(int argc, char* argv[]) {
     const qint64 reportBytes = QFileInfo(report).size();
 
     long sink = 0;
-    const double statLoop = bestMs([&] {
+    const auto statLoop = [&] {
         for (const QString& name : names) {
             struct stat info {};
             if (::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) == 0)
                 sink += info.st_size;
         }
-    });
+    };
     const QByteArray bytes(reportBytes, 'r');
     const QByteArray raw = QFile::encodeName(dir.filePath(QStringLiteral("raw.txt")));
-    const double writeOnly = bestMs([&] {
+    const auto writeOnly = [&] {
         const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         for (qint64 at = 0; at < bytes.size(); at += 65536)
             sink += ::write(fd, bytes.constData() + at, std::min<qint64>(65536, bytes.size() - at));
         ::fsync(fd);
         ::close(fd);
-    });
-    const double reportMs = bestMs(
-        [&] { sink += pw::fileops::writeInformationReport(report, context, names, fs, nullptr) ? 1 : 0; });
-    const double half = bestMs([&] {
-        std::vector<QString> first(names.begin(), names.begin() + count / 2);
-        sink += pw::fileops::writeInformationReport(report, context, first, fs, nullptr) ? 1 : 0;
-    });
+    };
+    const std::vector<QString> firstHalf(names.begin(), names.begin() + count / 2);
+    const auto fullReport = [&] {
+        sink += pw::fileops::writeInformationReport(report, context, names, fs, nullptr) ? 1 : 0;
+    };
+    const auto halfReport = [&] {
+        sink += pw::fileops::writeInformationReport(report, context, firstHalf, fs, nullptr) ? 1 : 0;
+    };
+    // The best of each, measured in turns so that a busy machine slows all of them alike.
+    double statMs = 1e300, writeMs = 1e300, reportMs = 1e300, half = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        statMs = std::min(statMs, bestMs(statLoop, 1));
+        writeMs = std::min(writeMs, bestMs(writeOnly, 1));
+        reportMs = std::min(reportMs, bestMs(fullReport, 1));
+        half = std::min(half, bestMs(halfReport, 1));
+    }
 
-    const double baseline = statLoop + writeOnly;
+    const double baseline = statMs + writeMs;
     std::printf("files: %d, report %lld bytes (checksum %ld)\n", count, static_cast<long long>(reportBytes),
                 sink);
     std::printf("raw stat loop + write of the same bytes: %8.1f ms  (baseline 1.00)\n", baseline);

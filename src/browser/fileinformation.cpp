@@ -48,13 +48,111 @@ QString folderSizeText(qint64 bytes) {
 }
 
 QString dateTimeText(const QDateTime& when, const QLocale& locale) {
+    return DateTimeTexts(locale).text(when);
+}
+
+namespace {
+
+// The long time format names the time zone, which the system's time of day does not.
+QString timeOfDayFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+} // namespace
+
+DateTimeTexts::DateTimeTexts(const QLocale& locale)
+    : m_locale(locale), m_timeFormat(timeOfDayFormat(locale)) {
+    if (!parseTimeFormat())
+        m_timePieces.clear();
+}
+
+// The pieces of the format as QLocale reads them; false for anything else it could hold
+// (quotes, milliseconds, other letters, digits other than 0 to 9), which the locale writes.
+bool DateTimeTexts::parseTimeFormat() {
+    if (m_locale.zeroDigit() != QLatin1Char('0'))
+        return false;
+    const QString& f = m_timeFormat;
+    const bool twelveHour = f.contains(QLatin1Char('a'), Qt::CaseInsensitive);
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f.at(i);
+        qsizetype run = 1;
+        while (i + run < f.size() && f.at(i + run) == c)
+            ++run;
+        if (c == QLatin1Char('H') || c == QLatin1Char('h') || c == QLatin1Char('m') ||
+            c == QLatin1Char('s')) {
+            if (run > 2)
+                return false;
+            const TimePiece::Kind kind = c == QLatin1Char('m')                 ? TimePiece::Minute
+                                         : c == QLatin1Char('s')               ? TimePiece::Second
+                                         : c == QLatin1Char('h') && twelveHour ? TimePiece::Hour12
+                                                                               : TimePiece::Hour24;
+            m_timePieces.push_back({kind, int(run), {}, {}});
+            i += run;
+        } else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
+            const bool withP = i + 1 < f.size() && f.at(i + 1).toLower() == QLatin1Char('p');
+            const bool upper = c == QLatin1Char('A');
+            const QString am = m_locale.amText(), pm = m_locale.pmText();
+            m_timePieces.push_back({TimePiece::AmPm, 1, upper ? am.toUpper() : am.toLower(),
+                                    upper ? pm.toUpper() : pm.toLower()});
+            i += withP ? 2 : 1;
+        } else if (c.isLetter() || c == QLatin1Char('\'') || c.isDigit()) {
+            return false;
+        } else {
+            if (m_timePieces.empty() || m_timePieces.back().kind != TimePiece::Literal)
+                m_timePieces.push_back({TimePiece::Literal, 1, {}, {}});
+            m_timePieces.back().literal.append(f.mid(i, run));
+            i += run;
+        }
+    }
+    return true;
+}
+
+void DateTimeTexts::appendTime(QString& out, const QTime& time) const {
+    const auto number = [&out](int value, int width) {
+        if (value >= 10 || width == 2)
+            out.append(QLatin1Char(char('0' + value / 10)));
+        out.append(QLatin1Char(char('0' + value % 10)));
+    };
+    for (const TimePiece& piece : m_timePieces) {
+        switch (piece.kind) {
+        case TimePiece::Literal:
+            out.append(piece.literal);
+            break;
+        case TimePiece::Hour24:
+            number(time.hour(), piece.width);
+            break;
+        case TimePiece::Hour12:
+            number(time.hour() % 12 == 0 ? 12 : time.hour() % 12, piece.width);
+            break;
+        case TimePiece::Minute:
+            number(time.minute(), piece.width);
+            break;
+        case TimePiece::Second:
+            number(time.second(), piece.width);
+            break;
+        case TimePiece::AmPm:
+            out.append(time.hour() < 12 ? piece.literal : piece.pmText);
+            break;
+        }
+    }
+}
+
+QString DateTimeTexts::text(const QDateTime& when) {
     if (!when.isValid())
         return {};
-    // The long time format names the time zone, which the system's time of day does not.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), timeFormat.trimmed());
+    const QDate date = when.date();
+    auto day = m_dates.constFind(date);
+    if (day == m_dates.cend())
+        day = m_dates.insert(date, m_locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' '));
+    if (m_timePieces.empty())
+        return *day + m_locale.toString(when.time(), m_timeFormat);
+    QString out;
+    out.reserve(day->size() + 2 * m_timeFormat.size() + 8);
+    out.append(*day);
+    appendTime(out, when.time());
+    return out;
 }
 
 QString attributeText(int a, AttributeBoxes* boxes) {

@@ -4,11 +4,14 @@
 #include "core/mediatag.h"
 #include "core/platform/filesystem.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace pw::browser {
 
@@ -22,6 +25,30 @@ QString sizeText(qint64 bytes);
 QString folderSizeText(qint64 bytes);
 // The system's short date, a blank and the time of day with seconds; empty when invalid.
 QString dateTimeText(const QDateTime& when, const QLocale& locale = QLocale::system());
+
+// The same texts for many times, as a report of thousands of files needs them: the formats
+// are read once, each day's text is kept, and the time of day is written directly when its
+// format holds only hours, minutes, seconds, the AM/PM text and separators.
+class DateTimeTexts {
+public:
+    explicit DateTimeTexts(const QLocale& locale);
+    QString text(const QDateTime& when);
+
+private:
+    struct TimePiece {
+        enum Kind { Literal, Hour24, Hour12, Minute, Second, AmPm } kind;
+        int width = 1;
+        QString literal; // a Literal's text; the AM text of an AM/PM piece
+        QString pmText;
+    };
+    bool parseTimeFormat();
+    void appendTime(QString& out, const QTime& time) const;
+
+    QLocale m_locale;
+    QString m_timeFormat;
+    std::vector<TimePiece> m_timePieces; // empty: the locale writes the time
+    QHash<QDate, QString> m_dates;
+};
 
 // The attribute boxes of the attributes page, in their order: 存档, 只读, 隐藏, 系统.
 struct AttributeBoxes {

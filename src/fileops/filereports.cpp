@@ -3,7 +3,6 @@
 #include "browser/pathroutines.h"
 #include "core/atomicfile.h"
 
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSaveFile>
 
@@ -45,6 +44,12 @@ public:
         if (m_buffer.size() >= kChunk)
             flush();
     }
+    // Text that brings its own line ends.
+    void write(const QString& text) {
+        m_buffer += m_codePage.encode(text);
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
     OpResult commit() {
         flush();
         if (m_failed || !m_file.commit())
@@ -74,50 +79,54 @@ private:
 
 namespace {
 
-// The system's time format carries no time zone, which the long one has.
-QString timeFormatOf(const QLocale& locale) {
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
+// The "常规" text written onto the end of `out`, as generalInfoText returns it.
+void appendGeneralInfoText(QString& out, const QString& path, QStringView name,
+                           const platform::FileFacts* facts, int attributes, DateTimeTexts& dates) {
+    const qint64 size = facts ? facts->size : 0;
+    const auto date = [&](const QDateTime& when) {
+        if (facts)
+            out += dates.text(when);
+    };
+    out += kCrLf;
+    out += QStringLiteral("  文件名称:");
+    out += name;
+    out += kCrLf;
+    out += QStringLiteral("  文件路径:");
+    out += path;
+    out += kCrLf;
+    out += QStringLiteral("  文件类型:");
+    if (facts)
+        out += facts->typeDescription;
+    out += kCrLf;
+    out += QStringLiteral("  文件大小:");
+    out += sizeText(size);
+    out += QLatin1Char('(');
+    out += groupedNumber(size);
+    out += QStringLiteral(" 字节)");
+    out += kCrLf;
+    out += kCrLf;
+    out += QStringLiteral("  创建日期:");
+    date(facts ? facts->created : QDateTime());
+    out += kCrLf;
+    out += QStringLiteral("  修改日期:");
+    date(facts ? facts->modified : QDateTime());
+    out += kCrLf;
+    out += QStringLiteral("  访问日期:");
+    date(facts ? facts->accessed : QDateTime());
+    out += kCrLf;
+    out += kCrLf;
+    out += QStringLiteral("  文件属性:");
+    out += attributeText(attributes);
 }
 
 } // namespace
 
-QString dateTimeText(const QDateTime& when, const QLocale& locale) {
-    return DateTimeTexts(locale).text(when);
-}
-
-DateTimeTexts::DateTimeTexts(const QLocale& locale) : m_locale(locale), m_timeFormat(timeFormatOf(locale)) {}
-
-QString DateTimeTexts::text(const QDateTime& when) {
-    if (!when.isValid())
-        return {};
-    const QDate date = when.date();
-    auto day = m_dates.constFind(date);
-    if (day == m_dates.cend())
-        day = m_dates.insert(date, m_locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' '));
-    return *day + m_locale.toString(when.time(), m_timeFormat);
-}
-
 QString generalInfoText(const QString& path, const platform::FileFacts* facts, int attributes,
                         DateTimeTexts& dates) {
-    const qint64 size = facts ? facts->size : 0;
-    const auto date = [&](QDateTime platform::FileFacts::*field) {
-        return facts ? dates.text(facts->*field) : QString();
-    };
     QString text;
     text.reserve(320);
-    text += kCrLf + QStringLiteral("  文件名称:") + lastComponent(path);
-    text += kCrLf + QStringLiteral("  文件路径:") + path;
-    text += kCrLf + QStringLiteral("  文件类型:") + (facts ? facts->typeDescription : QString());
-    text += kCrLf + QStringLiteral("  文件大小:") + sizeText(size) + QLatin1Char('(') + groupedNumber(size) +
-            QStringLiteral(" 字节)");
-    text += kCrLf;
-    text += kCrLf + QStringLiteral("  创建日期:") + date(&platform::FileFacts::created);
-    text += kCrLf + QStringLiteral("  修改日期:") + date(&platform::FileFacts::modified);
-    text += kCrLf + QStringLiteral("  访问日期:") + date(&platform::FileFacts::accessed);
-    text += kCrLf;
-    text += kCrLf + QStringLiteral("  文件属性:") + attributeText(attributes);
+    appendGeneralInfoText(text, path, QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1), facts,
+                          attributes, dates);
     return text;
 }
 
@@ -147,23 +156,20 @@ QString pathInFolder(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-std::optional<platform::FileFacts> ReportFacts::facts(const QString& path) const {
-    const QFileInfo info(path);
-    platform::FileFacts facts;
-    // The size reads all the facts in one call; asking whether the file exists first would
-    // cost another.
-    facts.size = info.size();
-    if (!info.exists())
-        return std::nullopt;
-    facts.created = info.birthTime();
-    facts.modified = info.lastModified();
-    facts.accessed = info.lastRead();
-    facts.typeDescription = typeOf(info.fileName());
-    return facts;
-}
+ReportFacts::ReportFacts(const platform::FileSystem& fs) : m_fs(fs) {}
 
-int ReportFacts::attributes(const QString& path) const {
-    return m_fs.attributes(path).value_or(0);
+ReportFacts::~ReportFacts() = default;
+
+std::optional<platform::FileFacts> ReportFacts::facts(const QString& folder, const QString& name) const {
+    if (!m_reader || folder != m_readerFolder) {
+        m_reader = m_fs.folderReader(folder);
+        m_readerFolder = folder;
+    }
+    std::optional<platform::FileFacts> facts =
+        m_reader->factsOf(name, platform::FactTimes | platform::FactSize | platform::FactAttributes);
+    if (facts)
+        facts->typeDescription = typeOf(name);
+    return facts;
 }
 
 QString ReportFacts::typeOf(const QString& fileName) const {
@@ -191,22 +197,34 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
     file.line(QStringLiteral("文件夹 ") + context.folder + QStringLiteral(" 的文件信息"));
     const QString hyphens(30, QLatin1Char('-'));
     DateTimeTexts dates(context.locale);
+    // Each file's block is put together in one text and encoded in one go.
+    QString block;
     for (const QString& name : names) {
         const QString path = pathInFolder(context.folder, name);
-        const std::optional<platform::FileFacts> facts = source.facts(path);
-        const int attributes = source.attributes(path);
-        file.line();
-        file.line(hyphens);
-        file.line();
-        file.line(QStringLiteral("文件 ") + name + QStringLiteral(" 的信息:"));
-        file.line();
-        file.line(QStringLiteral("基本信息"));
-        file.line(generalInfoText(path, facts ? &*facts : nullptr, attributes, dates));
+        const std::optional<platform::FileFacts> facts = source.facts(context.folder, name);
+        block.truncate(0);
+        block += kCrLf;
+        block += hyphens;
+        block += kCrLf;
+        block += kCrLf;
+        block += QStringLiteral("文件 ");
+        block += name;
+        block += QStringLiteral(" 的信息:");
+        block += kCrLf;
+        block += kCrLf;
+        block += QStringLiteral("基本信息");
+        block += kCrLf;
+        appendGeneralInfoText(block, path, name, facts ? &*facts : nullptr, facts ? facts->attributes : 0,
+                              dates);
+        block += kCrLf;
         if (extensionOf(name) == QLatin1String("mp3")) {
-            file.line();
-            file.line(QStringLiteral("ID3信息"));
-            file.line(id3InfoText(path, tags));
+            block += kCrLf;
+            block += QStringLiteral("ID3信息");
+            block += kCrLf;
+            block += id3InfoText(path, tags);
+            block += kCrLf;
         }
+        file.write(block);
     }
     return file.commit();
 }

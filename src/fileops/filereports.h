@@ -11,28 +11,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace pw::fileops {
 
 // Texts of the file facts: the information panel's own.
 using browser::attributeText; // "存档,隐藏,只读", "普通"
+using browser::dateTimeText;  // the system's short date, a blank and its time of day with seconds
+using browser::DateTimeTexts; // the same for many times
 using browser::groupedNumber; // "1,536"
 using browser::sizeText;      // "1023 字节", "1. KB", "1.5 KB", "1. MB"
-// The system's short date, a blank and its time of day with seconds; empty when invalid.
-QString dateTimeText(const QDateTime& when, const QLocale& locale);
-
-// The same texts for many files: the formats are read once and each day's text is kept.
-class DateTimeTexts {
-public:
-    explicit DateTimeTexts(const QLocale& locale);
-    QString text(const QDateTime& when);
-
-private:
-    QLocale m_locale;
-    QString m_timeFormat;
-    QHash<QDate, QString> m_dates;
-};
 
 // The "常规" text of a file: begins with CR LF, lines separated by CR LF, no line break at
 // the end. Facts that could not be read leave their parts empty.
@@ -55,24 +44,26 @@ QString reportHeader(const ReportContext& context);
 
 // Where a report reads each file's facts. The information panel asks the file system for
 // everything about one file, which includes a look at its content for the type; a report of
-// thousands of files reads each file's times and size in one call and names the type by the
-// extension, looked up once per extension, as the system's type descriptions go.
+// thousands of files reads each file's times, size and attributes in one call through a
+// reader of the folder and names the type by the extension, looked up once per extension,
+// as the system's type descriptions go.
 class ReportFacts {
 public:
-    explicit ReportFacts(const platform::FileSystem& fs) : m_fs(fs) {}
-    virtual ~ReportFacts() = default;
+    explicit ReportFacts(const platform::FileSystem& fs);
+    virtual ~ReportFacts();
     ReportFacts(const ReportFacts&) = delete;
     ReportFacts& operator=(const ReportFacts&) = delete;
 
-    virtual std::optional<platform::FileFacts> facts(const QString& path) const;
-    // 0 when they cannot be read.
-    virtual int attributes(const QString& path) const;
+    // The facts of the file `name` of the folder, its attributes among them.
+    virtual std::optional<platform::FileFacts> facts(const QString& folder, const QString& name) const;
 
 private:
     QString typeOf(const QString& fileName) const;
 
     const platform::FileSystem& m_fs;
     mutable QHash<QString, QString> m_types;
+    mutable QString m_readerFolder;
+    mutable std::unique_ptr<platform::FolderReader> m_reader;
 };
 
 // Writes the information report of the named files of the folder. The file appears whole

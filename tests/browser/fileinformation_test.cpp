@@ -41,6 +41,29 @@ TEST(FileInformationTexts, SizesKeepTheirPointAndSwitchUnitsAtTheDesignedBounds)
     EXPECT_EQ(groupedNumber(999), QStringLiteral("999"));
 }
 
+TEST(FileInformationTexts, DateTimeTextsWriteTheTimeAsTheLocaleDoes) {
+    // The written-out time must match the locale's own formatter, in 12- and 24-hour
+    // locales, those whose AM/PM text comes first, and those with other digits.
+    const char* locales[] = {"C",     "zh_CN", "zh_TW", "zh_HK", "en_US", "en_GB", "de_DE",
+                             "ko_KR", "ja_JP", "ar_EG", "fa_IR", "hi_IN", "bg_BG"};
+    const QTime times[] = {QTime(0, 0, 0),  QTime(0, 5, 9),   QTime(9, 5, 7),   QTime(11, 59, 59),
+                           QTime(12, 0, 0), QTime(13, 7, 30), QTime(23, 59, 59)};
+    for (const char* name : locales) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QString format = locale.timeFormat(QLocale::LongFormat);
+        format.remove(QLatin1Char('t'));
+        DateTimeTexts texts(locale);
+        for (const QDate date : {QDate(2024, 2, 29), QDate(1999, 12, 31)}) {
+            for (const QTime time : times) {
+                const QString expected = locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
+                                         locale.toString(time, format.trimmed());
+                EXPECT_EQ(texts.text(QDateTime(date, time)), expected) << name << " " << qPrintable(expected);
+            }
+        }
+        EXPECT_EQ(texts.text(QDateTime()), QString());
+    }
+}
+
 TEST(FileInformationTexts, AttributeTextsAndBoxes) {
     struct Case {
         int attributes;

@@ -24,19 +24,18 @@ namespace {
 class PinnedFacts : public fileops::ReportFacts {
 public:
     PinnedFacts() : ReportFacts(platform::systemFileSystem()) {}
-    std::optional<platform::FileFacts> facts(const QString& path) const override {
-        std::optional<platform::FileFacts> facts = ReportFacts::facts(path);
+    std::optional<platform::FileFacts> facts(const QString& folder, const QString& name) const override {
+        std::optional<platform::FileFacts> facts = ReportFacts::facts(folder, name);
         if (facts) {
             facts->created = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
             facts->modified = QDateTime(QDate(2024, 2, 3), QTime(14, 5, 6));
             facts->accessed = QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59));
             facts->typeDescription = QStringLiteral("类型");
+            facts->attributes = name.endsWith(QLatin1String(".mp3"))
+                                    ? platform::AttrArchive | platform::AttrReadOnly
+                                    : platform::AttrArchive;
         }
         return facts;
-    }
-    int attributes(const QString& path) const override {
-        return path.endsWith(QLatin1String(".mp3")) ? platform::AttrArchive | platform::AttrReadOnly
-                                                    : platform::AttrArchive;
     }
 };
 
@@ -198,14 +197,22 @@ TEST_F(ReportFiles, ReadOnlyOrMissingTargetsAreRefused) {
 
 TEST_F(ReportFiles, FactsComeFromTheFileAndTheTypeFromTheExtension) {
     const fileops::ReportFacts real(platform::systemFileSystem());
-    const std::optional<platform::FileFacts> facts = real.facts(folder + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(platform::systemFileSystem().setAttributes(folder + QStringLiteral("/a.txt"),
+                                                           platform::AttrHidden | platform::AttrArchive));
+    const std::optional<platform::FileFacts> facts = real.facts(folder, QStringLiteral("a.txt"));
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->size, 1536);
     EXPECT_EQ(facts->modified, QFileInfo(folder + QStringLiteral("/a.txt")).lastModified());
+    EXPECT_EQ(facts->accessed, QFileInfo(folder + QStringLiteral("/a.txt")).lastRead());
+    EXPECT_EQ(facts->attributes, platform::AttrHidden | platform::AttrArchive);
     EXPECT_EQ(facts->typeDescription,
               QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
-    EXPECT_EQ(real.facts(folder + QStringLiteral("/b.TXT")), std::nullopt);
-    EXPECT_EQ(real.attributes(folder + QStringLiteral("/b.TXT")), 0);
+    EXPECT_EQ(real.facts(folder, QStringLiteral("b.TXT")), std::nullopt);
+    // The reader follows the folder asked for.
+    QDir(folder).mkdir(QStringLiteral("sub"));
+    writeBytes(folder + QStringLiteral("/sub/a.txt"), QByteArray(7, 'x'));
+    EXPECT_EQ(real.facts(folder + QStringLiteral("/sub"), QStringLiteral("a.txt"))->size, 7);
+    EXPECT_EQ(real.facts(folder, QStringLiteral("a.txt"))->size, 1536);
 }
 
 TEST(ReportTexts, NameCaseConvertsLettersOnly) {
