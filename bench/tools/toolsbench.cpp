@@ -48,17 +48,20 @@ struct CpuPair {
 };
 CpuPair g_cpu;
 
-// The baseline and ours take turns, each after the disk has caught up with what was
-// written before, so neither pays for the other's write-back.
-template <typename B, typename O>
-std::pair<double, double> alternating(B&& baseline, O&& ours, int rounds = 3) {
+// The baseline and ours take turns, each after the outputs of the last turn are gone and
+// the disk has caught up with what was written before, so that neither pays for the
+// other's write-back nor for replacing files.
+template <typename B, typename O, typename C>
+std::pair<double, double> alternating(B&& baseline, O&& ours, C&& clearOutputs, int rounds = 5) {
     double bestBase = 1e300;
     double bestOurs = 1e300;
     for (int i = 0; i < rounds; ++i) {
+        clearOutputs();
         ::sync();
         const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
         bestBase = std::min(bestBase, bestMs(baseline, 1));
         g_cpu.baseline += cpuMs(RUSAGE_CHILDREN) - childrenBefore;
+        clearOutputs();
         ::sync();
         const double selfBefore = cpuMs(RUSAGE_SELF);
         bestOurs = std::min(bestOurs, bestMs(ours, 1));
@@ -151,6 +154,12 @@ int main(int argc, char* argv[]) {
                 tools::splitFile({big, dir.filePath(QStringLiteral("ours")), 100LL << 20});
             if (r.status != tools::SplitResult::Done)
                 std::fprintf(stderr, "split failed: %s\n", qPrintable(r.error));
+        },
+        [&] {
+            for (const char* folder : {"split", "ours"}) {
+                QDir(dir.filePath(QString::fromLatin1(folder))).removeRecursively();
+                QDir(dir.path()).mkdir(QString::fromLatin1(folder));
+            }
         });
     report("split into 100 MiB volumes", splitOurs, splitBase, "split -b");
     report("  processor time of the split", g_cpu.ours, g_cpu.baseline, "split -b");
@@ -163,6 +172,10 @@ int main(int argc, char* argv[]) {
     for (const QString& v : volumes)
         catLine += QLatin1Char(' ') + quoted(v);
     catLine += QStringLiteral(" > ") + quoted(dir.filePath(QStringLiteral("cat.bin")));
+    const auto clearJoined = [&] {
+        QFile::remove(dir.filePath(QStringLiteral("cat.bin")));
+        QFile::remove(dir.filePath(QStringLiteral("joined.bin")));
+    };
     const auto [joinBase, joinOurs] =
         alternating([&] { shell(catLine); },
                     [&] {
@@ -171,7 +184,8 @@ int main(int argc, char* argv[]) {
                                               dir.filePath(QStringLiteral("ours/big.bin.crc"))});
                         if (r.status != tools::JoinResult::Done)
                             std::fprintf(stderr, "join failed: %s\n", qPrintable(r.error));
-                    });
+                    },
+                    clearJoined);
     report("join with checksum check", joinOurs, joinBase, "cat");
     report("  processor time of the join", g_cpu.ours, g_cpu.baseline, "cat");
     g_cpu = {};
@@ -179,7 +193,8 @@ int main(int argc, char* argv[]) {
         alternating([&] { shell(catLine); },
                     [&] {
                         tools::joinFiles({volumes, dir.filePath(QStringLiteral("joined.bin")), {}});
-                    });
+                    },
+                    clearJoined);
     report("join without a checksum file", plainOurs, plainBase, "cat");
     std::printf("peak memory of split and join: %ld MiB (%ld MiB before)\n", peakRssMb(), rssBefore);
     QDir(dir.filePath(QStringLiteral("split"))).removeRecursively();

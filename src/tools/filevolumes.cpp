@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr qint64 kBlock = 128 << 10;
 // What the kernel copies from file to file in one call; only kBlock of it passes through here.
 constexpr qint64 kKernelStep = 1 << 20;
+// How far the copy runs ahead before the stretch behind it is handed to the checksum.
+constexpr qint64 kCheckStretch = 8 << 20;
 
 QString joinFolder(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -33,6 +36,32 @@ struct CopyOutcome {
     int errorNumber = 0;
     qint64 copied = 0;
 };
+
+// The checksum of bytes read back from a file, or why they could not be read.
+struct ReadBack {
+    quint32 crc = 0;
+    CopyOutcome::Kind kind = CopyOutcome::Ok;
+    int errorNumber = 0;
+};
+
+ReadBack readBack(int fd, off_t position, qint64 length, quint32 crc, char* buffer, qint64 bufferSize) {
+    ReadBack result{crc};
+    qint64 read = 0;
+    while (read < length) {
+        const ssize_t n = ::pread(fd, buffer, size_t(std::min(bufferSize, length - read)), position + read);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The file shrank between the copy and the read-back: what was copied is unknown.
+            result.kind = n < 0 ? CopyOutcome::ReadFailed : CopyOutcome::ShortSource;
+            result.errorNumber = n < 0 ? errno : 0;
+            return result;
+        }
+        result.crc = crc32Update(result.crc, buffer, n);
+        read += n;
+    }
+    return result;
+}
 
 // Copies up to length bytes (all that is left when length < 0) from one descriptor to the
 // other, checksumming them on the way.
@@ -46,41 +75,80 @@ public:
                      const std::function<void(qint64)>& copiedSoFar = {}) {
         CopyOutcome outcome;
         off_t position = ::lseek(in, 0, SEEK_CUR);
+        // What the kernel copied is read back for the checksum on a second thread, a stretch
+        // behind the copy, so the two run side by side.
+        std::future<ReadBack> checking;
+        off_t unchecked = position;
+        const auto settle = [&]() {
+            if (!checking.valid())
+                return true;
+            const ReadBack done = checking.get();
+            crc = done.crc;
+            if (done.kind == CopyOutcome::Ok)
+                return true;
+            outcome.kind = done.kind;
+            outcome.errorNumber = done.errorNumber;
+            return false;
+        };
+        const auto checkUpTo = [&](off_t end) {
+            if (!settle())
+                return false;
+            if (end > unchecked) {
+                // Where no thread can be had, the read-back runs when it is waited for.
+                checking = std::async(std::launch::async | std::launch::deferred, readBack, in, unchecked,
+                                      qint64(end - unchecked), crc, m_buffer.get(), kBlock);
+                unchecked = end;
+            }
+            return true;
+        };
+
         while (length < 0 || outcome.copied < length) {
             if (cancel && cancel->load()) {
+                settle();
                 outcome.kind = CopyOutcome::Cancelled;
                 return outcome;
             }
             const qint64 step = m_kernelCopy ? kKernelStep : kBlock;
             const qint64 want = length < 0 ? step : std::min(step, length - outcome.copied);
-            qint64 got = m_kernelCopy ? kernelCopy(in, out, want, position, crc, outcome) : -1;
-            if (got == -2)
+            qint64 got = m_kernelCopy ? kernelCopy(in, out, want, outcome) : -1;
+            if (got == -2) {
+                settle();
                 return outcome;
+            }
             if (got < 0) {
+                // The buffer is the read-back's until it is done.
+                if (m_checksum && (!checkUpTo(position) || !settle()))
+                    return outcome;
                 got = bufferCopy(in, out, std::min(want, kBlock), outcome);
                 if (got < 0)
                     return outcome;
                 if (m_checksum)
                     crc = crc32Update(crc, m_buffer.get(), got);
+                unchecked = position + got;
             }
             if (got == 0) {
                 if (length >= 0)
                     outcome.kind = CopyOutcome::ShortSource;
-                return outcome;
+                break;
             }
             position += got;
             outcome.copied += got;
+            if (m_checksum && position - unchecked >= kCheckStretch && !checkUpTo(position))
+                return outcome;
             if (copiedSoFar)
                 copiedSoFar(outcome.copied);
         }
+        if (m_checksum && outcome.kind == CopyOutcome::Ok)
+            checkUpTo(position);
+        settle();
         return outcome;
     }
 
 private:
-    // The kernel copies the block from file to file (one copy, no trip through this process);
-    // the block is then read back from the page cache for the checksum. -1 when the file
-    // systems cannot do this (then blocks go through the buffer from here on), -2 on failure.
-    qint64 kernelCopy(int in, int out, qint64 want, off_t position, quint32& crc, CopyOutcome& outcome) {
+    // The kernel copies the block from file to file (one copy, no trip through this process).
+    // -1 when the file systems cannot do this (then blocks go through the buffer from here
+    // on), -2 on failure.
+    qint64 kernelCopy(int in, int out, qint64 want, CopyOutcome& outcome) {
         qint64 copied = 0;
         while (copied < want) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(want - copied), 0);
@@ -101,21 +169,6 @@ private:
             if (n == 0)
                 break;
             copied += n;
-        }
-        qint64 read = 0;
-        while (m_checksum && read < copied) {
-            const ssize_t n =
-                ::pread(in, m_buffer.get(), size_t(std::min(kBlock, copied - read)), position + read);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                // The file shrank between the copy and the read-back: what was copied is unknown.
-                outcome.kind = n < 0 ? CopyOutcome::ReadFailed : CopyOutcome::ShortSource;
-                outcome.errorNumber = n < 0 ? errno : 0;
-                return -2;
-            }
-            crc = crc32Update(crc, m_buffer.get(), n);
-            read += n;
         }
         return copied;
     }

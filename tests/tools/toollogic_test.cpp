@@ -226,6 +226,35 @@ TEST_F(ToolFiles, JoinFollowsTheListAndChecksTheChecksumBesideTheFirstVolume) {
     EXPECT_EQ(readBytes(path("p1")), "abcdefabc");
 }
 
+TEST_F(ToolFiles, ChecksumsOfVolumesLongerThanOneCheckedStretch) {
+    // The copy is checksummed a stretch of megabytes at a time beside it; every stretch must
+    // land in the checksum, in order, across volume boundaries.
+    const QByteArray source = pattern((20 << 20) + 12345);
+    writeBytes(path("big.bin"), source);
+    QDir(dir.path()).mkdir("v");
+    const SplitResult split = splitFile({path("big.bin"), path("v"), 9 << 20});
+    ASSERT_EQ(split.status, SplitResult::Done);
+    EXPECT_EQ(split.crc, crc32Of(source));
+    const QStringList volumes = {path("v/big.bin.000"), path("v/big.bin.001"), path("v/big.bin.002")};
+    JoinResult joined = joinFiles({volumes, path("joined.bin"), path("v/big.bin.crc")});
+    EXPECT_EQ(joined.status, JoinResult::Done);
+    EXPECT_EQ(joined.crc, crc32Of(source));
+    EXPECT_EQ(readBytes(path("joined.bin")), source);
+
+    // One flipped bit far inside the second volume is found.
+    QFile volume(volumes[1]);
+    ASSERT_TRUE(volume.open(QIODevice::ReadWrite));
+    volume.seek(5 << 20);
+    char byte = 0;
+    volume.getChar(&byte);
+    volume.seek(5 << 20);
+    volume.putChar(char(byte ^ 0x10));
+    volume.close();
+    joined = joinFiles({volumes, path("bad.bin"), path("v/big.bin.crc")});
+    EXPECT_EQ(joined.status, JoinResult::Mismatch);
+    EXPECT_FALSE(QFile::exists(path("bad.bin")));
+}
+
 TEST(JoinCommand, QuotesEverySourceAndTheTarget) {
     EXPECT_EQ(joinCommandLine({"/a b/x.000", "/a b/x.001", "/c"}, "/d/x y"),
               "Copy /b \"/a b/x.000\" + \"/a b/x.001\" + \"/c\" \"/d/x y\"");
