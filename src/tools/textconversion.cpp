@@ -292,10 +292,9 @@ QString TextLines::text(qsizetype row) const {
 bool TextLines::convertRow(size_t row, const CharacterMap& map) {
     QByteArray& line = m_lines[row];
     if (m_encoding.utf8) {
-        QByteArray out;
-        if (!map.convertUtf8(line, out))
+        if (!map.convertUtf8(line, m_scratch))
             return false;
-        line = out;
+        line = QByteArray(m_scratch.constData(), m_scratch.size());
         return true;
     }
     const QString text = decodeKeepingBytes(line, m_encoding.codePage);

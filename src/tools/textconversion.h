@@ -80,6 +80,7 @@ private:
     std::vector<QByteArray> m_lines;
     DocumentEncoding m_encoding;
     bool m_byteOrderMark = false;
+    QByteArray m_scratch; // room for a converted line before it is copied at its own size
 };
 
 } // namespace pw::tools
