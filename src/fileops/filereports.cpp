@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <future>
 
 namespace pw::fileops {
 
@@ -197,11 +198,28 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
     file.line(QStringLiteral("文件夹 ") + context.folder + QStringLiteral(" 的文件信息"));
     const QString hyphens(30, QLatin1Char('-'));
     DateTimeTexts dates(context.locale);
+    // The facts of the next files are read on a second thread while these are written.
+    using Batch = std::vector<std::optional<platform::FileFacts>>;
+    constexpr size_t kBatch = 256;
+    const auto readBatch = [&source, &context, &names](size_t from) {
+        Batch batch;
+        for (size_t i = from; i < std::min(names.size(), from + kBatch); ++i)
+            batch.push_back(source.facts(context.folder, names[i]));
+        return batch;
+    };
+    std::future<Batch> nextBatch = std::async(std::launch::async | std::launch::deferred, readBatch, 0);
+    Batch batch;
     // Each file's block is put together in one text and encoded in one go.
     QString block;
-    for (const QString& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i % kBatch == 0) {
+            batch = nextBatch.get();
+            if (i + kBatch < names.size())
+                nextBatch = std::async(std::launch::async | std::launch::deferred, readBatch, i + kBatch);
+        }
+        const QString& name = names[i];
         const QString path = pathInFolder(context.folder, name);
-        const std::optional<platform::FileFacts> facts = source.facts(context.folder, name);
+        const std::optional<platform::FileFacts>& facts = batch[i % kBatch];
         block.truncate(0);
         block += kCrLf;
         block += hyphens;

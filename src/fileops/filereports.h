@@ -54,7 +54,8 @@ public:
     ReportFacts(const ReportFacts&) = delete;
     ReportFacts& operator=(const ReportFacts&) = delete;
 
-    // The facts of the file `name` of the folder, its attributes among them.
+    // The facts of the file `name` of the folder, its attributes among them. A report asks
+    // from one thread at a time, which need not be its own.
     virtual std::optional<platform::FileFacts> facts(const QString& folder, const QString& name) const;
 
 private:
