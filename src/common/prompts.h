@@ -41,6 +41,12 @@ public:
                                          const QString& initial = QString(), bool hideTyping = false) = 0;
     // Empty text when the user cancels.
     virtual QString openFileName(const FileDialogRequest& request) = 0;
+    // Several existing files in the order the dialog gives them; empty when the user cancels.
+    // A stand-in that offers one file at a time answers with that one.
+    virtual QStringList openFileNames(const FileDialogRequest& request) {
+        const QString path = openFileName(request);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
     virtual QString saveFileName(const FileDialogRequest& request) = 0;
     virtual QString chooseFolder(const QString& title) = 0;
     // Clears the clipboard and puts the text on it.

@@ -11,16 +11,23 @@ MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text
     return messageAnswers.isEmpty() ? common::firstAnswer(buttons) : messageAnswers.takeFirst();
 }
 
-std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt, const QString& initial,
-                                              bool hideTyping) {
-    shown.append({ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel, hideTyping,
-                  initial});
+std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt,
+                                              const QString& initial, bool hideTyping) {
+    shown.append({ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel,
+                  hideTyping, initial});
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.takeFirst();
 }
 
 QString ScriptedPrompts::openFileName(const core::FileDialogRequest& request) {
     shown.append({ShownPrompt::OpenFile, request.title, request.filter});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+QStringList ScriptedPrompts::openFileNames(const core::FileDialogRequest& request) {
+    if (fileListAnswers.isEmpty())
+        return UserPrompts::openFileNames(request);
+    shown.append({ShownPrompt::OpenFile, request.title, request.filter});
+    return fileListAnswers.takeFirst();
 }
 
 QString ScriptedPrompts::saveFileName(const core::FileDialogRequest& request) {

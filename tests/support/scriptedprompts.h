@@ -28,6 +28,9 @@ public:
     QList<core::MessageAnswer> messageAnswers;
     QList<std::optional<QString>> inputAnswers;
     QStringList fileAnswers;
+    // Answers of dialogs that take several files; when none is left, such a dialog takes
+    // one answer of fileAnswers.
+    QList<QStringList> fileListAnswers;
     QStringList folderAnswers;
     QString clipboard;
 
@@ -36,6 +39,7 @@ public:
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
                                  bool hideTyping) override;
     QString openFileName(const core::FileDialogRequest& request) override;
+    QStringList openFileNames(const core::FileDialogRequest& request) override;
     QString saveFileName(const core::FileDialogRequest& request) override;
     QString chooseFolder(const QString& title) override;
     void setClipboardText(const QString& text) override { clipboard = text; }

@@ -396,3 +396,16 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     EXPECT_EQ(QImage(inWork("out"), "BMP").pixel(2, 2), qRgb(10, 200, 30));
     EXPECT_EQ(logMessages(session.log().fileLogPath()).last(), QStringLiteral("完成 图片格式转换"));
 }
+
+TEST_F(FileToolWindowTest, AddTakesEveryFileTheDialogGivesInItsOrder) {
+    tools::ControlFilesWindow tool(prompts, shell, fileSystem, environment(false),
+                                   {QStringLiteral("/x/a.dll")});
+    prompts.fileListAnswers << QStringList{QStringLiteral("/y/c.ocx"), QStringLiteral("/y/b.dll")}
+                            << QStringList{};
+    child<QPushButton>(tool, "cmdAdd")->click();
+    child<QPushButton>(tool, "cmdAdd")->click(); // cancelled
+    EXPECT_EQ(rows(child<QListWidget>(tool, "lst")), (QStringList{"/x/a.dll", "/y/c.ocx", "/y/b.dll"}));
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.first().title, QStringLiteral("添加文件"));
+    EXPECT_EQ(prompts.shown.first().text, QStringLiteral("*.dll;*.ocx;*.cpl|*.dll;*.ocx;*.cpl"));
+}

@@ -310,9 +310,16 @@ TEST_F(ToolWindows, JoinOfSplitVolumesChecksTheirChecksum) {
     QDialog* join = open("mnuToolsFileAdd", "frmFileAdd");
     ASSERT_NE(join, nullptr);
     child<QListWidget>(join, "lst")->clear();
-    prompts.fileAnswers << base + ".000" << base + ".001" << base + ".002" << dir.filePath("joined.avi");
+    // A cancelled dialog adds nothing; one dialog may add several files, in its order.
+    prompts.fileListAnswers << QStringList{} << QStringList{base + ".000", base + ".001"};
+    prompts.fileAnswers << base + ".002" << dir.filePath("joined.avi");
     for (int i = 0; i < 3; ++i)
         click(join, "cmdAddFile");
+    auto* lst = child<QListWidget>(join, "lst");
+    ASSERT_EQ(lst->count(), 3);
+    EXPECT_EQ(lst->item(0)->text(), base + ".000");
+    EXPECT_EQ(lst->item(1)->text(), base + ".001");
+    EXPECT_EQ(lst->item(2)->text(), base + ".002");
     click(join, "cmdStart");
     EXPECT_EQ(lastMessage().text, "合并成功!\r\n已生成文件" + dir.filePath("joined.avi") +
                                       "\r\n已按校验文件" + base + ".crc核对,文件完整.");

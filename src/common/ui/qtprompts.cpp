@@ -189,6 +189,20 @@ QString QtPrompts::openFileName(const FileDialogRequest& request) {
     return path;
 }
 
+QStringList QtPrompts::openFileNames(const FileDialogRequest& request) {
+    QWidget* parent = dialogParent();
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
+    followOwnersLayer(dialog, parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(dialogNameFilters(request.filter));
+    QStringList paths;
+    if (execGuarded(dialog) == QDialog::Accepted)
+        paths = dialog->selectedFiles();
+    delete dialog;
+    return paths;
+}
+
 QString QtPrompts::saveFileName(const FileDialogRequest& request) {
     QWidget* parent = dialogParent();
     QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);

@@ -22,6 +22,7 @@ public:
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
                                  bool hideTyping) override;
     QString openFileName(const FileDialogRequest& request) override;
+    QStringList openFileNames(const FileDialogRequest& request) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString chooseFolder(const QString& title) override;
     void setClipboardText(const QString& text) override;

@@ -95,9 +95,7 @@ void ControlFilesWindow::addFile() {
     common::FileDialogRequest request;
     request.title = QStringLiteral("添加文件");
     request.filter = QStringLiteral("*.dll;*.ocx;*.cpl|*.dll;*.ocx;*.cpl");
-    const QString path = m_prompts.openFileName(request);
-    if (!path.isEmpty())
-        m_lst->addItem(path);
+    m_lst->addItems(m_prompts.openFileNames(request));
 }
 
 void ControlFilesWindow::deleteSelected() {

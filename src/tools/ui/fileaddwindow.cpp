@@ -113,9 +113,9 @@ void FileAddWindow::reject() {
 }
 
 void FileAddWindow::addFile() {
-    const QString path =
-        m_main.prompts().openFileName(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
-    if (!path.isEmpty())
+    const QStringList paths =
+        m_main.prompts().openFileNames(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
+    for (const QString& path : paths)
         m_lst->addItem(undoubleAfterRoot(path));
 }
 
