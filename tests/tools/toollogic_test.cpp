@@ -255,6 +255,30 @@ TEST_F(ToolFiles, ChecksumsOfVolumesLongerThanOneCheckedStretch) {
     EXPECT_FALSE(QFile::exists(path("bad.bin")));
 }
 
+TEST_F(ToolFiles, CancelledSplitsAndJoinsLeaveNoHalfFile) {
+    // Large enough that the copy is still running, with its checksum behind it, when the
+    // cancel comes.
+    const QByteArray source = pattern(24 << 20);
+    writeBytes(path("src"), source);
+    QDir(dir.path()).mkdir("out");
+    std::atomic_bool cancel = false;
+    const SplitResult split = splitFile(
+        {path("src"), path("out"), 10 << 20}, [&](const SplitProgress& p) { cancel = p.volume == 1; },
+        &cancel);
+    EXPECT_EQ(split.status, SplitResult::Cancelled);
+    EXPECT_EQ(split.volumesWritten, 1);
+    // The finished volume stays; the one being written, the script and the checksum do not.
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"src.000"});
+    EXPECT_EQ(readBytes(path("src")), source);
+
+    cancel = false;
+    const JoinResult joined = joinFiles(
+        {{path("src"), path("src")}, path("joined"), {}},
+        [&](const JoinProgress& p) { cancel = p.done > (34 << 20); }, &cancel);
+    EXPECT_EQ(joined.status, JoinResult::Cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"src"});
+}
+
 TEST(JoinCommand, QuotesEverySourceAndTheTarget) {
     EXPECT_EQ(joinCommandLine({"/a b/x.000", "/a b/x.001", "/c"}, "/d/x y"),
               "Copy /b \"/a b/x.000\" + \"/a b/x.001\" + \"/c\" \"/d/x y\"");
