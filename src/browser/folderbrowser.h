@@ -72,6 +72,8 @@ public:
     // The current entry: the row last clicked or last selected by a command; -1 for none.
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
+    // Has the followers of the current entry (information panel, preview) look at it again.
+    void refreshCurrent() { emit currentChanged(); }
     QString currentName() const;
     QString currentFilePath() const;
     QString pathOf(int row) const;

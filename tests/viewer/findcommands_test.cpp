@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,19 @@ TEST_F(FindCommandsTest, FindBoxSelectsWithAndWithoutLetterCaseAndKeepsItsHistor
     EXPECT_EQ(selected(), QStringList{"readme.txt"});
     EXPECT_EQ(session.fileFindList().stringList(), (QStringList{"READ", "", "me.t"}));
     EXPECT_EQ(findBox->currentText(), QStringLiteral("me.t"));
+}
+
+TEST_F(FindCommandsTest, EveryKeyInTheFindBoxShowsTheCurrentEntryAnew) {
+    QSignalSpy refreshed(&window->browser(), &browser::FolderBrowser::currentChanged);
+    QTest::keyClick(findBox->lineEdit(), Qt::Key_R);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(findBox->currentText(), QStringLiteral("r")) << "the key still reaches the box";
+    QTest::keyClicks(findBox->lineEdit(), QStringLiteral("ead"));
+    QTest::keyClick(findBox->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_GE(refreshed.count(), 2);
+    EXPECT_EQ(selected(), (QStringList{"readme.txt", "Thread.cs"}));
 }
 
 TEST_F(FindCommandsTest, FindByInputLeavesTheHistoryAndDoesNothingInAnEmptyFolder) {

@@ -15,6 +15,9 @@ namespace pw::viewer {
 
 FindCommands::FindCommands(browser::MainWindow& window) : QObject(&window), m_window(window) {
     runScanWindow = [](FileScanWindow& dialog) { dialog.exec(); };
+    m_refreshCurrent.setSingleShot(true);
+    m_refreshCurrent.setInterval(0);
+    connect(&m_refreshCurrent, &QTimer::timeout, this, [this] { m_window.browser().refreshCurrent(); });
 }
 
 FindCommands* installFindCommands(browser::MainWindow& window) {
@@ -41,6 +44,7 @@ bool FindCommands::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && m_cbFileFind &&
         (watched == m_cbFileFind || watched == m_cbFileFind->lineEdit())) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        m_refreshCurrent.start();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             findFromBox();
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -43,6 +44,9 @@ private:
 
     browser::MainWindow& m_window;
     QComboBox* m_cbFileFind = nullptr;
+    // After each key in the find box the current entry is shown anew; keys that arrive
+    // together (a held key) share one refresh.
+    QTimer m_refreshCurrent;
 };
 
 // Wires the find box, binds the find commands and runs the scan on every folder change.
