@@ -175,32 +175,27 @@ std::optional<QString> QtPrompts::input(const QString& title, const QString& pro
     return answer;
 }
 
-QString QtPrompts::openFileName(const FileDialogRequest& request) {
+QStringList QtPrompts::openFiles(const FileDialogRequest& request, bool several) {
     QWidget* parent = dialogParent();
     QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
     followOwnersLayer(dialog, parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters(dialogNameFilters(request.filter));
-    QString path;
-    if (execGuarded(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        path = dialog->selectedFiles().constFirst();
-    delete dialog;
-    return path;
-}
-
-QStringList QtPrompts::openFileNames(const FileDialogRequest& request) {
-    QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
-    followOwnersLayer(dialog, parent);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(dialogNameFilters(request.filter));
     QStringList paths;
     if (execGuarded(dialog) == QDialog::Accepted)
         paths = dialog->selectedFiles();
     delete dialog;
     return paths;
+}
+
+QString QtPrompts::openFileName(const FileDialogRequest& request) {
+    const QStringList paths = openFiles(request, false);
+    return paths.isEmpty() ? QString() : paths.constFirst();
+}
+
+QStringList QtPrompts::openFileNames(const FileDialogRequest& request) {
+    return openFiles(request, true);
 }
 
 QString QtPrompts::saveFileName(const FileDialogRequest& request) {

@@ -31,6 +31,8 @@ public:
     QWidget* dialogParent() const;
 
 private:
+    QStringList openFiles(const FileDialogRequest& request, bool several);
+
     QPointer<QWidget> m_owner;
 };
 
