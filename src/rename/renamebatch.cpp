@@ -79,10 +79,13 @@ Preview previewRenames(const NameExpander& expander, const QString& folder, cons
             names.insert(entry.name);
         return names;
     };
-    // Below this a thread costs more than the folder takes to read.
+    // Below this a thread costs more than the folder takes to read; where no thread can be
+    // had, the folder is read when its names are needed.
     constexpr qsizetype kRowsWorthAThread = 2000;
-    std::future<QSet<QString>> folderNames = std::async(
-        currentNames.size() >= kRowsWorthAThread ? std::launch::async : std::launch::deferred, readNames);
+    const std::launch when = currentNames.size() >= kRowsWorthAThread
+                                 ? std::launch::async | std::launch::deferred
+                                 : std::launch::deferred;
+    std::future<QSet<QString>> folderNames = std::async(when, readNames);
     Preview preview;
     preview.newNames = expander.expandAll(folder, currentNames);
     preview.marks = checkNewNames(currentNames, preview.newNames, folderNames.get());
