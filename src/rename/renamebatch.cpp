@@ -26,13 +26,16 @@ NameProblem nameProblem(const QString& newName) {
 }
 
 std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
-                                       const QSet<QString>& existingNames) {
+                                       const QSet<QString>& existingNames, bool ignoreLetterCase) {
+    const auto key = [ignoreLetterCase](const QString& name) {
+        return ignoreLetterCase ? name.toCaseFolded() : name;
+    };
     const qsizetype count = newNames.size();
     std::vector<PreviewMark> marks(static_cast<size_t>(count));
     QHash<QString, int> holder; // current name -> row
     holder.reserve(currentNames.size());
     for (qsizetype i = 0; i < currentNames.size(); ++i)
-        holder.insert(currentNames.at(i), int(i));
+        holder.insert(key(currentNames.at(i)), int(i));
     QHash<QString, int> firstWithName;
     firstWithName.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
@@ -40,9 +43,10 @@ std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QS
         marks[size_t(i)].problem = nameProblem(name);
         if (marks[size_t(i)].problem != NameProblem::None)
             continue;
-        const auto it = firstWithName.constFind(name);
+        const QString nameKey = key(name);
+        const auto it = firstWithName.constFind(nameKey);
         if (it == firstWithName.cend()) {
-            firstWithName.insert(name, int(i));
+            firstWithName.insert(nameKey, int(i));
         } else {
             marks[size_t(i)] = {NameProblem::SameAsOtherRow, it.value()};
             PreviewMark& first = marks[size_t(it.value())];
@@ -50,20 +54,25 @@ std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QS
                 first = {NameProblem::SameAsOtherRow, int(i)};
         }
     }
+    // A row keeps its place when its new name is its own (where case is ignored, one that
+    // differs in case only is still its own).
+    const auto keepsItsName = [&](qsizetype row) {
+        return key(newNames.at(row)) == key(currentNames.at(row));
+    };
     for (qsizetype i = 0; i < count; ++i) {
         PreviewMark& mark = marks[size_t(i)];
-        const QString& name = newNames.at(i);
-        if (mark.problem != NameProblem::None || i >= currentNames.size() || name == currentNames.at(i))
+        if (mark.problem != NameProblem::None || i >= currentNames.size() || keepsItsName(i))
             continue;
-        const auto h = holder.constFind(name);
+        const QString nameKey = key(newNames.at(i));
+        const auto h = holder.constFind(nameKey);
         if (h != holder.cend()) {
             // A row of the batch holds the name: fine if it moves away, not if it stays.
             const int other = h.value();
-            const bool stays = other >= count || newNames.at(other) == currentNames.at(other) ||
-                               nameProblem(newNames.at(other)) != NameProblem::None;
+            const bool stays =
+                other >= count || keepsItsName(other) || nameProblem(newNames.at(other)) != NameProblem::None;
             if (stays)
                 mark = {NameProblem::ExistingFile, other};
-        } else if (existingNames.contains(name)) {
+        } else if (existingNames.contains(nameKey)) {
             mark = {NameProblem::ExistingFile, -1};
         }
     }
@@ -71,13 +80,18 @@ std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QS
 }
 
 Preview previewRenames(const NameExpander& expander, const QString& folder, const QStringList& currentNames) {
+    struct FolderNames {
+        QSet<QString> names; // case-folded where the folder ignores case
+        bool ignoreLetterCase = false;
+    };
     const auto readNames = [folder] {
-        QSet<QString> names;
+        FolderNames result;
         const platform::FolderListing listing = platform::listFolder(folder, true);
-        names.reserve(qsizetype(listing.entries.size()));
+        result.ignoreLetterCase = listing.ignoresLetterCase;
+        result.names.reserve(qsizetype(listing.entries.size()));
         for (const platform::FolderEntry& entry : listing.entries)
-            names.insert(entry.name);
-        return names;
+            result.names.insert(result.ignoreLetterCase ? entry.name.toCaseFolded() : entry.name);
+        return result;
     };
     // Below this a thread costs more than the folder takes to read; where no thread can be
     // had, the folder is read when its names are needed.
@@ -85,10 +99,11 @@ Preview previewRenames(const NameExpander& expander, const QString& folder, cons
     const std::launch when = currentNames.size() >= kRowsWorthAThread
                                  ? std::launch::async | std::launch::deferred
                                  : std::launch::deferred;
-    std::future<QSet<QString>> folderNames = std::async(when, readNames);
+    std::future<FolderNames> folderNames = std::async(when, readNames);
     Preview preview;
     preview.newNames = expander.expandAll(folder, currentNames);
-    preview.marks = checkNewNames(currentNames, preview.newNames, folderNames.get());
+    const FolderNames existing = folderNames.get();
+    preview.marks = checkNewNames(currentNames, preview.newNames, existing.names, existing.ignoreLetterCase);
     return preview;
 }
 

@@ -36,8 +36,10 @@ NameProblem nameProblem(const QString& newName);
 
 // Marks, before anything is renamed, the rows that would fail. existingNames are the names
 // present in the folder; a name held by a row that is itself renamed away does not count.
+// In a folder that ignores letter case, names are compared that way, and existingNames
+// must hold the names case-folded.
 std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
-                                       const QSet<QString>& existingNames);
+                                       const QSet<QString>& existingNames, bool ignoreLetterCase = false);
 
 class NameExpander;
 

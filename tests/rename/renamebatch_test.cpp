@@ -1,6 +1,8 @@
 // Renaming a batch on a real folder: chains, cycles, clashes, bad names, and no file lost
 // whichever rename fails.
+#include "core/platform/filesystem.h"
 #include "rename/renamebatch.h"
+#include "rename/renamerules.h"
 #include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
 
@@ -204,3 +206,46 @@ TEST(PreviewMarks, ClashesBadNamesAndNamesThatAreFreedByTheBatch) {
 }
 
 } // namespace
+
+TEST(PreviewMarks, WhereLetterCaseIsIgnoredNamesClashInAnyCase) {
+    const QStringList current{"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    const QStringList next{"A.JPG", "Other.jpg", "x.jpg", "X.JPG"};
+    const QSet<QString> existing{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "other.jpg"};
+    struct Case {
+        bool ignoreCase;
+        NameProblem expected[4];
+    };
+    const Case cases[] = {
+        // A change of case only is the row's own name; the others clash with a file or a row.
+        {true,
+         {NameProblem::None, NameProblem::ExistingFile, NameProblem::SameAsOtherRow,
+          NameProblem::SameAsOtherRow}},
+        {false, {NameProblem::None, NameProblem::None, NameProblem::None, NameProblem::None}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<PreviewMark> marks = checkNewNames(current, next, existing, c.ignoreCase);
+        for (size_t i = 0; i < marks.size(); ++i)
+            EXPECT_EQ(int(marks[i].problem), int(c.expected[i])) << c.ignoreCase << " row " << i;
+    }
+}
+
+TEST(PreviewMarks, ThePreviewReadsTheFolderAsItIsNow) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.txt", "b.txt", "A.TXT", "taken.txt"})
+        writeBytes(dir.filePath(QString::fromLatin1(name)), "x");
+    RuleSet rules;
+    rules.nameRule = QStringLiteral("[N]");
+    rules.extensionRule = QStringLiteral("TXT");
+    // This volume tells case apart: a.txt may become a.TXT, but A.TXT is taken.
+    const NameExpander expander(rules, platform::systemFileSystem(), nullptr);
+    Preview preview = previewRenames(expander, dir.path(), {"a.txt", "b.txt"});
+    EXPECT_EQ(preview.newNames, (QStringList{"a.TXT", "b.TXT"}));
+    EXPECT_EQ(int(preview.marks[0].problem), int(NameProblem::None));
+
+    rules.caseMode = CaseMode::Upper;
+    preview = previewRenames(NameExpander(rules, platform::systemFileSystem(), nullptr), dir.path(),
+                             {"a.txt", "taken.txt"});
+    EXPECT_EQ(preview.newNames, (QStringList{"A.TXT", "TAKEN.TXT"}));
+    EXPECT_EQ(int(preview.marks[0].problem), int(NameProblem::ExistingFile));
+    EXPECT_EQ(int(preview.marks[1].problem), int(NameProblem::None));
+}

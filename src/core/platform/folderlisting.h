@@ -16,6 +16,9 @@ struct FolderListing {
     std::vector<FolderEntry> entries; // in the order the system returns them
     bool ok = false;
     QString error; // the system's reason when the folder could not be read
+    // Names that differ only in letter case name one file here: FAT and exFAT volumes, SMB
+    // shares, and folders with case folding turned on.
+    bool ignoresLetterCase = false;
 };
 
 // Reads a folder in one pass. Entries that count as hidden (a name starting with "." or

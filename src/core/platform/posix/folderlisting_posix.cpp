@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
@@ -45,6 +46,23 @@ bool isFatVolume(int dirFd) {
     return ::fstatfs(dirFd, &info) == 0 && info.f_type == MSDOS_SUPER_MAGIC;
 }
 
+bool ignoresLetterCase(int dirFd) {
+    struct statfs info {};
+    if (::fstatfs(dirFd, &info) == 0) {
+        switch (static_cast<unsigned long>(info.f_type)) {
+        case MSDOS_SUPER_MAGIC:
+        case EXFAT_SUPER_MAGIC:
+        case CIFS_SUPER_MAGIC:
+        case SMB2_SUPER_MAGIC:
+            return true;
+        default:
+            break;
+        }
+    }
+    int flags = 0;
+    return ::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
+}
+
 // The hidden bit kept beside the name: user.DOSATTRIB ("0x22") or the FAT attribute byte.
 bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, bool fat) {
     if (fat) {
@@ -52,7 +70,8 @@ bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, b
         if (fd < 0)
             return false;
         __u32 attributes = 0;
-        const bool hidden = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 && (attributes & ATTR_HIDDEN);
+        const bool hidden =
+            ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 && (attributes & ATTR_HIDDEN);
         ::close(fd);
         return hidden;
     }
@@ -82,6 +101,7 @@ FolderListing listFolder(const QString& path, bool includeHidden) {
         return listing;
     }
     const bool fat = !includeHidden && isFatVolume(dirFd);
+    listing.ignoresLetterCase = ignoresLetterCase(dirFd);
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
