@@ -90,8 +90,6 @@ enum class SpecialFolder {
     ApplicationData,
 };
 
-class FileSystem;
-
 // Reads the facts of many entries of one folder. A reader of the real file system looks the
 // folder up once, so each entry costs the look-up of its own name instead of a walk down the
 // whole path, and asks once what kind of volume holds it.
