@@ -389,10 +389,21 @@ public:
         if (!refusesHardLinks(errno))
             return errno;
         // No hard links either: claim the name with an empty file of our own, then put the
-        // file over that.
+        // file over that, but only while the name still holds that empty file: one that
+        // another program put there meanwhile is not ours to replace.
         FileDescriptor claim(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!claim.valid())
             return errno;
+        struct stat claimed {};
+        struct stat named {};
+        if (::fstat(claim.get(), &claimed) != 0) {
+            const int err = errno;
+            ::unlink(to.constData());
+            return err;
+        }
+        if (::lstat(to.constData(), &named) != 0 || named.st_dev != claimed.st_dev ||
+            named.st_ino != claimed.st_ino || named.st_size != 0)
+            return EEXIST;
         claim.reset();
         if (rename(from, to, 0) != 0) {
             const int err = errno;
