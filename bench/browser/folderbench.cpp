@@ -4,6 +4,7 @@
 #include "browser/folderbrowser.h"
 #include "browser/ui/filelistview.h"
 #include "core/logwriter.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,39 +18,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace {
-
-template <typename F> double bestMs(F&& f, int rounds = 5) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-// The baseline: what any file manager must at least do to learn a folder's files.
-int rawWalk(const QByteArray& folder) {
-    DIR* dir = opendir(folder.constData());
-    int files = 0;
-    while (dirent* entry = readdir(dir)) {
-        struct stat info {};
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ++files;
-    }
-    closedir(dir);
-    return files;
-}
-
-} // namespace
+using pw::bench::bestMs;
+using pw::bench::peakRssMb;
+using pw::bench::rawWalk;
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -61,7 +32,9 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder);
     const char* types[] = {"txt", "jpg", "mp3", "doc", "tmp"};
     for (int i = 0; i < count; ++i) {
-        QFile file(folder + QStringLiteral("/文件_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(types[i % 5])));
+        QFile file(
+            folder +
+            QStringLiteral("/文件_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(types[i % 5])));
         file.open(QIODevice::WriteOnly);
     }
     const long rssBefore = peakRssMb();
@@ -90,8 +63,9 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents();
         openOnlyMs = std::min(openOnlyMs, t.nsecsElapsed() / 1e6);
     }
-    std::printf("open folder of %d files: %.1f ms, raw readdir+stat %.1f ms, ratio %.2f (%s)\n", count, openOnlyMs,
-                rawMs, openOnlyMs / rawMs, browser.files().count() == rawFiles && browser.currentRow() == 0 ? "ok" : "MISMATCH");
+    std::printf("open folder of %d files: %.1f ms, raw readdir+stat %.1f ms, ratio %.2f (%s)\n", count,
+                openOnlyMs, rawMs, openOnlyMs / rawMs,
+                browser.files().count() == rawFiles && browser.currentRow() == 0 ? "ok" : "MISMATCH");
     std::printf("per entry: %.2f us\n", openOnlyMs * 1000.0 / count);
 
     const auto command = [&](const char* name, auto&& run) {

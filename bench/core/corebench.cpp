@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/listfiles.h"
 #include "core/platform/filesystem.h"
+#include "support/benchsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,20 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace {
-
-template <typename F> double bestMs(F&& f, int rounds = 5) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-} // namespace
+using pw::bench::bestMs;
 
 int main() {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));

@@ -6,6 +6,7 @@
 #include "core/progressbox.h"
 #include "core/prompts.h"
 #include "fileops/filecommands.h"
+#include "support/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,13 +22,9 @@
 
 using namespace pw;
 
-namespace {
+using pw::bench::peakRssMb;
 
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
+namespace {
 
 class SilentBox : public core::ProgressBox {
 public:

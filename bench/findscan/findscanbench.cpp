@@ -3,6 +3,7 @@
 //   findscan_bench [FILES]
 #include "browser/filelistmodel.h"
 #include "core/platform/folderlisting.h"
+#include "support/benchsupport.h"
 #include "viewer/filefind.h"
 
 #include <QCoreApplication>
@@ -17,32 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-template <typename F> double bestMs(F&& f, int rounds = 5) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-int rawWalk(const QByteArray& folder) {
-    DIR* dir = opendir(folder.constData());
-    int files = 0;
-    while (dirent* entry = readdir(dir)) {
-        struct stat info {};
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ++files;
-    }
-    closedir(dir);
-    return files;
-}
-
-} // namespace
+using pw::bench::bestMs;
+using pw::bench::rawWalk;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "core/appsession.h"
 #include "core/mainwindowaccess.h"
 #include "prefs/ui/optionswindow.h"
+#include "support/benchsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,18 +16,9 @@
 
 #include <cstdio>
 
-namespace {
+using pw::bench::bestMs;
 
-template <typename F> double bestMs(F&& f, int rounds = 3) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+namespace {
 
 // Picks the file and answers every message with OK.
 class FilePrompts : public pw::core::UserPrompts {

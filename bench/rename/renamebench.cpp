@@ -5,6 +5,7 @@
 #include "core/platform/filesystem.h"
 #include "rename/renamebatch.h"
 #include "rename/renamerules.h"
+#include "support/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,28 +20,10 @@
 
 using namespace pw;
 
+using pw::bench::bestMs;
+using pw::bench::pairedBestMs;
+
 namespace {
-
-template <typename F> double bestMs(F&& f, int rounds = 5) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-// The best of each, measured in turns so that a busy machine slows both alike.
-template <typename A, typename B> std::pair<double, double> pairedBestMs(A&& a, B&& b, int rounds = 7) {
-    double bestA = 1e300, bestB = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        bestA = std::min(bestA, bestMs(a, 1));
-        bestB = std::min(bestB, bestMs(b, 1));
-    }
-    return {bestA, bestB};
-}
 
 QStringList makeFiles(const QString& folder, int count) {
     QDir().mkpath(folder);

@@ -3,6 +3,7 @@
 //   reports_bench [FILES]
 #include "core/platform/filesystem.h"
 #include "fileops/filereports.h"
+#include "support/benchsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,20 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-template <typename F> double bestMs(F&& f, int rounds = 3) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-} // namespace
+using pw::bench::bestMs;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

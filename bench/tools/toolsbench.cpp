@@ -2,6 +2,7 @@
 // 50 MB, one-million-line file against iconv(1), each as a ratio measured in the same run.
 //   tools_bench [MIB]   (the size of the file to split, 1024 by default)
 #include "core/platform/posix/posixfilesystem.h"
+#include "support/benchsupport.h"
 #include "tools/filevolumes.h"
 #include "tools/htmltools.h"
 #include "tools/textconversion.h"
@@ -20,18 +21,10 @@
 
 using namespace pw;
 
-namespace {
+using pw::bench::bestMs;
+using pw::bench::peakRssMb;
 
-template <typename F> double bestMs(F&& f, int rounds = 3) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+namespace {
 
 double cpuMs(int who) {
     rusage usage{};
@@ -68,12 +61,6 @@ std::pair<double, double> alternating(B&& baseline, O&& ours, C&& clearOutputs, 
         g_cpu.ours += cpuMs(RUSAGE_SELF) - selfBefore;
     }
     return {bestBase, bestOurs};
-}
-
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 // Runs a shell line (the baselines need redirection); the shell's own start is noise next

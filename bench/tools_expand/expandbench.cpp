@@ -2,6 +2,7 @@
 // the same files in the same run (skipped when those are not installed).
 //   tools_expand_bench [MEGABYTES]
 #include "compressedfixtures.h"
+#include "support/benchsupport.h"
 #include "tools/fileexpansion.h"
 
 #include <QDir>
@@ -20,18 +21,9 @@
 
 extern char** environ;
 
-namespace {
+using pw::bench::bestMs;
 
-template <typename F> double bestMs(F&& f, int rounds = 3) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+namespace {
 
 // Runs a program with its standard input and output redirected; false when it failed.
 bool run(const QStringList& command, const QString& in = {}, const QString& out = {}) {

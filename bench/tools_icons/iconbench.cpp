@@ -4,6 +4,7 @@
 #include "core/progressbox.h"
 #include "core/prompts.h"
 #include "iconfixtures.h"
+#include "support/benchsupport.h"
 #include "tools/ui/geticonwindow.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+using pw::bench::bestMs;
 
 namespace {
 
@@ -37,17 +40,6 @@ public:
     void close() override {}
     bool isShown() const override { return false; }
 };
-
-template <typename F> double bestMs(F&& f, int rounds = 5) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 } // namespace
 
