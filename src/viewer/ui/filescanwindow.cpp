@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace pw::viewer {
 
 using common::MessageAnswer;
@@ -45,17 +47,17 @@ FileScanWindow::FileScanWindow(const ScanWindowServices& services, QString folde
     frame->setObjectName(QStringLiteral("fraSelected"));
     auto* buttons = new QGridLayout(frame);
     const auto button = [&](const char* name, const char* text, int row, int column,
-                            void (FileScanWindow::*slot)()) {
+                            const std::function<void()>& slot) {
         auto* b = new QPushButton(QString::fromUtf8(text), frame);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         buttons->addWidget(b, row, column);
         connect(b, &QPushButton::clicked, this, slot);
     };
-    button("cmdDelete", "删除(&D)", 0, 0, &FileScanWindow::deleteChecked);
-    button("cmdCopy", "复制(&D)", 0, 1, &FileScanWindow::copyChecked);
-    button("cmdMove", "移动(&D)", 0, 2, &FileScanWindow::moveChecked);
-    button("cmdRun", "运行(&R)", 1, 0, &FileScanWindow::runChecked);
+    button("cmdDelete", "删除(&D)", 0, 0, [this] { deleteChecked(); });
+    button("cmdCopy", "复制(&D)", 0, 1, [this] { transferChecked(false); });
+    button("cmdMove", "移动(&D)", 0, 2, [this] { transferChecked(true); });
+    button("cmdRun", "运行(&R)", 1, 0, [this] { runChecked(); });
     auto* open = new QPushButton(QStringLiteral("打开所在文件夹(&F)"), frame);
     open->setObjectName(QStringLiteral("cmdOpenFolder"));
     open->setAutoDefault(false);
@@ -127,29 +129,21 @@ void FileScanWindow::deleteChecked() {
     finish(m_services, outcome, QStringLiteral("删除"), QStringLiteral("删除文件"));
 }
 
-void FileScanWindow::copyChecked() {
+void FileScanWindow::transferChecked(bool move) {
     const std::vector<int> rows = checkedRows();
     if (rows.empty())
         return;
     const QString target = common::chooseExistingFolder(m_services.prompts, QString());
     if (target.isEmpty())
         return;
-    m_services.progressBox.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
-    const ScanOpOutcome outcome = copyScannedFiles(m_services.fileSystem, m_folder, entries(), rows, target);
-    finish(m_services, outcome, QStringLiteral("复制"), QStringLiteral("复制文件"));
-}
-
-void FileScanWindow::moveChecked() {
-    const std::vector<int> rows = checkedRows();
-    if (rows.empty())
-        return;
-    const QString target = common::chooseExistingFolder(m_services.prompts, QString());
-    if (target.isEmpty())
-        return;
-    m_services.progressBox.show(QStringLiteral("正在移动..."), QStringLiteral("移动文件"));
-    const ScanOpOutcome outcome = moveScannedFiles(m_services.fileSystem, m_folder, entries(), rows, target);
-    removeRows(outcome.doneRows);
-    finish(m_services, outcome, QStringLiteral("移动"), QStringLiteral("移动文件"));
+    m_services.progressBox.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在复制..."),
+                                move ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
+    const auto transfer = move ? moveScannedFiles : copyScannedFiles;
+    const ScanOpOutcome outcome = transfer(m_services.fileSystem, m_folder, entries(), rows, target);
+    if (move)
+        removeRows(outcome.doneRows);
+    finish(m_services, outcome, move ? QStringLiteral("移动") : QStringLiteral("复制"),
+           move ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
 }
 
 void FileScanWindow::runChecked() {

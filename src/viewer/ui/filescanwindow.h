@@ -45,8 +45,8 @@ private:
     std::vector<int> checkedRows() const;
     void removeRows(const std::vector<int>& rowsLastFirst);
     void deleteChecked();
-    void copyChecked();
-    void moveChecked();
+    // Copies, or moves, the checked files into a folder the user picks.
+    void transferChecked(bool move);
     void runChecked();
 
     ScanWindowServices m_services;

@@ -48,15 +48,21 @@ QByteArray contentFormat(QFile& file) {
     return format;
 }
 
+// Opens the picture file and names its format by its content; empty when it is none.
+QByteArray openPicture(const QString& path, QFile& file) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return contentFormat(file);
+}
+
 } // namespace
 
 QImage decodePicture(const QString& path, QSize size) {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray format = contentFormat(file);
+    QFile file;
+    const QByteArray format = openPicture(path, file);
     if (format.isEmpty())
         return {};
     QImageReader reader(&file, format);
@@ -67,12 +73,8 @@ QImage decodePicture(const QString& path, QSize size) {
 }
 
 QSize pictureSize(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray format = contentFormat(file);
+    QFile file;
+    const QByteArray format = openPicture(path, file);
     if (format.isEmpty())
         return {};
     QImageReader reader(&file, format);
