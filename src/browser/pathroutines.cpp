@@ -48,12 +48,6 @@ QString folderPart(const QString& path) {
     return clean.left(slash);
 }
 
-QString joinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(kSeparator))
-        return folder + name;
-    return folder + kSeparator + name;
-}
-
 bool fileExistsIgnoringCase(const QString& path, QString* actualName) {
     const QString name = lastComponent(path);
     if (name.isEmpty())

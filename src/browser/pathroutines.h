@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "core/platform/filesystem.h"
+
 // Small path rules shared by the browser and the file commands.
 namespace pw::browser {
 
@@ -18,8 +20,7 @@ bool extensionInList(const QString& extension, const QString& list);
 QString lastComponent(const QString& path);
 // The folder that holds the path; the root holds itself.
 QString folderPart(const QString& path);
-// folder + separator + name, without doubling the separator after the root.
-QString joinPath(const QString& folder, const QString& name);
+using platform::joinPath; // folder + separator + name, no doubled separator after the root
 
 // Whether the folder holds a file (not a folder) of this name, ignoring letter case, hidden
 // files included. Returns the name as the folder spells it.

@@ -86,8 +86,7 @@ private:
     bool m_busy = false;
 };
 
-// "folder/name", without doubling the separator after a root.
-QString joinPath(const QString& folder, const QString& name);
+using platform::joinPath;
 // The last name of a path.
 QString nameOf(const QString& path);
 // True for the root of a mounted volume: like a drive root, it is not moved or deleted.

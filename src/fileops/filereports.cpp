@@ -153,10 +153,6 @@ QString reportHeader(const ReportContext& context) {
     return QStringLiteral("Pathwick 生成此文件在 ") + dateTimeText(context.now, context.locale);
 }
 
-QString pathInFolder(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 ReportFacts::ReportFacts(const platform::FileSystem& fs) : m_fs(fs) {}
 
 ReportFacts::~ReportFacts() = default;
@@ -218,7 +214,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
                 nextBatch = std::async(std::launch::async | std::launch::deferred, readBatch, i + kBatch);
         }
         const QString& name = names[i];
-        const QString path = pathInFolder(context.folder, name);
+        const QString path = platform::joinPath(context.folder, name);
         const std::optional<platform::FileFacts>& facts = batch[i % kBatch];
         block.truncate(0);
         block += kCrLf;
@@ -259,7 +255,7 @@ OpResult writeFileList(const QString& target, const ReportContext& context, cons
         file.line();
     }
     for (const QString& name : names)
-        file.line(options.fullPaths ? pathInFolder(context.folder, name) : name);
+        file.line(options.fullPaths ? platform::joinPath(context.folder, name) : name);
     return file.commit();
 }
 
@@ -286,7 +282,7 @@ OpResult writePlaylist(const QString& target, const ReportContext& context, cons
     file.line(QStringLiteral("#EXTM3U"));
     for (const QString& name : names) {
         file.line(QStringLiteral("#EXTINF:0,") + name);
-        file.line(pathInFolder(context.folder, name));
+        file.line(platform::joinPath(context.folder, name));
     }
     return file.commit();
 }

@@ -92,7 +92,4 @@ platform::OpResult writePlaylist(const QString& target, const ReportContext& con
 // returned as it is.
 QString caseConvertedName(const QString& name, bool toUpper);
 
-// A path in the folder, without a doubled separator after the root.
-QString pathInFolder(const QString& folder, const QString& name);
-
 } // namespace pw::fileops

@@ -51,10 +51,6 @@ QString invalidNameReason(const QString& name) {
 
 namespace {
 
-QString childPath(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 OpResult checkCount(int count) {
     if (count > kMaxNewItems)
         return OpResult::failure(QStringLiteral("个数不能超过 %1。").arg(kMaxNewItems));
@@ -99,7 +95,9 @@ OpResult makeNumberedFolders(platform::FileSystem& fs, const QString& folder, co
     if (const QString reason = invalidNameReason(name); !reason.isEmpty())
         return OpResult::failure(reason);
     for (int i = 1; i <= count; ++i) {
-        if (OpResult r = fs.makeFolder(childPath(folder, QStringLiteral("%1 (%2)").arg(name).arg(i))); !r)
+        if (OpResult r =
+                fs.makeFolder(platform::joinPath(folder, QStringLiteral("%1 (%2)").arg(name).arg(i)));
+            !r)
             return r;
     }
     return OpResult::success();
@@ -134,8 +132,8 @@ OpResult createNewFiles(platform::FileSystem& fs, const common::CodePage& codePa
         break;
     }
     for (int i = 1; i <= request.count; ++i) {
-        const QString target =
-            childPath(request.folder, numberedName(request.name, i, request.count, request.extension));
+        const QString target = platform::joinPath(
+            request.folder, numberedName(request.name, i, request.count, request.extension));
         if (OpResult r = fs.copyFile(source, target, false); !r)
             return r;
     }

@@ -130,14 +130,6 @@ QString parkingName(const QString& name, int attempt) {
     return name + QStringLiteral(".pwren~") + QString::number(attempt);
 }
 
-namespace {
-
-QString join(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-} // namespace
-
 BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const std::vector<Move>& moves,
                        const std::function<void(int index)>& onMove) {
     const int count = int(moves.size());
@@ -176,10 +168,11 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
                 const QString park = parkingName(move.from, attempt);
                 if (nameProblem(park) != NameProblem::None)
                     break;
-                const QString parkPath = join(folder, park);
+                const QString parkPath = platform::joinPath(folder, park);
                 if (fs.fileExists(parkPath) || fs.folderExists(parkPath))
                     continue;
-                const platform::OpResult r = fs.renameNoReplace(join(folder, move.from), parkPath);
+                const platform::OpResult r =
+                    fs.renameNoReplace(platform::joinPath(folder, move.from), parkPath);
                 if (r) {
                     ok = true;
                     out.nameNow = park;
@@ -199,11 +192,12 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         platform::OpResult r;
         if (move.to == move.from) {
             // Nothing to rename; the file must still be there to count as done.
-            const QString path = join(folder, move.from);
+            const QString path = platform::joinPath(folder, move.from);
             if (!fs.fileExists(path) && !fs.folderExists(path))
                 r = platform::OpResult::failure(platform::systemErrorText(ENOENT));
         } else {
-            r = fs.renameNoReplace(join(folder, move.from), join(folder, move.to));
+            r = fs.renameNoReplace(platform::joinPath(folder, move.from),
+                                   platform::joinPath(folder, move.to));
         }
         if (r) {
             out.ok = true;
@@ -218,7 +212,8 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
     for (int i : parked) {
         const Move& move = moves[size_t(i)];
         MoveOutcome& out = result.outcomes[size_t(i)];
-        const platform::OpResult r = fs.renameNoReplace(join(folder, out.nameNow), join(folder, move.to));
+        const platform::OpResult r =
+            fs.renameNoReplace(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.to));
         if (r) {
             out.ok = true;
             out.nameNow = move.to;
@@ -227,7 +222,8 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         }
         out.error = r.error;
         // Its old name is free again unless another file of the batch took it meanwhile.
-        if (fs.renameNoReplace(join(folder, out.nameNow), join(folder, move.from)))
+        if (fs.renameNoReplace(platform::joinPath(folder, out.nameNow),
+                               platform::joinPath(folder, move.from)))
             out.nameNow = move.from;
     }
     return result;

@@ -117,9 +117,7 @@ public:
     }
 
 private:
-    QString path() const {
-        return m_folder.endsWith(QLatin1Char('/')) ? m_folder + m_name : m_folder + QLatin1Char('/') + m_name;
-    }
+    QString path() const { return platform::joinPath(m_folder, m_name); }
 
     const platform::FileSystem& m_fileSystem;
     platform::FolderReader& m_folderReader;

@@ -27,10 +27,6 @@ constexpr qint64 kKernelStep = 1 << 20;
 // How far the copy runs ahead before the stretch behind it is handed to the checksum.
 constexpr qint64 kCheckStretch = 8 << 20;
 
-QString joinFolder(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 struct CopyOutcome {
     enum Kind { Ok, ReadFailed, WriteFailed, ShortSource, Cancelled } kind = Ok;
     int errorNumber = 0;
@@ -274,7 +270,7 @@ QString crcPathForFirstVolume(const QString& firstVolume) {
     const QRegularExpressionMatch match = number.match(info.fileName());
     if (!match.hasMatch())
         return {};
-    return joinFolder(info.path(), match.captured(1) + QStringLiteral(".crc"));
+    return platform::joinPath(info.path(), match.captured(1) + QStringLiteral(".crc"));
 }
 
 quint32 crc32Of(const QByteArray& bytes) {
@@ -315,7 +311,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const QString sourceName = QFileInfo(params.source).fileName();
-    const QString base = joinFolder(params.saveFolder, sourceName);
+    const QString base = platform::joinPath(params.saveFolder, sourceName);
     QStringList volumeNames;
     BlockCopier copier;
     quint32 crc = 0;

@@ -9,10 +9,6 @@ namespace pw::viewer {
 
 namespace {
 
-QString inFolder(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 ScanOpOutcome eachCheckedFromLast(const QStringList& entries, std::vector<int> rows,
                                   const std::function<platform::OpResult(const QString& name)>& act) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
@@ -37,21 +33,22 @@ ScanOpOutcome eachCheckedFromLast(const QStringList& entries, std::vector<int> r
 
 ScanOpOutcome deleteScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
                                  const std::vector<int>& checkedRows) {
-    return eachCheckedFromLast(entries, checkedRows,
-                               [&](const QString& name) { return fs.removeFile(inFolder(folder, name)); });
+    return eachCheckedFromLast(entries, checkedRows, [&](const QString& name) {
+        return fs.removeFile(platform::joinPath(folder, name));
+    });
 }
 
 ScanOpOutcome copyScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
                                const std::vector<int>& checkedRows, const QString& targetFolder) {
     return eachCheckedFromLast(entries, checkedRows, [&](const QString& name) {
-        return fs.copyFile(inFolder(folder, name), inFolder(targetFolder, name), true);
+        return fs.copyFile(platform::joinPath(folder, name), platform::joinPath(targetFolder, name), true);
     });
 }
 
 ScanOpOutcome moveScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
                                const std::vector<int>& checkedRows, const QString& targetFolder) {
     return eachCheckedFromLast(entries, checkedRows, [&](const QString& name) {
-        return fs.renameNoReplace(inFolder(folder, name), inFolder(targetFolder, name));
+        return fs.renameNoReplace(platform::joinPath(folder, name), platform::joinPath(targetFolder, name));
     });
 }
 

@@ -8,6 +8,10 @@ QString systemErrorText(int errorNumber) {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+QString joinPath(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 std::optional<FileFacts> FileSystem::fileFactsOf(const QString& path, int parts, QString* error) const {
     std::optional<FileFacts> facts = fileFacts(path, error);
     if (facts && (parts & FactAttributes))

@@ -34,6 +34,9 @@ struct OpResult {
 // The system's text for an errno value.
 QString systemErrorText(int errorNumber);
 
+// folder + "/" + name, without doubling the separator after the root.
+QString joinPath(const QString& folder, const QString& name);
+
 struct FileFacts {
     QDateTime created; // invalid where the file system keeps no birth time
     QDateTime modified;

@@ -72,7 +72,7 @@ void CreateCommands::newFolder() {
         return;
     platform::OpResult made = platform::OpResult::failure(invalidNameReason(name));
     if (made.error.isEmpty())
-        made = m_window.fileSystem().makeFolder(pathInFolder(m_window.browser().openFolder(), name));
+        made = m_window.fileSystem().makeFolder(platform::joinPath(m_window.browser().openFolder(), name));
     if (!made) {
         folderFailed(title, made.error);
         return;
@@ -231,8 +231,8 @@ void CreateCommands::convertNameCase(bool toUpper) {
         // Only the name changes, and never onto another file: README.TXT stays as it is
         // when readme.txt exists beside it.
         if (converted != name)
-            m_window.fileSystem().renameNoReplace(pathInFolder(folder, name),
-                                                  pathInFolder(folder, converted));
+            m_window.fileSystem().renameNoReplace(platform::joinPath(folder, name),
+                                                  platform::joinPath(folder, converted));
     }
     m_window.refreshLists();
 }
