@@ -179,7 +179,8 @@ unsigned statxMask(int parts) {
     return (parts & FactCreated) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
 }
 
-// The facts of one entry from its statx result; `storedBits` is called for the attributes only.
+// The facts of one entry from its statx result. `path` may be the bare name when neither the
+// type nor the names are asked for; `storedBits` is called for the attributes only.
 template <typename StoredBits>
 FileFacts factsFrom(const struct statx& sx, int parts, const QString& path, StoredBits&& storedBits) {
     FileFacts facts;
@@ -229,9 +230,9 @@ public:
                 *error = systemErrorText(name.isEmpty() ? ENOENT : errno);
             return std::nullopt;
         }
-        // Only the type, the names and the hidden bit need the whole path.
-        const bool needsPath = parts & (FactType | FactNames | FactAttributes);
-        return factsFrom(sx, parts, needsPath ? m_folder + name : QString(), [&] {
+        // Only the type and the names need the whole path; the hidden bit looks at the name.
+        const bool needsPath = parts & (FactType | FactNames);
+        return factsFrom(sx, parts, needsPath ? m_folder + name : name, [&] {
             if (!m_onFat)
                 m_onFat = isFatVolume(m_nativeFolder);
             return storedBits(m_nativeFolder + nativeName, *m_onFat);
