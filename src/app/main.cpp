@@ -1,10 +1,14 @@
 #include "apphost.h"
 #include "closesignals.h"
+#include "filemanagerservice.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/programoptions.h"
+#include "common/ui/qttranslations.h"
 #include "core/instanceguard.h"
 #include "core/ui/qtprompts.h"
 #include "core/ui/qtshell.h"
+#include "prefs/ui/aboutwindow.h"
 
 #include <QApplication>
 
@@ -12,7 +16,15 @@
 
 int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
+    // Answered before any window or display is needed.
+    const int optionsExit = pw::common::answerProgramOptions(
+        argc, argv,
+        {QStringLiteral("pathwick"), pw::prefs::AboutWindow::titleText(), QStringLiteral("[路径]"),
+         QStringLiteral("Pathwick 文件管理器。给出路径时打开它所在的文件夹并选中它。")});
+    if (optionsExit >= 0)
+        return optionsExit;
     QApplication app(argc, argv);
+    pw::common::installQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("Pathwick"));
     // The program ends when the main window's shutdown has run, not when the splash closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -30,12 +42,31 @@ int main(int argc, char* argv[]) {
     core::QtShell shell;
     app::AppHost host(session, prompts, shell);
     core::StartupSequence startup(session, instances, prompts, host);
-    if (startup.run(core::commandLinePath(app.arguments().mid(1))) == core::StartupOutcome::Exit)
+    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(app.arguments().mid(1)))) == core::StartupOutcome::Exit)
         return 0;
     closeSignals.watch(host.mainWindow());
     // As "立即保存所有配置": the histories are kept whatever the session does next.
     closeSignals.onCommitData = [&session] { session.saveSettings(); };
     prompts.setOwner(host.mainWindow());
     shell.setOwner(host.mainWindow());
+
+    browser::MainWindow* window = host.mainWindow();
+    const auto bringToFront = [window] {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    };
+    app::FileManagerService fileManager(
+        {[window, bringToFront](const QString& folder) {
+             window->goToFolder(folder);
+             bringToFront();
+         },
+         [&host, bringToFront](const QString& path) {
+             host.locate(path);
+             bringToFront();
+         },
+         [&shell](const QString& path) { shell.showProperties(path); }},
+        QDBusConnection::sessionBus());
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -28,7 +29,24 @@ QString InstanceGuard::lockPathFor(const QString& program) {
     if (folder.isEmpty())
         folder = QDir::tempPath();
     const QString name = program.isEmpty() ? QStringLiteral("program") : program.toLower();
-    return folder + QStringLiteral("/%1-%2.instance").arg(name).arg(::getuid());
+    return folder + QStringLiteral("/%1-%2-%3.instance").arg(name).arg(::getuid()).arg(displayKey());
+}
+
+QString InstanceGuard::displayKey() {
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        display = qEnvironmentVariable("DISPLAY");
+        // ":0" and ":0.0" are one display.
+        static const QRegularExpression screenNumber(QStringLiteral("(:\\d+)\\.\\d+$"));
+        display.replace(screenNumber, QStringLiteral("\\1"));
+    }
+    if (display.isEmpty())
+        return QStringLiteral("nodisplay");
+    for (QChar& c : display) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    return display;
 }
 
 void InstanceGuard::registerInstance() {

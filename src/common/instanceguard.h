@@ -28,8 +28,12 @@ public:
 
     // The lock of the program named by QCoreApplication::applicationName().
     static QString defaultLockPath();
-    // In the user's runtime folder (else the temporary folder), one per program and user.
+    // In the user's runtime folder (else the temporary folder), one per program, user and
+    // display, so two desktop sessions of one user each run their own instance.
     static QString lockPathFor(const QString& program);
+    // The display this process shows its windows on, as a file-name part: the Wayland display
+    // when there is one, else the X display without its screen number, else "nodisplay".
+    static QString displayKey();
 
 private:
     QString m_lockPath;

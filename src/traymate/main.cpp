@@ -5,11 +5,14 @@
 #include "x11hotkeyregistrar.h"
 
 #include "common/instanceguard.h"
+#include "common/programoptions.h"
+#include "common/ui/qttranslations.h"
 #include "common/ui/qtprompts.h"
 #include "common/ui/qtshell.h"
 
 #include <QApplication>
 
+#include <clocale>
 #include <memory>
 
 using namespace traymate;
@@ -28,7 +31,16 @@ std::unique_ptr<OpticalDrive> makeDrive() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    std::setlocale(LC_ALL, "");
+    const int optionsExit = pw::common::answerProgramOptions(
+        argc, argv,
+        {QStringLiteral("traymate"), QStringLiteral("Traymate 1.1 (Build %1)").arg(PW_BUILD_NUMBER), QString(),
+         QStringLiteral("Traymate:在系统托盘中用按钮和全局热键打开、关闭光驱托盘。\n"
+                        "热键: Shift+F8 打开, Shift+F9 关闭, Shift+F11 显示窗口。")});
+    if (optionsExit >= 0)
+        return optionsExit;
     QApplication app(argc, argv);
+    pw::common::installQtTranslations(app);
     app.setApplicationName(QStringLiteral("Traymate"));
     // Lives in the tray: closing a message box while the window is hidden
     // must not end the program.

@@ -16,6 +16,29 @@ using pw::common::InstanceGuard;
 
 namespace {
 
+// Sets a variable (empty text unsets it) for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 TEST(InstanceGuard, SeesOtherInstancesUntilTheyEnd) {
     QTemporaryDir dir;
     const QString lock = dir.filePath(QStringLiteral("program.instance"));
@@ -99,14 +122,14 @@ TEST(InstanceGuard, AnotherProcessCountsWhileItLivesAndNotAfterItIsKilled) {
 TEST(InstanceGuard, EachProgramHasItsOwnLockInTheUsersRuntimeFolder) {
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const ScopedEnvironment wayland("WAYLAND_DISPLAY", {});
+    const ScopedEnvironment x11("DISPLAY", ":7");
     const QString traymate = InstanceGuard::lockPathFor(QStringLiteral("Traymate"));
     const QString pathwick = InstanceGuard::lockPathFor(QStringLiteral("Pathwick"));
-    qputenv("XDG_RUNTIME_DIR", old);
 
-    EXPECT_EQ(traymate, dir.filePath(QStringLiteral("traymate-%1.instance").arg(::getuid())));
-    EXPECT_EQ(pathwick, dir.filePath(QStringLiteral("pathwick-%1.instance").arg(::getuid())));
+    EXPECT_EQ(traymate, dir.filePath(QStringLiteral("traymate-%1-_7.instance").arg(::getuid())));
+    EXPECT_EQ(pathwick, dir.filePath(QStringLiteral("pathwick-%1-_7.instance").arg(::getuid())));
 
     // A running Traymate does not make the main program think it is running already.
     InstanceGuard tray(traymate);
@@ -114,6 +137,45 @@ TEST(InstanceGuard, EachProgramHasItsOwnLockInTheUsersRuntimeFolder) {
     InstanceGuard main(pathwick);
     main.registerInstance();
     EXPECT_FALSE(main.otherInstanceRunning());
+}
+
+// Two desktop sessions of one user (two displays) each run their own instance; one display
+// written two ways is one session.
+TEST(InstanceGuard, OneInstancePerDisplay) {
+    struct Case {
+        const char* wayland;
+        const char* x11;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"", ":0", "_0"},
+        {"", ":0.0", "_0"},
+        {"", ":1", "_1"},
+        {"", "localhost:10.0", "localhost_10"},
+        {"wayland-0", ":0", "wayland-0"},
+        {"", "", "nodisplay"},
+        {"", "../../etc/x:3", ".._.._etc_x_3"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment wayland("WAYLAND_DISPLAY", c.wayland);
+        const ScopedEnvironment x11("DISPLAY", c.x11);
+        EXPECT_EQ(InstanceGuard::displayKey(), QString::fromLatin1(c.key)) << c.wayland << " " << c.x11;
+    }
+
+    QTemporaryDir dir;
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const ScopedEnvironment wayland("WAYLAND_DISPLAY", {});
+    QString first;
+    {
+        const ScopedEnvironment x11("DISPLAY", ":0");
+        first = InstanceGuard::lockPathFor(QStringLiteral("Pathwick"));
+    }
+    const ScopedEnvironment x11("DISPLAY", ":1");
+    InstanceGuard onFirst(first);
+    onFirst.registerInstance();
+    InstanceGuard onSecond(InstanceGuard::lockPathFor(QStringLiteral("Pathwick")));
+    onSecond.registerInstance();
+    EXPECT_FALSE(onSecond.otherInstanceRunning());
 }
 
 } // namespace

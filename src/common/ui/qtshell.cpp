@@ -1,6 +1,7 @@
 #include "qtshell.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -38,11 +39,18 @@ bool QtShell::startProcess(const QString& program, const QStringList& arguments,
 bool QtShell::showProperties(const QString& path) {
     if (!QFileInfo::exists(path))
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Pathwick itself may be the desktop's file manager: asking itself would only come back here.
+    // Nor is a file manager started for this (that could be a second Pathwick).
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(fileManager) ||
+        bus.interface()->serviceOwner(fileManager).value() == bus.baseService())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                      fileManager, QStringLiteral("ShowItemProperties"));
+    call.setAutoStartService(false);
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

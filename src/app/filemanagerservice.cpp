@@ -1,0 +1,69 @@
+#include "filemanagerservice.h"
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QUrl>
+
+namespace pw::app {
+
+FileManagerService::FileManagerService(Actions actions, QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_actions(std::move(actions)), m_bus(std::move(bus)) {
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return;
+    const QString name = QString::fromLatin1(kServiceName);
+    if (!m_bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots))
+        return;
+    const auto reply = m_bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                                          QDBusConnectionInterface::DontAllowReplacement);
+    m_registered = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    if (!m_registered) {
+        m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        return;
+    }
+}
+
+FileManagerService::~FileManagerService() {
+    if (!m_registered)
+        return;
+    m_bus.unregisterService(QString::fromLatin1(kServiceName));
+    m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
+}
+
+QStringList FileManagerService::localPaths(const QStringList& uris) {
+    QStringList paths;
+    for (const QString& text : uris) {
+        QString path;
+        if (text.startsWith(QLatin1Char('/'))) {
+            path = text;
+        } else {
+            const QUrl url(text, QUrl::StrictMode);
+            if (url.isValid() && url.isLocalFile())
+                path = url.toLocalFile();
+        }
+        if (path.isEmpty() || !QDir::isAbsolutePath(path))
+            continue;
+        paths << QDir::cleanPath(path);
+    }
+    return paths;
+}
+
+// One main window shows one folder: of several, the first is shown.
+void FileManagerService::ShowFolders(const QStringList& uris, const QString&) {
+    const QStringList paths = localPaths(uris);
+    if (!paths.isEmpty() && m_actions.openFolder)
+        m_actions.openFolder(paths.first());
+}
+
+void FileManagerService::ShowItems(const QStringList& uris, const QString&) {
+    const QStringList paths = localPaths(uris);
+    if (!paths.isEmpty() && m_actions.showItem)
+        m_actions.showItem(paths.first());
+}
+
+void FileManagerService::ShowItemProperties(const QStringList& uris, const QString&) {
+    const QStringList paths = localPaths(uris);
+    if (!paths.isEmpty() && m_actions.showProperties)
+        m_actions.showProperties(paths.first());
+}
+
+} // namespace pw::app
