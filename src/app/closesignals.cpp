@@ -1,8 +1,11 @@
 #include "closesignals.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #if QT_CONFIG(sessionmanager)
@@ -103,6 +106,15 @@ void CloseSignals::watch(QWidget* mainWindow) {
 void CloseSignals::requestClose() {
     if (m_shutdownStarted)
         return;
+    // A box waiting for an answer (the "already running" box, a question, a file dialog) holds
+    // its own event loop: answer it as Esc would, so what asked can finish, and close once no
+    // box is left. A box that will not go is not waited for long.
+    if (dismissOpenBoxes() && m_dismissRounds < kMaxDismissRounds) {
+        ++m_dismissRounds;
+        QTimer::singleShot(10, this, &CloseSignals::requestClose);
+        return;
+    }
+    m_dismissRounds = 0;
     if (!m_mainWindow) {
         m_pending = true;
         return;
@@ -117,6 +129,22 @@ bool CloseSignals::eventFilter(QObject* watched, QEvent* event) {
         ignoreFurtherSignals();
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CloseSignals::dismissOpenBoxes() {
+    bool dismissed = false;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        dismissed = true;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        dismissed = true;
+    }
+    return dismissed;
 }
 
 void CloseSignals::readPipe() {

@@ -16,6 +16,9 @@ namespace pw::app {
 // the user-interface thread. (The session manager's end of session needs nothing here: its
 // "die" message reaches the program as a quit event, which closes every window.)
 //
+// A modal box open at that moment is answered with its cancel (as Esc would) first, so the
+// close never waits for a user who has gone.
+//
 // Once the main window starts closing, further signals are ignored, so a second `kill`
 // cannot end the program in the middle of the shutdown's saves.
 //
@@ -47,6 +50,11 @@ protected:
 private:
     void readPipe();
     void ignoreFurtherSignals();
+    // Rejects the open modal box and closes an open popup menu; says whether there was one.
+    bool dismissOpenBoxes();
+
+    static constexpr int kMaxDismissRounds = 50;
+    int m_dismissRounds = 0;
 
     QSocketNotifier* m_notifier = nullptr;
     QPointer<QWidget> m_mainWindow;
