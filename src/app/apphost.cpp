@@ -8,6 +8,7 @@
 #include "fileops/ui/filecommandsui.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
+#include "prefs/restoredefaults.h"
 #include "prefs/ui/optionswindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
 #include "prefs/ui/tipswindow.h"
@@ -157,6 +158,15 @@ void AppHost::restoreDefaultsAfterLostConfig() {
     m_options->restoreDefaults(/*ask=*/false);
     // The preferences window writes the new-file types when the user closes it; after a
     // lost configuration it may never be opened, so keep the restored types now.
+    m_session.saveNewFileTypes();
+}
+
+void AppHost::restoreDefaultsAtFirstStart() {
+    m_options->setRestoreGroupsTicked(true);
+    // The logs hold only this start's lines, which say what it created: keep them.
+    m_options->setRestoreGroupTicked(prefs::GroupLogs, false);
+    m_options->restoreDefaults(/*ask=*/false, /*announce=*/false);
+    m_options->setRestoreGroupsTicked(true);
     m_session.saveNewFileTypes();
 }
 

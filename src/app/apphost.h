@@ -44,6 +44,7 @@ public:
     void moveMainWindowTwips(const QPoint& topLeft) override;
     void showTips() override;
     void restoreDefaultsAfterLostConfig() override;
+    void restoreDefaultsAtFirstStart() override;
     void showExitProgress() override;
 
     // Runs once the shutdown has saved everything; ends the program by default.

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace pw::core {
 
 namespace {
@@ -90,7 +92,9 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath) {
     m_session.log().write(QStringLiteral("启动成功"), LogKind::Software);
     if (isOn(config.ShowTips))
         m_host.showTips();
-    if (m_configFolderMissing) {
+    if (m_configFolderMissing && m_firstStart) {
+        m_host.restoreDefaultsAtFirstStart();
+    } else if (m_configFolderMissing) {
         m_prompts.message(QStringLiteral("配置"), QStringLiteral("配置文件丢失,为正常使用软件,需要还原设置."),
                           MessageIcon::Warning);
         m_host.restoreDefaultsAfterLostConfig();
@@ -109,12 +113,20 @@ void StartupSequence::createStateFolders() {
         {inst.configFolder(), QStringLiteral("错误 没有找到配置文件夹,软件已自动建立"),
          QStringLiteral("没有找到配置文件夹,软件已自动建立!")},
     };
+    // A fresh installation has none of the three: that is a first start, not a loss, and it
+    // starts straight into the main window. A folder missing from a used one is reported.
+    m_firstStart = std::none_of(std::begin(folders), std::end(folders),
+                                [](const StateFolder& folder) { return platform::folderExists(folder.path); });
     for (const StateFolder& folder : folders) {
         if (platform::folderExists(folder.path))
             continue;
         platform::makeFolder(folder.path);
-        m_session.log().write(folder.logLine, LogKind::Software);
-        m_prompts.message(QStringLiteral("错误"), folder.message, MessageIcon::Critical);
+        if (m_firstStart) {
+            m_session.log().write(QStringLiteral("完成 首次启动,已建立文件夹 ") + folder.path, LogKind::Software);
+        } else {
+            m_session.log().write(folder.logLine, LogKind::Software);
+            m_prompts.message(QStringLiteral("错误"), folder.message, MessageIcon::Critical);
+        }
         if (folder.path == inst.configFolder())
             m_configFolderMissing = true;
     }
@@ -146,7 +158,8 @@ bool StartupSequence::passesPassword() {
 
 void StartupSequence::checkPreviousExit() {
     AppConfig& config = m_session.config();
-    if (isOn(config.RightExit)) {
+    // A first start has no previous run to have ended badly.
+    if (isOn(config.RightExit) || m_firstStart) {
         config.RightExit = kFalse;
         m_session.saveRecordOnly = true;
         m_session.saveSettings();

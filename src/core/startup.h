@@ -40,6 +40,8 @@ public:
     virtual void showTips() = 0;
     // Ticks every restore group and restores the defaults without asking first.
     virtual void restoreDefaultsAfterLostConfig() = 0;
+    // The same restore at the first start of a fresh installation, without any box.
+    virtual void restoreDefaultsAtFirstStart() = 0;
     // Shutdown: the progress box "正在退出...".
     virtual void showExitProgress() = 0;
 };
@@ -60,6 +62,8 @@ public:
 
     StartupOutcome run(const QString& commandLinePath);
     bool configFolderWasMissing() const { return m_configFolderMissing; }
+    // None of Config, Log and Temp existed: a fresh installation or a fresh per-user state folder.
+    bool firstStart() const { return m_firstStart; }
 
 private:
     void status(const QString& text);
@@ -74,6 +78,7 @@ private:
     UserPrompts& m_prompts;
     StartupHost& m_host;
     bool m_configFolderMissing = false;
+    bool m_firstStart = false;
 };
 
 // The scratch files under Temp, created at start-up and deleted at shutdown.

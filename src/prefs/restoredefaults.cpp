@@ -71,7 +71,8 @@ bool RestoreDefaults::run(const std::array<bool, 7>& groups, bool ask) {
         applySettings();
     m_session.restoredInThisRun = true;
     report(8);
-    m_prompts.message(title, QStringLiteral("设置还原成功!"), MessageIcon::Information);
+    if (announce)
+        m_prompts.message(title, QStringLiteral("设置还原成功!"), MessageIcon::Information);
     report(-1);
     return true;
 }

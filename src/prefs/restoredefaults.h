@@ -27,6 +27,8 @@ public:
     std::function<void()> applySettings;
     // Progress 0 to 8 while running; -1 when the bar is hidden again.
     std::function<void(int)> progress;
+    // The closing "设置还原成功!" box; off for the silent restore of a first start.
+    bool announce = true;
 
     // Returns false when the user cancelled or typed a wrong password (nothing restored).
     bool run(const std::array<bool, 7>& groups, bool ask);

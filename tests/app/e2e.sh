@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on an X display, as a user meets it: the first start in an empty
 # folder, a second instance refused, a killed run reported at the next start, and a run
-# ended by logout, `kill` or a closed terminal shut down like one closed by the user.
+# ended by logout, `kill` or a closed terminal shut down like one closed by the user, and a
+# state folder lost from a used installation reported.
 # usage: e2e.sh PATHWICK XTOOL   (DISPLAY must be a private X server)
 set -uo pipefail
 
@@ -87,11 +88,16 @@ mkdir -p "$work/inst"
 cp "$pathwick" "$work/inst/Pathwick"
 pathwick_copy=$work/inst/Pathwick
 
-# First start in an empty folder: three folder messages, the lost configuration, the
-# restore, then the main window. Closing it saves everything.
+# First start in an empty folder: straight into the main window, with the defaults restored
+# silently and no improper exit recorded. Closing it saves everything.
 start first
-for title in 错误 错误 错误 配置 还原设置; do answer "$title" "$first"; done
 window=$("$xtool" wait-window "Pathwick" 10000 "$first") || fail "no main window after the first start"
+sleep 0.5
+for title in 错误 配置 还原设置; do
+  "$xtool" wait-window "$title" 0 "$first" >/dev/null 2>&1 && fail "a \"$title\" box at the first start"
+done
+log_has "发生异常" && fail "the first start recorded an improper exit"
+log_has "完成 首次启动,已建立文件夹 $work/inst/Config" || fail "the first start did not log what it created"
 [[ -e $work/inst/Config/Config.cfg ]] || fail "no Config.cfg after start-up"
 for f in FileScanList.lst ShellList.lst FileFind.lst Folder.lst NewFileType.cfg; do
   [[ -e $work/inst/Config/$f ]] || fail "no $f"
@@ -125,6 +131,17 @@ log_has "发生异常,上次没有正确关闭软件" || fail "the improper exit
 wait_gone "$fourth" || fail "the last run did not end"
 wait "$fourth" || fail "the last run failed"
 [[ $(last_log_line) == *"] 退出成功" ]] || fail "no closing line"
+
+# A folder lost later from a used installation is still reported with the design's box.
+rm -rf "$work/inst/Temp"
+start lost
+answer "错误" "$lost"
+window=$("$xtool" wait-window "Pathwick" 10000 "$lost") || fail "no main window after the lost Temp folder"
+close_tips "$lost"
+log_has "错误 没有找到临时文件夹,软件已自动建立" || fail "the lost Temp folder was not logged"
+"$xtool" close "$window"
+wait_gone "$lost" || fail "the run after the lost folder did not end"
+wait "$lost" || fail "the run after the lost folder failed"
 
 # Logout or reboot (SIGTERM), a closed terminal (SIGHUP), Ctrl+C (SIGINT): each is the main
 # window's close request, and the whole shutdown runs.

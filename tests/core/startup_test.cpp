@@ -40,6 +40,7 @@ public:
     void moveMainWindowTwips(const QPoint& topLeft) override { movedTo = topLeft; }
     void showTips() override { calls << "tips"; }
     void restoreDefaultsAfterLostConfig() override { calls << "restore"; }
+    void restoreDefaultsAtFirstStart() override { calls << "quietRestore"; }
     void showExitProgress() override { calls << "exitProgress"; }
 };
 
@@ -86,32 +87,58 @@ protected:
 
 } // namespace
 
-TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolder) {
+TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolderIsQuiet) {
     StartupRun run(installation, lockPath);
     ASSERT_EQ(run.start(), StartupOutcome::Running);
 
-    EXPECT_EQ(
-        run.prompts.messageTexts(),
-        (QStringList{"没有找到日志文件夹,软件已自动建立!", "没有找到临时文件夹,软件已自动建立!",
-                     "没有找到配置文件夹,软件已自动建立!", "配置文件丢失,为正常使用软件,需要还原设置."}));
-    EXPECT_EQ(run.prompts.shown.at(0).title, QStringLiteral("错误"));
-    EXPECT_EQ(run.prompts.shown.at(0).icon, MessageIcon::Critical);
-    EXPECT_EQ(run.prompts.shown.at(3).title, QStringLiteral("配置"));
-    EXPECT_EQ(run.prompts.shown.at(3).icon, MessageIcon::Warning);
-    EXPECT_EQ(
-        logMessages(systemLog()),
-        (QStringList{"错误 没有找到日志文件夹,软件已自动建立", "错误 没有找到临时文件夹,软件已自动建立",
-                     "错误 没有找到配置文件夹,软件已自动建立", "没有找到文件扫描列表配置文件,已自动建立.",
-                     "没有找到运行命令配置文件,已自动建立.", "没有找到文件搜索配置文件,已自动建立.",
-                     "没有找到文件夹历史配置文件,已自动建立.", "发生异常,上次没有正确关闭软件", "启动成功"}));
+    EXPECT_TRUE(run.prompts.shown.isEmpty()) << run.prompts.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.sequence.firstStart());
+    const QStringList logged = logMessages(systemLog());
+    EXPECT_EQ(logged.mid(0, 3),
+              (QStringList{"完成 首次启动,已建立文件夹 " + installation.logFolder(),
+                           "完成 首次启动,已建立文件夹 " + installation.tempFolder(),
+                           "完成 首次启动,已建立文件夹 " + installation.configFolder()}));
+    EXPECT_FALSE(logged.contains(QStringLiteral("发生异常,上次没有正确关闭软件"))) << "nothing crashed";
+    EXPECT_EQ(logged.last(), QStringLiteral("启动成功"));
     EXPECT_EQ(run.host.calls, (QStringList{"splash", "load", "refresh", "apply", "folderDefaults",
-                                           "closeSplash", "showMain", "restore"}))
-        << "empty settings: no error report, no tips, no file to locate";
+                                           "closeSplash", "showMain", "quietRestore"}))
+        << "empty settings: no error report, no tips, no file to locate, the defaults restored silently";
     EXPECT_EQ(run.host.statuses, (QStringList{"正在启动...", "正在创建所需文件...", "正在加载设置...",
                                               "正在初始化...", "正在打开文件..."}));
     for (const QString& name : scratchFileNames())
         EXPECT_TRUE(QFile::exists(installation.tempPath(name))) << name.toStdString();
     EXPECT_TRUE(run.sequence.configFolderWasMissing());
+    EXPECT_EQ(configOnDisk().RightExit, kFalse) << "the file records a run in progress";
+}
+
+// Folders that disappear from a used installation are still reported, each with its box.
+TEST_F(StartupTest, FoldersLostFromAUsedInstallationAreReported) {
+    struct Case {
+        const char* name;
+        QStringList missing; // of "Log", "Temp", "Config"
+        QStringList messages;
+        bool restore;
+    };
+    const QString noLog = QStringLiteral("没有找到日志文件夹,软件已自动建立!");
+    const QString noConfig = QStringLiteral("没有找到配置文件夹,软件已自动建立!");
+    const QString lostConfig = QStringLiteral("配置文件丢失,为正常使用软件,需要还原设置.");
+    const Case cases[] = {
+        {"log", {QStringLiteral("Log")}, {noLog}, false},
+        {"config", {QStringLiteral("Config")}, {noConfig, lostConfig}, true},
+        {"log and config", {QStringLiteral("Log"), QStringLiteral("Config")}, {noLog, noConfig, lostConfig}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeConfig(AppConfig::defaults());
+        for (const QString& folder : c.missing)
+            QDir(dir.filePath(folder)).removeRecursively();
+        StartupRun run(installation, lockPath);
+        ASSERT_EQ(run.start(), StartupOutcome::Running);
+        EXPECT_FALSE(run.sequence.firstStart());
+        EXPECT_EQ(run.prompts.messageTexts(), c.messages);
+        EXPECT_EQ(run.host.calls.contains(QStringLiteral("restore")), c.restore);
+        EXPECT_FALSE(run.host.calls.contains(QStringLiteral("quietRestore")));
+    }
 }
 
 TEST_F(StartupTest, NormalStartMarksTheRunInProgressAndShutdownClosesIt) {

@@ -824,11 +824,16 @@ void OptionsWindow::setRestoreGroupsTicked(bool all) {
         box->setChecked(all);
 }
 
-bool OptionsWindow::restoreDefaults(bool ask) {
+void OptionsWindow::setRestoreGroupTicked(int group, bool ticked) {
+    m_chkReConfigs[group]->setChecked(ticked);
+}
+
+bool OptionsWindow::restoreDefaults(bool ask, bool announce) {
     std::array<bool, 7> groups{};
     for (int g = 0; g < 7; ++g)
         groups[g] = m_chkReConfigs[g]->isChecked();
     RestoreDefaults restore(m_session, m_prompts);
+    restore.announce = announce;
     restore.applySettings = [this] { m_mainWindow.applySettings(core::ApplySettingsMode::Preferences); };
     restore.progress = [this](int value) {
         if (value < 0) {

@@ -67,7 +67,8 @@ public:
     bool closeDialog();
 
     // The restore of page "还原默认" with the boxes as they are ticked.
-    bool restoreDefaults(bool ask);
+    bool restoreDefaults(bool ask, bool announce = true);
+    void setRestoreGroupTicked(int group, bool ticked);
     void setRestoreGroupsTicked(bool all);
 
     void reject() override;
