@@ -10,7 +10,8 @@ packages=(
   libtag1-dev libmagick++-dev libmspack-dev libacl1-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libgtest-dev googletest
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei qt6-translations-l10n
+  desktop-file-utils appstream dbus man-db
   xvfb xdotool xauth
 )
 
