@@ -1,6 +1,7 @@
 #include "batchrenamewindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
@@ -332,7 +333,9 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
         counterLayout->addWidget(upDown(m_txtFileNum[i], limits[i][0], limits[i][1],
                                         QStringLiteral("udFileNum%1").arg(i), counterFrame),
                                  i, 2);
-        connect(m_txtFileNum[i], &QLineEdit::textChanged, this, [this, i] { counterChanged(i); });
+        common::makeNumberBox(m_txtFileNum[i],
+                              [](const QString& typed) { return QString::number(counterBoxValue(typed)); });
+        connect(m_txtFileNum[i], &QLineEdit::textChanged, this, &BatchRenameWindow::preview);
     }
     counterLayout->addWidget(new QLabel(QStringLiteral("位数:"), counterFrame), 0, 3);
     m_cbFileNum = new QComboBox(counterFrame);
@@ -351,16 +354,6 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
 
 void BatchRenameWindow::appendToken(QLineEdit* box, const QString& caption) {
     box->setText(box->text() + tokenOf(caption));
-}
-
-void BatchRenameWindow::counterChanged(int which) {
-    QLineEdit* box = m_txtFileNum[which];
-    const QString shown = QString::number(counterBoxValue(box->text()));
-    if (box->text() != shown) {
-        box->setText(shown); // comes back here once more, and then previews
-        return;
-    }
-    preview();
 }
 
 RuleSet BatchRenameWindow::currentRules() const {
@@ -413,6 +406,8 @@ void BatchRenameWindow::start() {
     const int count = m_model->count();
     if (count == 0)
         return;
+    for (QLineEdit* box : m_txtFileNum)
+        common::takeNumber(box); // the preview already counted with these values
     core::ProgressBox& progress = m_main.progressBox();
     progress.show(QStringLiteral("正在重命名..."), kTitle, false, 0);
 
