@@ -241,6 +241,23 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     EXPECT_EQ(buttons(), QStringLiteral("+--"));
 }
 
+TEST_F(RenameWindowTest, UndoOfManyRenamesNamesTheFirstAndCountsTheRest) {
+    QStringList names;
+    for (int i = 0; i < 25; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    make(names, names);
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_x"));
+    click("cmdStart");
+    click("cmdUndo");
+    QString expected = QStringLiteral("确定要撤销以下的操作吗?\n\n");
+    for (int i = 24; i >= 5; --i) // bottom row first
+        expected += QStringLiteral("f%1.txt -> f%1_x.txt\n").arg(i, 2, 10, QLatin1Char('0'));
+    expected += QStringLiteral("等 25 个文件\n");
+    EXPECT_EQ(prompts.shown.last().text, expected);
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), names);
+}
+
 TEST_F(RenameWindowTest, UndoThatCannotRenameBackSaysWhich) {
     make({"a.txt", "b.txt"}, {"a.txt", "b.txt"});
     open();

@@ -43,6 +43,19 @@ QString tokenOf(const QString& caption) {
     return caption.left(caption.indexOf(QLatin1Char(']')) + 1);
 }
 
+// The pairs a message lists: a thousand lines would make a box no screen can hold, so only
+// the first ones are named and the rest counted.
+QString listedPairs(const QStringList& lines) {
+    constexpr qsizetype kNamed = 20;
+    const qsizetype named = lines.size() > kNamed + 1 ? kNamed : lines.size();
+    QString text;
+    for (qsizetype i = 0; i < named; ++i)
+        text += lines.at(i) + QLatin1Char('\n');
+    if (named < lines.size())
+        text += QStringLiteral("等 %1 个文件\n").arg(lines.size());
+    return text;
+}
+
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -466,9 +479,10 @@ void BatchRenameWindow::start() {
 void BatchRenameWindow::undo() {
     if (m_undo.isEmpty())
         return;
-    QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n");
+    QStringList pairs;
     for (const Pair& pair : std::as_const(m_undo))
-        question += pair.before + QStringLiteral(" -> ") + pair.after + QLatin1Char('\n');
+        pairs.append(pair.before + QStringLiteral(" -> ") + pair.after);
+    const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedPairs(pairs);
     if (m_main.prompts().message(QStringLiteral("撤销"), question, core::MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
         return;
@@ -478,19 +492,20 @@ void BatchRenameWindow::undo() {
     for (const Pair& pair : std::as_const(m_undo))
         moves.push_back({pair.after, pair.before});
     const BatchResult result = runRenames(m_main.fileSystem(), m_folder, moves);
-    QString failures;
+    QStringList failures;
     for (qsizetype i = 0; i < m_undo.size(); ++i) {
         Pair& pair = m_undo[i];
         const MoveOutcome& outcome = result.outcomes[size_t(i)];
         if (outcome.ok) {
             pair.after = pair.before;
         } else {
-            failures += pair.before + QStringLiteral(" <- ") + pair.after + QLatin1Char('\n');
+            failures.append(pair.before + QStringLiteral(" <- ") + pair.after);
             pair.after = outcome.nameNow;
         }
     }
     if (!failures.isEmpty())
-        m_main.prompts().message(QStringLiteral("撤销"), QStringLiteral("以下操作没有执行成功:\n") + failures,
+        m_main.prompts().message(QStringLiteral("撤销"),
+                                 QStringLiteral("以下操作没有执行成功:\n") + listedPairs(failures),
                                  core::MessageIcon::Warning);
     m_main.refreshLists();
     reload();
