@@ -11,7 +11,7 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libgtest-dev googletest
   fonts-wqy-zenhei
-  xvfb xdotool xauth
+  xvfb xdotool xauth openbox x11-utils
 )
 
 missing=()
