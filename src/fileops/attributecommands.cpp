@@ -82,7 +82,7 @@ QString normalizedAttributeNumber(const QString& typed) {
     while (at < typed.size() && typed.at(at) >= QLatin1Char('0') && typed.at(at) <= QLatin1Char('9'))
         digits += typed.at(at++);
     if (digits.isEmpty())
-        return negative && typed.trimmed() == QLatin1String("-") ? QStringLiteral("-") : QStringLiteral("0");
+        return QStringLiteral("0");
     bool ok = false;
     const qlonglong value = digits.toLongLong(&ok);
     if (!ok)

@@ -31,8 +31,8 @@ struct FileSelection {
 
 // The attribute number of the four boxes: 存档 32, 只读 1, 隐藏 2, 系统 4.
 int attributeNumber(bool archive, bool readOnly, bool hidden, bool system);
-// The attribute number box after a change: the integer part of the number the text starts
-// with ("12abc" -> "12", "1.5" -> "1", "abc" -> "0"); a lone leading minus sign stays.
+// What the attribute number box keeps of the typed text: the integer part of the number
+// the text starts with ("12abc" -> "12", "1.5" -> "1", "abc" and "-" -> "0").
 QString normalizedAttributeNumber(const QString& typed);
 // The numbered name of the counter-th file: "Song.MP3", 2 -> "Song (2).mp3"; a name box
 // text without a dot gets no trailing dot ("Song (2)"), as Windows would drop it.

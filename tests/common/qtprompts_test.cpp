@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -161,6 +164,54 @@ TEST(QtPrompts, ButtonsEnterAndEscape) {
 
 // A progress box that closes itself while a message it asked is still open takes the
 // message with it; the question then counts as answered with Esc, and nothing crashes.
+// A question listing a thousand files: the box stays on the screen with its buttons, and
+// the text scrolls; a short question keeps the plain box.
+TEST(QtPrompts, LongQuestionsScrollAndKeepTheButtonsOnTheScreen) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QtPrompts prompts(&owner);
+    QString many = QStringLiteral("确定要撤销以下的操作吗?\n\n");
+    for (int i = 0; i < 1000; ++i)
+        many += QStringLiteral("文件%1.txt -> 新文件%1.txt\n").arg(i);
+    for (const auto& [text, scrolls] : {std::pair{many, true}, std::pair{QStringLiteral("完成"), false}}) {
+        QRect box, screen;
+        QList<QRect> buttons;
+        bool scrolled = false, shown = false;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* found = qobject_cast<QMessageBox*>(w);
+                if (!found || !found->isVisible())
+                    continue;
+                shown = true;
+                box = found->frameGeometry();
+                screen = found->screen()->availableGeometry();
+                for (QAbstractButton* b : found->buttons())
+                    buttons.append(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+                if (auto* pane = found->findChild<QScrollArea*>())
+                    scrolled = pane->verticalScrollBar()->maximum() > 0;
+                QTest::keyClick(found, Qt::Key_Escape);
+                poll->deleteLater();
+                return;
+            }
+        });
+        poll->start(10);
+        EXPECT_EQ(
+            prompts.message(QStringLiteral("撤销"), text, MessageIcon::Question, MessageButtons::OkCancel),
+            MessageAnswer::Cancel);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(scrolled, scrolls);
+        EXPECT_LE(box.height(), screen.height());
+        EXPECT_EQ(buttons.size(), 2);
+        for (const QRect& button : std::as_const(buttons)) {
+            EXPECT_TRUE(box.contains(button)) << button.y() << " in " << box.y() << "+" << box.height();
+            EXPECT_TRUE(screen.contains(button)) << button.y();
+        }
+    }
+}
+
 TEST(QtPrompts, AskingWindowThatClosesTakesItsDialogAlong) {
     QWidget owner;
     owner.show();

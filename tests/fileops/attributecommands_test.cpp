@@ -16,7 +16,7 @@ TEST(AttributeRules, NumberOfTheBoxes) {
 
 TEST(AttributeRules, NumberBoxKeepsTheIntegerPartOfWhatWasTyped) {
     const std::pair<const char*, const char*> cases[] = {
-        {"abc", "0"}, {"", "0"},    {"12abc", "12"},    {"1.5", "1"}, {"-1.5", "-1"}, {"-", "-"},
+        {"abc", "0"}, {"", "0"},    {"12abc", "12"},    {"1.5", "1"}, {"-1.5", "-1"}, {"-", "0"},
         {"-x", "0"},  {"007", "7"}, {"99999", "99999"}, {" 5", "5"},  {"32", "32"},
     };
     for (const auto& [typed, kept] : cases)

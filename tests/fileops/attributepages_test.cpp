@@ -118,12 +118,22 @@ TEST_P(AttributePagesTest, BoxesAndNumberFollowTheFileAndTheUser) {
     boxes[3]->click();
     EXPECT_EQ(number->text(), QStringLiteral("39"));
 
+    // Typed key by key the number stands as typed; it is corrected when focus leaves.
+    for (const auto& [typed, kept] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"x", "0"}, {"1.5", "1"}, {"-", "0"}, {"-3", "-3"}, {"3.", "3"}}) {
+        number->clear();
+        QTest::keyClicks(number, QString::fromLatin1(typed));
+        EXPECT_EQ(number->text(), QString::fromLatin1(typed));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(number, &leave);
+        EXPECT_EQ(number->text(), QString::fromLatin1(kept)) << typed;
+    }
+    // Applied without leaving the box, the typed number is taken corrected.
     number->clear();
-    QTest::keyClicks(number, QStringLiteral("x"));
-    EXPECT_EQ(number->text(), QStringLiteral("0"));
-    number->clear();
-    QTest::keyClicks(number, QStringLiteral("1.5"));
-    EXPECT_EQ(number->text(), QStringLiteral("15")); // "1." becomes "1", then the 5 follows
+    QTest::keyClicks(number, QStringLiteral("1.9"));
+    click("cmdFileSetInfo");
+    EXPECT_EQ(number->text(), QStringLiteral("1"));
+    EXPECT_EQ(fs.attributes(path(QStringLiteral("a.txt"))).value_or(0) & 7, 1);
     number->setText(QStringLiteral("99999"));
     click("cmdFileSetInfo");
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("错误的属性值!"));

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -161,13 +162,19 @@ TEST_F(CreateCommandsTest, NewFilesWindowControlsFollowTheTypeModeAndCount) {
         EXPECT_FALSE(child<QPushButton>(d, "cmdExtMenuFileType")->isEnabled())
             << "no preferences dialog to open";
 
+        // Typed key by key the count stands as typed; it is corrected when focus leaves.
         auto* count = child<QLineEdit>(d, "txtCount");
         const struct {
             const char* typed;
             const char* shown;
-        } counts[] = {{"12abc", "12"}, {"abc", "0"}, {"99999", "32767"}, {"007", "7"}, {"-3", "0"}};
+        } counts[] = {{"12abc", "12"}, {"abc", "0"}, {"99999", "32767"}, {"007", "7"},
+                      {"-3", "0"},     {"2.5", "2"}, {"-", "0"}};
         for (const auto& c : counts) {
-            count->setText(QString::fromUtf8(c.typed));
+            count->clear();
+            QTest::keyClicks(count, QString::fromUtf8(c.typed));
+            EXPECT_EQ(count->text(), QString::fromUtf8(c.typed));
+            QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(count, &leave);
             EXPECT_EQ(count->text(), QString::fromUtf8(c.shown)) << c.typed;
         }
 

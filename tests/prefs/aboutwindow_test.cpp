@@ -70,5 +70,14 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     donate->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     EXPECT_EQ(shell.opened.last(), QString::fromLatin1(DonateWindow::services().at(1).address));
     EXPECT_EQ(prompts.messageTexts(), QStringList{"感谢您的捐助!"});
+
+    // No browser could be started: no thanks, but the address to visit.
+    shell.openFails = true;
+    donate->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    const QString address = QString::fromLatin1(DonateWindow::services().at(1).address);
+    EXPECT_EQ(shell.opened.last(), address);
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("无法打开捐助页面,请在浏览器中访问:\n") + address);
+    EXPECT_EQ(prompts.shown.last().icon, pw::core::MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("软件捐助"));
     donate->close();
 }

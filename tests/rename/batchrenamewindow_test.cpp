@@ -77,6 +77,11 @@ protected:
     void setText(const char* box, const QString& text) const {
         child<QLineEdit>(QString::fromLatin1(box))->setText(text);
     }
+    // The focus leaves the box, as a click elsewhere or Tab would take it.
+    static void leave(QLineEdit* box) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+    }
     void click(const char* name) const {
         auto* b = child<QPushButton>(QString::fromLatin1(name));
         ASSERT_TRUE(b->isEnabled()) << name;
@@ -236,6 +241,23 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     EXPECT_EQ(buttons(), QStringLiteral("+--"));
 }
 
+TEST_F(RenameWindowTest, UndoOfManyRenamesNamesTheFirstAndCountsTheRest) {
+    QStringList names;
+    for (int i = 0; i < 25; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    make(names, names);
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_x"));
+    click("cmdStart");
+    click("cmdUndo");
+    QString expected = QStringLiteral("确定要撤销以下的操作吗?\n\n");
+    for (int i = 24; i >= 5; --i) // bottom row first
+        expected += QStringLiteral("f%1.txt -> f%1_x.txt\n").arg(i, 2, 10, QLatin1Char('0'));
+    expected += QStringLiteral("等 25 个文件\n");
+    EXPECT_EQ(prompts.shown.last().text, expected);
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), names);
+}
+
 TEST_F(RenameWindowTest, UndoThatCannotRenameBackSaysWhich) {
     make({"a.txt", "b.txt"}, {"a.txt", "b.txt"});
     open();
@@ -327,25 +349,68 @@ TEST_F(RenameWindowTest, MovingRowsChangesTheirCounters) {
     EXPECT_TRUE(list->selectionModel()->isRowSelected(2, {}));
 }
 
-TEST_F(RenameWindowTest, CounterBoxesRoundHalvesToEvenAndArrowsStepThem) {
+// Typed key by key, a box keeps what is typed ("1." and "-" stand on the way); its rounding
+// applies when the value is taken: focus leaving, Enter, start.
+TEST_F(RenameWindowTest, CounterBoxesRoundTypedNumbersWhenTakenAndArrowsStepThem) {
     make({"a.txt"}, {"a.txt"});
     open();
     setText("txtReFileName", QStringLiteral("[C]"));
-    auto* start = child<QLineEdit>(QStringLiteral("txtFileNum0"));
-    const std::pair<const char*, const char*> cases[] = {
-        {"1.5", "2"}, {"2.5", "2"}, {"abc", "0"}, {"12abc", "12"}, {"", "0"}, {"-3.5", "-4"},
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"txtFileNum0", "1.5", "2"},   {"txtFileNum0", "2.5", "2"},    {"txtFileNum0", "-5", "-5"},
+        {"txtFileNum0", "-0", "0"},    {"txtFileNum0", "-07", "-7"},   {"txtFileNum0", "1.", "1"},
+        {"txtFileNum0", "abc", "0"},   {"txtFileNum0", "12abc", "12"}, {"txtFileNum0", "", "0"},
+        {"txtFileNum0", "-3.5", "-4"}, {"txtFileNum1", "-2.5", "-2"},  {"txtFileNum1", "0.5", "0"},
     };
-    for (auto [typed, shown] : cases) {
-        start->setText(QString::fromLatin1(typed));
-        EXPECT_EQ(start->text(), QString::fromLatin1(shown)) << typed;
-        EXPECT_EQ(column(0).first(), QString::fromLatin1(shown) + QStringLiteral(".txt")) << typed;
+    for (const auto& c : cases) {
+        auto* box = child<QLineEdit>(QString::fromLatin1(c.box));
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed)) << c.box << " " << c.typed;
+        leave(box);
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.kept)) << c.box << " " << c.typed;
+        if (box->objectName() == QStringLiteral("txtFileNum0"))
+            EXPECT_EQ(column(0).first(), QString::fromLatin1(c.kept) + QStringLiteral(".txt")) << c.typed;
     }
+    auto* start = child<QLineEdit>(QStringLiteral("txtFileNum0"));
+    // While "1." stands the preview already counts with what the box will keep.
+    start->clear();
+    QTest::keyClicks(start, QStringLiteral("1.5"));
+    EXPECT_EQ(column(0).first(), QStringLiteral("2.txt"));
+
     start->setText(QStringLiteral("99998"));
     for (int i = 0; i < 2; ++i)
         QTest::mouseClick(child<QToolButton>(QStringLiteral("udFileNum0Up")), Qt::LeftButton);
     EXPECT_EQ(start->text(), QStringLiteral("99999"));
     child<QComboBox>(QStringLiteral("cbFileNum"))->setCurrentIndex(5);
     EXPECT_EQ(column(0).first(), QStringLiteral("099999.txt"));
+}
+
+TEST_F(RenameWindowTest, EnterOrStartTakesTheTypedCounterRounded) {
+    make({"a.txt", "b.txt"}, {"a.txt", "b.txt"});
+    open();
+    setText("txtReFileName", QStringLiteral("n[C]"));
+    auto* start = child<QLineEdit>(QStringLiteral("txtFileNum0"));
+    auto* step = child<QLineEdit>(QStringLiteral("txtFileNum1"));
+    start->clear();
+    QTest::keyClicks(start, QStringLiteral("1.5"));
+    step->clear();
+    QTest::keyClicks(step, QStringLiteral("-3"));
+    click("cmdStart");
+    EXPECT_EQ(start->text(), QStringLiteral("2"));
+    EXPECT_EQ(step->text(), QStringLiteral("-3"));
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), (QStringList{"n-1.txt", "n2.txt"}));
+
+    click("cmdReload");
+    start->clear();
+    QTest::keyClicks(start, QStringLiteral("3.5"));
+    QTest::keyClick(start, Qt::Key_Return); // the default button starts
+    EXPECT_EQ(start->text(), QStringLiteral("4"));
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), (QStringList{"n1.txt", "n4.txt"}));
 }
 
 TEST_F(RenameWindowTest, TokenButtonsMenusAndPresetsAppendTheirTokens) {

@@ -11,9 +11,11 @@ public:
     QList<QStringList> started; // program first, then its arguments
     QStringList properties;
 
+    bool openFails = false; // as without a program for the document, such as a browser
+
     bool openDocument(const QString& pathOrUrl) override {
         opened.append(pathOrUrl);
-        return true;
+        return !openFails;
     }
     QString startError; // when set, every start fails with this reason
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,11 @@ protected:
         T* found = dialog ? dialog->findChild<T*>(QString::fromUtf8(name)) : nullptr;
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+    // The focus leaves the box, as a click elsewhere or Tab would take it.
+    static void leave(QLineEdit* box) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &out);
     }
     static void click(QDialog* dialog, const char* button) {
         if (auto* b = child<QPushButton>(dialog, button))
@@ -169,17 +175,21 @@ TEST_F(ToolWindows, SplitRefusesSizesItCannotUse) {
         const char* message;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"", "", 0, "请设置分卷大小!"},
+             {"", "0", 0, "请设置分卷大小!"},
              {"abc", "0", 0, "请设置分卷大小!"},
              {"-5", "-5", 0, "请设置分卷大小!"},
+             {"-", "0", 0, "请设置分卷大小!"},
+             {"1.5", "1", 2, "分卷后文件大小大于或等于被分卷的文件大小!"},
              {"99999999999999999999", "99999999999999999999", 2, "请设置分卷大小!"},
              {"12abc", "12", 2, "分卷后文件大小大于或等于被分卷的文件大小!"},
              {"2500", "2500", 0, "分卷后文件大小大于或等于被分卷的文件大小!"},
          }) {
-        size->setText(QString::fromUtf8(c.typed));
-        EXPECT_EQ(size->text(), QString::fromUtf8(c.kept)) << c.typed;
+        size->clear();
+        QTest::keyClicks(size, QString::fromUtf8(c.typed));
+        EXPECT_EQ(size->text(), QString::fromUtf8(c.typed));
         child<QComboBox>(cut, "comboSize")->setCurrentIndex(c.unit);
         click(cut, "cmdStart");
+        EXPECT_EQ(size->text(), QString::fromUtf8(c.kept)) << c.typed;
         EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.message)) << c.typed;
         EXPECT_EQ(lastMessage().title, "文件分卷");
         EXPECT_EQ(lastMessage().icon, core::MessageIcon::Warning);
@@ -378,12 +388,19 @@ TEST_F(ToolWindows, TxtToHtmlWritesTheWrappedPage) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(child<QLineEdit>(tool, "txtTitle")->text(), QString::fromUtf8("ＡＢｃ１２３！"));
     EXPECT_EQ(child<QLineEdit>(tool, "txtBackColor")->text(), "#AAD3F2");
+    // Typed key by key the box keeps "3." and "-" on the way; it rounds when focus leaves.
     auto* fontSize = child<QLineEdit>(tool, "txtFontSize");
-    fontSize->setText("3.5");
-    EXPECT_EQ(fontSize->text(), "4");
-    fontSize->setText("x");
-    EXPECT_EQ(fontSize->text(), "0");
-    fontSize->setText("3");
+    for (const auto& [typed, kept] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"3.5", "4"}, {"2.5", "2"}, {"-5", "-5"}, {"-0", "0"}, {"x", "0"}, {"3.", "3"}}) {
+        fontSize->clear();
+        QTest::keyClicks(fontSize, QString::fromLatin1(typed));
+        EXPECT_EQ(fontSize->text(), QString::fromLatin1(typed));
+        leave(fontSize);
+        EXPECT_EQ(fontSize->text(), QString::fromLatin1(kept)) << typed;
+    }
+    // Typed and started without leaving the box: the page gets the rounded size.
+    fontSize->clear();
+    QTest::keyClicks(fontSize, QStringLiteral("2.5"));
 
     writeBytes(work + "/other.txt", "x\r\ny\r\nz");
     prompts.fileAnswers << work + "/other.txt" << work + "/out.htm";
@@ -396,8 +413,9 @@ TEST_F(ToolWindows, TxtToHtmlWritesTheWrappedPage) {
     EXPECT_EQ(lines[0],
               QString::fromUtf8("<Title>ＡＢｃ１２３！</Title> <META HTTP-EQUIV='Content-Type' "
                                 "CONTENT='text/html; charset=utf-8'> <body bgcolor=#AAD3F2> </body> "
-                                "<font color=#000000 Size=3 > \r")
+                                "<font color=#000000 Size=2 > \r")
                   .toUtf8());
+    EXPECT_EQ(fontSize->text(), "2");
     EXPECT_EQ(lines[3], "<a>z</a> <br>\r");
     EXPECT_EQ(lines[4], "</font>\r");
 

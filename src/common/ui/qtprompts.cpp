@@ -3,9 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace pw::common {
 
@@ -110,6 +119,31 @@ void followOwnersLayer(QWidget* dialog, QWidget* parent) {
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+// A text taller than half the screen (a thousand file names) would push the box's buttons
+// off the screen: such a text scrolls in a pane, and the box keeps to the screen.
+void scrollTallText(QMessageBox* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    if (!label || !box->layout() || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int room = area.height() / 2;
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = std::min(metrics.boundingRect(QRect(0, 0, area.width(), 0), 0, label->text()).width(),
+                               area.width() * 2 / 3);
+    const int height = metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, label->text()).height();
+    if (height <= room)
+        return;
+    auto* pane = new QScrollArea(box);
+    pane->setObjectName(QStringLiteral("scrMessage"));
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setWidgetResizable(true);
+    delete box->layout()->replaceWidget(label, pane);
+    pane->setWidget(label);
+    pane->setFixedHeight(room);
+    pane->setMinimumWidth(width + pane->verticalScrollBar()->sizeHint().width() + 2 * pane->frameWidth());
+}
+
 // The window that asked may close while its dialog is open (a progress box's own timer);
 // the dialog goes with it and exec() returns. The guard tells the caller it is gone.
 template <typename Dialog> int execGuarded(QPointer<Dialog>& dialog) {
@@ -151,6 +185,7 @@ MessageAnswer QtPrompts::question(const QString& title, const QString& text, Mes
     }
     const QMessageBox::StandardButton preferred = toQtButton(defaultAnswer);
     box->setDefaultButton(box->button(preferred) ? preferred : toQtButton(firstAnswer(buttons)));
+    scrollTallText(box);
 
     const int result = execGuarded(box);
     delete box;

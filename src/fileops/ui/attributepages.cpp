@@ -3,6 +3,7 @@
 #include "browser/pathroutines.h"
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
+#include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "rename/ui/renamecommands.h"
 
@@ -91,7 +92,8 @@ void AttributePages::buildGeneralPage() {
     m_txtFileAttrNum->setObjectName(QStringLiteral("txtFileAttrNum"));
     m_txtFileAttrNum->setMaxLength(5);
     attributeGrid->addWidget(m_txtFileAttrNum, 2, 1);
-    connect(m_txtFileAttrNum, &QLineEdit::textEdited, this, &AttributePages::numberEdited);
+    common::makeNumberBox(m_txtFileAttrNum,
+                          [](const QString& typed) { return normalizedAttributeNumber(typed); });
     layout->addWidget(attributeFrame);
 
     auto* dateFrame = new QGroupBox(QStringLiteral("文件日期"), page);
@@ -229,12 +231,6 @@ void AttributePages::boxesClicked() {
                                         m_chkFileAttr[2]->isChecked(), m_chkFileAttr[3]->isChecked())));
 }
 
-void AttributePages::numberEdited(const QString& text) {
-    const QString normalized = normalizedAttributeNumber(text);
-    if (normalized != text)
-        m_txtFileAttrNum->setText(normalized);
-}
-
 void AttributePages::sameDatesToggled(bool same) {
     for (int row : {1, 2}) {
         m_dtpFileDate[row]->setEnabled(!same);
@@ -282,7 +278,7 @@ void AttributePages::refreshAndSelect(const QString& name) {
 
 void AttributePages::applyAttributesClicked() {
     const ApplyAttributesResult result =
-        applyAttributes(m_txtFileName->text(), m_txtFileAttrNum->text(), m_chkDoNotReFileName->isChecked(),
+        applyAttributes(m_txtFileName->text(), common::takeNumber(m_txtFileAttrNum), m_chkDoNotReFileName->isChecked(),
                         selection(), seams());
     if (result.refresh)
         refreshAndSelect(result.currentName);

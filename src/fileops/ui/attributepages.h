@@ -33,7 +33,6 @@ private:
     void buildId3Page();
     void fill(const browser::FileInformation& info);
     void boxesClicked();
-    void numberEdited(const QString& text);
     void sameDatesToggled(bool same);
     void copyRowZero();
     void takeNow(int row);

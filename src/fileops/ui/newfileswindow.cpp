@@ -1,5 +1,6 @@
 #include "newfileswindow.h"
 
+#include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/prompts.h"
@@ -133,7 +134,10 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     connect(m_cbFileType, &QComboBox::currentIndexChanged, this, &NewFilesWindow::typeChosen);
     connect(m_chkExtName, &QCheckBox::toggled, m_txtExtName, &QLineEdit::setEnabled);
     connect(m_modes, &QButtonGroup::idClicked, this, &NewFilesWindow::modeChosen);
-    connect(m_txtCount, &QLineEdit::textChanged, this, &NewFilesWindow::countEdited);
+    // The box holds a whole number; more than the commands accept becomes the largest count.
+    common::makeNumberBox(m_txtCount, [](const QString& typed) {
+        return QString::number(std::clamp(leadingInteger(typed), 0, kMaxNewItems));
+    });
     connect(m_cmdBrowse, &QPushButton::clicked, this, &NewFilesWindow::browse);
     connect(m_cmdExtMenuFileType, &QPushButton::clicked, this, [this] {
         if (!m_editTypes)
@@ -178,16 +182,6 @@ void NewFilesWindow::modeChosen(int mode) {
     m_fraFileType->setEnabled(mode == 0);
 }
 
-void NewFilesWindow::countEdited(const QString& text) {
-    // The box holds a whole number; more than the commands accept becomes the largest count.
-    const int count = std::clamp(leadingInteger(text), 0, kMaxNewItems);
-    const QString normal = QString::number(count);
-    if (normal != text) {
-        const QSignalBlocker quiet(m_txtCount);
-        m_txtCount->setText(normal);
-    }
-}
-
 bool NewFilesWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_txtFile) {
         const QString text = m_txtFile->toPlainText();
@@ -211,7 +205,7 @@ void NewFilesWindow::browse() {
 
 void NewFilesWindow::create() {
     const core::LogWriter& log = m_session.log();
-    const int count = std::clamp(leadingInteger(m_txtCount->text()), 0, kMaxNewItems);
+    const int count = common::takeNumber(m_txtCount).toInt();
     const QList<core::NewFileType>& types = m_session.newFileTypes().types();
     const int index = m_cbFileType->currentIndex();
     const QString templatePath =

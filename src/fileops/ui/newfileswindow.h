@@ -46,7 +46,6 @@ private:
     void fillTypes();
     void typeChosen(int index);
     void modeChosen(int mode);
-    void countEdited(const QString& text);
     void browse();
     void create();
 

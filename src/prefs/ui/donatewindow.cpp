@@ -54,9 +54,15 @@ void DonateWindow::donate() {
     for (int i = 0; i < m_options.size(); ++i) {
         if (!m_options.at(i)->isChecked())
             continue;
-        m_shell.openDocument(QString::fromLatin1(services().at(i).address));
-        m_prompts.message(QStringLiteral("软件捐助"), QStringLiteral("感谢您的捐助!"),
-                          core::MessageIcon::Information);
+        const QString address = QString::fromLatin1(services().at(i).address);
+        // Thanks only for a page that opened; without a browser the user gets the address.
+        if (m_shell.openDocument(address))
+            m_prompts.message(QStringLiteral("软件捐助"), QStringLiteral("感谢您的捐助!"),
+                              core::MessageIcon::Information);
+        else
+            m_prompts.message(QStringLiteral("软件捐助"),
+                              QStringLiteral("无法打开捐助页面,请在浏览器中访问:\n") + address,
+                              core::MessageIcon::Warning);
         return;
     }
 }

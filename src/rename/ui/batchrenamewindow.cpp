@@ -1,6 +1,7 @@
 #include "batchrenamewindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
@@ -40,6 +41,19 @@ QString groupedBytes(qint64 bytes) {
 // The bracketed head of a token caption: "[S.A] <自动>" inserts "[S.A]".
 QString tokenOf(const QString& caption) {
     return caption.left(caption.indexOf(QLatin1Char(']')) + 1);
+}
+
+// The pairs a message lists: a thousand lines would make a box no screen can hold, so only
+// the first ones are named and the rest counted.
+QString listedPairs(const QStringList& lines) {
+    constexpr qsizetype kNamed = 20;
+    const qsizetype named = lines.size() > kNamed + 1 ? kNamed : lines.size();
+    QString text;
+    for (qsizetype i = 0; i < named; ++i)
+        text += lines.at(i) + QLatin1Char('\n');
+    if (named < lines.size())
+        text += QStringLiteral("等 %1 个文件\n").arg(lines.size());
+    return text;
 }
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
@@ -332,7 +346,9 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
         counterLayout->addWidget(upDown(m_txtFileNum[i], limits[i][0], limits[i][1],
                                         QStringLiteral("udFileNum%1").arg(i), counterFrame),
                                  i, 2);
-        connect(m_txtFileNum[i], &QLineEdit::textChanged, this, [this, i] { counterChanged(i); });
+        common::makeNumberBox(m_txtFileNum[i],
+                              [](const QString& typed) { return QString::number(counterBoxValue(typed)); });
+        connect(m_txtFileNum[i], &QLineEdit::textChanged, this, &BatchRenameWindow::preview);
     }
     counterLayout->addWidget(new QLabel(QStringLiteral("位数:"), counterFrame), 0, 3);
     m_cbFileNum = new QComboBox(counterFrame);
@@ -351,16 +367,6 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
 
 void BatchRenameWindow::appendToken(QLineEdit* box, const QString& caption) {
     box->setText(box->text() + tokenOf(caption));
-}
-
-void BatchRenameWindow::counterChanged(int which) {
-    QLineEdit* box = m_txtFileNum[which];
-    const QString shown = QString::number(counterBoxValue(box->text()));
-    if (box->text() != shown) {
-        box->setText(shown); // comes back here once more, and then previews
-        return;
-    }
-    preview();
 }
 
 RuleSet BatchRenameWindow::currentRules() const {
@@ -413,6 +419,8 @@ void BatchRenameWindow::start() {
     const int count = m_model->count();
     if (count == 0)
         return;
+    for (QLineEdit* box : m_txtFileNum)
+        common::takeNumber(box); // the preview already counted with these values
     core::ProgressBox& progress = m_main.progressBox();
     progress.show(QStringLiteral("正在重命名..."), kTitle, false, 0);
 
@@ -471,9 +479,10 @@ void BatchRenameWindow::start() {
 void BatchRenameWindow::undo() {
     if (m_undo.isEmpty())
         return;
-    QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n");
+    QStringList pairs;
     for (const Pair& pair : std::as_const(m_undo))
-        question += pair.before + QStringLiteral(" -> ") + pair.after + QLatin1Char('\n');
+        pairs.append(pair.before + QStringLiteral(" -> ") + pair.after);
+    const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedPairs(pairs);
     if (m_main.prompts().message(QStringLiteral("撤销"), question, core::MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
         return;
@@ -483,19 +492,20 @@ void BatchRenameWindow::undo() {
     for (const Pair& pair : std::as_const(m_undo))
         moves.push_back({pair.after, pair.before});
     const BatchResult result = runRenames(m_main.fileSystem(), m_folder, moves);
-    QString failures;
+    QStringList failures;
     for (qsizetype i = 0; i < m_undo.size(); ++i) {
         Pair& pair = m_undo[i];
         const MoveOutcome& outcome = result.outcomes[size_t(i)];
         if (outcome.ok) {
             pair.after = pair.before;
         } else {
-            failures += pair.before + QStringLiteral(" <- ") + pair.after + QLatin1Char('\n');
+            failures.append(pair.before + QStringLiteral(" <- ") + pair.after);
             pair.after = outcome.nameNow;
         }
     }
     if (!failures.isEmpty())
-        m_main.prompts().message(QStringLiteral("撤销"), QStringLiteral("以下操作没有执行成功:\n") + failures,
+        m_main.prompts().message(QStringLiteral("撤销"),
+                                 QStringLiteral("以下操作没有执行成功:\n") + listedPairs(failures),
                                  core::MessageIcon::Warning);
     m_main.refreshLists();
     reload();

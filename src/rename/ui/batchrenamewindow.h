@@ -58,7 +58,6 @@ private:
     void buildLayout();
     QWidget* buildRuleFrame();
     void appendToken(QLineEdit* box, const QString& caption);
-    void counterChanged(int which);
     RuleSet currentRules() const;
     SchemeRecord currentRecord() const;
     void applyRecord(const SchemeRecord& record);

@@ -1,6 +1,7 @@
 #include "filecutwindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
@@ -84,11 +85,7 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main
     m_txtSaveFolder->setText(main.openFolder());
     setMinimumWidth(460);
 
-    connect(m_txtSize, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const QString whole = wholeNumberText(text);
-        if (whole != text)
-            m_txtSize->setText(whole);
-    });
+    common::makeNumberBox(m_txtSize, [](const QString& typed) { return wholeNumberText(typed); });
     connect(cmdBrowse0, &QPushButton::clicked, this, [this] {
         const QString path = m_main.prompts().openFileName(
             fileDialog(QStringLiteral("选择源文件"), QStringLiteral("*.*|*.*")));
@@ -124,7 +121,7 @@ void FileCutWindow::reject() {
 void FileCutWindow::start() {
     const int unit = m_comboSize->currentIndex();
     const std::optional<qint64> size =
-        unit < 0 ? std::nullopt : volumeSizeInBytes(m_txtSize->text(), kUnitFactors[unit]);
+        unit < 0 ? std::nullopt : volumeSizeInBytes(common::takeNumber(m_txtSize), kUnitFactors[unit]);
     if (!size) {
         m_main.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), core::MessageIcon::Warning);
         return;

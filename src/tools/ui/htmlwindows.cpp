@@ -1,6 +1,7 @@
 #include "htmlwindows.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/progressbox.h"
 #include "tools/htmltools.h"
@@ -86,11 +87,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_
         m_txtTitle->setText(firstLineTitle(current, main.session().codePage()));
     }
 
-    connect(m_txtFontSize, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const QString rounded = roundedNumberText(text);
-        if (rounded != text)
-            m_txtFontSize->setText(rounded);
-    });
+    common::makeNumberBox(m_txtFontSize, [](const QString& typed) { return roundedNumberText(typed); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
         const QString path = m_main.prompts().openFileName(
             fileDialog(QStringLiteral("打开文件"), QStringLiteral("*.txt|*.txt")));
@@ -117,7 +114,7 @@ void TxtToHtmlWindow::start() {
     box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
     const ToolResult result =
         textToHtml({m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(),
-                    m_txtFontColor->text(), m_txtFontSize->text(), m_main.session().codePage()});
+                    m_txtFontColor->text(), common::takeNumber(m_txtFontSize), m_main.session().codePage()});
     box.close();
     if (result.ok)
         m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),

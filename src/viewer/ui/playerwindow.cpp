@@ -4,6 +4,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +20,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <QWindow>
+
+#include <memory>
 
 namespace pw::viewer {
 
@@ -139,16 +143,39 @@ void PlayerWindow::placeAtTopRight() {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    move(area.right() + 1 - frameGeometry().width(), area.top());
+    // The frame goes to the corner, title bar included; a client area placed there would
+    // leave the title bar above the screen.
+    const QPoint corner(area.right() + 1 - frameGeometry().width(), area.top());
+    if (QWindow* handle = windowHandle())
+        handle->setFramePosition(corner);
+    else
+        move(corner); // before the window exists a move places its frame
 }
 
 void PlayerWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The frame is known only once the desktop has drawn it: place the window again then.
-    if (!m_placed) {
-        m_placed = true;
-        QTimer::singleShot(0, this, &PlayerWindow::placeAtTopRight);
-    }
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The frame's size is known only once the desktop has drawn it, a moment after the
+    // window shows; then the corner is taken again with its true width. A desktop that
+    // draws no frame leaves the first placing as it is.
+    auto* wait = new QTimer(this);
+    wait->setInterval(0); // at once, then every 20 ms
+    auto deadline = std::make_shared<QElapsedTimer>();
+    deadline->start();
+    connect(wait, &QTimer::timeout, this, [this, wait, deadline] {
+        const bool framed = frameGeometry() != geometry();
+        if (framed)
+            placeAtTopRight();
+        if (framed || deadline->hasExpired(2000)) {
+            wait->stop();
+            wait->deleteLater();
+        } else {
+            wait->setInterval(20);
+        }
+    });
+    wait->start();
 }
 
 void PlayerWindow::resizeEvent(QResizeEvent* event) {
