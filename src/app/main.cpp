@@ -48,6 +48,7 @@ int main(int argc, char* argv[]) {
     // As "立即保存所有配置": the histories are kept whatever the session does next.
     closeSignals.onCommitData = [&session] { session.saveSettings(); };
     prompts.setOwner(host.mainWindow());
+    prompts.setStartFolder([&host] { return host.mainWindow()->openFolder(); });
     shell.setOwner(host.mainWindow());
 
     browser::MainWindow* window = host.mainWindow();

@@ -63,13 +63,16 @@ TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {
         callFileManager(client, "ShowItemProperties", {QStringLiteral("file:///tmp/d/c")});
         // Nothing local: nothing happens.
         callFileManager(client, "ShowItems", {QStringLiteral("smb://server/x")});
-        QTRY_COMPARE(recorded.properties, QStringList{QStringLiteral("/tmp/d/c")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !recorded.properties.isEmpty(); }, 5000));
+        EXPECT_EQ(recorded.properties, QStringList{QStringLiteral("/tmp/d/c")});
         EXPECT_EQ(recorded.items, QStringList{QStringLiteral("/tmp/d/a b.txt")});
         EXPECT_EQ(recorded.folders, QStringList{QStringLiteral("/tmp/d")});
         EXPECT_TRUE(otherRecorded.items.isEmpty());
     }
     // Given up at the end of the run, so the next file manager can take it.
-    QTRY_VERIFY(!client.interface()->isServiceRegistered(QString::fromLatin1(FileManagerService::kServiceName)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !client.interface()->isServiceRegistered(QString::fromLatin1(FileManagerService::kServiceName)); },
+        5000));
     FileManagerService next(recordInto(otherRecorded), otherBus);
     EXPECT_TRUE(next.isRegistered());
 }

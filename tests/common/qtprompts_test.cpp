@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,11 +12,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -256,6 +260,58 @@ TEST(QtShell, DocumentUrls) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(documentUrl(c.given), c.url) << c.given.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Notes the folder the next file dialog opens in, then cancels it.
+void cancelNextFileDialog(QString& openedIn) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &openedIn] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            openedIn = dialog->directory().absolutePath();
+            dialog->reject();
+            poll->deleteLater();
+            return;
+        }
+    });
+    poll->start(10);
+}
+
+// File dialogs and folder choosers open at the program's open folder when the caller names no
+// folder, not at the process's working folder.
+TEST(QtPrompts, FileDialogsOpenAtTheOpenFolder) {
+    QTemporaryDir open;
+    QTemporaryDir other;
+    QtPrompts prompts;
+    prompts.setStartFolder([&open] { return open.path(); });
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"folder chooser", [&] { prompts.chooseFolder(QStringLiteral("选择文件夹")); }, open.path()},
+        {"open, no path", [&] { prompts.openFileName({QStringLiteral("打开"), QString(), QString(), QString()}); }, open.path()},
+        {"save, bare name",
+         [&] { prompts.saveFileName({QStringLiteral("保存"), QString(), QStringLiteral("Info.txt"), QString()}); },
+         open.path()},
+        {"open, the caller's own folder",
+         [&] { prompts.openFileName({QStringLiteral("打开"), QString(), other.path(), QString()}); },
+         other.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString openedIn;
+        cancelNextFileDialog(openedIn);
+        c.ask();
+        EXPECT_EQ(QDir(openedIn).canonicalPath(), QDir(c.expected).canonicalPath());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -212,7 +213,7 @@ std::optional<QString> QtPrompts::input(const QString& title, const QString& pro
 
 QStringList QtPrompts::openFiles(const FileDialogRequest& request, bool several) {
     QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, startingPath(request.initialPath));
     followOwnersLayer(dialog, parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -235,7 +236,7 @@ QStringList QtPrompts::openFileNames(const FileDialogRequest& request) {
 
 QString QtPrompts::saveFileName(const FileDialogRequest& request) {
     QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, request.initialPath);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, startingPath(request.initialPath));
     followOwnersLayer(dialog, parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(dialogNameFilters(request.filter));
@@ -249,9 +250,18 @@ QString QtPrompts::saveFileName(const FileDialogRequest& request) {
     return path;
 }
 
+QString QtPrompts::startingPath(const QString& requested) const {
+    if (QDir::isAbsolutePath(requested) || !m_startFolder)
+        return requested;
+    const QString folder = m_startFolder();
+    if (folder.isEmpty())
+        return requested;
+    return requested.isEmpty() ? folder : QDir(folder).filePath(requested);
+}
+
 QString QtPrompts::chooseFolder(const QString& title) {
     QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, startingPath(QString()));
     followOwnersLayer(dialog, parent);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace pw::common {
 
 // The real prompts: Qt message boxes, input boxes and file dialogs. Each one belongs to the
@@ -14,6 +16,9 @@ class QtPrompts : public UserPrompts {
 public:
     explicit QtPrompts(QWidget* owner = nullptr) : m_owner(owner) {}
     void setOwner(QWidget* owner) { m_owner = owner; }
+    // Where file dialogs and folder choosers open when the caller names no folder: the
+    // program's open folder, not the process's working folder or "/".
+    void setStartFolder(std::function<QString()> startFolder) { m_startFolder = std::move(startFolder); }
 
     MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
                           MessageButtons buttons) override;
@@ -34,6 +39,9 @@ private:
     QStringList openFiles(const FileDialogRequest& request, bool several);
 
     QPointer<QWidget> m_owner;
+    std::function<QString()> m_startFolder;
+    // The caller's path, placed in the start folder when it names no folder of its own.
+    QString startingPath(const QString& requested) const;
 };
 
 } // namespace pw::common
