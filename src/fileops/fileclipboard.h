@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QMimeData;
+
+namespace pw::fileops {
+
+// Files on the clipboard, as every Linux file manager exchanges them.
+enum class TransferMode { Copy, Cut };
+
+// text/uri-list (percent-encoded file URIs), x-special/gnome-copied-files ("copy" or "cut", then
+// the URIs), application/x-kde-cutselection ("1") for a cut, and text/plain with the paths.
+std::unique_ptr<QMimeData> fileClipboardData(const QStringList& paths, TransferMode mode);
+
+struct ClipboardFiles {
+    TransferMode mode = TransferMode::Copy;
+    QStringList paths;   // local and absolute; whether they exist is the paste's to find out
+    QStringList refused; // what names no local file: other schemes, relative or malformed entries
+    bool isEmpty() const { return paths.isEmpty() && refused.isEmpty(); }
+};
+
+// What another program (or this one) put on the clipboard as files. GNOME's list says whether it
+// was a cut; KDE's mark says so for the plain URI list; plain text counts when every line is an
+// absolute path or a file URI, so that a copied paragraph is not taken for files.
+ClipboardFiles readFileClipboard(const QMimeData& data);
+
+// A free name for a copy of `name` in the same folder: "a (2).txt", then "a (3).txt", …; a
+// folder or a name without an extension gets the number at its end ("docs (2)", ".bashrc (2)").
+// Empty when no number is free.
+QString numberedCopyName(const QString& name, bool isFolder, const std::function<bool(const QString&)>& taken);
+
+// Whether target lies inside (or is) folder: a folder is never copied or moved into itself.
+bool isInsideFolder(const QString& target, const QString& folder);
+
+} // namespace pw::fileops
