@@ -1,0 +1,48 @@
+#pragma once
+
+#include "filesystem.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace pw::platform {
+
+// The desktop's trash (the freedesktop.org trash specification): what is moved there can be
+// restored by any file manager, since its .trashinfo keeps the original path and the time.
+class TrashBin {
+public:
+    // homeTrash: the user's own trash folder ($XDG_DATA_HOME/Trash); renames go through fs, so
+    // nothing in the trash is ever replaced.
+    TrashBin(QString homeTrash, FileSystem& fs);
+    virtual ~TrashBin() = default;
+
+    // Moves a file, link or folder to the trash of its volume: the home trash when it lies on
+    // the home trash's volume, else the volume's own ($top/.Trash/$uid or $top/.Trash-$uid).
+    // A volume that has or allows no trash is a failure with the reason; nothing is deleted.
+    // trashedAs: where it went.
+    OpResult moveToTrash(const QString& path, QString* trashedAs = nullptr,
+                         const QDateTime& when = QDateTime::currentDateTime());
+
+protected:
+    struct Volume {
+        quint64 device = 0;
+        QString top; // its mount point
+    };
+    // Tests stand in another volume here.
+    virtual std::optional<Volume> volumeOf(const QString& path) const;
+
+private:
+    struct Place {
+        QString folder;   // holds files/ and info/
+        QString pathBase; // what the info file's Path is relative to; empty: absolute
+    };
+    std::optional<Place> placeFor(const QString& path, QString* error) const;
+
+    QString m_homeTrash;
+    FileSystem& m_fs;
+};
+
+// The Path line of a .trashinfo: the path's bytes percent-encoded, "/" kept.
+QByteArray trashInfoPath(const QString& path);
+
+} // namespace pw::platform
