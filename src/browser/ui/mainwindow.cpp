@@ -218,6 +218,10 @@ void MainWindow::buildLayout() {
     m_fileDir->setSelectionMode(QAbstractItemView::SingleSelection);
     m_fileDir->setMinimumWidth(twipsToPixels(2400));
     lists->addWidget(m_fileDir, 1);
+    // A new listing leaves the view without a current row, and the view makes its first row,
+    // the root, current as soon as it gets the focus again: the folder commands would then
+    // act on a folder nobody highlighted. The open folder carries the highlight instead.
+    connect(&m_browser.folders(), &QAbstractItemModel::modelReset, this, &MainWindow::highlightOpenFolder);
     m_fileFile = new FileListView(m_browser, central);
     m_fileFile->setMinimumWidth(twipsToPixels(2400));
     lists->addWidget(m_fileFile, 1);
@@ -553,9 +557,7 @@ void MainWindow::showFolder(const QString& folder) {
     m_promptPanel->setText(folder + QLatin1Char('>'));
     m_promptPanel->setToolTip(folder + QLatin1Char('>'));
     m_cbDir->setEditText(folder);
-    const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
-    m_fileDir->setCurrentIndex(open);
-    m_fileDir->scrollTo(open);
+    highlightOpenFolder();
     m_fileFile->followCurrentRow();
     m_lastFolderOnDrive.insert(m_driveRoot, folder);
 }
@@ -637,9 +639,16 @@ void MainWindow::addressEntered() {
     m_cbDir->setEditText(m_browser.openFolder() == m_browser.resolve(typed) ? m_browser.openFolder() : typed);
 }
 
+void MainWindow::highlightOpenFolder() {
+    const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
+    m_fileDir->setCurrentIndex(open);
+    m_fileDir->scrollTo(open);
+}
+
 QString MainWindow::highlightedFolder() const {
-    const QModelIndex index = m_fileDir->currentIndex();
-    return index.isValid() ? m_browser.folders().path(index.row()) : m_browser.openFolder();
+    // The highlight is the selected row; a current row without it is only the focus frame.
+    const QModelIndexList rows = m_fileDir->selectionModel()->selectedRows();
+    return rows.size() == 1 ? m_browser.folders().path(rows.first().row()) : m_browser.openFolder();
 }
 
 void MainWindow::showPopupAtButton(QMenu* menu, QWidget* button) {

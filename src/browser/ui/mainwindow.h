@@ -121,6 +121,7 @@ private:
     void on(const QString& name, std::function<void()> handler);
 
     void showFolder(const QString& folder);
+    void highlightOpenFolder();
     void syncDriveList(const QString& folder);
     void reloadDrives();
     void syncFolderHistoryMenu();
