@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -190,6 +191,9 @@ void MainWindow::buildLayout() {
     m_cbDir->setModel(&m_session.folderList());
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cbDir->setMinimumContentsLength(20);
+    // Completion offers the history's entries in a list; it never fills in text the user did
+    // not type, so Enter opens exactly what the box shows.
+    m_cbDir->completer()->setCompletionMode(QCompleter::PopupCompletion);
     // The line edit hands its focus to the box, so keys arrive at the box; a key sent to the
     // line edit itself (input methods, tests) arrives there.
     m_cbDir->installEventFilter(this);
@@ -469,6 +473,16 @@ void MainWindow::wireNavigation() {
             &QAction::trigger);
 
     connect(m_fileDrive, &QComboBox::activated, this, &MainWindow::driveChosen);
+    // Enter and a choice from the drop-down list are the box's only folder changes. The box
+    // itself would also choose the entry matching its text when its editing ends (Enter, or the
+    // focus leaving it for a scan window) and when a completion is picked: a second folder
+    // change for one Enter, or one without Enter. A picked completion only fills the text.
+    QLineEdit* edit = m_cbDir->lineEdit();
+    disconnect(edit, &QLineEdit::returnPressed, m_cbDir, nullptr);
+    disconnect(edit, &QLineEdit::editingFinished, m_cbDir, nullptr);
+    disconnect(m_cbDir->completer(), qOverload<const QModelIndex&>(&QCompleter::activated), m_cbDir, nullptr);
+    // Enter reaches the line edit directly, or through the completion list while it is open.
+    connect(edit, &QLineEdit::returnPressed, this, &MainWindow::addressEntered);
     connect(m_cbDir, &QComboBox::activated, this, [this](int index) {
         const QString target = m_cbDir->itemText(index);
         goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
@@ -807,13 +821,8 @@ bool MainWindow::runCommand(const QString& name) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == m_cbDir || watched == m_cbDir->lineEdit()) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                addressEntered();
-                return true;
-            }
+        if (watched == m_cbDir || watched == m_cbDir->lineEdit())
             return false;
-        }
         const QString name = commandForKey(key->key(), key->modifiers());
         return !name.isEmpty() && runCommand(name);
     }
