@@ -2,6 +2,7 @@
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/binaryio.h"
+#include "prefs/restoredefaults.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -25,6 +26,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 using namespace pw;
 using namespace pw::browser;
@@ -437,5 +441,30 @@ TEST_F(MainWindowTest, AnAddressFromTheHistoryChangesTheFolderOnceAndOnlyOnEnter
         QTRY_VERIFY(!address->hasFocus());
         EXPECT_EQ(changes, t.changes);
         QObject::disconnect(counting);
+    }
+}
+
+TEST_F(MainWindowTest, EmptyingTheAddressHistoryLeavesTheOpenFolderInTheBox) {
+    const QString b = dir.filePath(QStringLiteral("b"));
+    const struct {
+        const char* name;
+        std::function<void()> empty;
+    } cases[] = {
+        {"restore defaults", [&] {
+             prefs::RestoreDefaults restore(session, prompts);
+             std::array<bool, 7> groups{};
+             groups[prefs::GroupHistories] = true;
+             ASSERT_TRUE(restore.run(groups, false));
+         }},
+        {"clear the address history", [&] { trigger("mnuOptionsClearHistory2"); }},
+    };
+    auto* address = child<QComboBox>("cbDir");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.folderList().setStringList({a, b});
+        ASSERT_TRUE(window->goToFolder(b));
+        c.empty();
+        EXPECT_EQ(session.folderList().rowCount(), 0);
+        EXPECT_EQ(address->currentText(), b);
     }
 }

@@ -189,6 +189,11 @@ void MainWindow::buildLayout() {
     m_cbDir->setEditable(true);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     m_cbDir->setModel(&m_session.folderList());
+    // A history emptied or reloaded (restore defaults, clear history) makes the box show its
+    // first entry or nothing; it keeps showing the open folder.
+    const auto showOpenFolder = [this] { m_cbDir->setEditText(m_browser.openFolder()); };
+    connect(&m_session.folderList(), &QAbstractItemModel::modelReset, this, showOpenFolder);
+    connect(&m_session.folderList(), &QAbstractItemModel::rowsRemoved, this, showOpenFolder);
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cbDir->setMinimumContentsLength(20);
     // Completion offers the history's entries in a list; it never fills in text the user did
