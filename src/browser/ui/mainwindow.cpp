@@ -688,6 +688,12 @@ void MainWindow::locateByName() {
 }
 
 void MainWindow::fillFolderDefaults() {
+    // Loading their histories made the find and command boxes show the first entries; they
+    // start empty, with their hints, so that Enter never re-runs an old command unasked.
+    for (QComboBox* box : {m_cbFileFind, m_cbCommand}) {
+        box->setCurrentIndex(-1);
+        box->clearEditText();
+    }
     const QString folder = m_browser.openFolder();
     if (m_cbDir->currentText().isEmpty())
         m_cbDir->setEditText(folder);
