@@ -104,8 +104,9 @@ public:
     }
 
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/targets-XXXXXX")};
-    core::AppSession session{core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-                             core::CodePage::utf8()};
+    core::AppSession session{
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox box;

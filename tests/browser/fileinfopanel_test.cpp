@@ -245,10 +245,12 @@ TEST_F(FileInfoPanelTest, WithNoCurrentFileTheStatusLineStopsDescribingThePrevio
         bool twoSelected;
         std::function<void()> leave;
     } cases[] = {
-        {"a folder without files", false, [&] { ASSERT_TRUE(window->goToFolder(files + QStringLiteral("/empty"))); }},
+        {"a folder without files", false,
+         [&] { ASSERT_TRUE(window->goToFolder(files + QStringLiteral("/empty"))); }},
         {"a folder without files, from a selection", true,
          [&] { ASSERT_TRUE(window->goToFolder(files + QStringLiteral("/empty"))); }},
-        {"a filter that shows no file", false, [&] { window->browser().setPattern(QStringLiteral("*.none")); }},
+        {"a filter that shows no file", false,
+         [&] { window->browser().setPattern(QStringLiteral("*.none")); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +258,8 @@ TEST_F(FileInfoPanelTest, WithNoCurrentFileTheStatusLineStopsDescribingThePrevio
         window->browser().setPattern(QStringLiteral("*.*"));
         makeCurrent("a.txt");
         if (c.twoSelected) {
-            window->browser().files().setSelected(window->browser().files().rowOf(QStringLiteral("Song.MP3")), true);
+            window->browser().files().setSelected(window->browser().files().rowOf(QStringLiteral("Song.MP3")),
+                                                  true);
             window->browser().setCurrentRow(window->browser().files().rowOf(QStringLiteral("Song.MP3")));
         }
         ASSERT_FALSE(window->statusText().isEmpty());

@@ -431,8 +431,9 @@ TEST_F(MainWindowTest, AnAddressFromTheHistoryChangesTheFolderOnceAndOnlyOnEnter
         ASSERT_TRUE(window->goToFolder(a));
         session.folderList().setStringList({a + QStringLiteral("/sub"), b, c});
         QStringList changes;
-        const QMetaObject::Connection counting = QObject::connect(
-            &window->browser(), &FolderBrowser::folderChanged, [&](const QString& folder) { changes << folder; });
+        const QMetaObject::Connection counting =
+            QObject::connect(&window->browser(), &FolderBrowser::folderChanged,
+                             [&](const QString& folder) { changes << folder; });
         address->setFocus();
         address->lineEdit()->selectAll();
         QTest::keyClicks(address, b);
@@ -450,7 +451,8 @@ TEST_F(MainWindowTest, EmptyingTheAddressHistoryLeavesTheOpenFolderInTheBox) {
         const char* name;
         std::function<void()> empty;
     } cases[] = {
-        {"restore defaults", [&] {
+        {"restore defaults",
+         [&] {
              prefs::RestoreDefaults restore(session, prompts);
              std::array<bool, 7> groups{};
              groups[prefs::GroupHistories] = true;
