@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,9 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine) {
         EXPECT_TRUE(run.host.preferences().chkShowTips) << "the preference controls show the restored record";
         EXPECT_EQ(run.session.newFileTypes().rowCount(), 9);
         EXPECT_TRUE(pw::testing::readBytes(systemLog()).isEmpty()) << "the restore emptied the logs";
+        EXPECT_EQ(run.host.mainWindow()->findChild<QComboBox*>(QStringLiteral("cbDir"))->currentText(),
+                  run.host.mainWindow()->openFolder())
+            << "the emptied address history leaves the open folder in the box";
 
         run.host.mainWindow()->close();
         EXPECT_TRUE(run.finished);
@@ -219,6 +223,28 @@ TEST_F(AppHostTest, StartUpOpensTheFilesFolderWithOneHistoryEntry) {
     EXPECT_EQ(window.openFolder(), folder) << "back has nowhere to go";
     window.close();
     EXPECT_EQ(configOnDisk().LastFile, folder + QStringLiteral("/Report.doc"));
+}
+
+TEST_F(AppHostTest, LaterStartsShowTheFindAndCommandBoxesEmptyWithTheirPlaceholders) {
+    {
+        ProgramRun seed(installation, lockPath);
+        seed.start();
+        seed.session.config().ShowTips = kFalse;
+        seed.session.shellList().setStringList({QStringLiteral("ls > out.txt")});
+        seed.session.fileFindList().setStringList({QStringLiteral("报告")});
+        seed.host.mainWindow()->close();
+    }
+    ProgramRun run(installation, lockPath);
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
+    for (const char* name : {"cbCommand", "cbFileFind"}) {
+        SCOPED_TRACE(name);
+        auto* box = run.host.mainWindow()->findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->count(), 1) << "the history is offered";
+        EXPECT_EQ(box->currentText(), QString());
+        EXPECT_FALSE(box->lineEdit()->placeholderText().isEmpty());
+    }
+    run.host.mainWindow()->close();
 }
 
 TEST_F(AppHostTest, TipsAtStartUpAndThePreferenceWindowsFromTheMenus) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -235,4 +236,39 @@ TEST_F(FileInfoPanelTest, DriveSummaryAndVanishedFiles) {
     makeCurrent("pipe.mp3");
     EXPECT_EQ(window->currentFile().extension, QStringLiteral("mp3"));
     EXPECT_TRUE(labelText("lblFileInfo1").contains(QStringLiteral("  歌曲名称:\n")));
+}
+
+TEST_F(FileInfoPanelTest, WithNoCurrentFileTheStatusLineStopsDescribingThePreviousOne) {
+    QDir(files).mkdir(QStringLiteral("empty"));
+    const struct {
+        const char* name;
+        bool twoSelected;
+        std::function<void()> leave;
+    } cases[] = {
+        {"a folder without files", false,
+         [&] { ASSERT_TRUE(window->goToFolder(files + QStringLiteral("/empty"))); }},
+        {"a folder without files, from a selection", true,
+         [&] { ASSERT_TRUE(window->goToFolder(files + QStringLiteral("/empty"))); }},
+        {"a filter that shows no file", false,
+         [&] { window->browser().setPattern(QStringLiteral("*.none")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window->goToFolder(files));
+        window->browser().setPattern(QStringLiteral("*.*"));
+        makeCurrent("a.txt");
+        if (c.twoSelected) {
+            window->browser().files().setSelected(window->browser().files().rowOf(QStringLiteral("Song.MP3")),
+                                                  true);
+            window->browser().setCurrentRow(window->browser().files().rowOf(QStringLiteral("Song.MP3")));
+        }
+        ASSERT_FALSE(window->statusText().isEmpty());
+        c.leave();
+        EXPECT_TRUE(window->currentFile().path.isEmpty());
+        EXPECT_EQ(window->statusText(), QString());
+    }
+    // What the line says about anything else stays.
+    window->setStatusText(QStringLiteral("文件刷新成功"));
+    window->refreshLists();
+    EXPECT_EQ(window->statusText(), QStringLiteral("文件刷新成功"));
 }

@@ -2,13 +2,16 @@
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/binaryio.h"
+#include "prefs/restoredefaults.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +26,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 using namespace pw;
 using namespace pw::browser;
@@ -367,4 +373,100 @@ TEST_F(MainWindowTest, CompanionsAndDocumentsStartFromTheInstallation) {
     trigger("mnuToolsSlidora");
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("没有那个文件或目录")})
         << "Traymate reports its failure, Slidora's is silent";
+}
+
+TEST_F(MainWindowTest, EnterOpensExactlyTheTypedAddressWhateverTheCompletionOffers) {
+    const QString b = dir.filePath(QStringLiteral("b"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* address = child<QComboBox>("cbDir");
+    for (const bool inPopup : {false, true}) {
+        SCOPED_TRACE(inPopup ? "Enter in the completion list" : "the list closed, then Enter in the box");
+        ASSERT_TRUE(window->goToFolder(b));
+        session.folderList().setStringList({a + QStringLiteral("/sub"), b});
+        address->setFocus();
+        address->lineEdit()->selectAll();
+        QTest::keyClicks(address, a);
+        EXPECT_EQ(address->currentText(), a) << "the box shows what was typed";
+        QWidget* popup = address->completer()->popup();
+        if (inPopup) {
+            ASSERT_TRUE(popup && popup->isVisible()) << "the completion offers the longer entry in a list";
+            QTest::keyClick(popup, Qt::Key_Return);
+        } else {
+            if (popup && popup->isVisible())
+                QTest::keyClick(popup, Qt::Key_Escape);
+            EXPECT_EQ(address->currentText(), a);
+            QTest::keyClick(address, Qt::Key_Return);
+        }
+        EXPECT_EQ(window->openFolder(), a);
+        EXPECT_FALSE(popup && popup->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, AnAddressFromTheHistoryChangesTheFolderOnceAndOnlyOnEnterOrChoice) {
+    const QString b = dir.filePath(QStringLiteral("b")), c = dir.filePath(QStringLiteral("c"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* address = child<QComboBox>("cbDir");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QStringList changes;
+    } cases[] = {
+        // The focus then leaves the box, as it does when a scan window opens.
+        {"Enter", [&] { QTest::keyClick(address, Qt::Key_Return); }, {b}},
+        {"no Enter", [] {}, {}},
+        {"an entry chosen from the list",
+         [&] {
+             address->showPopup();
+             QAbstractItemView* list = address->view();
+             QTRY_VERIFY(list->isVisible());
+             const QRect entry = list->visualRect(list->model()->index(2, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+         },
+         {c}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(window->goToFolder(a));
+        session.folderList().setStringList({a + QStringLiteral("/sub"), b, c});
+        QStringList changes;
+        const QMetaObject::Connection counting =
+            QObject::connect(&window->browser(), &FolderBrowser::folderChanged,
+                             [&](const QString& folder) { changes << folder; });
+        address->setFocus();
+        address->lineEdit()->selectAll();
+        QTest::keyClicks(address, b);
+        t.act();
+        child<QWidget>("FileFile")->setFocus();
+        QTRY_VERIFY(!address->hasFocus());
+        EXPECT_EQ(changes, t.changes);
+        QObject::disconnect(counting);
+    }
+}
+
+TEST_F(MainWindowTest, EmptyingTheAddressHistoryLeavesTheOpenFolderInTheBox) {
+    const QString b = dir.filePath(QStringLiteral("b"));
+    const struct {
+        const char* name;
+        std::function<void()> empty;
+    } cases[] = {
+        {"restore defaults",
+         [&] {
+             prefs::RestoreDefaults restore(session, prompts);
+             std::array<bool, 7> groups{};
+             groups[prefs::GroupHistories] = true;
+             ASSERT_TRUE(restore.run(groups, false));
+         }},
+        {"clear the address history", [&] { trigger("mnuOptionsClearHistory2"); }},
+    };
+    auto* address = child<QComboBox>("cbDir");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.folderList().setStringList({a, b});
+        ASSERT_TRUE(window->goToFolder(b));
+        c.empty();
+        EXPECT_EQ(session.folderList().rowCount(), 0);
+        EXPECT_EQ(address->currentText(), b);
+    }
 }

@@ -108,9 +108,13 @@ void FileInfoPanel::refresh() {
     if (path.isEmpty()) {
         m_info = FileInformation{};
         m_info.extensionCaption = QStringLiteral("此文件没有扩展名");
+        // No file is current any more: what the line said about the last one is stale, while
+        // what others put there since (a refresh, a folder summary) stays.
+        if (!m_fileStatus.isEmpty() && m_window.statusText() == m_fileStatus)
+            m_window.setStatusText(QString());
+        m_fileStatus.clear();
     } else {
         m_info = describeFile(path, m_window.browser().currentName(), m_window.fileSystem(), m_tags);
-        m_window.setStatusText(m_info.statusText);
         showSelectionCount();
     }
     m_window.setCurrentFile(m_info.record);
@@ -129,7 +133,8 @@ void FileInfoPanel::showTexts() {
 
 void FileInfoPanel::showSelectionCount() {
     const int selected = m_window.browser().selFileCount();
-    m_window.setStatusText(selected >= 2 ? selectionStatusText(selected) : m_info.statusText);
+    m_fileStatus = selected >= 2 ? selectionStatusText(selected) : m_info.statusText;
+    m_window.setStatusText(m_fileStatus);
 }
 
 void FileInfoPanel::moveOn() {

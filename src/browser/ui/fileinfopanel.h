@@ -57,6 +57,8 @@ private:
     std::unique_ptr<core::MediaTags> m_ownTags;
     const core::MediaTags& m_tags;
     FileInformation m_info;
+    // What this panel last put into the status line about the current file.
+    QString m_fileStatus;
     QLabel* m_lblFileInfo[2] = {};
     QPushButton* m_cmdExtNameInfo = nullptr;
     QPushButton* m_cmdSearchWeb = nullptr;

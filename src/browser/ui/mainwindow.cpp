@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -188,8 +189,16 @@ void MainWindow::buildLayout() {
     m_cbDir->setEditable(true);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     m_cbDir->setModel(&m_session.folderList());
+    // A history emptied or reloaded (restore defaults, clear history) makes the box show its
+    // first entry or nothing; it keeps showing the open folder.
+    const auto showOpenFolder = [this] { m_cbDir->setEditText(m_browser.openFolder()); };
+    connect(&m_session.folderList(), &QAbstractItemModel::modelReset, this, showOpenFolder);
+    connect(&m_session.folderList(), &QAbstractItemModel::rowsRemoved, this, showOpenFolder);
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cbDir->setMinimumContentsLength(20);
+    // Completion offers the history's entries in a list; it never fills in text the user did
+    // not type, so Enter opens exactly what the box shows.
+    m_cbDir->completer()->setCompletionMode(QCompleter::PopupCompletion);
     // The line edit hands its focus to the box, so keys arrive at the box; a key sent to the
     // line edit itself (input methods, tests) arrives there.
     m_cbDir->installEventFilter(this);
@@ -218,6 +227,10 @@ void MainWindow::buildLayout() {
     m_fileDir->setSelectionMode(QAbstractItemView::SingleSelection);
     m_fileDir->setMinimumWidth(twipsToPixels(2400));
     lists->addWidget(m_fileDir, 1);
+    // A new listing leaves the view without a current row, and the view makes its first row,
+    // the root, current as soon as it gets the focus again: the folder commands would then
+    // act on a folder nobody highlighted. The open folder carries the highlight instead.
+    connect(&m_browser.folders(), &QAbstractItemModel::modelReset, this, &MainWindow::highlightOpenFolder);
     m_fileFile = new FileListView(m_browser, central);
     m_fileFile->setMinimumWidth(twipsToPixels(2400));
     lists->addWidget(m_fileFile, 1);
@@ -465,6 +478,16 @@ void MainWindow::wireNavigation() {
             &QAction::trigger);
 
     connect(m_fileDrive, &QComboBox::activated, this, &MainWindow::driveChosen);
+    // Enter and a choice from the drop-down list are the box's only folder changes. The box
+    // itself would also choose the entry matching its text when its editing ends (Enter, or the
+    // focus leaving it for a scan window) and when a completion is picked: a second folder
+    // change for one Enter, or one without Enter. A picked completion only fills the text.
+    QLineEdit* edit = m_cbDir->lineEdit();
+    disconnect(edit, &QLineEdit::returnPressed, m_cbDir, nullptr);
+    disconnect(edit, &QLineEdit::editingFinished, m_cbDir, nullptr);
+    disconnect(m_cbDir->completer(), qOverload<const QModelIndex&>(&QCompleter::activated), m_cbDir, nullptr);
+    // Enter reaches the line edit directly, or through the completion list while it is open.
+    connect(edit, &QLineEdit::returnPressed, this, &MainWindow::addressEntered);
     connect(m_cbDir, &QComboBox::activated, this, [this](int index) {
         const QString target = m_cbDir->itemText(index);
         goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
@@ -553,9 +576,7 @@ void MainWindow::showFolder(const QString& folder) {
     m_promptPanel->setText(folder + QLatin1Char('>'));
     m_promptPanel->setToolTip(folder + QLatin1Char('>'));
     m_cbDir->setEditText(folder);
-    const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
-    m_fileDir->setCurrentIndex(open);
-    m_fileDir->scrollTo(open);
+    highlightOpenFolder();
     m_fileFile->followCurrentRow();
     m_lastFolderOnDrive.insert(m_driveRoot, folder);
 }
@@ -637,9 +658,16 @@ void MainWindow::addressEntered() {
     m_cbDir->setEditText(m_browser.openFolder() == m_browser.resolve(typed) ? m_browser.openFolder() : typed);
 }
 
+void MainWindow::highlightOpenFolder() {
+    const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
+    m_fileDir->setCurrentIndex(open);
+    m_fileDir->scrollTo(open);
+}
+
 QString MainWindow::highlightedFolder() const {
-    const QModelIndex index = m_fileDir->currentIndex();
-    return index.isValid() ? m_browser.folders().path(index.row()) : m_browser.openFolder();
+    // The highlight is the selected row; a current row without it is only the focus frame.
+    const QModelIndexList rows = m_fileDir->selectionModel()->selectedRows();
+    return rows.size() == 1 ? m_browser.folders().path(rows.first().row()) : m_browser.openFolder();
 }
 
 void MainWindow::showPopupAtButton(QMenu* menu, QWidget* button) {
@@ -660,6 +688,12 @@ void MainWindow::locateByName() {
 }
 
 void MainWindow::fillFolderDefaults() {
+    // Loading their histories made the find and command boxes show the first entries; they
+    // start empty, with their hints, so that Enter never re-runs an old command unasked.
+    for (QComboBox* box : {m_cbFileFind, m_cbCommand}) {
+        box->setCurrentIndex(-1);
+        box->clearEditText();
+    }
     const QString folder = m_browser.openFolder();
     if (m_cbDir->currentText().isEmpty())
         m_cbDir->setEditText(folder);
@@ -798,13 +832,8 @@ bool MainWindow::runCommand(const QString& name) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == m_cbDir || watched == m_cbDir->lineEdit()) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                addressEntered();
-                return true;
-            }
+        if (watched == m_cbDir || watched == m_cbDir->lineEdit())
             return false;
-        }
         const QString name = commandForKey(key->key(), key->modifiers());
         return !name.isEmpty() && runCommand(name);
     }

@@ -82,7 +82,8 @@ public:
     QString highlightedFolder() const;
     // What the file commands name the mask window's answer.
     QString filePattern() const { return m_filePattern; }
-    // Start-up's last word on the address box, the prompt panel and the folder history.
+    // Start-up's last word on the address, find and command boxes, the prompt panel and the
+    // folder history.
     void fillFolderDefaults();
     // Runs a command of the key table or the menus by its name, as a key would.
     bool runCommand(const QString& name);
@@ -121,6 +122,7 @@ private:
     void on(const QString& name, std::function<void()> handler);
 
     void showFolder(const QString& folder);
+    void highlightOpenFolder();
     void syncDriveList(const QString& folder);
     void reloadDrives();
     void syncFolderHistoryMenu();
