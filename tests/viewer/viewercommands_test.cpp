@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -518,6 +519,25 @@ TEST_F(ViewerCommandsTest, EnterRunsTheLineInAConsoleInTheOpenFolderAsTheCloseSe
     box->setEditText(QStringLiteral("rm *"));
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(shell.started.isEmpty());
+}
+
+// Typing the start of a remembered command and Enter runs what was typed, never the longer
+// remembered one that completion offers.
+TEST_F(ViewerCommandsTest, EnterRunsTheTypedLineNotACompletedOne) {
+    session.shellList().setStringList({QStringLiteral("ls > out.txt")});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QComboBox* box = commandBox();
+    box->setFocus();
+    box->setEditText(QString());
+    QTest::keyClicks(box, QStringLiteral("ls"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("ls"));
+    if (QWidget* popup = box->completer()->popup(); popup && popup->isVisible())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(shell.started,
+              QList<QStringList>{consoleCommand(QStringLiteral("/usr/bin/term"), QStringLiteral("ls"),
+                                                core::isOn(session.config().DOSShellClose))});
 }
 
 TEST_F(ViewerCommandsTest, HistoryStepsClearsAndTheSelectMenuFillsTheBox) {

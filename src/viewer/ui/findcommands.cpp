@@ -8,6 +8,7 @@
 #include "viewer/filefind.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -27,6 +28,8 @@ FindCommands* installFindCommands(browser::MainWindow& window) {
         commands->m_cbFileFind = box;
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setModel(&window.session().fileFindList());
+        // As in the command box: Enter finds what was typed, not a longer remembered entry.
+        box->completer()->setCompletionMode(QCompleter::PopupCompletion);
         box->setEditText(QString());
         box->setEnabled(true);
         box->installEventFilter(commands);

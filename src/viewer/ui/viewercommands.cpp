@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -392,6 +393,9 @@ void ViewerCommands::bindCommandLine() {
         return;
     m_command->setModel(&m_window.session().shellList());
     m_command->setInsertPolicy(QComboBox::NoInsert);
+    // Completion offers old commands in a list; it never adds to the typed line, so Enter
+    // runs exactly what was typed, never a longer command from the history.
+    m_command->completer()->setCompletionMode(QCompleter::PopupCompletion);
     m_command->setCurrentIndex(-1);
     m_command->setEditText(QString());
     QPalette palette = m_command->lineEdit()->palette();
