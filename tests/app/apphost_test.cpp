@@ -8,6 +8,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,7 +98,7 @@ void AppHostTest::seedPreviousRun() {
 
 } // namespace
 
-TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine) {
+TEST_F(AppHostTest, FirstRunRestoresTheDefaultsQuietlyAndClosesWithoutTheClosingLine) {
     {
         ProgramRun run(installation, lockPath);
         ASSERT_EQ(run.start(), StartupOutcome::Running);
@@ -106,13 +107,13 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine) {
         for (QWidget* window : QApplication::topLevelWidgets())
             EXPECT_FALSE(window->objectName() == QStringLiteral("frmAbout") && window->isVisible())
                 << "the splash is gone once the main window shows";
-        EXPECT_EQ(run.prompts.messageTexts().mid(3),
-                  (QStringList{"配置文件丢失,为正常使用软件,需要还原设置.", "设置还原成功!"}));
+        EXPECT_TRUE(run.prompts.shown.isEmpty()) << "a fresh installation starts without a box";
         EXPECT_TRUE(run.session.restoredInThisRun);
         EXPECT_TRUE(run.host.preferences().chkReConfigsSel);
         EXPECT_TRUE(run.host.preferences().chkShowTips) << "the preference controls show the restored record";
         EXPECT_EQ(run.session.newFileTypes().rowCount(), 9);
-        EXPECT_TRUE(pw::testing::readBytes(systemLog()).isEmpty()) << "the restore emptied the logs";
+        EXPECT_TRUE(logMessages(systemLog()).constFirst().startsWith(QStringLiteral("完成 首次启动,已建立文件夹")))
+            << "the logs keep what the first start created";
         EXPECT_EQ(run.host.mainWindow()->findChild<QComboBox*>(QStringLiteral("cbDir"))->currentText(),
                   run.host.mainWindow()->openFolder())
             << "the emptied address history leaves the open folder in the box";
@@ -122,7 +123,7 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsAndClosesWithoutTheClosingLine) {
     }
     AppConfig expected = AppConfig::defaults();
     EXPECT_EQ(configOnDisk(), expected);
-    EXPECT_TRUE(logMessages(systemLog()).isEmpty()) << "no 退出成功 after a restore";
+    EXPECT_FALSE(logMessages(systemLog()).contains(QStringLiteral("退出成功"))) << "no 退出成功 after a restore";
 
     AppSession reloaded(installation, CodePage::utf8());
     reloaded.loadSettings();
@@ -373,7 +374,7 @@ TEST_F(AppHostTest, EachCloseSignalRunsTheWholeShutdown) {
         run.session.shellList().setStringList({command});
 
         std::raise(signal);
-        QTRY_VERIFY_WITH_TIMEOUT(run.finished, 5000);
+        PW_TRY_EXPECT_TIMEOUT(run.finished, 5000);
         EXPECT_FALSE(run.host.mainWindow()->isVisible());
         EXPECT_EQ(configOnDisk().RightExit, kTrue);
         EXPECT_EQ(pw::testing::readBytes(installation.configPath(QStringLiteral("ShellList.lst"))),
@@ -404,7 +405,7 @@ TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdow
     EXPECT_EQ(shutdowns, 0);
 
     closeSignals.watch(run.host.mainWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(run.finished, 5000);
+    PW_TRY_EXPECT_TIMEOUT(run.finished, 5000);
     EXPECT_TRUE(closeSignals.shutdownStarted());
     QTest::qWait(50);
     EXPECT_EQ(shutdowns, 1);
@@ -439,7 +440,7 @@ TEST(CloseSignals, ASignalTheStarterIgnoredStaysIgnored) {
         QTest::qWait(50);
         EXPECT_TRUE(window.isVisible());
         std::raise(SIGTERM);
-        QTRY_VERIFY(!window.isVisible());
+        PW_TRY_EXPECT(!window.isVisible());
     }
     struct sigaction after {};
     sigaction(SIGTERM, nullptr, &after);

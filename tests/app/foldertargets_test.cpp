@@ -8,6 +8,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,7 +90,7 @@ public:
         box.close();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTRY_COMPARE(QApplication::focusWidget(), folderList);
+        PW_TRY_EXPECT_EQ(QApplication::focusWidget(), folderList);
     }
     QString lastQuestionFolder() const {
         const QString text = prompts.shown.isEmpty() ? QString() : prompts.shown.last().text;

@@ -7,6 +7,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "support/qtwait.h"
 
 #include <QAction>
 #include <QDir>
@@ -206,7 +207,7 @@ TEST_F(FileInfoPanelTest, FolderSizeIsCountedOffTheWindowAndDroppedWhenTheUserMo
     EXPECT_EQ(window->statusText(), fileStatus);
     makeCurrent("Song.MP3");
     EXPECT_FALSE(panel->isCountingFolder());
-    QTRY_VERIFY(fs.dropped.load());
+    PW_TRY_EXPECT(fs.dropped.load());
     const QString songStatus = window->statusText();
     QTest::qWait(20);
     EXPECT_EQ(window->statusText(), songStatus);
@@ -214,7 +215,7 @@ TEST_F(FileInfoPanelTest, FolderSizeIsCountedOffTheWindowAndDroppedWhenTheUserMo
     QSignalSpy shown(panel, &FileInfoPanel::folderSummaryShown);
     emit window->folderClicked(sub);
     fs.release = true;
-    QTRY_COMPARE(shown.size(), 1);
+    PW_TRY_EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(window->statusText(), QStringLiteral("文件夹名称:sub  8.3 短名:sub  大小:2. KB (2048 字节)"));
 }
 

@@ -6,6 +6,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "support/qtwait.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -420,7 +421,7 @@ TEST_F(MainWindowTest, AnAddressFromTheHistoryChangesTheFolderOnceAndOnlyOnEnter
          [&] {
              address->showPopup();
              QAbstractItemView* list = address->view();
-             QTRY_VERIFY(list->isVisible());
+             PW_TRY_EXPECT(list->isVisible());
              const QRect entry = list->visualRect(list->model()->index(2, 0));
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
          },
@@ -439,7 +440,7 @@ TEST_F(MainWindowTest, AnAddressFromTheHistoryChangesTheFolderOnceAndOnlyOnEnter
         QTest::keyClicks(address, b);
         t.act();
         child<QWidget>("FileFile")->setFocus();
-        QTRY_VERIFY(!address->hasFocus());
+        PW_TRY_EXPECT(!address->hasFocus());
         EXPECT_EQ(changes, t.changes);
         QObject::disconnect(counting);
     }

@@ -1,5 +1,6 @@
 #include "core/mainwindowaccess.h"
 #include "core/ui/infobox.h"
+#include "support/qtwait.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -25,7 +26,7 @@ TEST(InfoBox, ShowsCaptionAndTextAtItsDesignedSize) {
     QTest::qWait(200);
     EXPECT_TRUE(box && box->isVisible());
     box->close();
-    QTRY_VERIFY(box.isNull());
+    PW_TRY_EXPECT(box.isNull());
 }
 
 TEST(InfoBox, ClosesItselfAfterItsInterval) {
@@ -35,7 +36,7 @@ TEST(InfoBox, ClosesItselfAfterItsInterval) {
         showInfoBox(QStringLiteral("完成"), QStringLiteral("复制"), false, 1500, nullptr, false);
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->timer()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 4000);
+    PW_TRY_EXPECT_TIMEOUT(box.isNull(), 4000);
     EXPECT_GE(clock.elapsed(), 1400);
 }
 
@@ -66,7 +67,7 @@ TEST(ProgressBox, ShowsChangesAndClosesTheWindow) {
 
     progress.close();
     EXPECT_FALSE(progress.isShown());
-    QTRY_VERIFY(box.isNull());
+    PW_TRY_EXPECT(box.isNull());
     progress.setText(QStringLiteral("ignored"));
     progress.close();
     EXPECT_FALSE(progress.isShown());
@@ -104,7 +105,7 @@ TEST(ProgressBox, SelfClosingAndModal) {
     QtProgressBox progress;
     progress.show(QStringLiteral("完成"), QStringLiteral("复制"), false, 200);
     EXPECT_TRUE(progress.isShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isShown(), 3000);
+    PW_TRY_EXPECT_TIMEOUT(!progress.isShown(), 3000);
 
     // Modal waits for the box's own timer.
     QElapsedTimer clock;

@@ -9,6 +9,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,7 +154,7 @@ TEST_P(AttributePagesTest, BoxesAndNumberFollowTheFileAndTheUser) {
     });
     closer.start(20);
     click("cmdReFileNames");
-    QTRY_COMPARE(opened, QStringLiteral("frmReFileNames"));
+    PW_TRY_EXPECT_EQ(opened, QStringLiteral("frmReFileNames"));
 }
 
 TEST_P(AttributePagesTest, SingleFileIsRenamedAndGetsTheNumber) {

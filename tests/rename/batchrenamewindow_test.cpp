@@ -9,6 +9,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,7 +134,7 @@ TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     QWidget* shown = nullptr;
-    QTRY_VERIFY((shown = main->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) && shown->isVisible());
+    PW_TRY_EXPECT((shown = main->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) && shown->isVisible());
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("批量重命名"));
     EXPECT_TRUE(shown->isModal());
     auto* list = shown->findChild<QTreeView*>(QStringLiteral("lstvReFileNames"));
@@ -146,7 +147,7 @@ TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     EXPECT_EQ(list->model()->index(1, 2).data().toString(), QStringLiteral("5"));
     EXPECT_EQ(list->model()->index(1, 4).data().toString(), files);
     shown->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
-    QTRY_VERIFY(!main->findChild<QWidget*>(QStringLiteral("frmReFileNames")));
+    PW_TRY_EXPECT(!main->findChild<QWidget*>(QStringLiteral("frmReFileNames")));
 }
 
 TEST_F(RenameWindowTest, EmptySelectionGivesAnEmptyListAndStartDoesNothing) {
