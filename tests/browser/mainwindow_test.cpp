@@ -1,4 +1,5 @@
 // The real main window, offscreen, driven through object names, keys and scripted prompts.
+#include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/binaryio.h"
@@ -471,3 +472,41 @@ TEST_F(MainWindowTest, EmptyingTheAddressHistoryLeavesTheOpenFolderInTheBox) {
         EXPECT_EQ(address->currentText(), b);
     }
 }
+
+namespace {
+
+// Each painted row shows its type's icon; a type is looked up once however many rows share it,
+// and not at all with the classic look.
+TEST_F(MainWindowTest, FileTypeIconsAreLookedUpOncePerTypeForThePaintedRows) {
+    auto* list = window->findChild<browser::FileListView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->showTypeIcons()) << "on by default";
+    for (int i = 0; i < 300; ++i)
+        touch(a + QStringLiteral("/many%1.txt").arg(i));
+    ASSERT_TRUE(window->goToFolder(a));
+    list->resize(300, 200);
+    list->grab();
+    const int afterFirstPaint = list->typeIcons().lookups();
+    // b.txt, A.TXT and the 300 .txt rows are one type; c.doc, d.tmp and setup.exe three more (and
+    // the view may measure a row with no name): each type asked once, whatever the rows.
+    EXPECT_GE(afterFirstPaint, 1);
+    EXPECT_LE(afterFirstPaint, 5);
+    EXPECT_EQ(afterFirstPaint, list->typeIcons().cachedTypes());
+    list->scrollToBottom();
+    list->grab();
+    list->scrollToTop();
+    list->grab();
+    EXPECT_EQ(list->typeIcons().lookups(), afterFirstPaint) << "scrolling asks nothing again";
+
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    EXPECT_FALSE(list->itemDelegate()->sizeHint(option, list->model()->index(0, 0)).isEmpty());
+    list->setShowTypeIcons(false);
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("b"))));
+    touch(dir.filePath(QStringLiteral("b/new.kind")));
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("b"))));
+    list->grab();
+    EXPECT_EQ(list->typeIcons().lookups(), afterFirstPaint) << "the classic look asks nothing";
+}
+
+} // namespace

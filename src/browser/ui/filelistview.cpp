@@ -19,7 +19,9 @@ FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(
     setModel(&browser.files());
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(true);
-    setItemDelegate(new FlagSelectionDelegate(this));
+    m_delegate = new FlagSelectionDelegate(this);
+    m_delegate->setTypeIcons(&m_typeIcons);
+    setItemDelegate(m_delegate);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     setDragEnabled(false);
@@ -229,8 +231,27 @@ void FileListView::dropEvent(QDropEvent* event) {
     emit filesDropped(data && data->hasUrls() ? data->urls() : QList<QUrl>());
 }
 
+void FileListView::setShowTypeIcons(bool on) {
+    if (on == showTypeIcons())
+        return;
+    m_delegate->setTypeIcons(on ? &m_typeIcons : nullptr);
+    // Rows change height with the icon: the uniform row size is measured again.
+    doItemsLayout();
+    viewport()->update();
+}
+
+bool FileListView::showTypeIcons() const {
+    return m_delegate->showsTypeIcons();
+}
+
 void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (m_icons) {
+        // Only the rows painted ask, and each type is looked up once.
+        option->icon = m_icons->iconFor(index.data(Qt::DisplayRole).toString());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
     if (index.data(FileListModel::SelectedRole).toBool())
         option->state |= QStyle::State_Selected;
     else

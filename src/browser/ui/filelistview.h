@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filetypeicons.h"
+
 #include <QListView>
 #include <QPoint>
 #include <QStyledItemDelegate>
@@ -22,6 +24,10 @@ public:
     bool dragOut() const { return m_dragOut; }
     // Shows the browser's current row as the view's current index.
     void followCurrentRow();
+    // Each row shows the icon of its file type (on unless the classic look is chosen).
+    void setShowTypeIcons(bool on);
+    bool showTypeIcons() const;
+    const FileTypeIcons& typeIcons() const { return m_typeIcons; }
 
 signals:
     // The user made a row current (click or key): the click notification.
@@ -52,6 +58,8 @@ private:
     void startDragOut();
 
     FolderBrowser& m_browser;
+    FileTypeIcons m_typeIcons;
+    class FlagSelectionDelegate* m_delegate = nullptr;
     int m_anchor = -1;
     int m_pressRow = -1;
     QPoint m_pressPos;
@@ -60,13 +68,19 @@ private:
     bool m_settingCurrent = false;
 };
 
-// Paints a row as selected when its model flag says so.
+// Paints a row as selected when its model flag says so, with its type's icon when given one.
 class FlagSelectionDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Null: rows without icons.
+    void setTypeIcons(FileTypeIcons* icons) { m_icons = icons; }
+    bool showsTypeIcons() const { return m_icons != nullptr; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    FileTypeIcons* m_icons = nullptr;
 };
 
 // The folder list's rows: the open chain with open folders, subfolders one step deeper.
