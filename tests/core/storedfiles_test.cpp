@@ -196,3 +196,26 @@ TEST(TextListFile, BoundsTellWhetherAnythingWasLeftOut) {
         EXPECT_EQ(cut, c.cut);
     }
 }
+
+TEST_F(StoredFilesTest, AFifoUnderTheLogsNameDropsTheLineWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(systemLog()).constData(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+        AppSession session(installation, CodePage::utf8());
+        session.log().write(QStringLiteral("启动成功"), LogKind::Software);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the log line waited for a reader of the FIFO";
+    while (!done) {
+        // A reader lets the waiting writer through.
+        const int fd = ::open(QFile::encodeName(systemLog()).constData(), O_RDONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd >= 0)
+            ::close(fd);
+    }
+    start.join();
+}

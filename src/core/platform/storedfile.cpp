@@ -95,6 +95,30 @@ BoundedRead readRegularFile(const QString& path, qint64 limit) {
     return result;
 }
 
+bool appendToRegularFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat facts {};
+    bool ok = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
+    if (ok)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // One write for all the bytes keeps appended lines of two processes whole.
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        data += n;
+        left -= n;
+    }
+    ::close(fd);
+    return ok;
+}
+
 void setStoredFileReporter(std::function<void(const QString&)> reporter) {
     const std::lock_guard<std::mutex> hold(g_reporterLock);
     g_reporter = std::move(reporter);

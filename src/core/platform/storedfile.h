@@ -16,6 +16,10 @@ bool openRegularFile(QFile& file, QString* error = nullptr);
 // The same for a plain descriptor: -1 with the reason in error; size receives the length.
 int openRegularDescriptor(const QString& path, QString* error = nullptr, qint64* size = nullptr);
 
+// Appends to the file, creating it when missing, only when it is a regular file: opening a
+// FIFO for writing would wait for a reader for ever. False when nothing was appended.
+bool appendToRegularFile(const QString& path, const QByteArray& bytes);
+
 // A stored file read no further than a bound.
 struct BoundedRead {
     bool ok = false;
