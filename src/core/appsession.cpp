@@ -33,11 +33,12 @@ void createIfMissing(const QString& path) {
 AppSession::AppSession(Installation installation, CodePage codePage)
     : m_installation(std::move(installation)), m_codePage(std::move(codePage)),
       m_log(m_installation.logFolder(), m_codePage, m_config) {
-    platform::setStoredFileReporter([this](const QString& line) { m_log.write(line, LogKind::Software); });
+    platform::setStoredFileReporter(this,
+                                    [this](const QString& line) { m_log.write(line, LogKind::Software); });
 }
 
 AppSession::~AppSession() {
-    platform::setStoredFileReporter(nullptr);
+    platform::clearStoredFileReporter(this);
 }
 
 const QStringList& AppSession::listFileNames() {

@@ -63,12 +63,9 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
         if (!more)
             pending.append(QStringView(text).mid(start));
     }
-    if (entryLimit >= 0 && entries.size() >= entryLimit && !pending.isEmpty())
-        more = true;
-    else if (!more && !pending.isEmpty())
+    // A line that the byte bound cut through is left out whole.
+    if (!more && !pending.isEmpty())
         entries.append(pending);
-    else if (more)
-        pending.clear(); // a line the byte bound cut through is left out whole
     if (cut)
         *cut = more;
     return entries;

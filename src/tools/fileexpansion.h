@@ -27,8 +27,8 @@ ExpandResult expandFile(const QString& source, const QString& target);
 
 // Runs work in a forked child, which fills answer (size bytes of plain data) and sends it back.
 // False when the child did not answer in full and end normally; endSignal then holds the
-// signal that ended it, if any. work must keep to plain system calls: the child is a copy of
-// a program with other threads.
+// signal that ended it, if any. The child is a copy of a program with other threads: work
+// keeps to system calls and the C library's allocator and streams, never Qt.
 bool runInChildProcess(const std::function<void(void*)>& work, void* answer, size_t size,
                        int* endSignal = nullptr);
 

@@ -17,6 +17,7 @@ namespace {
 
 std::mutex g_reporterLock;
 std::function<void(const QString&)> g_reporter;
+const void* g_reporterOwner = nullptr;
 
 } // namespace
 
@@ -119,9 +120,18 @@ bool appendToRegularFile(const QString& path, const QByteArray& bytes) {
     return ok;
 }
 
-void setStoredFileReporter(std::function<void(const QString&)> reporter) {
+void setStoredFileReporter(const void* owner, std::function<void(const QString&)> reporter) {
     const std::lock_guard<std::mutex> hold(g_reporterLock);
+    g_reporterOwner = owner;
     g_reporter = std::move(reporter);
+}
+
+void clearStoredFileReporter(const void* owner) {
+    const std::lock_guard<std::mutex> hold(g_reporterLock);
+    if (g_reporterOwner != owner)
+        return;
+    g_reporterOwner = nullptr;
+    g_reporter = nullptr;
 }
 
 void reportStoredFile(const QString& line) {

@@ -32,11 +32,13 @@ struct BoundedRead {
 BoundedRead readRegularFile(const QString& path, qint64 limit);
 
 // Where unreadable or cut stored files are reported: the program's software log once a run
-// has one. Lines arrive ready to log ("错误 ...").
-void setStoredFileReporter(std::function<void(const QString&)> reporter);
+// has one. Lines arrive ready to log ("错误 ..."). The owner that set the reporter is the
+// one that can take it away again.
+void setStoredFileReporter(const void* owner, std::function<void(const QString&)> reporter);
+void clearStoredFileReporter(const void* owner);
 void reportStoredFile(const QString& line);
 
-// "错误 不能读取 <path>: <reason>" or "错误 <path> 超过 <bound>,只读取了前面部分", reported.
+// "错误 不能读取 <path>: <reason>" and "错误 <path> 过大,<what was kept>", reported.
 void reportUnreadable(const QString& path, const QString& reason);
 // Reports a failed read unless the file is simply missing.
 void reportUnreadable(const QString& path, const BoundedRead& read);
