@@ -1,5 +1,8 @@
 // Folder size and list-file loading on large inputs, each as a ratio to a plain baseline
-// measured in the same run over the same data.
+// measured in the same run over the same data; and the settings load with a planted 100 MB
+// ShellList.lst as a ratio to the same load with a 10 MB one (a load that grows with the
+// file would give 10).
+#include "core/appsession.h"
 #include "core/codepage.h"
 #include "core/listfiles.h"
 #include "core/platform/filesystem.h"
@@ -69,5 +72,34 @@ int main() {
     });
     std::printf("list file, 100000 entries: %.1f ms, baseline read-all+decode+split %.1f ms, ratio %.2f%s\n",
                 listMs, plainMs, listMs / plainMs, count == entries.size() ? "" : " (MISMATCH)");
+
+    // Installations alike but for the command history: 200 commands, 10 MB or 100 MB of them.
+    const auto installation = [&](const char* name, qint64 shellBytes) {
+        const QString root = dir.filePath(QString::fromLatin1(name));
+        const pw::core::Installation inst(root, root);
+        QDir().mkpath(inst.configFolder());
+        QDir().mkpath(inst.logFolder());
+        const QByteArray line =
+            QByteArray("ls -la /home/user/some/folder/with/a/long/name > listing.txt") + "\r\n";
+        QFile shell(inst.configPath(QStringLiteral("ShellList.lst")));
+        shell.open(QIODevice::WriteOnly);
+        const QByteArray block = line.repeated(16384);
+        for (qint64 written = 0; written < shellBytes;
+             written += shell.write(block.left(shellBytes - written)))
+            ;
+        return inst;
+    };
+    const pw::core::Installation usual = installation("usual", 200 * 62);
+    const pw::core::Installation tenMb = installation("ten", 10LL << 20);
+    const pw::core::Installation planted = installation("planted", 100LL << 20);
+    const auto load = [&](const pw::core::Installation& inst) {
+        pw::core::AppSession session(inst, gbk);
+        session.loadSettings();
+    };
+    const double usualMs = bestMs([&] { load(usual); });
+    const auto [tenMs, plantedMs] = pw::bench::pairedBestMs([&] { load(tenMb); }, [&] { load(planted); });
+    std::printf("settings load: 200 commands %.1f ms; ShellList.lst of 10 MB %.1f ms, of 100 MB %.1f ms, "
+                "ratio %.2f (target <= 1.5); peak %ld MB\n",
+                usualMs, tenMs, plantedMs, plantedMs / tenMs, pw::bench::peakRssMb());
     return 0;
 }

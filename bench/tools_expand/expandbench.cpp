@@ -1,5 +1,7 @@
 // Expanding a 50 MB cabinet and a 50 MB SZDD file, as ratios to cabextract and msexpand on
-// the same files in the same run (skipped when those are not installed).
+// the same files in the same run (skipped when those are not installed); and a small file,
+// where the child process that each expansion runs in is most of the cost, as a ratio to
+// copying the same file.
 //   tools_expand_bench [MEGABYTES]
 #include "compressedfixtures.h"
 #include "support/benchsupport.h"
@@ -138,6 +140,26 @@ int main(int argc, char* argv[]) {
     const double szddOurs = ours(szddPath);
     std::printf("cabinet %.1f MB, SZDD %.1f MB (of %.1f MB)\n", QFileInfo(cab).size() / 1048576.0,
                 szdd.size() / 1048576.0, data.size() / 1048576.0);
+    {
+        const QString small = dir.filePath(QStringLiteral("small.dl_"));
+        write(small, pw::testing::szddFile(sampleData(4096)));
+        const QString copy = dir.filePath(QStringLiteral("copy.dl_"));
+        constexpr int kFiles = 50;
+        const auto [expandMs, copyMs] = pw::bench::pairedBestMs(
+            [&] {
+                for (int i = 0; i < kFiles; ++i)
+                    if (!pw::tools::expandFile(small, out).ok)
+                        std::printf("expansion failed\n");
+            },
+            [&] {
+                for (int i = 0; i < kFiles; ++i) {
+                    QFile::remove(copy);
+                    QFile::copy(small, copy);
+                }
+            });
+        std::printf("4 KB SZDD: Pathwick %.2f ms per file, a plain copy %.2f ms  ratio %.1f\n",
+                    expandMs / kFiles, copyMs / kFiles, expandMs / copyMs);
+    }
     if (!QStandardPaths::findExecutable(QStringLiteral("cabextract")).isEmpty()) {
         const QString cabDir = dir.filePath(QStringLiteral("cabextract"));
         QDir().mkdir(cabDir);

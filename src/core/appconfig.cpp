@@ -1,8 +1,10 @@
 #include "appconfig.h"
 
 #include "binaryio.h"
+#include "platform/storedfile.h"
 
 #include <QBuffer>
+#include <QFile>
 
 namespace pw::core {
 
@@ -142,6 +144,16 @@ AppConfig deserializeConfig(const QByteArray& bytes, const CodePage& codePage) {
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return deserializeConfig(buffer, codePage);
+}
+
+AppConfig loadConfigFile(const QString& path, const CodePage& codePage) {
+    QFile file(path);
+    QString reason;
+    if (!platform::openRegularFile(file, &reason)) {
+        platform::reportUnreadable(path, reason);
+        return AppConfig::empty();
+    }
+    return deserializeConfig(file, codePage);
 }
 
 } // namespace pw::core

@@ -81,5 +81,9 @@ QByteArray serializeConfig(const AppConfig& config, const CodePage& codePage);
 // Reads as many fields as the data holds; the rest keep their empty values.
 AppConfig deserializeConfig(QIODevice& device, const CodePage& codePage);
 AppConfig deserializeConfig(const QByteArray& bytes, const CodePage& codePage);
+// Config.cfg at start-up: read only when it is a regular file (a FIFO planted under its name
+// would hold up the start for ever); an unreadable file gives the empty record and a line in
+// the software log. The fields themselves bound the read (under 1 MiB).
+AppConfig loadConfigFile(const QString& path, const CodePage& codePage);
 
 } // namespace pw::core

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "listfiles.h"
 #include "mainwindowaccess.h"
+#include "platform/storedfile.h"
 #include "startuppassword.h"
 
 #include <QDir>
@@ -31,7 +32,14 @@ void createIfMissing(const QString& path) {
 
 AppSession::AppSession(Installation installation, CodePage codePage)
     : m_installation(std::move(installation)), m_codePage(std::move(codePage)),
-      m_log(m_installation.logFolder(), m_codePage, m_config) {}
+      m_log(m_installation.logFolder(), m_codePage, m_config) {
+    platform::setStoredFileReporter(this,
+                                    [this](const QString& line) { m_log.write(line, LogKind::Software); });
+}
+
+AppSession::~AppSession() {
+    platform::clearStoredFileReporter(this);
+}
 
 const QStringList& AppSession::listFileNames() {
     static const QStringList names = {QStringLiteral("FileScanList.lst"), QStringLiteral("ShellList.lst"),
@@ -56,28 +64,19 @@ void AppSession::loadSettings() {
         }
     }
     for (int i = 0; i < 4; ++i) {
-        QFile file(m_installation.configPath(listFileNames().at(i)));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
         QStringListModel* model = listModel(i);
-        model->setStringList(model->stringList() + readTextListFile(file, m_codePage));
+        model->setStringList(model->stringList() +
+                             loadTextListFile(m_installation.configPath(listFileNames().at(i)), m_codePage));
     }
 
     const QString configPath = m_installation.configPath(QStringLiteral("Config.cfg"));
     createIfMissing(configPath);
-    m_config = AppConfig::empty();
-    QFile configFile(configPath);
-    if (configFile.open(QIODevice::ReadOnly))
-        m_config = deserializeConfig(configFile, m_codePage);
+    m_config = loadConfigFile(configPath, m_codePage);
 
     const QString typesPath = m_installation.configPath(QStringLiteral("NewFileType.cfg"));
     createIfMissing(typesPath);
-    QFile typesFile(typesPath);
-    if (typesFile.open(QIODevice::ReadOnly)) {
-        const QList<NewFileType> types = deserializeNewFileTypes(typesFile, m_codePage);
-        for (const NewFileType& type : types)
-            m_newFileTypes.append(type);
-    }
+    for (const NewFileType& type : loadNewFileTypesFile(typesPath, m_codePage))
+        m_newFileTypes.append(type);
 }
 
 void AppSession::saveSettings() {

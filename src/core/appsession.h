@@ -17,6 +17,7 @@ class MainWindowAccess;
 class AppSession {
 public:
     AppSession(Installation installation, CodePage codePage);
+    ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
 

@@ -1,24 +1,42 @@
 #include "listfiles.h"
 
 #include "binaryio.h"
+#include "platform/storedfile.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace pw::core {
 
-QStringList readTextListFile(QIODevice& device, const CodePage& codePage) {
+QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizetype entryLimit,
+                             qint64 byteLimit, bool* cut) {
     // No code page this program writes has CR or LF inside a multi-byte character, so
     // lines can be split after decoding; one decoder carries characters cut by a chunk.
     QStringDecoder decoder = codePage.streamDecoder();
     QStringList entries;
     QString pending;
     bool pendingCr = false;
+    bool more = false; // data past a bound
     constexpr qint64 kChunk = 256 * 1024;
-    while (true) {
-        const QByteArray chunk = device.read(kChunk);
+    qint64 taken = 0;
+    while (!more) {
+        qint64 room = kChunk;
+        if (byteLimit >= 0 && byteLimit - taken < room) {
+            room = byteLimit - taken;
+            if (room <= 0) {
+                QByteArray next = device.peek(2);
+                if (pendingCr && next.startsWith('\n'))
+                    next.remove(0, 1);
+                more = !next.isEmpty();
+                break;
+            }
+        }
+        const QByteArray chunk = device.read(room);
         if (chunk.isEmpty())
             break;
+        taken += chunk.size();
         const QString text = decoder.decode(chunk);
         qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -30,6 +48,10 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage) {
                     continue;
                 }
             }
+            if (entryLimit >= 0 && entries.size() >= entryLimit) {
+                more = true; // a character after the last entry allowed
+                break;
+            }
             if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
                 pending.append(QStringView(text).mid(start, i - start));
                 entries.append(pending);
@@ -38,10 +60,31 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage) {
                 start = i + 1;
             }
         }
-        pending.append(QStringView(text).mid(start));
+        if (!more)
+            pending.append(QStringView(text).mid(start));
     }
-    if (!pending.isEmpty())
+    // A line that the byte bound cut through is left out whole.
+    if (!more && !pending.isEmpty())
         entries.append(pending);
+    if (cut)
+        *cut = more;
+    return entries;
+}
+
+QStringList loadTextListFile(const QString& path, const CodePage& codePage) {
+    QFile file(path);
+    QString reason;
+    if (!platform::openRegularFile(file, &reason)) {
+        platform::reportUnreadable(path, reason);
+        return {};
+    }
+    bool cut = false;
+    const QStringList entries = readTextListFile(file, codePage, kListEntryLimit, kListByteLimit, &cut);
+    if (cut)
+        platform::reportCut(path, QStringLiteral("只读取了前 %1 项 (最多 %2 项, %3 字节)")
+                                      .arg(entries.size())
+                                      .arg(kListEntryLimit)
+                                      .arg(kListByteLimit));
     return entries;
 }
 
@@ -75,6 +118,22 @@ QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& co
             break;
         types.append(type);
     }
+    return types;
+}
+
+QList<NewFileType> loadNewFileTypesFile(const QString& path, const CodePage& codePage) {
+    platform::BoundedRead read = platform::readRegularFile(path, kNewFileTypesByteLimit);
+    if (!read.ok) {
+        platform::reportUnreadable(path, read);
+        return {};
+    }
+    QBuffer buffer(&read.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QList<NewFileType> types = deserializeNewFileTypes(buffer, codePage);
+    if (read.cut)
+        platform::reportCut(
+            path,
+            QStringLiteral("只读取了前 %1 字节中的 %2 个类型").arg(kNewFileTypesByteLimit).arg(types.size()));
     return types;
 }
 

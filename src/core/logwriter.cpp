@@ -1,6 +1,7 @@
 #include "logwriter.h"
 
 #include "platform/filesystem.h"
+#include "platform/storedfile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,12 +12,8 @@ namespace {
 
 void appendLine(const QString& path, const QByteArray& line, int attributesAfter) {
     platform::setAttributes(path, platform::AttrNormal);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        // One write per line keeps the lines of two running instances whole.
-        file.write(line);
-        file.close();
-    }
+    // A FIFO planted under a log's name would hold up every line, the start's among them.
+    platform::appendToRegularFile(path, line);
     if (QFile::exists(path))
         platform::setAttributes(path, attributesAfter);
 }

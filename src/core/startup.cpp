@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pw::core {
 
 namespace {
@@ -134,10 +137,12 @@ void StartupSequence::createStateFolders() {
 
 void StartupSequence::createScratchFiles() {
     for (const QString& name : scratchFileNames()) {
-        QFile file(m_session.installation().tempPath(name));
-        // Append mode creates a missing file and keeps an existing one's content.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.close();
+        // Creates a missing file and keeps an existing one's content. Non-blocking: opening a
+        // FIFO planted under the name for writing would wait for a reader for ever.
+        const int fd = ::open(QFile::encodeName(m_session.installation().tempPath(name)).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
     }
 }
 

@@ -2,9 +2,10 @@
 
 #include "core/atomicfile.h"
 #include "core/binaryio.h"
+#include "core/platform/storedfile.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <limits>
 
@@ -55,9 +56,19 @@ QList<Bookmark> readBookmarkFile(const QString& path, const core::CodePage& code
         return {};
     }
     // An imported name may be a FIFO or a device: opening one would wait forever.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    platform::BoundedRead read = platform::readRegularFile(path, kBookmarkFileByteLimit);
+    if (!read.ok) {
+        platform::reportUnreadable(path, read);
         return {};
-    return deserializeBookmarks(file, codePage);
+    }
+    QBuffer buffer(&read.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QList<Bookmark> bookmarks = deserializeBookmarks(buffer, codePage);
+    if (read.cut)
+        platform::reportCut(path, QStringLiteral("只读取了前 %1 字节中的 %2 个书签")
+                                      .arg(kBookmarkFileByteLimit)
+                                      .arg(bookmarks.size()));
+    return bookmarks;
 }
 
 bool writeBookmarkFile(const QString& path, const QList<Bookmark>& bookmarks, const core::CodePage& codePage,

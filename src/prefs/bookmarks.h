@@ -26,8 +26,12 @@ QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& co
 
 enum class WhenMissing { Leave, CreateEmpty };
 
-// Reads a bookmark file; an unreadable file yields nothing. With CreateEmpty, a missing
-// file is created empty (and so still yields nothing).
+constexpr qint64 kBookmarkFileByteLimit = 8 << 20;
+
+// Reads a bookmark file; an unreadable file, or anything but a regular file, yields nothing
+// (and a line in the software log). With CreateEmpty, a missing file is created empty (and
+// so still yields nothing). No more than the first 8 MiB are read: a real list of the most
+// bookmarks the count can hold stays below that.
 QList<Bookmark> readBookmarkFile(const QString& path, const core::CodePage& codePage,
                                  WhenMissing whenMissing = WhenMissing::Leave);
 

@@ -1,5 +1,7 @@
 #include "tipsbook.h"
 
+#include "core/platform/storedfile.h"
+
 #include <QRegularExpression>
 
 namespace pw::prefs {
@@ -14,6 +16,21 @@ const QString kTargetMark = QStringLiteral("::::");
 void TipsBook::load(const QByteArray& bytes, const core::CodePage& codePage) {
     const QString text = codePage.decodeDocument(bytes);
     setLines(text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
+}
+
+std::optional<QByteArray> TipsBook::readFile(const QString& path) {
+    platform::BoundedRead read = platform::readRegularFile(path, kFileByteLimit);
+    if (!read.ok) {
+        platform::reportUnreadable(path, read);
+        return std::nullopt;
+    }
+    if (read.cut) {
+        // The tip the bound cut through is left out whole.
+        const qsizetype lastBreak = qMax(read.bytes.lastIndexOf('\n'), read.bytes.lastIndexOf('\r'));
+        read.bytes.truncate(qMax<qsizetype>(lastBreak, 0));
+        platform::reportCut(path, QStringLiteral("只读取了前 %1 字节").arg(kFileByteLimit));
+    }
+    return read.bytes;
 }
 
 void TipsBook::setLines(const QStringList& lines) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace pw::prefs {
 
 // The tips of Tips.tip: one per line, "title\\\\text" with an optional
@@ -20,6 +22,10 @@ public:
     };
 
     void load(const QByteArray& bytes, const core::CodePage& codePage);
+    // Tips.tip as stored: nothing when it is not a regular file or cannot be read (logged).
+    // The first 4 MiB at most: the tips shipped take a few kilobytes.
+    static std::optional<QByteArray> readFile(const QString& path);
+    static constexpr qint64 kFileByteLimit = 4 << 20;
     void setLines(const QStringList& lines);
 
     int count() const { return int(m_lines.size()); }

@@ -2,10 +2,10 @@
 
 #include "core/atomicfile.h"
 #include "core/binaryio.h"
+#include "core/platform/storedfile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 namespace pw::rename {
 
@@ -61,12 +61,14 @@ std::optional<SchemeRecord> loadSchemeFile(const QString& path, const core::Code
             core::writeFileAtomically(path, QByteArray());
         return std::nullopt;
     }
-    // A pipe or device named like a scheme would block the read.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // A pipe or device named like a scheme would block the read. A huge or endless file is
+    // read no further than the longest record.
+    const platform::BoundedRead read = platform::readRegularFile(path, kLongestRecord);
+    if (!read.ok) {
+        platform::reportUnreadable(path, read);
         return std::nullopt;
-    // A huge or endless file is read no further than the longest record.
-    QByteArray head = file.read(kLongestRecord);
-    return decodeScheme(head, codePage);
+    }
+    return decodeScheme(read.bytes, codePage);
 }
 
 bool saveSchemeFile(const QString& path, const SchemeRecord& record, const core::CodePage& codePage,

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pw::tools {
@@ -143,8 +144,10 @@ off_t ioTell(mspack_file* handle) {
 
 void ioMessage(mspack_file*, const char*, ...) {}
 
+// Zeroed: libmspack frees fields of a header it could not read (a KWAJ file cut inside its
+// header), trusting them to be null.
 void* ioAlloc(mspack_system*, size_t bytes) {
-    return std::malloc(bytes);
+    return std::calloc(1, bytes);
 }
 
 void ioFree(void* pointer) {
@@ -176,17 +179,43 @@ QString damaged() {
     return QStringLiteral("压缩数据已损坏或不完整");
 }
 
-ExpandResult failureFor(int code, const IoSystem& system) {
-    if (system.limitHit)
+// What the decompressor came to, in plain data: it is found in a child process and sent
+// back through a pipe.
+struct Extraction {
+    enum Status { Ok, Failed, TooLarge, NoFiles, ManyFiles, Short, NoMemory } status = Failed;
+    int code = MSPACK_ERR_OK; // libmspack's error for Failed
+    int lastErrno = 0;
+    bool limitHit = false;
+};
+
+ExpandResult resultOf(const Extraction& extraction) {
+    if (extraction.limitHit)
         return failure(damaged());
-    switch (code) {
+    switch (extraction.status) {
+    case Extraction::Ok:
+        return {true, {}};
+    case Extraction::TooLarge:
+        return failure(QStringLiteral("展开后的文件超过 2 GB"));
+    case Extraction::NoFiles:
+        return failure(QStringLiteral("压缩包里没有文件"));
+    case Extraction::ManyFiles:
+        return failure(QStringLiteral("压缩包里有多个文件，只能展开单个文件的压缩包"));
+    case Extraction::NoMemory:
+        return failure(platform::systemErrorText(ENOMEM));
+    case Extraction::Short:
+        return failure(damaged());
+    case Extraction::Failed:
+        break;
+    }
+    switch (extraction.code) {
     case MSPACK_ERR_OPEN:
     case MSPACK_ERR_READ:
     case MSPACK_ERR_SEEK:
     case MSPACK_ERR_WRITE:
-        if (system.lastErrno != 0)
-            return failure(platform::systemErrorText(system.lastErrno));
-        return failure(code == MSPACK_ERR_WRITE ? QStringLiteral("无法写入展开的文件") : damaged());
+        if (extraction.lastErrno != 0)
+            return failure(platform::systemErrorText(extraction.lastErrno));
+        return failure(extraction.code == MSPACK_ERR_WRITE ? QStringLiteral("无法写入展开的文件")
+                                                           : damaged());
     case MSPACK_ERR_SIGNATURE:
         return failure(QStringLiteral("这不是可以展开的压缩文件"));
     case MSPACK_ERR_NOMEMORY:
@@ -196,36 +225,45 @@ ExpandResult failureFor(int code, const IoSystem& system) {
     }
 }
 
-ExpandResult tooLarge() {
-    return failure(QStringLiteral("展开后的文件超过 2 GB"));
+Extraction finished(Extraction::Status status, int code, const IoSystem& system) {
+    Extraction e;
+    e.status = status;
+    e.code = code;
+    e.lastErrno = system.lastErrno;
+    e.limitHit = system.limitHit;
+    return e;
 }
 
-// Runs the decompressor of the source's kind, writing into scratch. expected receives the
-// length the data must come to.
-ExpandResult extractInto(CompressedKind kind, const QByteArray& source, const QByteArray& scratch,
-                         IoSystem& system) {
+// Checks how an extraction ended: its code, then whether it wrote exactly the promised length.
+Extraction checked(int code, qint64 expected, const IoSystem& system) {
+    if (code != MSPACK_ERR_OK)
+        return finished(Extraction::Failed, code, system);
+    if (expected >= 0 && system.written != expected)
+        return finished(Extraction::Short, code, system);
+    return finished(Extraction::Ok, code, system);
+}
+
+// Runs the decompressor of the source's kind, writing into scratch. Runs in the child
+// process: plain C calls only, nothing of Qt.
+Extraction extractInto(CompressedKind kind, const char* source, const char* scratch) {
+    IoSystem system;
+    initialise(system);
     switch (kind) {
     case CompressedKind::Szdd: {
         msszdd_decompressor* d = mspack_create_szdd_decompressor(&system.base);
         if (!d)
-            return failure(platform::systemErrorText(ENOMEM));
-        ExpandResult result;
-        if (msszddd_header* header = d->open(d, source.constData())) {
+            return finished(Extraction::NoMemory, 0, system);
+        Extraction result;
+        if (msszddd_header* header = d->open(d, source)) {
             if (header->length < 0 || header->length > kLargestFile) {
-                result = tooLarge();
+                result = finished(Extraction::TooLarge, 0, system);
             } else {
                 system.writeLimit = header->length;
-                const int code = d->extract(d, header, scratch.constData());
-                if (code != MSPACK_ERR_OK)
-                    result = failureFor(code, system);
-                else if (system.written != header->length)
-                    result = failure(damaged());
-                else
-                    result.ok = true;
+                result = checked(d->extract(d, header, scratch), header->length, system);
             }
             d->close(d, header);
         } else {
-            result = failureFor(d->last_error(d), system);
+            result = finished(Extraction::Failed, d->last_error(d), system);
         }
         mspack_destroy_szdd_decompressor(d);
         return result;
@@ -233,25 +271,19 @@ ExpandResult extractInto(CompressedKind kind, const QByteArray& source, const QB
     case CompressedKind::Kwaj: {
         mskwaj_decompressor* d = mspack_create_kwaj_decompressor(&system.base);
         if (!d)
-            return failure(platform::systemErrorText(ENOMEM));
-        ExpandResult result;
-        if (mskwajd_header* header = d->open(d, source.constData())) {
+            return finished(Extraction::NoMemory, 0, system);
+        Extraction result;
+        if (mskwajd_header* header = d->open(d, source)) {
             const bool hasLength = (header->headers & MSKWAJ_HDR_HASLENGTH) != 0;
             if (hasLength && (header->length < 0 || header->length > kLargestFile)) {
-                result = tooLarge();
+                result = finished(Extraction::TooLarge, 0, system);
             } else {
                 system.writeLimit = hasLength ? header->length : kLargestFile;
-                const int code = d->extract(d, header, scratch.constData());
-                if (code != MSPACK_ERR_OK)
-                    result = failureFor(code, system);
-                else if (hasLength && system.written != header->length)
-                    result = failure(damaged());
-                else
-                    result.ok = true;
+                result = checked(d->extract(d, header, scratch), hasLength ? header->length : -1, system);
             }
             d->close(d, header);
         } else {
-            result = failureFor(d->last_error(d), system);
+            result = finished(Extraction::Failed, d->last_error(d), system);
         }
         mspack_destroy_kwaj_decompressor(d);
         return result;
@@ -259,32 +291,26 @@ ExpandResult extractInto(CompressedKind kind, const QByteArray& source, const QB
     case CompressedKind::Cabinet: {
         mscab_decompressor* d = mspack_create_cab_decompressor(&system.base);
         if (!d)
-            return failure(platform::systemErrorText(ENOMEM));
+            return finished(Extraction::NoMemory, 0, system);
         // Larger blocks through the decompressor: fewer calls per megabyte.
         d->set_param(d, MSCABD_PARAM_DECOMPBUF, 1 << 16);
-        ExpandResult result;
-        if (mscabd_cabinet* cabinet = d->open(d, source.constData())) {
+        Extraction result;
+        if (mscabd_cabinet* cabinet = d->open(d, source)) {
             int count = 0;
             for (mscabd_file* file = cabinet->files; file && count < 2; file = file->next)
                 ++count;
             if (count == 0) {
-                result = failure(QStringLiteral("压缩包里没有文件"));
+                result = finished(Extraction::NoFiles, 0, system);
             } else if (count > 1) {
-                result = failure(QStringLiteral("压缩包里有多个文件，只能展开单个文件的压缩包"));
+                result = finished(Extraction::ManyFiles, 0, system);
             } else {
                 mscabd_file* file = cabinet->files;
                 system.writeLimit = file->length;
-                const int code = d->extract(d, file, scratch.constData());
-                if (code != MSPACK_ERR_OK)
-                    result = failureFor(code, system);
-                else if (system.written != qint64(file->length))
-                    result = failure(damaged());
-                else
-                    result.ok = true;
+                result = checked(d->extract(d, file, scratch), qint64(file->length), system);
             }
             d->close(d, cabinet);
         } else {
-            result = failureFor(d->last_error(d), system);
+            result = finished(Extraction::Failed, d->last_error(d), system);
         }
         mspack_destroy_cab_decompressor(d);
         return result;
@@ -292,7 +318,7 @@ ExpandResult extractInto(CompressedKind kind, const QByteArray& source, const QB
     case CompressedKind::Unknown:
         break;
     }
-    return failure(QStringLiteral("这不是可以展开的压缩文件"));
+    return finished(Extraction::Failed, MSPACK_ERR_SIGNATURE, system);
 }
 
 bool sameFile(const QByteArray& a, const QByteArray& b) {
@@ -313,6 +339,54 @@ CompressedKind compressedKindOf(const QByteArray& head) {
     if (head.startsWith(QByteArrayLiteral("MSCF\0\0\0\0")))
         return CompressedKind::Cabinet;
     return CompressedKind::Unknown;
+}
+
+bool runInChildProcess(const std::function<void(void*)>& work, void* answer, size_t size, int* endSignal) {
+    if (endSignal)
+        *endSignal = 0;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        work(answer);
+        const char* bytes = static_cast<const char*>(answer);
+        size_t sent = 0;
+        while (sent < size) {
+            const ssize_t n = ::write(channel[1], bytes + sent, size - sent);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(1);
+            sent += size_t(n);
+        }
+        // No exit handlers: they belong to the program the child was copied from.
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    char* bytes = static_cast<char*>(answer);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(channel[0], bytes + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && endSignal)
+        *endSignal = WTERMSIG(status);
+    return got == size && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ExpandResult expandFile(const QString& source, const QString& target) {
@@ -354,7 +428,20 @@ ExpandResult expandFile(const QString& source, const QString& target) {
     scratchFile.close();
     const QByteArray scratch = QFile::encodeName(scratchPath);
 
-    ExpandResult result = extractInto(kind, sourceName, scratch, system);
+    Extraction extraction;
+    int endSignal = 0;
+    ExpandResult result;
+    const bool answered = runInChildProcess(
+        [&](void* answer) {
+            *static_cast<Extraction*>(answer) =
+                extractInto(kind, sourceName.constData(), scratch.constData());
+        },
+        &extraction, sizeof extraction, &endSignal);
+    if (!answered)
+        result = failure(damaged() + QStringLiteral(" (展开时压缩库出错") +
+                         (endSignal ? QStringLiteral(", 信号 %1)").arg(endSignal) : QStringLiteral(")")));
+    else
+        result = resultOf(extraction);
     if (result.ok) {
         ::chmod(scratch.constData(), 0644);
         // The user chose this target in a save dialog, which asked before replacing it.

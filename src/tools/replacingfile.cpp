@@ -1,6 +1,7 @@
 #include "replacingfile.h"
 
 #include "core/platform/filesystem.h"
+#include "core/platform/storedfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,25 +66,7 @@ qint64 readSome(int fd, char* data, qint64 size) {
 }
 
 int openRegularFile(const QString& path, QString* error, qint64* size) {
-    // O_NONBLOCK keeps the open itself from waiting on a FIFO; the check below refuses it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (error)
-            *error = platform::systemErrorText(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        if (error)
-            *error = platform::systemErrorText(e);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (size)
-        *size = st.st_size;
-    return fd;
+    return platform::openRegularDescriptor(path, error, size);
 }
 
 ReplacingFile::~ReplacingFile() {

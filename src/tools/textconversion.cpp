@@ -235,6 +235,7 @@ void TextLines::clear() {
     m_lines.clear();
     m_content.clear();
     m_byteOrderMark = false;
+    m_codec.reset();
 }
 
 bool TextLines::load(const QString& path, const common::CodePage& codePage, QString* error) {
@@ -297,11 +298,13 @@ bool TextLines::convertRow(size_t row, const CharacterMap& map) {
         line = QByteArray(m_scratch.constData(), m_scratch.size());
         return true;
     }
-    const QString text = decodeKeepingBytes(line, m_encoding.codePage);
+    if (!m_codec)
+        m_codec = std::make_shared<ByteKeepingCodec>(m_encoding.codePage);
+    const QString text = m_codec->decode(line);
     const QString converted = map.convert(text);
     if (converted == text)
         return false;
-    line = encodeKeepingBytes(converted, m_encoding.codePage);
+    line = m_codec->encode(converted);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -81,6 +82,7 @@ private:
     DocumentEncoding m_encoding;
     bool m_byteOrderMark = false;
     QByteArray m_scratch; // room for a converted line before it is copied at its own size
+    std::shared_ptr<ByteKeepingCodec> m_codec; // for a code-page file, set up at its first conversion
 };
 
 } // namespace pw::tools

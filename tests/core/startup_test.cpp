@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace pw::core;
 using pw::testing::logMessages;
 using pw::testing::ScriptedPrompts;
@@ -353,4 +360,40 @@ TEST(WindowPlacement, SavedEdgesAreKeptOnScreen) {
         config.WindowTop = c.top;
         EXPECT_EQ(savedWindowPlacement(config, screen, window), c.expected) << c.left << "," << c.top;
     }
+}
+
+TEST_F(StartupTest, FifosPlantedAsTheSettingsFileAndAScratchFileHoldNothingUp) {
+    writeConfig(AppConfig::defaults());
+    const QString config = installation.configPath(QStringLiteral("Config.cfg"));
+    const QString scratch = installation.tempPath(QStringLiteral("Del.del"));
+    for (const QString& path : {config, scratch}) {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    std::atomic<bool> done = false;
+    StartupOutcome outcome = StartupOutcome::Exit;
+    std::thread start([&] {
+        StartupRun run(installation, lockPath);
+        outcome = run.start();
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the start waited on a FIFO";
+    while (!done) {
+        // The other end of each FIFO lets a waiting open through.
+        const int reader = ::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_NONBLOCK);
+        const int writer = ::open(QFile::encodeName(config).constData(), O_WRONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int fd : {reader, writer})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    start.join();
+    EXPECT_EQ(outcome, StartupOutcome::Running);
+    EXPECT_TRUE(logMessages(systemLog())
+                    .contains(QStringLiteral("错误 不能读取 ") + QDir::toNativeSeparators(config) +
+                              QStringLiteral(": 不是普通文件")));
 }

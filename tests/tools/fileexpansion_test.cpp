@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pw;
 using namespace pw::testing;
@@ -130,4 +135,60 @@ TEST_F(ExpansionTest, RandomDamageNeverCrashesOrLeavesScratch) {
         QFile::remove(path("out.dll"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"in.dl_"});
+}
+
+TEST_F(ExpansionTest, EveryTruncatedHeaderFailsCleanly) {
+    const QByteArray data = sample(3000);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } formats[] = {{"szdd", szddFile(data)}, {"kwaj", kwajFile(data)}, {"cab", oneFileCab(data)}};
+    for (const auto& format : formats) {
+        // Every cut inside the headers and the first bytes of data behind them.
+        for (int length = 0; length <= 96; ++length) {
+            SCOPED_TRACE(std::string(format.name) + " cut at " + std::to_string(length));
+            writeBytes(path("in.dl_"), format.bytes.left(length));
+            writeBytes(path("out.dll"), "keep me");
+            const tools::ExpandResult result = tools::expandFile(path("in.dl_"), path("out.dll"));
+            EXPECT_FALSE(result.ok);
+            EXPECT_FALSE(result.error.isEmpty());
+            // Failed by reading the damage, not by a fault in the library.
+            EXPECT_FALSE(result.error.contains(QStringLiteral("压缩库出错"))) << result.error.toStdString();
+            EXPECT_EQ(readBytes(path("out.dll")), QByteArray("keep me"));
+            ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        }
+    }
+}
+
+TEST(ChildProcessTest, AFaultEndsTheChildAndIsReportedWhileAnAnswerComesBack) {
+    struct Answer {
+        int value;
+        qint64 more;
+    };
+    const struct {
+        const char* name;
+        void (*work)(void*);
+        bool answered;
+        int endSignal;
+    } cases[] = {
+        {"answers",
+         [](void* a) {
+             *static_cast<Answer*>(a) = {42, 1LL << 40};
+         },
+         true, 0},
+        {"segfaults", [](void*) { std::raise(SIGSEGV); }, false, SIGSEGV},
+        {"aborts", [](void*) { std::abort(); }, false, SIGABRT},
+        {"exits without answering", [](void*) { ::_exit(0); }, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer answer{0, 0};
+        int endSignal = -1;
+        EXPECT_EQ(tools::runInChildProcess(c.work, &answer, sizeof answer, &endSignal), c.answered);
+        EXPECT_EQ(endSignal, c.endSignal);
+        if (c.answered) {
+            EXPECT_EQ(answer.value, 42);
+            EXPECT_EQ(answer.more, 1LL << 40);
+        }
+    }
 }

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -459,4 +460,29 @@ TEST_F(ToolWindows, HtmlToTxtAndCompression) {
     EXPECT_TRUE(lastMessage().text.endsWith("\r\n但HTML文件没有损坏."));
     EXPECT_EQ(fileLog().last(), "错误 HTML压缩.");
     EXPECT_EQ(readBytes(work + "/page.htm"), compressed);
+}
+
+TEST_F(ToolWindows, TextConversionRunsOffTheWindowsThreadAndKeepsTheWindowShut) {
+    const QByteArray line = QString::fromUtf8("ＡＢｃ１２３！ 你好，世界。\r\n").toUtf8();
+    writeBytes(work + "/big.txt", line.repeated(300000)); // 12 MB
+    makeCurrent("a.txt");
+    QDialog* tool = open("mnuToolsTxtTo", "frmTxtTo");
+    ASSERT_NE(tool, nullptr);
+    prompts.fileAnswers << work + "/big.txt";
+    click(tool, "cmdBrowse");
+    auto* list = child<QListView>(tool, "lstFile");
+    ASSERT_EQ(list->model()->rowCount(), 300000);
+
+    // Runs only if the window's thread takes events while the conversion is under way.
+    bool sawBusyWindow = false;
+    QString shownMeanwhile;
+    QTimer::singleShot(0, tool, [&] {
+        sawBusyWindow = !tool->isEnabled();
+        shownMeanwhile = list->model()->index(299999, 0).data().toString();
+    });
+    click(tool, "cmdRePlaceAll");
+    EXPECT_TRUE(sawBusyWindow);
+    EXPECT_EQ(shownMeanwhile, QString::fromUtf8("ＡＢｃ１２３！ 你好，世界。"));
+    EXPECT_TRUE(tool->isEnabled());
+    EXPECT_EQ(list->model()->index(299999, 0).data().toString(), QString::fromUtf8("ABc123! 你好,世界。"));
 }

@@ -7,16 +7,19 @@
 #include "tools/filevolumes.h"
 #include "tools/htmltools.h"
 #include "tools/textconversion.h"
+#include "tools/textencoding.h"
 #include "tools/toolnumbers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace pw;
@@ -560,4 +563,90 @@ TEST_F(ToolFiles, SourcesBeyondFourGibibytesAreMeasuredInSixtyFourBits) {
     EXPECT_EQ(tooMany.volumeCount, 81921); // 5 GiB / 64 KiB, plus the three bytes left over
     EXPECT_EQ(splitFile({path("huge"), path("out"), 6LL << 30}).status, SplitResult::VolumeNotSmaller);
     EXPECT_TRUE(QDir(path("out")).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+namespace {
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+TEST(ByteKeepingCodec, StrayBytesBecomeEscapesAndEverythingEncodesBackByteForByte) {
+    const common::CodePage gb18030("GB18030");
+    const common::CodePage gbk("GBK");
+    const common::CodePage big5("Big5");
+    const QByteArray ni = gbk.encode(QString::fromUtf8("你"));
+    const struct {
+        const char* name;
+        const common::CodePage* codePage;
+        QByteArray bytes;
+        QString decoded;
+    } cases[] = {
+        {"clean", &gbk, ni + "a", QString::fromUtf8("你a")},
+        {"stray bytes", &gb18030, "\xFF" + ni + "\x80",
+         QChar(0xDCFF) + QString::fromUtf8("你") + QChar(0xDC80)},
+        {"lead byte before a byte that cannot follow it", &gbk, "\x81\x7F" + ni,
+         QString(QChar(0xDC81)) + QChar(0x7F) + QString::fromUtf8("你")},
+        {"lead byte before a blank", &gbk, "\x81 x", QChar(0xDC81) + QStringLiteral(" x")},
+        {"cut at the end", &gbk, ni + ni.left(1), QString::fromUtf8("你") + QChar(0xDC00 + uchar(ni[0]))},
+        {"four-byte character", &gb18030, QByteArray("\x90\x30\x81\x30", 4) + "\xFF",
+         QString::fromUcs4(U"\U00010000", 1) + QChar(0xDCFF)},
+        {"half a four-byte character", &gb18030, QByteArray("\x81\x30") + "ab",
+         QChar(0xDC81) + QStringLiteral("0ab")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteKeepingCodec codec(*c.codePage);
+        const QString text = codec.decode(c.bytes);
+        EXPECT_EQ(text, c.decoded);
+        EXPECT_EQ(codec.encode(text), c.bytes);
+    }
+    // Noise decodes to something that encodes back to the very same bytes, in every code page.
+    for (const common::CodePage* codePage : {&gb18030, &gbk, &big5}) {
+        SCOPED_TRACE(codePage->name().toStdString());
+        ByteKeepingCodec codec(*codePage);
+        for (quint32 seed = 1; seed <= 20; ++seed) {
+            const QByteArray noise = randomBytes(997, seed);
+            EXPECT_EQ(codec.encode(codec.decode(noise)), noise);
+        }
+    }
+}
+
+TEST(ByteKeepingCodec, DecodingTimeGrowsWithTheBytesAsAPlainDecodeDoes) {
+    const common::CodePage gb18030("GB18030");
+    // Chinese text with a stray byte every few characters, then noise.
+    const QByteArray words = gb18030.encode(QString::fromUtf8("中文文本，"));
+    QByteArray text;
+    QRandomGenerator random(5);
+    while (text.size() < (4 << 20)) {
+        text += words;
+        text += char(0x80 + random.bounded(0x80));
+    }
+    for (const QByteArray& bytes : {text, randomBytes(4 << 20, 9)}) {
+        const QByteArray quarter = bytes.left(bytes.size() / 4);
+        double plain = threadCpuMs();
+        (void)gb18030.decode(bytes).size();
+        plain = threadCpuMs() - plain;
+        double small = threadCpuMs();
+        (void)ByteKeepingCodec(gb18030).decode(quarter).size();
+        small = threadCpuMs() - small;
+        double large = threadCpuMs();
+        (void)ByteKeepingCodec(gb18030).decode(bytes).size();
+        large = threadCpuMs() - large;
+        EXPECT_LT(large, 20 * plain + 50)
+            << "plain decode " << plain << " ms, keeping bytes " << large << " ms";
+        EXPECT_LT(large, 8 * small + 50) << "a quarter " << small << " ms, all " << large << " ms";
+    }
 }

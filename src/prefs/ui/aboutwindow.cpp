@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/mainwindowaccess.h"
+#include "core/platform/storedfile.h"
 #include "core/productinfo.h"
 #include "prefs/ui/donatewindow.h"
 
@@ -33,14 +34,18 @@ constexpr int kFullHeightTwips = 6900;
 constexpr int kSplashHeightTwips = 4200;
 
 // Empty optional when the document cannot be read (the text box then keeps its text).
+// A document shipped beside the program takes a few kilobytes; a larger one is shown up to here.
+constexpr qint64 kDocumentByteLimit = 4 << 20;
+
 std::optional<QString> readDocument(const QString& path, const core::CodePage& codePage) {
-    if (!QFileInfo(path).isFile())
+    const platform::BoundedRead read = platform::readRegularFile(path, kDocumentByteLimit);
+    if (!read.ok) {
+        platform::reportUnreadable(path, read);
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    return core::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : codePage.decode(bytes);
+    }
+    if (read.cut)
+        platform::reportCut(path, QStringLiteral("只显示前 %1 字节").arg(kDocumentByteLimit));
+    return core::isValidUtf8(read.bytes) ? QString::fromUtf8(read.bytes) : codePage.decode(read.bytes);
 }
 
 const QString kShowKeys = QStringLiteral("显示快捷键列表");

@@ -19,10 +19,9 @@ namespace pw::prefs {
 namespace {
 
 QByteArray readTipsFile(const QString& path, bool* found) {
-    const QFileInfo info(path);
-    QFile file(path);
-    *found = info.isFile() && file.open(QIODevice::ReadOnly);
-    return *found ? file.readAll() : QByteArray();
+    const std::optional<QByteArray> bytes = TipsBook::readFile(path);
+    *found = bytes.has_value();
+    return bytes.value_or(QByteArray());
 }
 
 } // namespace

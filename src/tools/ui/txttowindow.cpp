@@ -5,6 +5,7 @@
 #include "core/progressbox.h"
 #include "toolwindowsupport.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -149,16 +150,37 @@ TextConversion TxtToWindow::chosenConversion() const {
 
 void TxtToWindow::convert(bool all) {
     const CharacterMap map = characterMapFor(chosenConversion(), m_tables);
-    if (all) {
-        m_model.lines().convertAll(map);
-    } else {
-        std::vector<qsizetype> rows;
+    std::vector<qsizetype> rows;
+    if (!all) {
         for (const QModelIndex& index : m_lstFile->selectionModel()->selectedIndexes())
             rows.push_back(index.row());
         std::sort(rows.begin(), rows.end());
-        m_model.lines().convert(rows, map);
     }
+    // A long file converts off the window's thread, in a copy (its lines share their bytes),
+    // so the list keeps painting the lines as they were until the converted ones take over.
+    TextLines converted = m_model.lines();
+    m_busy = true;
+    setEnabled(false);
+    runOffUiThread(
+        [&] {
+            if (all)
+                converted.convertAll(map);
+            else
+                converted.convert(rows, map);
+        },
+        [] {});
+    setEnabled(true);
+    m_busy = false;
+    m_model.lines() = std::move(converted);
     m_model.rowsChanged();
+}
+
+void TxtToWindow::closeEvent(QCloseEvent* event) {
+    // The conversion under way writes into this window's lines when it ends.
+    if (m_busy)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TxtToWindow::save() {

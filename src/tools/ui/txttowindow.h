@@ -38,6 +38,9 @@ class TxtToWindow : public QDialog {
 public:
     explicit TxtToWindow(browser::MainWindow& main);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void loadFile(const QString& path);
     void browse();
@@ -52,6 +55,7 @@ private:
     QLineEdit* m_txtLine = nullptr;
     QListView* m_lstFile = nullptr;
     QList<QRadioButton*> m_options;
+    bool m_busy = false;
 };
 
 } // namespace pw::tools
