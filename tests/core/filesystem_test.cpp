@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pw::platform;
@@ -166,6 +167,75 @@ TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
                         QFile::encodeName(path("top/a/loop")).constData()),
               0);
     EXPECT_EQ(folderSize(path("top")), 123);
+}
+
+namespace {
+
+// The tally as an unprivileged user sees it: root reads every folder, so as root the count
+// runs in a child that has given up its rights. Empty when no such child could be had.
+std::optional<FolderTally> tallyWithoutPrivileges(const QString& folder) {
+    if (::geteuid() != 0)
+        return folderTally(folder);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const FolderTally tally = folderTally(folder);
+        const QByteArray text =
+            QByteArray::number(tally.bytes) + '\n' + QByteArray::number(tally.unreadable) + '\n' + tally.error.toUtf8();
+        ::_exit(::write(pipeFds[1], text.constData(), text.size()) == text.size() ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const QList<QByteArray> parts = text.split('\n');
+    return FolderTally{parts.value(0).toLongLong(), QString::fromUtf8(parts.value(2)), parts.value(1).toInt()};
+}
+
+} // namespace
+
+// What could not be read is told, not counted as empty.
+TEST_F(FileSystemTest, FolderTallyTellsWhatItCouldNotRead) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("top/open")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("top/shut")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("closed")));
+    writeBytes(path("top/one"), QByteArray(100, 'x'));
+    writeBytes(path("top/open/two"), QByteArray(20, 'x'));
+    writeBytes(path("top/shut/hidden"), QByteArray(5000, 'x'));
+    writeBytes(path("closed/inside"), QByteArray(300, 'x'));
+    for (const char* name : {"", "top", "top/open"})
+        ::chmod(QFile::encodeName(path(QString::fromLatin1(name))).constData(), 0755);
+    ::chmod(QFile::encodeName(path("top/shut")).constData(), 0);
+    ::chmod(QFile::encodeName(path("closed")).constData(), 0);
+
+    const std::optional<FolderTally> partly = tallyWithoutPrivileges(path("top"));
+    const std::optional<FolderTally> closed = tallyWithoutPrivileges(path("closed"));
+    ::chmod(QFile::encodeName(path("top/shut")).constData(), 0755);
+    ::chmod(QFile::encodeName(path("closed")).constData(), 0755);
+    if (!partly || !closed)
+        GTEST_SKIP() << "no unprivileged user to count as";
+    EXPECT_EQ(partly->bytes, 120);
+    EXPECT_EQ(partly->unreadable, 1);
+    EXPECT_TRUE(partly->error.isEmpty());
+    EXPECT_EQ(closed->bytes, 0);
+    EXPECT_EQ(closed->error, systemErrorText(EACCES));
+
+    const FolderTally whole = folderTally(path("top"));
+    EXPECT_EQ(whole.bytes, 5120);
+    EXPECT_EQ(whole.unreadable, 0);
+    EXPECT_EQ(folderTally(path("missing")).error, systemErrorText(ENOENT));
 }
 
 TEST_F(FileSystemTest, FileFactsAndTimes) {

@@ -842,19 +842,32 @@ std::unique_ptr<FolderReader> PosixFileSystem::folderReader(const QString& folde
     return std::make_unique<PosixFolderReader>(folder);
 }
 
-qint64 PosixFileSystem::folderSize(const QString& path, const std::atomic_bool* cancel) const {
-    qint64 total = 0;
-    std::vector<QByteArray> pending{nativePath(path)};
+FolderTally PosixFileSystem::folderTally(const QString& path, const std::atomic_bool* cancel) const {
+    FolderTally tally;
+    qint64& total = tally.bytes;
+    const QByteArray top = nativePath(path);
+    std::vector<QByteArray> pending{top};
+    const auto unreadable = [&](const QByteArray& folder, int err) {
+        if (folder == top)
+            tally.error = systemErrorText(err);
+        else
+            ++tally.unreadable;
+    };
     while (!pending.empty()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
         const QByteArray dirPath = pending.back();
         pending.pop_back();
-        const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (dirFd < 0)
+        // The folder asked about may be reached through a link; nothing below it is.
+        const int dirFd = ::open(dirPath.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (dirPath == top ? 0 : O_NOFOLLOW));
+        if (dirFd < 0) {
+            unreadable(dirPath, errno);
             continue;
+        }
         DIR* dir = ::fdopendir(dirFd);
         if (!dir) {
+            unreadable(dirPath, errno);
             ::close(dirFd);
             continue;
         }
@@ -878,7 +891,7 @@ qint64 PosixFileSystem::folderSize(const QString& path, const std::atomic_bool* 
         }
         ::closedir(dir);
     }
-    return total;
+    return tally;
 }
 
 namespace {

@@ -22,7 +22,7 @@ public:
     std::optional<FileFacts> fileFactsOf(const QString& path, int parts,
                                          QString* error = nullptr) const override;
     std::unique_ptr<FolderReader> folderReader(const QString& folder) const override;
-    qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const override;
+    FolderTally folderTally(const QString& path, const std::atomic_bool* cancel = nullptr) const override;
     QList<DriveInfo> drives() const override;
     std::optional<DriveInfo> driveOf(const QString& path) const override;
     QString specialFolder(SpecialFolder which) const override;
