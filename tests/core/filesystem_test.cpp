@@ -154,6 +154,71 @@ TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits) {
     EXPECT_FALSE(attributes(path("missing")).has_value());
 }
 
+// A read-only entry (no owner write bit, which the kernel does not enforce for root) keeps
+// a folder from being deleted or moved off its volume, whole: nothing of the tree goes.
+TEST_F(FileSystemTest, ReadOnlyEntryKeepsItsFolderWhole) {
+    enum Op { Remove, MoveAcross };
+    struct Case {
+        const char* name;
+        Op op;
+        const char* readOnly; // made read-only in the tree; empty for none
+        bool removed;
+    };
+    const Case cases[] = {
+        {"read-only file", Remove, "tree/sub/ro.txt", false},
+        {"read-only subfolder", Remove, "tree/sub", false},
+        {"read-only folder itself", Remove, "tree", false},
+        {"link to a read-only file", Remove, "outside.txt", true},
+        {"move with a read-only file", MoveAcross, "tree/sub/ro.txt", false},
+        {"move with a read-only folder", MoveAcross, "tree/sub", false},
+        {"move of a plain tree", MoveAcross, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("tree")).removeRecursively();
+        QDir(path("moved")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tree/sub")));
+        writeBytes(path("tree/a.txt"), "a");
+        writeBytes(path("tree/sub/ro.txt"), "keep me");
+        writeBytes(path("tree/sub/z.txt"), "z");
+        writeBytes(path("outside.txt"), "outside");
+        link(path("outside.txt"), QStringLiteral("tree/sub/link"));
+        const QString readOnly = QString::fromUtf8(c.readOnly);
+        if (!readOnly.isEmpty()) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path(readOnly)).constData(), 0555), 0);
+        }
+        const auto before = tree(QStringLiteral("tree"));
+
+        FaultyFileSystem fs;
+        OpResult r;
+        if (c.op == Remove) {
+            r = fs.removeFolder(path("tree"));
+        } else {
+            fs.failNth(Call::Rename, 1, EXDEV);
+            r = fs.renameNoReplace(path("tree"), path("moved"));
+        }
+        EXPECT_EQ(r.ok, c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(r.error, systemErrorText(EACCES) + " (只读: " + path(readOnly) + ")");
+            EXPECT_EQ(tree(QStringLiteral("tree")), before);
+        }
+        EXPECT_EQ(folderExists(path("tree")), !c.removed);
+        EXPECT_EQ(folderExists(path("moved")), c.removed && c.op == MoveAcross);
+        EXPECT_EQ(readBytes(path("outside.txt")), "outside");
+        if (!readOnly.isEmpty())
+            ::chmod(QFile::encodeName(path(readOnly)).constData(), 0755);
+    }
+
+    // A read-only file on its own moves to another volume as before.
+    writeBytes(path("alone.txt"), "alone");
+    ASSERT_TRUE(setAttributes(path("alone.txt"), AttrReadOnly).ok);
+    FaultyFileSystem fs;
+    fs.failNth(Call::Rename, 1, EXDEV);
+    ASSERT_TRUE(fs.renameNoReplace(path("alone.txt"), path("alone-moved.txt")).ok);
+    EXPECT_EQ(readBytes(path("alone-moved.txt")), "alone");
+    EXPECT_EQ(*attributes(path("alone-moved.txt")) & AttrReadOnly, AttrReadOnly);
+}
+
 TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
     ASSERT_TRUE(makeFolder(path("top")).ok);
     ASSERT_TRUE(makeFolder(path("top/a")).ok);

@@ -513,7 +513,9 @@ public:
         }
         if (!S_ISDIR(st.st_mode))
             return errnoFailure(ENOTDIR);
-        return removeTree(path);
+        if (OpResult r = refuseReadOnly(path); !r)
+            return r;
+        return removeTree(path, nullptr, true);
     }
 
     OpResult putInPlace(const QByteArray& temp, const QByteArray& to, bool replace) {
@@ -754,17 +756,51 @@ private:
         return OpResult::success();
     }
 
+    // A folder that is read-only or holds anything read-only is not removed without being
+    // forced, as on Windows: the kernel never stops root, so the attribute is checked here,
+    // for the whole tree before anything of it goes.
+    static OpResult refuseReadOnly(const QByteArray& folder) {
+        std::vector<QByteArray> pending{folder};
+        while (!pending.empty()) {
+            const QByteArray path = std::move(pending.back());
+            pending.pop_back();
+            struct stat st {};
+            if (::lstat(path.constData(), &st) != 0)
+                return errnoFailure();
+            if (S_ISLNK(st.st_mode))
+                continue;
+            if (!(st.st_mode & S_IWUSR))
+                return readOnlyFailure(path);
+            if (!S_ISDIR(st.st_mode))
+                continue;
+            std::vector<QByteArray> names;
+            if (!listNames(path, names))
+                return errnoFailure();
+            for (const QByteArray& name : names)
+                pending.push_back(path + "/" + name);
+        }
+        return OpResult::success();
+    }
+
+    static OpResult readOnlyFailure(const QByteArray& path) {
+        return OpResult::failure(systemErrorText(EACCES) + QStringLiteral(" (只读: ") + QFile::decodeName(path) +
+                                 QLatin1Char(')'));
+    }
+
     // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.
-    OpResult removeTree(const QByteArray& path, int* removed = nullptr) {
+    // keepReadOnly stops at a read-only entry that turned up after the tree was checked.
+    OpResult removeTree(const QByteArray& path, int* removed = nullptr, bool keepReadOnly = false) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0)
             return errnoFailure();
+        if (keepReadOnly && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+            return readOnlyFailure(path);
         if (S_ISDIR(st.st_mode)) {
             std::vector<QByteArray> names;
             if (!listNames(path, names))
                 return errnoFailure();
             for (const QByteArray& name : names) {
-                OpResult r = removeTree(path + "/" + name, removed);
+                OpResult r = removeTree(path + "/" + name, removed, keepReadOnly);
                 if (!r)
                     return r;
             }
@@ -792,6 +828,15 @@ private:
             return errnoFailure(EEXIST);
         if (errno != ENOENT)
             return errnoFailure();
+        // A folder's removal would stop at what is read-only in it: found before the copy.
+        struct stat source {};
+        if (::lstat(from.constData(), &source) != 0)
+            return errnoFailure();
+        const bool folder = S_ISDIR(source.st_mode);
+        if (folder) {
+            if (OpResult r = refuseReadOnly(from); !r)
+                return r;
+        }
         std::vector<QByteArray> created;
         OpResult moved = copyEntry(from, to, false, &created);
         // The copy is on the device before the only other one goes.
@@ -804,7 +849,7 @@ private:
         }
         int removed = 0;
         if (moved)
-            moved = removeTree(from, &removed);
+            moved = removeTree(from, &removed, folder);
         if (!moved && removed == 0)
             takeBack(created);
         return moved;
