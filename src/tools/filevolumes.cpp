@@ -227,9 +227,8 @@ QString scriptName(QString name) {
 } // namespace
 
 QString joinScriptRefusal(const QString& sourceName) {
-    const bool unquotable = std::any_of(sourceName.begin(), sourceName.end(), [](QChar c) {
-        return c == QLatin1Char('"') || c.unicode() < 0x20;
-    });
+    const bool unquotable = std::any_of(sourceName.begin(), sourceName.end(),
+                                        [](QChar c) { return c == QLatin1Char('"') || c.unicode() < 0x20; });
     if (!unquotable)
         return {};
     return QStringLiteral("文件名含有双引号或控制字符,Windows 的文件名中不能有这些字符,"

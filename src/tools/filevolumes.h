@@ -60,7 +60,7 @@ struct SplitResult {
     qint64 sourceSize = 0;
     qint64 volumeCount = 0;
     int volumesWritten = 0;
-    QString scriptPath; // empty when no script could be written for the name
+    QString scriptPath;    // empty when no script could be written for the name
     QString scriptRefusal; // then, why
     QString crcPath;
     quint32 crc = 0;

@@ -250,8 +250,8 @@ std::optional<FolderTally> tallyWithoutPrivileges(const QString& folder) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         const FolderTally tally = folderTally(folder);
-        const QByteArray text =
-            QByteArray::number(tally.bytes) + '\n' + QByteArray::number(tally.unreadable) + '\n' + tally.error.toUtf8();
+        const QByteArray text = QByteArray::number(tally.bytes) + '\n' +
+                                QByteArray::number(tally.unreadable) + '\n' + tally.error.toUtf8();
         ::_exit(::write(pipeFds[1], text.constData(), text.size()) == text.size() ? 0 : 3);
     }
     ::close(pipeFds[1]);
@@ -266,7 +266,8 @@ std::optional<FolderTally> tallyWithoutPrivileges(const QString& folder) {
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     const QList<QByteArray> parts = text.split('\n');
-    return FolderTally{parts.value(0).toLongLong(), QString::fromUtf8(parts.value(2)), parts.value(1).toInt()};
+    return FolderTally{parts.value(0).toLongLong(), QString::fromUtf8(parts.value(2)),
+                       parts.value(1).toInt()};
 }
 
 } // namespace

@@ -60,7 +60,9 @@ TEST(PropertiesWindow, FolderSizeIsCountedWhileTheWindowAnswers) {
     const Case cases[] = {
         {"readable tree", {1234567, {}, 0}, QStringLiteral("1,234,567 字节")},
         {"unreadable folder", {0, denied, 0}, QStringLiteral("无法读取(") + denied + QStringLiteral(")")},
-        {"unreadable subfolders", {100, {}, 2}, QStringLiteral("100 字节 (另有 2 个文件夹无法读取,没有计入)")},
+        {"unreadable subfolders",
+         {100, {}, 2},
+         QStringLiteral("100 字节 (另有 2 个文件夹无法读取,没有计入)")},
     };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QTemporaryDir dir;

@@ -170,7 +170,8 @@ TEST_F(DiskOpsTest, CopyKilledPartWayLeavesNoPartialFileForGood) {
     writeBytes(path("small"), "small");
     const QString dst = path("dst");
     const auto partial = [&] {
-        QStringList names = QDir(dst).entryList({QStringLiteral(".target.pwcopy-*")}, QDir::Files | QDir::Hidden);
+        QStringList names =
+            QDir(dst).entryList({QStringLiteral(".target.pwcopy-*")}, QDir::Files | QDir::Hidden);
         return names;
     };
     for (const Case& c : cases) {

@@ -40,7 +40,8 @@ QString tallyText(const platform::FolderTally& tally) {
     if (!tally.error.isEmpty())
         return QStringLiteral("无法读取(") + tally.error + QLatin1Char(')');
     if (tally.unreadable > 0)
-        return byteText(tally.bytes) + QStringLiteral(" (另有 %1 个文件夹无法读取,没有计入)").arg(tally.unreadable);
+        return byteText(tally.bytes) +
+               QStringLiteral(" (另有 %1 个文件夹无法读取,没有计入)").arg(tally.unreadable);
     return byteText(tally.bytes);
 }
 
@@ -69,7 +70,8 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
     const auto facts = fileSystem.fileFacts(path);
     row(QStringLiteral("位置:"), info.absoluteFilePath());
     row(QStringLiteral("类型:"), facts ? facts->typeDescription : QString());
-    QLabel* size = row(QStringLiteral("大小:"), info.isDir() ? QStringLiteral("正在计算...") : byteText(info.size()));
+    QLabel* size =
+        row(QStringLiteral("大小:"), info.isDir() ? QStringLiteral("正在计算...") : byteText(info.size()));
     size->setObjectName(QStringLiteral("lblSize"));
     if (info.isDir())
         countFolder(path, fileSystem, size);

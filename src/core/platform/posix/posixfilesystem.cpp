@@ -676,20 +676,24 @@ private:
         if (!dirFd.valid())
             return;
         std::vector<QByteArray> names;
-        if (DIR* dir = ::fdopendir(::dup(dirFd.get()))) {
-            while (dirent* entry = ::readdir(dir)) {
-                if (isCopyLeftoverName(entry->d_name))
-                    names.emplace_back(entry->d_name);
-            }
-            ::closedir(dir);
+        FileDescriptor listed(::dup(dirFd.get()));
+        DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+        if (!dir)
+            return;
+        listed.release(); // closed with dir
+        while (dirent* entry = ::readdir(dir)) {
+            if (isCopyLeftoverName(entry->d_name))
+                names.emplace_back(entry->d_name);
         }
+        ::closedir(dir);
         for (const QByteArray& name : names) {
             FileDescriptor fd(
                 ::openat(dirFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat opened {};
             struct stat named {};
             if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-                opened.st_uid != ::geteuid() || opened.st_nlink != 1 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+                opened.st_uid != ::geteuid() || opened.st_nlink != 1 ||
+                ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
                 continue;
             if (::fstatat(dirFd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 sameInode(opened, named))
@@ -906,8 +910,8 @@ private:
     }
 
     static OpResult readOnlyFailure(const QByteArray& path) {
-        return OpResult::failure(systemErrorText(EACCES) + QStringLiteral(" (只读: ") + QFile::decodeName(path) +
-                                 QLatin1Char(')'));
+        return OpResult::failure(systemErrorText(EACCES) + QStringLiteral(" (只读: ") +
+                                 QFile::decodeName(path) + QLatin1Char(')'));
     }
 
     // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.
