@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -216,14 +217,32 @@ QString volumePath(const QString& targetBase, int k) {
     return targetBase + QLatin1Char('.') + QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// Inside double quotes the command interpreter still expands "%" in a batch file.
+QString scriptName(QString name) {
+    return name.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+} // namespace
+
+QString joinScriptRefusal(const QString& sourceName) {
+    const bool unquotable = std::any_of(sourceName.begin(), sourceName.end(),
+                                        [](QChar c) { return c == QLatin1Char('"') || c.unicode() < 0x20; });
+    if (!unquotable)
+        return {};
+    return QStringLiteral("文件名含有双引号或控制字符,Windows 的文件名中不能有这些字符,"
+                          "写进组装文件会被当作命令执行,所以没有生成分卷组装文件(.BAT).");
+}
+
 QByteArray joinScript(const QStringList& volumeNames, const QString& sourceName,
                       const common::CodePage& codePage) {
     QString command = QStringLiteral("COPY/B ");
     for (qsizetype k = 0; k < volumeNames.size(); ++k) {
-        command += QLatin1Char('"') + volumeNames.at(k) + QLatin1Char('"');
+        command += QLatin1Char('"') + scriptName(volumeNames.at(k)) + QLatin1Char('"');
         command += k + 1 < volumeNames.size() ? QStringLiteral("/B+") : QStringLiteral("/B");
     }
-    command += QStringLiteral(" \"") + sourceName + QStringLiteral("\"/B");
+    command += QStringLiteral(" \"") + scriptName(sourceName) + QStringLiteral("\"/B");
     const QString text =
         QStringLiteral("@echo Pathwick 文件分卷\r\n@echo 请稍等,正在重新组成文件......\r\n") + command +
         QStringLiteral("\r\n");
@@ -357,13 +376,17 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     }
     result.crc = crc;
 
-    result.scriptPath = base + QStringLiteral(".BAT");
-    ReplacingFile script;
-    if (!script.open(result.scriptPath) ||
-        !script.write(joinScript(volumeNames, sourceName, params.codePage)) || !script.commit()) {
-        result.error = failureText(result.scriptPath, script.errorString());
-        result.scriptPath.clear();
-        return result;
+    // The volumes and the checksum serve the join tool whatever the name holds.
+    result.scriptRefusal = joinScriptRefusal(sourceName);
+    if (result.scriptRefusal.isEmpty()) {
+        result.scriptPath = base + QStringLiteral(".BAT");
+        ReplacingFile script;
+        if (!script.open(result.scriptPath) ||
+            !script.write(joinScript(volumeNames, sourceName, params.codePage)) || !script.commit()) {
+            result.error = failureText(result.scriptPath, script.errorString());
+            result.scriptPath.clear();
+            return result;
+        }
     }
     result.crcPath = base + QStringLiteral(".crc");
     ReplacingFile check;

@@ -18,9 +18,14 @@ constexpr int kMaxVolumes = 32767;
 // Volume k of a split: the target base, a dot and k with at least three digits.
 QString volumePath(const QString& targetBase, int k);
 // The three lines of the join script for the volumes' bare names and the source's bare
-// name, CR LF after each, in the code page.
+// name, CR LF after each, in the code page. A "%" in a name is doubled, so the command
+// interpreter reads it as the character.
 QByteArray joinScript(const QStringList& volumeNames, const QString& sourceName,
                       const common::CodePage& codePage);
+// Why a source of this bare name gets no join script, or empty when it can have one: a
+// double quote or a line break would end the quoted name, and what follows would run as
+// commands. No Windows file can carry such a name.
+QString joinScriptRefusal(const QString& sourceName);
 
 // The checksum file written beside the volumes: filename=, size= and crc32= lines.
 struct CrcRecord {
@@ -55,7 +60,8 @@ struct SplitResult {
     qint64 sourceSize = 0;
     qint64 volumeCount = 0;
     int volumesWritten = 0;
-    QString scriptPath;
+    QString scriptPath;    // empty when no script could be written for the name
+    QString scriptRefusal; // then, why
     QString crcPath;
     quint32 crc = 0;
     QString error; // the path that failed and the system's reason

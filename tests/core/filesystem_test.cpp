@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pw::platform;
@@ -153,6 +154,71 @@ TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits) {
     EXPECT_FALSE(attributes(path("missing")).has_value());
 }
 
+// A read-only entry (no owner write bit, which the kernel does not enforce for root) keeps
+// a folder from being deleted or moved off its volume, whole: nothing of the tree goes.
+TEST_F(FileSystemTest, ReadOnlyEntryKeepsItsFolderWhole) {
+    enum Op { Remove, MoveAcross };
+    struct Case {
+        const char* name;
+        Op op;
+        const char* readOnly; // made read-only in the tree; empty for none
+        bool removed;
+    };
+    const Case cases[] = {
+        {"read-only file", Remove, "tree/sub/ro.txt", false},
+        {"read-only subfolder", Remove, "tree/sub", false},
+        {"read-only folder itself", Remove, "tree", false},
+        {"link to a read-only file", Remove, "outside.txt", true},
+        {"move with a read-only file", MoveAcross, "tree/sub/ro.txt", false},
+        {"move with a read-only folder", MoveAcross, "tree/sub", false},
+        {"move of a plain tree", MoveAcross, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("tree")).removeRecursively();
+        QDir(path("moved")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tree/sub")));
+        writeBytes(path("tree/a.txt"), "a");
+        writeBytes(path("tree/sub/ro.txt"), "keep me");
+        writeBytes(path("tree/sub/z.txt"), "z");
+        writeBytes(path("outside.txt"), "outside");
+        link(path("outside.txt"), QStringLiteral("tree/sub/link"));
+        const QString readOnly = QString::fromUtf8(c.readOnly);
+        if (!readOnly.isEmpty()) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path(readOnly)).constData(), 0555), 0);
+        }
+        const auto before = tree(QStringLiteral("tree"));
+
+        FaultyFileSystem fs;
+        OpResult r;
+        if (c.op == Remove) {
+            r = fs.removeFolder(path("tree"));
+        } else {
+            fs.failNth(Call::Rename, 1, EXDEV);
+            r = fs.renameNoReplace(path("tree"), path("moved"));
+        }
+        EXPECT_EQ(r.ok, c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(r.error, systemErrorText(EACCES) + " (只读: " + path(readOnly) + ")");
+            EXPECT_EQ(tree(QStringLiteral("tree")), before);
+        }
+        EXPECT_EQ(folderExists(path("tree")), !c.removed);
+        EXPECT_EQ(folderExists(path("moved")), c.removed && c.op == MoveAcross);
+        EXPECT_EQ(readBytes(path("outside.txt")), "outside");
+        if (!readOnly.isEmpty())
+            ::chmod(QFile::encodeName(path(readOnly)).constData(), 0755);
+    }
+
+    // A read-only file on its own moves to another volume as before.
+    writeBytes(path("alone.txt"), "alone");
+    ASSERT_TRUE(setAttributes(path("alone.txt"), AttrReadOnly).ok);
+    FaultyFileSystem fs;
+    fs.failNth(Call::Rename, 1, EXDEV);
+    ASSERT_TRUE(fs.renameNoReplace(path("alone.txt"), path("alone-moved.txt")).ok);
+    EXPECT_EQ(readBytes(path("alone-moved.txt")), "alone");
+    EXPECT_EQ(*attributes(path("alone-moved.txt")) & AttrReadOnly, AttrReadOnly);
+}
+
 TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
     ASSERT_TRUE(makeFolder(path("top")).ok);
     ASSERT_TRUE(makeFolder(path("top/a")).ok);
@@ -166,6 +232,76 @@ TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
                         QFile::encodeName(path("top/a/loop")).constData()),
               0);
     EXPECT_EQ(folderSize(path("top")), 123);
+}
+
+namespace {
+
+// The tally as an unprivileged user sees it: root reads every folder, so as root the count
+// runs in a child that has given up its rights. Empty when no such child could be had.
+std::optional<FolderTally> tallyWithoutPrivileges(const QString& folder) {
+    if (::geteuid() != 0)
+        return folderTally(folder);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const FolderTally tally = folderTally(folder);
+        const QByteArray text = QByteArray::number(tally.bytes) + '\n' +
+                                QByteArray::number(tally.unreadable) + '\n' + tally.error.toUtf8();
+        ::_exit(::write(pipeFds[1], text.constData(), text.size()) == text.size() ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const QList<QByteArray> parts = text.split('\n');
+    return FolderTally{parts.value(0).toLongLong(), QString::fromUtf8(parts.value(2)),
+                       parts.value(1).toInt()};
+}
+
+} // namespace
+
+// What could not be read is told, not counted as empty.
+TEST_F(FileSystemTest, FolderTallyTellsWhatItCouldNotRead) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("top/open")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("top/shut")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("closed")));
+    writeBytes(path("top/one"), QByteArray(100, 'x'));
+    writeBytes(path("top/open/two"), QByteArray(20, 'x'));
+    writeBytes(path("top/shut/hidden"), QByteArray(5000, 'x'));
+    writeBytes(path("closed/inside"), QByteArray(300, 'x'));
+    for (const char* name : {"", "top", "top/open"})
+        ::chmod(QFile::encodeName(path(QString::fromLatin1(name))).constData(), 0755);
+    ::chmod(QFile::encodeName(path("top/shut")).constData(), 0);
+    ::chmod(QFile::encodeName(path("closed")).constData(), 0);
+
+    const std::optional<FolderTally> partly = tallyWithoutPrivileges(path("top"));
+    const std::optional<FolderTally> closed = tallyWithoutPrivileges(path("closed"));
+    ::chmod(QFile::encodeName(path("top/shut")).constData(), 0755);
+    ::chmod(QFile::encodeName(path("closed")).constData(), 0755);
+    if (!partly || !closed)
+        GTEST_SKIP() << "no unprivileged user to count as";
+    EXPECT_EQ(partly->bytes, 120);
+    EXPECT_EQ(partly->unreadable, 1);
+    EXPECT_TRUE(partly->error.isEmpty());
+    EXPECT_EQ(closed->bytes, 0);
+    EXPECT_EQ(closed->error, systemErrorText(EACCES));
+
+    const FolderTally whole = folderTally(path("top"));
+    EXPECT_EQ(whole.bytes, 5120);
+    EXPECT_EQ(whole.unreadable, 0);
+    EXPECT_EQ(folderTally(path("missing")).error, systemErrorText(ENOENT));
 }
 
 TEST_F(FileSystemTest, FileFactsAndTimes) {

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pw;
@@ -34,6 +38,40 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/diskops-XXXXXX")};
     FaultyFileSystem fs;
 };
+
+// Copies in a child process that holds still once part of the file is written, and kills it
+// there with SIGKILL: nothing of the copy runs after that, as when a user kills the program.
+void killCopyPartWay(const QString& from, const QString& to, bool unnamed) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        FaultyFileSystem copier;
+        if (!unnamed)
+            copier.failAll(Call::Unnamed, EOPNOTSUPP);
+        copier.setProgressHandler([&](const QString&, qint64 done, qint64 total) {
+            if (done > 0 && done < total) {
+                if (::write(ready[1], "k", 1) == 1)
+                    for (;;)
+                        ::pause();
+            }
+        });
+        copier.copyFile(from, to, true);
+        ::_exit(1); // ended without ever being part-way
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool partWay = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(partWay);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
 
 } // namespace
 
@@ -116,4 +154,47 @@ TEST_F(DiskOpsTest, CopyThatFailsHalfWayLeavesNoTargetBehind) {
     EXPECT_EQ(r.error, platform::systemErrorText(ENOSPC));
     EXPECT_EQ(readBytes(path("target")), "old");
     EXPECT_EQ(entries(), (QStringList{"big", "target"}));
+}
+
+// A copy killed part-way leaves no partial file for good: none at all where the volume can
+// hold a file without a name; elsewhere the next copy into the folder removes it, and only
+// what is a dead copy's: a partial file that a running copy holds and a user's file stay.
+TEST_F(DiskOpsTest, CopyKilledPartWayLeavesNoPartialFileForGood) {
+    struct Case {
+        const char* name;
+        bool unnamed;
+        int leftAfterKill;
+    };
+    const Case cases[] = {{"file without a name", true, 0}, {"hidden name", false, 1}};
+    writeBytes(path("big"), QByteArray(40 << 20, 'k'));
+    writeBytes(path("small"), "small");
+    const QString dst = path("dst");
+    const auto partial = [&] {
+        QStringList names =
+            QDir(dst).entryList({QStringLiteral(".target.pwcopy-*")}, QDir::Files | QDir::Hidden);
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dst).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dst));
+        writeBytes(dst + "/target", "old");
+        writeBytes(dst + "/.notes.pwcopy-draft", "user's");
+        writeBytes(dst + "/.busy.pwcopy-1f", "running");
+        const int busy = ::open(QFile::encodeName(dst + "/.busy.pwcopy-1f").constData(), O_RDONLY);
+        ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+        killCopyPartWay(path("big"), dst + "/target", c.unnamed);
+        EXPECT_EQ(partial().size(), c.leftAfterKill);
+        EXPECT_EQ(readBytes(dst + "/target"), "old");
+
+        FaultyFileSystem next;
+        if (!c.unnamed)
+            next.failAll(Call::Unnamed, EOPNOTSUPP);
+        ASSERT_TRUE(next.copyFile(path("small"), dst + "/small", false));
+        EXPECT_EQ(QDir(dst).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{".busy.pwcopy-1f", ".notes.pwcopy-draft", "small", "target"}));
+        EXPECT_EQ(readBytes(dst + "/.notes.pwcopy-draft"), "user's");
+        ::close(busy);
+    }
 }

@@ -439,6 +439,37 @@ TEST_F(FileCommandsTest, FolderDeleteCancelledOrFailing) {
     EXPECT_EQ(fileLog(), QStringList{"失败 文件夹删除 " + err(EACCES)});
 }
 
+// A read-only file inside keeps the folder from a delete and from a move's removal of its
+// source (here a move to another volume): the error box, the log line, and the whole tree stays.
+TEST_F(FileCommandsTest, FolderWithAReadOnlyFileIsNeitherDeletedNorMovedOff) {
+    struct Case {
+        const char* command;
+        const char* logLead;
+    };
+    const Case cases[] = {{"mnuFolderDel", "失败 文件夹删除 "}, {"mnuFolderRemove", "失败 文件夹移动 "}};
+    ASSERT_TRUE(fs.setAttributes(src + "/sub/x.txt", platform::AttrReadOnly).ok);
+    const auto before = snapshot(src);
+    const QString reason = err(EACCES) + " (只读: " + src + "/sub/x.txt)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QFile::remove(dir.filePath("inst/Log/File.log"));
+        prompts.shown.clear();
+        highlight(src + "/sub");
+        prompts.messageAnswers = {MessageAnswer::Ok};
+        prompts.folderAnswers = {other};
+        if (c.command == std::string("mnuFolderRemove"))
+            fs.failNth(Call::Rename, 1, EXDEV);
+        trigger(c.command);
+        EXPECT_EQ(snapshot(src), before);
+        EXPECT_FALSE(QFileInfo::exists(other + "/sub"));
+        ASSERT_FALSE(prompts.shown.isEmpty());
+        EXPECT_EQ(prompts.shown.last().title, "错误");
+        EXPECT_EQ(prompts.shown.last().text, reason);
+        EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
+        EXPECT_EQ(fileLog(), QStringList{c.logLead + reason});
+    }
+}
+
 // ---- Drag and drop --------------------------------------------------------------------------
 
 TEST_F(FileCommandsTest, DropCopiesIntoTheOpenFolderAskingBeforeReplacing) {

@@ -7,6 +7,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "tools/filevolumes.h"
 #include "tools/ui/textfiletools.h"
 
 #include <QAction>
@@ -162,6 +163,28 @@ TEST_F(ToolWindows, SplitOfTheCurrentFileReportsAndDeletesTheSourceOnRequest) {
     EXPECT_EQ(readBytes(base + ".000.000").size(), 1024);
     EXPECT_EQ(readBytes(base + ".000.002").size(), 3000 - 2048);
     EXPECT_TRUE(QFile::exists(base + ".000"));
+}
+
+// A name that no join script can carry safely: the user learns why there is none, and the
+// volumes and the checksum file are written all the same.
+TEST_F(ToolWindows, SplitOfANameWithAQuoteWritesNoScriptAndSaysWhy) {
+    const QString name = QStringLiteral("movie\"&echo PWNED>pwned.txt&rem \".avi");
+    writeBytes(work + "/" + name, source);
+    window->refreshLists();
+    makeCurrent(name);
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    child<QLineEdit>(cut, "txtSize")->setText("1000");
+    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    click(cut, "cmdStart");
+
+    const QString base = work + "/" + name;
+    EXPECT_EQ(lastMessage().text, "分卷成功!\r\n合计生成3个分卷文件.\r\n" + tools::joinScriptRefusal(name) +
+                                      "\r\n已生成校验文件" + base + ".crc\r\n是否打开卷文件保存的文件夹?");
+    EXPECT_FALSE(QFile::exists(base + ".BAT"));
+    EXPECT_EQ(readBytes(base + ".000") + readBytes(base + ".001") + readBytes(base + ".002"), source);
+    EXPECT_TRUE(QFile::exists(base + ".crc"));
+    EXPECT_EQ(fileLog(), QStringList{"完成 文件分卷.共生成3个分卷文件."});
 }
 
 TEST_F(ToolWindows, SplitRefusesSizesItCannotUse) {

@@ -117,6 +117,44 @@ TEST_F(ToolFiles, ScriptAndChecksumOfAThreeVolumeSplitOfANameWithBlanks) {
     EXPECT_TRUE(gbk.startsWith("@echo Pathwick \xCE\xC4\xBC\xFE\xB7\xD6\xBE\xED\r\n"));
 }
 
+// File names never reach the join script as command syntax: "%" is doubled, and a name that
+// would end its quotes gets no script at all, while the volumes and the checksum are written.
+TEST_F(ToolFiles, JoinScriptCarriesNoNameAsSyntax) {
+    struct Case {
+        const char* name;
+        const char* command; // the script's third line; empty for no script
+    };
+    const Case cases[] = {
+        {"50%off.avi", "COPY/B \"50%%off.avi.000\"/B+\"50%%off.avi.001\"/B \"50%%off.avi\"/B"},
+        {"%PATH%&x.avi", "COPY/B \"%%PATH%%&x.avi.000\"/B+\"%%PATH%%&x.avi.001\"/B \"%%PATH%%&x.avi\"/B"},
+        {"movie\"&echo PWNED>pwned.txt&rem \".avi", ""},
+        {"two\r\nlines.avi", ""},
+        {"tab\there.avi", ""},
+    };
+    const QByteArray source = pattern(15);
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir out;
+        writeBytes(path(name), source);
+        const SplitResult result = splitFile({path(name), out.path(), 10});
+        ASSERT_EQ(result.status, SplitResult::Done);
+        const QString base = QDir(out.path()).filePath(name);
+        EXPECT_EQ(readBytes(volumePath(base, 0)) + readBytes(volumePath(base, 1)), source);
+        EXPECT_EQ(result.crcPath, base + ".crc");
+        EXPECT_TRUE(parseCrcFile(readBytes(result.crcPath), common::CodePage::utf8()).has_value());
+        if (*c.command) {
+            EXPECT_TRUE(result.scriptRefusal.isEmpty());
+            EXPECT_EQ(readBytes(base + ".BAT").split('\n').value(2), QByteArray(c.command) + "\r");
+        } else {
+            EXPECT_TRUE(result.scriptPath.isEmpty());
+            EXPECT_FALSE(result.scriptRefusal.isEmpty());
+            EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "volumes and .crc";
+        }
+        QFile::remove(path(name));
+    }
+}
+
 TEST_F(ToolFiles, MoreThanAThousandVolumesCountOnWithFourDigits) {
     writeBytes(path("x"), pattern(1002));
     QDir(dir.path()).mkdir("v");

@@ -38,6 +38,10 @@ private:
 
 } // namespace
 
+qint64 FileSystem::folderSize(const QString& path, const std::atomic_bool* cancel) const {
+    return folderTally(path, cancel).bytes;
+}
+
 std::unique_ptr<FolderReader> FileSystem::folderReader(const QString& folder) const {
     return std::make_unique<PathByPathReader>(*this, folder);
 }
@@ -56,6 +60,10 @@ std::optional<FileFacts> fileFacts(const QString& path, QString* error) {
 
 qint64 folderSize(const QString& path, const std::atomic_bool* cancel) {
     return systemFileSystem().folderSize(path, cancel);
+}
+
+FolderTally folderTally(const QString& path, const std::atomic_bool* cancel) {
+    return systemFileSystem().folderTally(path, cancel);
 }
 
 QList<DriveInfo> drives() {

@@ -93,6 +93,13 @@ enum class SpecialFolder {
     ApplicationData,
 };
 
+// What a walk of a folder tree counted.
+struct FolderTally {
+    qint64 bytes = 0;   // of all files that could be read
+    QString error;      // the folder itself could not be read: the system's reason
+    int unreadable = 0; // folders below it that could not be read; their files are not counted
+};
+
 // Reads the facts of many entries of one folder. A reader of the real file system looks the
 // folder up once, so each entry costs the look-up of its own name instead of a walk down the
 // whole path, and asks once what kind of volume holds it.
@@ -128,7 +135,9 @@ public:
     virtual std::unique_ptr<FolderReader> folderReader(const QString& folder) const;
     // Bytes of all files below the folder, one walk that follows no symbolic links.
     // Stops early (returning what it has counted) when cancel becomes true.
-    virtual qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const = 0;
+    virtual FolderTally folderTally(const QString& path, const std::atomic_bool* cancel = nullptr) const = 0;
+    // The bytes of folderTally alone.
+    virtual qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const;
 
     // The mounted volumes that hold real files, the root volume first.
     virtual QList<DriveInfo> drives() const = 0;
@@ -186,6 +195,7 @@ bool fileExists(const QString& path);
 bool folderExists(const QString& path);
 std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr);
 qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr);
+FolderTally folderTally(const QString& path, const std::atomic_bool* cancel = nullptr);
 QList<DriveInfo> drives();
 std::optional<DriveInfo> driveOf(const QString& path);
 QString specialFolder(SpecialFolder which);

@@ -2,12 +2,15 @@
 
 #include "../platform/filesystem.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace pw::core {
@@ -29,13 +32,30 @@ QString permissionText(QFileDevice::Permissions p) {
     return s;
 }
 
+QString byteText(qint64 bytes) {
+    return QLocale().toString(bytes) + QStringLiteral(" 字节");
+}
+
+QString tallyText(const platform::FolderTally& tally) {
+    if (!tally.error.isEmpty())
+        return QStringLiteral("无法读取(") + tally.error + QLatin1Char(')');
+    if (tally.unreadable > 0)
+        return byteText(tally.bytes) +
+               QStringLiteral(" (另有 %1 个文件夹无法读取,没有计入)").arg(tally.unreadable);
+    return byteText(tally.bytes);
+}
+
 QString timeText(const QDateTime& t) {
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
 } // namespace
 
-PropertiesWindow::PropertiesWindow(const QString& path, QWidget* parent) : QDialog(parent) {
+PropertiesWindow::PropertiesWindow(const QString& path, QWidget* parent)
+    : PropertiesWindow(path, platform::systemFileSystem(), parent) {}
+
+PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fileSystem, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("frmProperties"));
     const QFileInfo info(path);
     setWindowTitle(info.fileName().isEmpty() ? path : info.fileName() + QStringLiteral(" 属性"));
@@ -45,12 +65,16 @@ PropertiesWindow::PropertiesWindow(const QString& path, QWidget* parent) : QDial
         auto* field = new QLabel(value);
         field->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(label, field);
+        return field;
     };
-    const auto facts = platform::fileFacts(path);
+    const auto facts = fileSystem.fileFacts(path);
     row(QStringLiteral("位置:"), info.absoluteFilePath());
     row(QStringLiteral("类型:"), facts ? facts->typeDescription : QString());
-    const qint64 size = info.isDir() ? platform::folderSize(path) : info.size();
-    row(QStringLiteral("大小:"), QLocale().toString(size) + QStringLiteral(" 字节"));
+    QLabel* size =
+        row(QStringLiteral("大小:"), info.isDir() ? QStringLiteral("正在计算...") : byteText(info.size()));
+    size->setObjectName(QStringLiteral("lblSize"));
+    if (info.isDir())
+        countFolder(path, fileSystem, size);
     if (facts) {
         row(QStringLiteral("创建时间:"), timeText(facts->created));
         row(QStringLiteral("修改时间:"), timeText(facts->modified));
@@ -65,6 +89,34 @@ PropertiesWindow::PropertiesWindow(const QString& path, QWidget* parent) : QDial
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+} // namespace pw::core
+
+namespace pw::core {
+
+PropertiesWindow::~PropertiesWindow() {
+    if (m_stopCounting)
+        *m_stopCounting = true;
+}
+
+// A big tree takes seconds to minutes to walk: the window stays responsive meanwhile and
+// shows the size once it is known.
+void PropertiesWindow::countFolder(const QString& path, platform::FileSystem& fileSystem, QLabel* sizeLabel) {
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopCounting = stop;
+    QPointer<QLabel> label(sizeLabel);
+    QThreadPool::globalInstance()->start([&fileSystem, path, stop, label] {
+        const platform::FolderTally tally = fileSystem.folderTally(path, stop.get());
+        // Back on the window's thread, where the window's end sets stop first.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [stop, label, tally] {
+                if (!*stop && label)
+                    label->setText(tallyText(tally));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace pw::core

@@ -2,14 +2,31 @@
 
 #include <QDialog>
 
+#include <atomic>
+#include <memory>
+
+namespace pw::platform {
+class FileSystem;
+}
+
+class QLabel;
+
 namespace pw::core {
 
 // Read-only facts of a file or folder, shown when no desktop file manager offers its
-// own property sheet.
+// own property sheet. A folder's size is counted off the window's thread; fileSystem must
+// outlive the count.
 class PropertiesWindow : public QDialog {
     Q_OBJECT
 public:
     explicit PropertiesWindow(const QString& path, QWidget* parent = nullptr);
+    PropertiesWindow(const QString& path, platform::FileSystem& fileSystem, QWidget* parent = nullptr);
+    ~PropertiesWindow() override;
+
+private:
+    void countFolder(const QString& path, platform::FileSystem& fileSystem, QLabel* sizeLabel);
+
+    std::shared_ptr<std::atomic_bool> m_stopCounting;
 };
 
 } // namespace pw::core

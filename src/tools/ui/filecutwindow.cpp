@@ -188,12 +188,14 @@ void FileCutWindow::split(qint64 volumeSize) {
     }
     box.close();
     const QString count = QString::number(result.volumeCount);
-    const core::MessageAnswer answer =
-        m_main.prompts().message(kTitle,
-                                 QStringLiteral("分卷成功!\r\n合计生成") + count +
-                                     QStringLiteral("个分卷文件.\r\n已生成分卷组装文件") + result.scriptPath +
-                                     QStringLiteral("\r\n是否打开卷文件保存的文件夹?"),
-                                 core::MessageIcon::Information, core::MessageButtons::OkCancel);
+    const QString script = result.scriptPath.isEmpty()
+                               ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + result.crcPath
+                               : QStringLiteral("已生成分卷组装文件") + result.scriptPath;
+    const core::MessageAnswer answer = m_main.prompts().message(
+        kTitle,
+        QStringLiteral("分卷成功!\r\n合计生成") + count + QStringLiteral("个分卷文件.\r\n") + script +
+            QStringLiteral("\r\n是否打开卷文件保存的文件夹?"),
+        core::MessageIcon::Information, core::MessageButtons::OkCancel);
     if (answer == core::MessageAnswer::Ok)
         m_main.shell().openDocument(params.saveFolder);
     if (m_chkDelFile->isChecked()) {

@@ -18,12 +18,15 @@
 #include <linux/limits.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace pw::platform {
@@ -247,12 +250,31 @@ private:
     std::optional<bool> m_onFat;
 };
 
-QByteArray temporarySibling(const QByteArray& target) {
+// A partial copy's name. A later copy into the folder removes what a killed run left under
+// such a name, so nothing else may ever be put under one.
+constexpr char kCopyMarker[] = ".pwcopy-";
+// A file or folder on its way to a new letter case: the user's own, never removed.
+constexpr char kCaseMarker[] = ".pwcase-";
+
+QByteArray temporarySibling(const QByteArray& target, const char* marker) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray dir = slash < 0 ? QByteArray() : target.left(slash + 1);
     // Shortened so that a long target name still leaves room for the marker.
     const QByteArray name = (slash < 0 ? target : target.mid(slash + 1)).left(NAME_MAX - 24);
-    return dir + "." + name + ".pwcopy-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    return dir + "." + name + marker + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+}
+
+// ".name.pwcopy-" and up to eight hex digits, as temporarySibling makes them.
+bool isCopyLeftoverName(const char* name) {
+    const QByteArray text(name);
+    const qsizetype marker = text.lastIndexOf(kCopyMarker);
+    if (!text.startsWith('.') || marker < 2)
+        return false;
+    const QByteArray digits = text.mid(marker + qsizetype(sizeof kCopyMarker) - 1);
+    if (digits.isEmpty() || digits.size() > 8)
+        return false;
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool sameFile(const QByteArray& a, const QByteArray& b) {
@@ -429,7 +451,7 @@ public:
             return OpResult::success();
         if (err == EEXIST && from.compare(to, Qt::CaseInsensitive) == 0 && sameFile(src, dst)) {
             // A change of letter case on a volume that ignores case: go through a free name.
-            const QByteArray temp = temporarySibling(src);
+            const QByteArray temp = temporarySibling(src, kCaseMarker);
             if (const int first = placeNoReplace(src, temp))
                 return errnoFailure(first);
             if (const int second = placeNoReplace(temp, dst)) {
@@ -468,13 +490,37 @@ public:
                 return r;
         }
 
-        // Written beside the target, then put in place in one step: the target is never seen
-        // half-written, and a failed copy leaves an existing target untouched.
-        const QByteArray temp = temporarySibling(to);
+        // Written where no one sees it, then put in place in one step: the target is never
+        // seen half-written, and a failed copy leaves an existing target untouched. Where the
+        // volume can hold a file without a name, a copy that is killed leaves nothing behind.
+        QByteArray folder = parentText(to);
+        if (folder.isEmpty())
+            folder = "/";
+        sweepLeftovers(folder);
+        FileDescriptor unnamed(openUnnamed(folder));
+        if (unnamed.valid()) {
+            OpResult copied = copyContent(in.get(), unnamed.get(), source, from);
+            int linkError = 0;
+            if (copied)
+                copied = linkInPlace(unnamed.get(), to, replace, &linkError);
+            if (::close(unnamed.release()) != 0 && copied)
+                copied = errnoFailure();
+            // A volume that takes no links (nor, without /proc, this process's link of a
+            // descriptor) gets the copy again under a hidden name.
+            if (!refusesHardLinks(linkError))
+                return copied;
+            if (::lseek(in.get(), 0, SEEK_SET) != 0)
+                return errnoFailure();
+        }
+        // Elsewhere it has a hidden name beside the target, locked while it is written: the
+        // lock tells a running copy from the leftover of one that was killed.
+        const QByteArray temp = temporarySibling(to, kCopyMarker);
         FileDescriptor out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.valid())
             return errnoFailure();
+        ::flock(out.get(), LOCK_EX | LOCK_NB);
         OpResult copied = copyContent(in.get(), out.get(), source, from);
+        // Some network volumes tell of a failed write only here, before the target is touched.
         if (::close(out.release()) != 0 && copied)
             copied = errnoFailure();
         if (copied)
@@ -513,7 +559,9 @@ public:
         }
         if (!S_ISDIR(st.st_mode))
             return errnoFailure(ENOTDIR);
-        return removeTree(path);
+        if (OpResult r = refuseReadOnly(path); !r)
+            return r;
+        return removeTree(path, nullptr, true);
     }
 
     OpResult putInPlace(const QByteArray& temp, const QByteArray& to, bool replace) {
@@ -572,6 +620,87 @@ public:
     }
 
 private:
+    // A new file in the folder that has no name until it is linked in; -1 where the volume
+    // cannot hold one (FAT, NFS, older kernels).
+    int openUnnamed(const QByteArray& folder) {
+        if (refused(Call::Unnamed))
+            return -1;
+        return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+
+    // Gives the unnamed file the name `to`; 0 or -1 with errno. A link never replaces a name.
+    int linkUnnamed(int fd, const QByteArray& to) {
+        if (refused(Call::Link))
+            return -1;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return -1;
+        // Without /proc, a privileged process can still link the descriptor itself.
+        return ::linkat(fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH);
+    }
+
+    // linkError gets the errno of a link that failed, so that a refused link is told from a
+    // failure once the file has its name.
+    OpResult linkInPlace(int fd, const QByteArray& to, bool replace, int* linkError) {
+        // A link cannot replace: with replace the name it gets is renamed over the target at once.
+        const QByteArray name = replace ? temporarySibling(to, kCopyMarker) : to;
+        if (linkUnnamed(fd, name) != 0) {
+            *linkError = errno;
+            return errnoFailure(*linkError);
+        }
+        if (!replace)
+            return OpResult::success();
+        const QByteArray& temp = name;
+        if (rename(temp, to, 0) != 0) {
+            const int err = errno;
+            ::unlink(temp.constData());
+            return errnoFailure(err);
+        }
+        return OpResult::success();
+    }
+
+    // Removes the partial copies that a killed run left in the folder: regular files of ours
+    // under the copy marker that no running copy holds locked. Looked for once per folder in a run.
+    void sweepLeftovers(const QByteArray& folder) {
+        {
+            const std::lock_guard<std::mutex> guard(m_fs.m_sweptLock);
+            // A bound on what a long run remembers; a folder forgotten is merely looked at again.
+            if (m_fs.m_swept.size() > 10000)
+                m_fs.m_swept.clear();
+            if (!m_fs.m_swept.insert(folder).second)
+                return;
+        }
+        FileDescriptor dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dirFd.valid())
+            return;
+        std::vector<QByteArray> names;
+        FileDescriptor listed(::dup(dirFd.get()));
+        DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+        if (!dir)
+            return;
+        listed.release(); // closed with dir
+        while (dirent* entry = ::readdir(dir)) {
+            if (isCopyLeftoverName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        for (const QByteArray& name : names) {
+            FileDescriptor fd(
+                ::openat(dirFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened {};
+            struct stat named {};
+            if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+                opened.st_uid != ::geteuid() || opened.st_nlink != 1 ||
+                ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (::fstatat(dirFd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameInode(opened, named))
+                ::unlinkat(dirFd.get(), name.constData(), 0);
+        }
+    }
+
     bool refused(Call call, unsigned flags = 0) {
         const int err = m_fs.refusal(call, flags);
         if (err == 0)
@@ -702,7 +831,7 @@ private:
             if (OpResult r = checkReplaceable(existing, replace); !r)
                 return r;
         }
-        const QByteArray temp = temporarySibling(to);
+        const QByteArray temp = temporarySibling(to, kCopyMarker);
         if (symlink(QByteArray(target, n), temp) != 0)
             return errnoFailure();
         OpResult placed = putInPlace(temp, to, replace);
@@ -754,17 +883,51 @@ private:
         return OpResult::success();
     }
 
+    // A folder that is read-only or holds anything read-only is not removed without being
+    // forced, as on Windows: the kernel never stops root, so the attribute is checked here,
+    // for the whole tree before anything of it goes.
+    static OpResult refuseReadOnly(const QByteArray& folder) {
+        std::vector<QByteArray> pending{folder};
+        while (!pending.empty()) {
+            const QByteArray path = std::move(pending.back());
+            pending.pop_back();
+            struct stat st {};
+            if (::lstat(path.constData(), &st) != 0)
+                return errnoFailure();
+            if (S_ISLNK(st.st_mode))
+                continue;
+            if (!(st.st_mode & S_IWUSR))
+                return readOnlyFailure(path);
+            if (!S_ISDIR(st.st_mode))
+                continue;
+            std::vector<QByteArray> names;
+            if (!listNames(path, names))
+                return errnoFailure();
+            for (const QByteArray& name : names)
+                pending.push_back(path + "/" + name);
+        }
+        return OpResult::success();
+    }
+
+    static OpResult readOnlyFailure(const QByteArray& path) {
+        return OpResult::failure(systemErrorText(EACCES) + QStringLiteral(" (只读: ") +
+                                 QFile::decodeName(path) + QLatin1Char(')'));
+    }
+
     // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.
-    OpResult removeTree(const QByteArray& path, int* removed = nullptr) {
+    // keepReadOnly stops at a read-only entry that turned up after the tree was checked.
+    OpResult removeTree(const QByteArray& path, int* removed = nullptr, bool keepReadOnly = false) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0)
             return errnoFailure();
+        if (keepReadOnly && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+            return readOnlyFailure(path);
         if (S_ISDIR(st.st_mode)) {
             std::vector<QByteArray> names;
             if (!listNames(path, names))
                 return errnoFailure();
             for (const QByteArray& name : names) {
-                OpResult r = removeTree(path + "/" + name, removed);
+                OpResult r = removeTree(path + "/" + name, removed, keepReadOnly);
                 if (!r)
                     return r;
             }
@@ -792,6 +955,15 @@ private:
             return errnoFailure(EEXIST);
         if (errno != ENOENT)
             return errnoFailure();
+        // A folder's removal would stop at what is read-only in it: found before the copy.
+        struct stat source {};
+        if (::lstat(from.constData(), &source) != 0)
+            return errnoFailure();
+        const bool folder = S_ISDIR(source.st_mode);
+        if (folder) {
+            if (OpResult r = refuseReadOnly(from); !r)
+                return r;
+        }
         std::vector<QByteArray> created;
         OpResult moved = copyEntry(from, to, false, &created);
         // The copy is on the device before the only other one goes.
@@ -804,7 +976,7 @@ private:
         }
         int removed = 0;
         if (moved)
-            moved = removeTree(from, &removed);
+            moved = removeTree(from, &removed, folder);
         if (!moved && removed == 0)
             takeBack(created);
         return moved;
@@ -842,19 +1014,32 @@ std::unique_ptr<FolderReader> PosixFileSystem::folderReader(const QString& folde
     return std::make_unique<PosixFolderReader>(folder);
 }
 
-qint64 PosixFileSystem::folderSize(const QString& path, const std::atomic_bool* cancel) const {
-    qint64 total = 0;
-    std::vector<QByteArray> pending{nativePath(path)};
+FolderTally PosixFileSystem::folderTally(const QString& path, const std::atomic_bool* cancel) const {
+    FolderTally tally;
+    qint64& total = tally.bytes;
+    const QByteArray top = nativePath(path);
+    std::vector<QByteArray> pending{top};
+    const auto unreadable = [&](const QByteArray& folder, int err) {
+        if (folder == top)
+            tally.error = systemErrorText(err);
+        else
+            ++tally.unreadable;
+    };
     while (!pending.empty()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
         const QByteArray dirPath = pending.back();
         pending.pop_back();
-        const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (dirFd < 0)
+        // The folder asked about may be reached through a link; nothing below it is.
+        const int dirFd = ::open(dirPath.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (dirPath == top ? 0 : O_NOFOLLOW));
+        if (dirFd < 0) {
+            unreadable(dirPath, errno);
             continue;
+        }
         DIR* dir = ::fdopendir(dirFd);
         if (!dir) {
+            unreadable(dirPath, errno);
             ::close(dirFd);
             continue;
         }
@@ -878,7 +1063,7 @@ qint64 PosixFileSystem::folderSize(const QString& path, const std::atomic_bool* 
         }
         ::closedir(dir);
     }
-    return total;
+    return tally;
 }
 
 namespace {

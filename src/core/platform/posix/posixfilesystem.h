@@ -2,6 +2,11 @@
 
 #include "../filesystem.h"
 
+#include <QByteArray>
+
+#include <mutex>
+#include <set>
+
 namespace pw::platform {
 
 class PosixDiskOps;
@@ -11,8 +16,9 @@ class PosixFileSystem : public FileSystem {
 public:
     // The calls that change something on disk. Copy is one file's copy as a whole (also each
     // file of a folder copy), Write each block written by a copy or an overwrite, Truncate the
-    // emptying of an overwritten file.
-    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir, Truncate };
+    // emptying of an overwritten file, Unnamed the creation of a copy's file without a name
+    // (refused, the copy goes under a hidden name as on volumes that cannot do it).
+    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir, Truncate, Unnamed };
 
     PosixFileSystem() = default;
 
@@ -22,7 +28,7 @@ public:
     std::optional<FileFacts> fileFactsOf(const QString& path, int parts,
                                          QString* error = nullptr) const override;
     std::unique_ptr<FolderReader> folderReader(const QString& folder) const override;
-    qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr) const override;
+    FolderTally folderTally(const QString& path, const std::atomic_bool* cancel = nullptr) const override;
     QList<DriveInfo> drives() const override;
     std::optional<DriveInfo> driveOf(const QString& path) const override;
     QString specialFolder(SpecialFolder which) const override;
@@ -51,6 +57,10 @@ protected:
 
 private:
     friend class PosixDiskOps;
+
+    // The folders already cleared of the partial copies of killed runs.
+    std::mutex m_sweptLock;
+    std::set<QByteArray> m_swept;
 };
 
 } // namespace pw::platform
