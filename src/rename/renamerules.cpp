@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <future>
 
 namespace pw::rename {
 
@@ -565,12 +566,25 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNam
 }
 
 QStringList NameExpander::expandAll(const QString& folder, const QStringList& names) const {
-    QStringList result;
-    result.reserve(names.size());
-    const std::unique_ptr<platform::FolderReader> folderReader = m_fileSystem.folderReader(folder);
-    FileTypeNames types;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(expandIn(*folderReader, types, folder, names.at(i), int(i + 1)));
+    const auto expandRows = [&](qsizetype from, qsizetype to) {
+        QStringList part;
+        part.reserve(to - from);
+        const std::unique_ptr<platform::FolderReader> folderReader = m_fileSystem.folderReader(folder);
+        FileTypeNames types;
+        for (qsizetype i = from; i < to; ++i)
+            part.append(expandIn(*folderReader, types, folder, names.at(i), int(i + 1)));
+        return part;
+    };
+    // Reading the files' facts is most of a large batch's time: its second half is made on a
+    // second thread, with a reader of its own. Where no thread can be had it is made after.
+    constexpr qsizetype kRowsWorthAThread = 2000;
+    if (names.size() < kRowsWorthAThread)
+        return expandRows(0, names.size());
+    const qsizetype half = names.size() / 2;
+    std::future<QStringList> second =
+        std::async(std::launch::async | std::launch::deferred, expandRows, half, names.size());
+    QStringList result = expandRows(0, half);
+    result.append(second.get());
     return result;
 }
 

@@ -313,6 +313,25 @@ TEST(RuleFiles, TypesByExtensionAgreeWithTheDatabase) {
               expected);
 }
 
+// A large batch is made in two parts at once; the rows keep their order, positions and facts.
+TEST(RuleFiles, LargeBatchesKeepTheirRowsInOrder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList names;
+    QStringList expected;
+    for (int i = 0; i < 2501; ++i) {
+        const QString name = QStringLiteral("f%1.dat").arg(i);
+        pw::testing::writeBytes(dir.filePath(name), QByteArray(i % 7, 'x'));
+        names << name;
+        expected << QStringLiteral("%1-%2-f%3").arg(i + 1).arg(i % 7).arg(i);
+    }
+    RuleSet rules;
+    rules.nameRule = QStringLiteral("[C]-[S.B]-[N]");
+    rules.extensionRule = QString();
+    EXPECT_EQ(NameExpander(rules, platform::systemFileSystem(), nullptr).expandAll(dir.path(), names),
+              expected);
+}
+
 TEST_F(RuleTest, MediaTokensWithoutATagReaderAreEmpty) {
     RuleSet rules;
     rules.nameRule = QStringLiteral("[M.IN]-[N]");
