@@ -28,6 +28,8 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+# GIO's daemons and FUSE mount would outlive pcmanfm-qt's session bus: local files only.
+export GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix GVFS_DISABLE_FUSE=1
 
 # An installation that has run before, so no first-start messages.
 mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"
