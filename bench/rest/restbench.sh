@@ -48,21 +48,30 @@ heavy='libQt6WebEngine|libQt6Quick|libQt6Qml|libLLVM|swrast|_dri\.so|libGLX_mesa
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 # Waits for a visible window of the process, then until its CPU time has not moved for a
-# second (at most 60 s).
+# second (at most 60 s). Sets settled_ms: from `started` to the last CPU time seen moving.
 settle() {
   local p=$1 last now still=0
   timeout 30 xdotool search --sync --onlyvisible --pid "$p" >/dev/null || return 1
+  settled_ms=$(now_ms)
   last=$(cpu_ticks "$p")
-  for ((i = 0; i < 240 && still < 4; i++)); do
-    sleep 0.25
+  for ((i = 0; i < 600 && still < 10; i++)); do
+    sleep 0.1
     now=$(cpu_ticks "$p") || return 1
-    if [[ $now == "$last" ]]; then ((still++)); else still=0; fi
+    if [[ $now == "$last" ]]; then
+      ((still++))
+    else
+      still=0
+      settled_ms=$(now_ms)
+    fi
     last=$now
   done
+  settled_ms=$((settled_ms - started))
 }
 
-# measure NAME FOLDER COMMAND...: prints "NAME FOLDER hwm_kb rss_kb heavy-libraries". Each
+# measure NAME FOLDER COMMAND...: prints "NAME FOLDER hwm_kb rss_kb settled_ms heavy-libraries". Each
 # program gets a session bus of its own where one can be started (pcmanfm-qt does not start
 # without one).
 measure() {
@@ -70,6 +79,7 @@ measure() {
   comm=$(basename "$3")
   shift 2
   pid=
+  started=$(now_ms)
   if command -v dbus-run-session >/dev/null; then
     dbus-run-session -- "$@" >"$work/$name.log" 2>&1 &
     wrapper=$!
@@ -94,7 +104,7 @@ measure() {
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
   libs=$(awk '{print $6}' "/proc/$pid/maps" | grep -E "$heavy" | xargs -r -n1 basename | sort -u | tr '\n' ' ')
   stop
-  echo "$name $folder $hwm $rss ${libs:-none}"
+  echo "$name $folder $hwm $rss $settled_ms ${libs:-none}"
 }
 
 stop() {
@@ -130,16 +140,18 @@ for ((round = 1; round <= rounds; round++)); do
   done
 done
 
-echo "round program folder VmHWM_MB VmRSS_MB heavy-libraries-mapped"
-awk '{ libs = ""; for (i = 6; i <= NF; i++) libs = libs " " $i
-       printf "%d %-11s %-5s %7.1f %7.1f %s\n", $1, $2, $3, $4 / 1024, $5 / 1024, libs }' "$results"
-# Pathwick's figures over pcmanfm-qt's in the same round.
+echo "round program folder VmHWM_MB VmRSS_MB settled_s heavy-libraries-mapped"
+awk '{ libs = ""; for (i = 7; i <= NF; i++) libs = libs " " $i
+       printf "%d %-11s %-5s %7.1f %7.1f %6.2f %s\n", $1, $2, $3, $4 / 1024, $5 / 1024, $6 / 1000, libs }' "$results"
+# Pathwick's figures over pcmanfm-qt's in the same round. The settled time is the last moment
+# its CPU time moved, found by polling every 0.1 s.
 awk '{ key = $1 " " $3 }
-     $2 == "pathwick" { hwm[key] = $4; rss[key] = $5 }
+     $2 == "pathwick" { hwm[key] = $4; rss[key] = $5; settled[key] = $6 }
      $2 == "pcmanfm-qt" && (key in hwm) {
-       printf "ratio round %d, folder %-5s: VmHWM %.2fx, VmRSS %.2fx pcmanfm-qt\n", $1, $3, hwm[key] / $4, rss[key] / $5 }' "$results"
+       printf "ratio round %d, folder %-5s: VmHWM %.2fx, VmRSS %.2fx, settled %.2fx pcmanfm-qt\n",
+              $1, $3, hwm[key] / $4, rss[key] / $5, settled[key] / $6 }' "$results"
 # At rest no heavy library may be mapped in Pathwick.
-if awk '$2 == "pathwick" && $6 != "none" { bad = 1 } END { exit !bad }' "$results"; then
+if awk '$2 == "pathwick" && $7 != "none" { bad = 1 } END { exit !bad }' "$results"; then
   echo "FAIL: heavy libraries mapped at rest" >&2
   exit 1
 fi
