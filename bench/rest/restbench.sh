@@ -80,7 +80,7 @@ measure() {
   shift 2
   pid=
   started=$(now_ms)
-  if command -v dbus-run-session >/dev/null; then
+  if ((with_bus)); then
     dbus-run-session -- "$@" >"$work/$name.log" 2>&1 &
     wrapper=$!
     for ((i = 0; i < 100; i++)); do
@@ -119,9 +119,10 @@ stop() {
   pid=
 }
 
+with_bus=0
+command -v dbus-run-session >/dev/null && command -v pgrep >/dev/null && with_bus=1
 have_peer=0
-[[ ${PW_REST_PEER:-1} == 1 ]] && command -v pcmanfm-qt >/dev/null && command -v dbus-run-session >/dev/null &&
-  have_peer=1
+[[ ${PW_REST_PEER:-1} == 1 ]] && command -v pcmanfm-qt >/dev/null && ((with_bus)) && have_peer=1
 rounds=${PW_REST_ROUNDS:-2}
 folders=${PW_REST_FOLDERS:-one many}
 results=$work/results
