@@ -387,6 +387,7 @@ TEST_F(ViewerCommandsTest, AWebPageLoadsButReachesNoServer) {
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     const QByteArray server = "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
 
+    window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(2);
     session.config().FileTypes[3] = QStringLiteral("html");
     pw::testing::writeBytes(path("page #1.html"), "<html><body><h1>page</h1><img src=\"" + server +
                                                       "/x.png\"><script src=\"" + server +
@@ -406,9 +407,31 @@ TEST_F(ViewerCommandsTest, AWebPageLoadsButReachesNoServer) {
     EXPECT_TRUE(web->isHidden());
 }
 
+// A page chosen while another tab is in front starts no browser engine until the preview
+// comes to the front.
+TEST_F(ViewerCommandsTest, AWebPageWaitsForThePreviewToBeSeen) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"));
+    tabs->setCurrentIndex(0);
+    session.config().FileTypes[3] = QStringLiteral("html");
+    pw::testing::writeBytes(path("page.html"), "<html><body>page</body></html>");
+    window->refreshLists();
+    choose(QStringLiteral("page.html"));
+    PreviewPanel* panel = viewer->preview();
+    EXPECT_EQ(panel->webView(), nullptr);
+    EXPECT_TRUE(panel->textBox()->isHidden());
+
+    tabs->setCurrentIndex(2);
+    QTRY_VERIFY(panel->webView() != nullptr);
+    EXPECT_FALSE(panel->webView()->isHidden());
+    QSignalSpy finished(panel->webView(), SIGNAL(loadFinished(bool)));
+    ASSERT_TRUE(finished.wait(20000));
+}
+
 // Without the web module a page is shown as text, under a line that says why; nothing
 // else of the preview changes.
 TEST_F(ViewerCommandsTest, AWebPageWithoutTheWebModuleIsShownAsText) {
+    window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(2);
     session.config().FileTypes[3] = QStringLiteral("html");
     pw::testing::writeBytes(path("page.html"), "<html><body>page</body></html>\n");
     pw::testing::writeBytes(path("junk.so"), "not a library");

@@ -111,14 +111,16 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
     m_pool.clear();
     m_pending = 0;
     m_path = path;
+    m_plan = plan;
     const bool any = !path.isEmpty();
 
     m_playFlash->setVisible(any && plan.flash);
 
     // Without the browser engine a page is shown as its text, under a line saying why.
+    m_webWaits = any && plan.web && !isVisible();
     QString webNotice;
-    const bool web = any && plan.web && ensureWebView();
-    if (any && plan.web && !web)
+    const bool web = any && plan.web && !m_webWaits && ensureWebView();
+    if (any && plan.web && !m_webWaits && !web)
         webNotice = QStringLiteral("无法以网页显示:%1。下面是它的文本。").arg(webview::loadFailure());
     const bool text = any && (plan.text || !webNotice.isEmpty());
     if (web) {
@@ -150,6 +152,17 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
     }
     if (m_pending == 0)
         emit loaded();
+}
+
+void PreviewPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_webWaits)
+        return;
+    // After the show has run its course: the page's view joins the layout then.
+    QTimer::singleShot(0, this, [this] {
+        if (m_webWaits && isVisible())
+            showFile(m_path, m_plan);
+    });
 }
 
 void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& notice) {

@@ -31,7 +31,8 @@ public:
     ~PreviewPanel() override;
 
     // Shows the file with the viewers the plan names and hides the others. An empty path
-    // hides them all.
+    // hides them all. A web page waits while the panel is hidden (another tab is in front),
+    // so that the browser engine is loaded only for a page that is seen.
     void showFile(const QString& path, const PreviewPlan& plan);
     QString shownFile() const { return m_path; }
 
@@ -52,6 +53,9 @@ signals:
     // The shown file's text or picture has arrived (or turned out unreadable).
     void loaded();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool ensureWebView();
     void loadTextAsync(const QString& path, bool rtf, const QString& notice = QString());
@@ -61,6 +65,8 @@ private:
 
     core::CodePage m_codePage;
     QString m_path;
+    PreviewPlan m_plan;
+    bool m_webWaits = false; // the shown file is a page, not loaded while the panel is hidden
     QPlainTextEdit* m_text = nullptr;
     ImageBox* m_image = nullptr;
     QPushButton* m_playMedia = nullptr;
