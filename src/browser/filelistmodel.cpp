@@ -1,5 +1,8 @@
 #include "filelistmodel.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace pw::browser {
 
 namespace {
@@ -24,18 +27,73 @@ QString displayName(const QString& name) {
 void FileListModel::setFiles(std::vector<QString> sortedNames, const FileMask& mask) {
     beginResetModel();
     m_names = std::move(sortedNames);
-    m_rows.clear();
-    m_rows.reserve(m_names.size());
-    for (int i = 0; i < static_cast<int>(m_names.size()); ++i)
-        if (mask.matches(m_names[i]))
-            m_rows.push_back(i);
-    m_selected.assign(m_rows.size(), 0);
-    m_selectedCount = 0;
+    // Keys are views into the texts of m_extensions, whose buffers stay put as the vector grows.
+    std::unordered_map<std::u16string_view, int> index;
+    m_extensions.clear();
+    m_extensionOf.resize(m_names.size());
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        const QString& name = m_names[i];
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
+        bool lower = true;
+        for (QChar c : extension)
+            lower = lower && c.unicode() < 0x80 && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        const QString lowered = lower ? QString() : extension.toString().toLower();
+        const QStringView key = lower ? extension : QStringView(lowered);
+        const std::u16string_view view(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size()));
+        auto found = index.find(view);
+        if (found == index.end()) {
+            m_extensions.push_back(key.toString());
+            const QString& text = m_extensions.back();
+            found = index
+                        .emplace(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                     size_t(text.size())),
+                                 int(m_extensions.size() - 1))
+                        .first;
+        }
+        m_extensionOf[i] = found->second;
+    }
+    showMatching(mask);
     endResetModel();
 }
 
 void FileListModel::setMask(const FileMask& mask) {
-    setFiles(std::move(m_names), mask);
+    beginResetModel();
+    showMatching(mask);
+    endResetModel();
+}
+
+void FileListModel::showMatching(const FileMask& mask) {
+    m_rows.clear();
+    m_rows.reserve(m_names.size());
+    const int count = static_cast<int>(m_names.size());
+    if (const std::optional<QStringList> wanted = mask.extensionsOnly()) {
+        // Decided once per extension; one with letters outside ASCII is left to the mask
+        // itself, whose case rules may differ from lower-casing.
+        enum : char { No, Yes, AskTheMask };
+        std::vector<char> takes(m_extensions.size(), No);
+        for (size_t e = 0; e < m_extensions.size(); ++e) {
+            const QString& extension = m_extensions[e];
+            bool ascii = true;
+            for (QChar c : extension)
+                ascii = ascii && c.unicode() < 0x80;
+            if (!ascii)
+                takes[e] = AskTheMask;
+            else if (wanted->contains(extension, Qt::CaseInsensitive))
+                takes[e] = Yes;
+        }
+        for (int i = 0; i < count; ++i) {
+            const char take = takes[size_t(m_extensionOf[size_t(i)])];
+            if (take == Yes || (take == AskTheMask && mask.matches(m_names[size_t(i)])))
+                m_rows.push_back(i);
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (mask.matches(m_names[size_t(i)]))
+                m_rows.push_back(i);
+    }
+    m_selected.assign(m_rows.size(), 0);
+    m_selectedCount = 0;
 }
 
 void FileListModel::clear() {

@@ -34,6 +34,11 @@ public:
     int rowOf(const QString& name) const;
     // Every name of the folder, whatever the pattern shows.
     const std::vector<QString>& allNames() const { return m_names; }
+    // The lower-case extensions of the folder's names, each once ("" for names without a
+    // dot), and which of them a row's name has: worked out once when the names arrive, so a
+    // command that selects by extension decides once per extension and then makes one pass.
+    const std::vector<QString>& extensions() const { return m_extensions; }
+    int extensionIndex(int row) const { return m_extensionOf[m_rows[row]]; }
 
     bool isSelected(int row) const { return m_selected[row] != 0; }
     int selectedCount() const { return m_selectedCount; }
@@ -43,7 +48,11 @@ public:
     void setSelection(const std::function<bool(int row, bool selected)>& decide);
 
 private:
+    void showMatching(const FileMask& mask);
+
     std::vector<QString> m_names;
+    std::vector<int> m_extensionOf; // per name
+    std::vector<QString> m_extensions;
     std::vector<int> m_rows;
     std::vector<char> m_selected;
     int m_selectedCount = 0;

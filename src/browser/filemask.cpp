@@ -59,6 +59,20 @@ FileMask FileMask::exactNames(const QStringList& names) {
     return mask;
 }
 
+std::optional<QStringList> FileMask::extensionsOnly() const {
+    if (m_everything || m_byName || m_masks.empty())
+        return std::nullopt;
+    QStringList extensions;
+    for (const Mask& mask : m_masks) {
+        // "*." takes names that end in a dot, which have no extension to tell them apart
+        // from names without one.
+        if (mask.kind != Mask::Suffix || mask.text.size() < 2 || mask.text.lastIndexOf(QLatin1Char('.')) != 0)
+            return std::nullopt;
+        extensions << mask.text.mid(1);
+    }
+    return extensions;
+}
+
 bool FileMask::matches(QStringView name) const {
     if (m_everything)
         return true;

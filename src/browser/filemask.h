@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace pw::browser {
@@ -19,6 +20,9 @@ public:
 
     bool matches(QStringView name) const;
     bool takesEverything() const { return m_everything; }
+    // For a pattern made only of "*.ext" masks whose extension holds no dot: the extensions.
+    // A name matches it exactly when the text after its last dot is one of them.
+    std::optional<QStringList> extensionsOnly() const;
 
 private:
     struct Mask {

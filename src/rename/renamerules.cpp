@@ -4,10 +4,14 @@
 #include "core/platform/filesystem.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <array>
 #include <cmath>
+#include <future>
 
 namespace pw::rename {
 
@@ -78,26 +82,109 @@ qint64 counterBoxValue(const QString& text) {
     return negative ? -whole : whole;
 }
 
+// Which names have a type that their extension alone decides, and the type of each such
+// extension once it has been read. The type database decides by name where exactly one type
+// claims the name and by content otherwise; past a few patterns that look at the whole name
+// ("Makefile", "README*", "*.so.[0-9]*"), a name's claims are those of its last few
+// dot-separated parts, so these parts key the cache.
+class FileTypeNames {
+public:
+    // The cache key of a name whose type its extension decides, or an empty string.
+    QString keyOf(const QString& name) {
+        const Globs& globs = databaseGlobs();
+        qsizetype from = name.size();
+        for (int part = 0; part < globs.suffixParts; ++part) {
+            const qsizetype dot = from > 0 ? name.lastIndexOf(QLatin1Char('.'), from - 1) : -1;
+            if (dot < 0)
+                break;
+            from = dot;
+        }
+        if (from == name.size() || from == name.size() - 1 || globs.wholeName.match(name).hasMatch())
+            return QString();
+        const QString key = name.mid(from + 1);
+        auto known = m_decided.constFind(key);
+        if (known == m_decided.cend()) {
+            const QList<QMimeType> claims = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + key);
+            known = m_decided.insert(key, claims.size() == 1);
+        }
+        return known.value() ? key : QString();
+    }
+    const QString* typeOf(const QString& key) const {
+        const auto it = m_types.constFind(key);
+        return it == m_types.cend() ? nullptr : &it.value();
+    }
+    void remember(const QString& key, const QString& type) { m_types.insert(key, type); }
+
+private:
+    struct Globs {
+        int suffixParts = 1;          // the most dot-separated parts an "*.ext" pattern has
+        QRegularExpression wholeName; // every other pattern
+    };
+    static const Globs& databaseGlobs() {
+        static const Globs globs = [] {
+            Globs g;
+            QStringList others;
+            const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.[^*?\\[\\]]+$"));
+            for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+                for (const QString& pattern : type.globPatterns()) {
+                    if (plainSuffix.match(pattern).hasMatch())
+                        g.suffixParts = std::max<int>(g.suffixParts, int(pattern.count(QLatin1Char('.'))));
+                    else
+                        others << QStringLiteral("(?:%1)").arg(
+                            QRegularExpression::wildcardToRegularExpression(
+                                pattern, QRegularExpression::UnanchoredWildcardConversion));
+                }
+            }
+            // Anchored here, so a pattern's "*" does not reach past the name.
+            g.wholeName =
+                QRegularExpression(others.isEmpty() ? QStringLiteral("(?!)")
+                                                    : QStringLiteral("\\A(?:%1)\\z").arg(others.join(u'|')),
+                                   QRegularExpression::CaseInsensitiveOption);
+            g.wholeName.optimize();
+            return g;
+        }();
+        return globs;
+    }
+
+    QHash<QString, bool> m_decided;
+    QHash<QString, QString> m_types;
+};
+
 namespace {
 
 // What one row's file tells the tokens; each kind is read on first need only.
 class RowFacts {
 public:
     RowFacts(const platform::FileSystem& fileSystem, platform::FolderReader& folderReader,
-             const core::MediaTags* tags, const QString& folder, const QString& name)
-        : m_fileSystem(fileSystem), m_folderReader(folderReader), m_tags(tags), m_folder(folder),
-          m_name(name) {}
+             FileTypeNames& types, const core::MediaTags* tags, const QString& folder, const QString& name)
+        : m_fileSystem(fileSystem), m_folderReader(folderReader), m_types(types), m_tags(tags),
+          m_folder(folder), m_name(name) {}
 
     // Asks the file system for the parts named and for those asked before; a file that
     // could not be read is not asked again.
     const platform::FileFacts* facts(int parts) {
+        // The type of an extension read for an earlier row serves this one.
+        if ((parts & platform::FactType) && !(m_parts & platform::FactType)) {
+            if (!m_typeKey)
+                m_typeKey = m_types.keyOf(m_name);
+            if (!m_typeKey->isEmpty() && m_types.typeOf(*m_typeKey))
+                parts &= ~platform::FactType;
+        }
         if (!m_factsRead || (!m_failed && (m_parts & parts) != parts)) {
             m_factsRead = true;
             m_parts |= parts;
             m_facts = m_folderReader.factsOf(m_name, m_parts);
             m_failed = !m_facts;
+            if (m_facts && (m_parts & platform::FactType) && !m_typeKey->isEmpty())
+                m_types.remember(*m_typeKey, m_facts->typeDescription);
         }
         return m_facts ? &*m_facts : nullptr;
+    }
+    // Of facts() that asked for the type.
+    QString typeDescription() const {
+        if (m_parts & platform::FactType)
+            return m_facts->typeDescription;
+        return *m_types.typeOf(*m_typeKey);
     }
     std::optional<int> attributes() {
         if (!m_attributesRead) {
@@ -121,6 +208,7 @@ private:
 
     const platform::FileSystem& m_fileSystem;
     platform::FolderReader& m_folderReader;
+    FileTypeNames& m_types;
     const core::MediaTags* m_tags;
     const QString& m_folder;
     const QString& m_name;
@@ -130,6 +218,7 @@ private:
     bool m_attributesRead = false;
     bool m_tagRead = false;
     std::optional<platform::FileFacts> m_facts;
+    std::optional<QString> m_typeKey;
     std::optional<int> m_attributes;
     std::optional<core::Id3v1Tag> m_tag;
 };
@@ -363,13 +452,14 @@ NameExpander::NameExpander(const RuleSet& rules, const platform::FileSystem& fil
 }
 
 QString NameExpander::expand(const QString& folder, const QString& name, int position) const {
-    return expandIn(*m_fileSystem.folderReader(folder), folder, name, position);
+    FileTypeNames types;
+    return expandIn(*m_fileSystem.folderReader(folder), types, folder, name, position);
 }
 
-QString NameExpander::expandIn(platform::FolderReader& folderReader, const QString& folder,
-                               const QString& name, int position) const {
+QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNames& types,
+                               const QString& folder, const QString& name, int position) const {
     QString text = m_template;
-    RowFacts row(m_fileSystem, folderReader, m_tags, folder, name);
+    RowFacts row(m_fileSystem, folderReader, types, m_tags, folder, name);
     const QString extension = extensionOf(name);
     const bool isMp3 = extension == QLatin1String("mp3");
 
@@ -446,7 +536,7 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, const QStri
         } else if (const platform::FileFacts* f = facts()) {
             value = token == TokONO   ? f->shortName
                     : token == TokONF ? lastComponent(f->parentFolder)
-                                      : f->typeDescription;
+                                      : row.typeDescription();
         }
         if (!value)
             continue; // a fact that cannot be read leaves its token as written
@@ -476,11 +566,25 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, const QStri
 }
 
 QStringList NameExpander::expandAll(const QString& folder, const QStringList& names) const {
-    QStringList result;
-    result.reserve(names.size());
-    const std::unique_ptr<platform::FolderReader> folderReader = m_fileSystem.folderReader(folder);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(expandIn(*folderReader, folder, names.at(i), int(i + 1)));
+    const auto expandRows = [&](qsizetype from, qsizetype to) {
+        QStringList part;
+        part.reserve(to - from);
+        const std::unique_ptr<platform::FolderReader> folderReader = m_fileSystem.folderReader(folder);
+        FileTypeNames types;
+        for (qsizetype i = from; i < to; ++i)
+            part.append(expandIn(*folderReader, types, folder, names.at(i), int(i + 1)));
+        return part;
+    };
+    // Reading the files' facts is most of a large batch's time: its second half is made on a
+    // second thread, with a reader of its own. Where no thread can be had it is made after.
+    constexpr qsizetype kRowsWorthAThread = 2000;
+    if (names.size() < kRowsWorthAThread)
+        return expandRows(0, names.size());
+    const qsizetype half = names.size() / 2;
+    std::future<QStringList> second =
+        std::async(std::launch::async | std::launch::deferred, expandRows, half, names.size());
+    QStringList result = expandRows(0, half);
+    result.append(second.get());
     return result;
 }
 

@@ -45,8 +45,12 @@ QString autoSizeText(qint64 size);
 // whole number with halves to the even neighbour; 0 when it starts with no number.
 qint64 counterBoxValue(const QString& text);
 
+class FileTypeNames;
+
 // Computes new names. Facts are read from the files only when a token that needs them is
-// still in a row's text, each kind at most once per row, and never carried to another row.
+// still in a row's text, each kind at most once per row, and never carried to another row,
+// with one exception: the type of a file whose extension alone names it is asked for once
+// per extension in a batch.
 class NameExpander {
 public:
     NameExpander(const RuleSet& rules, const platform::FileSystem& fileSystem, const core::MediaTags* tags);
@@ -56,8 +60,8 @@ public:
     QStringList expandAll(const QString& folder, const QStringList& names) const;
 
 private:
-    QString expandIn(platform::FolderReader& folderReader, const QString& folder, const QString& name,
-                     int position) const;
+    QString expandIn(platform::FolderReader& folderReader, FileTypeNames& types, const QString& folder,
+                     const QString& name, int position) const;
 
     RuleSet m_rules;
     QString m_template;

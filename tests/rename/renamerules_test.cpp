@@ -4,7 +4,10 @@
 #include "rename/renamerules.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QHash>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,81 @@ TEST_F(RuleTest, ReadsOnlyTheFactsATokenNeedsOncePerRowAndNeverLendsThemToAnothe
     EXPECT_EQ(NameExpander(size, fs, &tags).expand(kFolder, QStringLiteral("song.mp3"), 1),
               QStringLiteral("3670016 MP3 音频.mp3"));
     EXPECT_EQ(fs.reads, (QStringList{"facts 2 song.mp3", "facts 6 song.mp3"}));
+}
+
+// The type of a file whose extension names it is asked once per extension (with its letter
+// case: "*.C" and "*.c" are different types); a name that the type database looks at whole,
+// or an extension that names no single type, is asked row by row.
+TEST_F(RuleTest, AsksTheTypeOncePerExtensionThatNamesIt) {
+    const QStringList files{"a.mp3",    "b.mp3", "c.MP3",          "d.pwunknown", "e.pwunknown", "f.tar.gz",
+                            "g.tar.gz", "h.gz",  "README",         "README",      "x.ts",        "y.ts",
+                            "gone.mp3", "i.mp3", "CMakeLists.txt", "j.txt",       "k.txt"};
+    for (const QString& file : files) {
+        platform::FileFacts facts;
+        facts.typeDescription = QStringLiteral("type of ") + file;
+        if (file != QLatin1String("gone.mp3"))
+            fs.facts.insert(kFolder + QLatin1Char('/') + file, facts);
+    }
+    RuleSet type;
+    type.nameRule = QStringLiteral("[O.T]");
+    type.extensionRule = QString();
+    const QStringList names = NameExpander(type, fs, &tags).expandAll(kFolder, files);
+    EXPECT_EQ(names,
+              (QStringList{"type of a.mp3", "type of a.mp3", "type of c.MP3", "type of d.pwunknown",
+                           "type of e.pwunknown", "type of f.tar.gz", "type of f.tar.gz", "type of h.gz",
+                           "type of README", "type of README", "type of x.ts", "type of y.ts", "[O.T]",
+                           "type of a.mp3", "type of CMakeLists.txt", "type of j.txt", "type of j.txt"}));
+    EXPECT_EQ(fs.reads, (QStringList{"facts 6 a.mp3", "facts 2 b.mp3", "facts 6 c.MP3", "facts 6 d.pwunknown",
+                                     "facts 6 e.pwunknown", "facts 6 f.tar.gz", "facts 2 g.tar.gz",
+                                     "facts 6 h.gz", "facts 6 README", "facts 6 README", "facts 6 x.ts",
+                                     "facts 6 y.ts", "facts 2 gone.mp3", "facts 2 i.mp3",
+                                     "facts 6 CMakeLists.txt", "facts 6 j.txt", "facts 2 k.txt"}));
+}
+
+// On a real disk the types so found are those the database gives file by file.
+TEST(RuleFiles, TypesByExtensionAgreeWithTheDatabase) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"a.jpg", "x"},        {"b.jpg", png},       {"c.JPG", png},    {"d.pwunknown", png},
+        {"e.pwunknown", "hi"}, {"f.tar.gz", "x"},    {"g.gz", "x"},     {"CMakeLists.txt", "x"},
+        {"h.txt", "x"},        {"Makefile", "all:"}, {"x.c", "int x;"}, {"y.C", "int y;"},
+        {"z.ts", "<TS>"},      {"lib.so.1", "x"},    {"page.1", "x"},   {"README.md", "x"},
+    };
+    QStringList names;
+    QStringList expected;
+    const QMimeDatabase database;
+    for (const auto& [name, bytes] : files) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        pw::testing::writeBytes(path, bytes);
+        names << QString::fromUtf8(name);
+        expected << database.mimeTypeForFile(path).comment();
+    }
+    RuleSet type;
+    type.nameRule = QStringLiteral("[O.T]");
+    type.extensionRule = QString();
+    EXPECT_EQ(NameExpander(type, platform::systemFileSystem(), nullptr).expandAll(dir.path(), names),
+              expected);
+}
+
+// A large batch is made in two parts at once; the rows keep their order, positions and facts.
+TEST(RuleFiles, LargeBatchesKeepTheirRowsInOrder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList names;
+    QStringList expected;
+    for (int i = 0; i < 2501; ++i) {
+        const QString name = QStringLiteral("f%1.dat").arg(i);
+        pw::testing::writeBytes(dir.filePath(name), QByteArray(i % 7, 'x'));
+        names << name;
+        expected << QStringLiteral("%1-%2-f%3").arg(i + 1).arg(i % 7).arg(i);
+    }
+    RuleSet rules;
+    rules.nameRule = QStringLiteral("[C]-[S.B]-[N]");
+    rules.extensionRule = QString();
+    EXPECT_EQ(NameExpander(rules, platform::systemFileSystem(), nullptr).expandAll(dir.path(), names),
+              expected);
 }
 
 TEST_F(RuleTest, MediaTokensWithoutATagReaderAreEmpty) {

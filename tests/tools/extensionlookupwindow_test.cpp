@@ -6,9 +6,11 @@
 #include "support/testfiles.h"
 #include "tools/extensionlookup.h"
 #include "tools/ui/extensionlookupwindow.h"
+#include "webview/webmodule.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@ using namespace pw;
 TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     // The engine refuses to start its sandbox as root; it reads this when the first view is made.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web module as built, beside the program and not beside this test.
+    webview::setModuleFile(QStringLiteral(PW_WEBVIEW_MODULE));
     QTemporaryDir dir;
     for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "work"})
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
@@ -40,6 +44,7 @@ TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     auto* lookup = window.findChild<tools::ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
     ASSERT_NE(lookup, nullptr);
     EXPECT_TRUE(lookup->isVisible());
+    EXPECT_NE(lookup->findChild<QWidget*>(QStringLiteral("wbShowPage")), nullptr);
     auto* txt = lookup->findChild<QLineEdit*>(QStringLiteral("txt"));
     EXPECT_EQ(txt->text(), QStringLiteral("doc"));
     EXPECT_EQ(lookup->lastQuery(), tools::extensionQueryUrl(QStringLiteral("doc")));
@@ -54,4 +59,17 @@ TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     lookup->findChild<QPushButton*>(QStringLiteral("cmdGO"))->click();
     EXPECT_EQ(lookup->lastQuery(), tools::extensionQueryUrl(QStringLiteral("x#y")));
     lookup->close();
+}
+
+// Without the web module the window says so in place of the page, and still takes queries.
+TEST(ExtensionLookupWindow, SaysTheWebComponentIsMissing) {
+    QTemporaryDir dir;
+    webview::setModuleFile(dir.filePath(QStringLiteral("libpw_webview.so")));
+    tools::ExtensionLookupWindow lookup;
+    lookup.lookUp(QStringLiteral("doc"));
+    EXPECT_EQ(lookup.findChild<QWidget*>(QStringLiteral("wbShowPage")), nullptr);
+    auto* missing = lookup.findChild<QLabel*>(QStringLiteral("lblNoWebComponent"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->text().startsWith(QStringLiteral("缺少网页组件")));
+    EXPECT_EQ(lookup.lastQuery(), tools::extensionQueryUrl(QStringLiteral("doc")));
 }

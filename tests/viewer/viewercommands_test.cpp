@@ -12,6 +12,7 @@
 #include "viewer/ui/playerwindow.h"
 #include "viewer/ui/previewpanel.h"
 #include "viewer/ui/viewercommands.h"
+#include "webview/webmodule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,8 @@ class ViewerCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The web module as built, beside the program and not beside this test.
+        webview::setModuleFile(QStringLiteral(PW_WEBVIEW_MODULE));
         for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "a", "empty", "other"})
             QDir(dir.path()).mkpath(QString::fromLatin1(folder));
         a = dir.filePath(QStringLiteral("a"));
@@ -385,6 +388,7 @@ TEST_F(ViewerCommandsTest, AWebPageLoadsButReachesNoServer) {
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     const QByteArray server = "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
 
+    window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(2);
     session.config().FileTypes[3] = QStringLiteral("html");
     pw::testing::writeBytes(path("page #1.html"), "<html><body><h1>page</h1><img src=\"" + server +
                                                       "/x.png\"><script src=\"" + server +
@@ -402,6 +406,58 @@ TEST_F(ViewerCommandsTest, AWebPageLoadsButReachesNoServer) {
 
     choose(QStringLiteral("a.txt"));
     EXPECT_TRUE(web->isHidden());
+}
+
+// A page chosen while another tab is in front starts no browser engine until the preview
+// comes to the front.
+TEST_F(ViewerCommandsTest, AWebPageWaitsForThePreviewToBeSeen) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"));
+    tabs->setCurrentIndex(0);
+    session.config().FileTypes[3] = QStringLiteral("html");
+    pw::testing::writeBytes(path("page.html"), "<html><body>page</body></html>");
+    window->refreshLists();
+    choose(QStringLiteral("page.html"));
+    PreviewPanel* panel = viewer->preview();
+    EXPECT_EQ(panel->webView(), nullptr);
+    EXPECT_TRUE(panel->textBox()->isHidden());
+
+    tabs->setCurrentIndex(2);
+    QTRY_VERIFY(panel->webView() != nullptr);
+    EXPECT_FALSE(panel->webView()->isHidden());
+    QSignalSpy finished(panel->webView(), SIGNAL(loadFinished(bool)));
+    ASSERT_TRUE(finished.wait(20000));
+}
+
+// Without the web module a page is shown as text, under a line that says why; nothing
+// else of the preview changes.
+TEST_F(ViewerCommandsTest, AWebPageWithoutTheWebModuleIsShownAsText) {
+    window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(2);
+    session.config().FileTypes[3] = QStringLiteral("html");
+    pw::testing::writeBytes(path("page.html"), "<html><body>page</body></html>\n");
+    pw::testing::writeBytes(path("junk.so"), "not a library");
+    window->refreshLists();
+    PreviewPanel* panel = viewer->preview();
+    const struct {
+        const char* module;
+        const char* why;
+    } cases[] = {
+        {"missing.so", "找不到网页组件"},
+        {"junk.so", "网页组件无法载入"},
+    };
+    for (const auto& c : cases) {
+        webview::setModuleFile(path(c.module));
+        choose(QStringLiteral("page.html"));
+        EXPECT_EQ(panel->webView(), nullptr) << c.module;
+        EXPECT_FALSE(panel->textBox()->isHidden()) << c.module;
+        const QStringList lines = panel->textBox()->toPlainText().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << c.module;
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("无法以网页显示:") + QString::fromUtf8(c.why)))
+            << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("<html><body>page</body></html>"));
+        choose(QStringLiteral("a.txt"));
+        EXPECT_EQ(panel->textBox()->toPlainText(), QStringLiteral("text of the file\n"));
+    }
 }
 
 // One second of a tone as a plain WAV file.

@@ -3,6 +3,7 @@
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
 #include "tools/extensionlookup.h"
+#include "webview/webmodule.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,9 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace pw::tools {
 
@@ -26,11 +24,20 @@ ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QWidget(owner, Qt
     auto* cmdGO = new QPushButton(QStringLiteral("查询"), this);
     cmdGO->setObjectName(QStringLiteral("cmdGO"));
     cmdGO->setDefault(true);
-    // A profile of its own that keeps nothing on disk: the service needs no cookies of ours.
-    auto* profile = new QWebEngineProfile(this);
-    m_wbShowPage = new QWebEngineView(this);
-    m_wbShowPage->setObjectName(QStringLiteral("wbShowPage"));
-    m_wbShowPage->setPage(new QWebEnginePage(profile, m_wbShowPage));
+    // The web module's view keeps nothing on disk: the service needs no cookies of ours.
+    QWidget* page = nullptr;
+    if (webview::WebViewFactory* views = webview::webViews()) {
+        m_wbShowPage = views->createOnlineView(this);
+        page = m_wbShowPage->widget();
+        page->setObjectName(QStringLiteral("wbShowPage"));
+    } else {
+        auto* missing = new QLabel(
+            QStringLiteral("缺少网页组件,无法显示查询结果。\n%1").arg(webview::loadFailure()), this);
+        missing->setObjectName(QStringLiteral("lblNoWebComponent"));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        page = missing;
+    }
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(label);
@@ -38,17 +45,11 @@ ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QWidget(owner, Qt
     bar->addWidget(cmdGO);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(m_wbShowPage, 1);
+    layout->addWidget(page, 1);
     resize(640, 480);
 
     connect(cmdGO, &QPushButton::clicked, this, &ExtensionLookupWindow::query);
     connect(m_txt, &QLineEdit::returnPressed, this, &ExtensionLookupWindow::query);
-    connect(m_wbShowPage->page(), &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
-}
-
-ExtensionLookupWindow::~ExtensionLookupWindow() {
-    // The page must go before the profile it was made with.
-    delete m_wbShowPage;
 }
 
 void ExtensionLookupWindow::lookUp(const QString& extension) {
@@ -58,7 +59,8 @@ void ExtensionLookupWindow::lookUp(const QString& extension) {
 
 void ExtensionLookupWindow::query() {
     m_lastQuery = extensionQueryUrl(m_txt->text());
-    m_wbShowPage->setUrl(m_lastQuery);
+    if (m_wbShowPage)
+        m_wbShowPage->load(m_lastQuery);
 }
 
 ExtensionLookupWindow* openExtensionLookup(browser::MainWindow& window, const QString& extension) {

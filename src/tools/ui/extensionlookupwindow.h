@@ -4,10 +4,13 @@
 #include <QWidget>
 
 class QLineEdit;
-class QWebEngineView;
 
 namespace pw::browser {
 class MainWindow;
+}
+
+namespace pw::webview {
+class WebView;
 }
 
 namespace pw::tools {
@@ -17,7 +20,6 @@ class ExtensionLookupWindow : public QWidget {
     Q_OBJECT
 public:
     explicit ExtensionLookupWindow(QWidget* owner = nullptr);
-    ~ExtensionLookupWindow() override;
 
     // Fills the box and asks the service.
     void lookUp(const QString& extension);
@@ -28,7 +30,8 @@ private:
     void query();
 
     QLineEdit* m_txt = nullptr;
-    QWebEngineView* m_wbShowPage = nullptr;
+    // Null when the browser engine could not be loaded: a line in its place says so.
+    webview::WebView* m_wbShowPage = nullptr;
     QUrl m_lastQuery;
 };
 

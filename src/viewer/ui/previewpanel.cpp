@@ -1,45 +1,17 @@
 #include "previewpanel.h"
 
 #include "imagebox.h"
+#include "webview/webmodule.h"
 
 #include <QContextMenuEvent>
-#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pw::viewer {
-
-// Lets a previewed page load itself and nothing else: no network, no other local file.
-class LocalPageGuard : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void allow(const QUrl& url) {
-        QMutexLocker lock(&m_mutex);
-        m_allowed = url;
-    }
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        QMutexLocker lock(&m_mutex);
-        const QUrl url = info.requestUrl().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery);
-        const QString scheme = url.scheme();
-        const bool inline_ = scheme == QLatin1String("data") || scheme == QLatin1String("blob");
-        if (!inline_ && url != m_allowed)
-            info.block(true);
-    }
-
-private:
-    QMutex m_mutex;
-    QUrl m_allowed;
-};
 
 namespace {
 
@@ -114,30 +86,24 @@ PreviewPanel::~PreviewPanel() {
     ++*m_generation;
     m_pool.clear();
     m_pool.waitForDone();
-    // The page must go before the profile it was made with.
-    delete m_web;
-    m_web = nullptr;
 }
 
-void PreviewPanel::ensureWebView() {
+QWidget* PreviewPanel::webView() const {
+    return m_web ? m_web->widget() : nullptr;
+}
+
+bool PreviewPanel::ensureWebView() {
     if (m_web)
-        return;
-    m_web = new QWebEngineView(this);
-    m_web->setObjectName(QStringLiteral("wbWebPage"));
-    // A profile of its own, kept in memory only: a local page shown here cannot reach the
-    // network or other files, opens no windows and runs no plugins.
-    m_webProfile = new QWebEngineProfile(this);
-    m_pageGuard = new LocalPageGuard(m_webProfile);
-    m_webProfile->setUrlRequestInterceptor(m_pageGuard);
-    QWebEngineSettings* settings = m_webProfile->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    m_web->setPage(new QWebEnginePage(m_webProfile, m_web));
-    m_web->hide();
-    static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_web, 1);
+        return true;
+    webview::WebViewFactory* views = webview::webViews();
+    if (!views)
+        return false;
+    m_web = views->createLocalPageView(this);
+    QWidget* widget = m_web->widget();
+    widget->setObjectName(QStringLiteral("wbWebPage"));
+    widget->hide();
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, widget, 1);
+    return true;
 }
 
 void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
@@ -145,19 +111,24 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
     m_pool.clear();
     m_pending = 0;
     m_path = path;
+    m_plan = plan;
     const bool any = !path.isEmpty();
 
     m_playFlash->setVisible(any && plan.flash);
 
-    if (any && plan.web) {
-        ensureWebView();
-        const QUrl url = QUrl::fromLocalFile(path);
-        m_pageGuard->allow(url);
-        m_web->setUrl(url);
-        m_web->show();
+    // Without the browser engine a page is shown as its text, under a line saying why.
+    m_webWaits = any && plan.web && !isVisible();
+    QString webNotice;
+    const bool web = any && plan.web && !m_webWaits && ensureWebView();
+    if (any && plan.web && !m_webWaits && !web)
+        webNotice = QStringLiteral("无法以网页显示:%1。下面是它的文本。").arg(webview::loadFailure());
+    const bool text = any && (plan.text || !webNotice.isEmpty());
+    if (web) {
+        m_web->load(QUrl::fromLocalFile(path));
+        m_web->widget()->show();
     } else if (m_web) {
         m_web->stop();
-        m_web->hide();
+        m_web->widget()->hide();
     }
 
     m_playMedia->setVisible(any && plan.media);
@@ -165,7 +136,7 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
     m_image->clear();
     m_image->setVisible(any && plan.picture);
     m_text->clear();
-    m_text->setVisible(any && plan.text);
+    m_text->setVisible(text);
 
     if (any && plan.picture) {
         // Decoded to what the box can show at most; the layout has not run yet, so the
@@ -175,15 +146,26 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
             box = QSize(356, 400);
         loadPictureAsync(path, box);
     }
-    if (any && plan.text) {
+    if (text) {
         const bool rtf = path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive);
-        loadTextAsync(path, rtf);
+        loadTextAsync(path, rtf, webNotice);
     }
     if (m_pending == 0)
         emit loaded();
 }
 
-void PreviewPanel::loadTextAsync(const QString& path, bool rtf) {
+void PreviewPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_webWaits)
+        return;
+    // After the show has run its course: the page's view joins the layout then.
+    QTimer::singleShot(0, this, [this] {
+        if (m_webWaits && isVisible())
+            showFile(m_path, m_plan);
+    });
+}
+
+void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& notice) {
     ++m_pending;
     const quint64 generation = *m_generation;
     auto current = m_generation;
@@ -193,6 +175,8 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf) {
         if (*current != generation)
             return;
         TextExcerpt excerpt = readTextExcerpt(path, codePage, rtf);
+        if (!notice.isEmpty())
+            excerpt.text.prepend(notice + QLatin1Char('\n'));
         QMetaObject::invokeMethod(
             self.data(),
             [self, current, generation, excerpt = std::move(excerpt)] {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtPlugin>
+
+class QUrl;
+class QWidget;
+
+namespace pw::webview {
+
+// A web view made by the web module. The view is a widget owned by its parent; deleting the
+// widget deletes the view.
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual QWidget* widget() = 0;
+    // A view of local pages lets this page load and nothing else.
+    virtual void load(const QUrl& url) = 0;
+    virtual void stop() = 0;
+};
+
+// What the web module offers. Its views signal loadFinished(bool) like a browser view does.
+class WebViewFactory {
+public:
+    virtual ~WebViewFactory() = default;
+    // A view for previewing a local page: no network, no other local file, no windows,
+    // no plugins, nothing kept on disk.
+    virtual WebView* createLocalPageView(QWidget* parent) = 0;
+    // A view of an online page that keeps nothing on disk; a page asking to close its
+    // window closes the view's window.
+    virtual WebView* createOnlineView(QWidget* parent) = 0;
+};
+
+} // namespace pw::webview
+
+#define PW_WEBVIEW_FACTORY_IID "org.pathwick.WebViewFactory/1"
+Q_DECLARE_INTERFACE(pw::webview::WebViewFactory, PW_WEBVIEW_FACTORY_IID)
