@@ -234,17 +234,15 @@ void FolderBrowser::invertSelection() {
 void FolderBrowser::selectSameExtension() {
     if (m_current < 0)
         return;
-    const QString extension = extensionOf(currentName());
-    changeSelection([&](int row, bool selected) {
-        return selected || extensionOf(m_files.name(row)) == extension;
-    });
+    const int extension = m_files.extensionIndex(m_current);
+    changeSelection([&](int row, bool selected) { return selected || m_files.extensionIndex(row) == extension; });
 }
 
 void FolderBrowser::deselectSameExtension() {
     if (m_current < 0)
         return;
-    const QString extension = extensionOf(currentName());
-    changeSelection([&](int row, bool) { return extensionOf(m_files.name(row)) != extension; });
+    const int extension = m_files.extensionIndex(m_current);
+    changeSelection([&](int row, bool) { return m_files.extensionIndex(row) != extension; });
 }
 
 void FolderBrowser::selectTypes(const QString& mask, bool select) {
@@ -255,8 +253,11 @@ void FolderBrowser::selectTypes(const QString& mask, bool select) {
         return;
     }
     const QString extensions = QString(mask).remove(QStringLiteral("*."));
+    std::vector<char> listed;
+    for (const QString& extension : m_files.extensions())
+        listed.push_back(extensionInList(extension, extensions));
     changeSelection([&](int row, bool selected) {
-        return extensionInList(extensionOf(m_files.name(row)), extensions) ? select : selected;
+        return listed[size_t(m_files.extensionIndex(row))] ? select : selected;
     });
 }
 
