@@ -11,7 +11,7 @@ rm -f "$prefix.log"
 
 lib=$prefix/lib/pathwick
 expected=(
-  "$lib/Pathwick" "$lib/Tools/Entitor/Entitor" "$lib/Tools/Entitor/Readme.txt"
+  "$lib/Pathwick" "$lib/plugins/libpw_webview.so" "$lib/Tools/Entitor/Entitor" "$lib/Tools/Entitor/Readme.txt"
   "$lib/Tools/Traymate/Traymate" "$lib/Tools/Traymate/Readme.txt"
   "$lib/Readme.txt" "$lib/History.txt" "$lib/License.txt" "$lib/ShortcutKey.txt" "$lib/Thanks.txt"
   "$lib/Tips.tip" "$lib/FileModel/text.txt" "$lib/FileModel/html.html"
