@@ -271,6 +271,16 @@ QString folderSummary(const QString& folderPath, const QString& shortName, qint6
            QString::number(bytes) + QStringLiteral(" 字节)");
 }
 
+QString folderSummary(const QString& folderPath, const QString& shortName, const platform::FolderTally& tally) {
+    if (!tally.error.isEmpty())
+        return QStringLiteral("文件夹名称:") + lastComponent(folderPath) + QStringLiteral("  8.3 短名:") + shortName +
+               QStringLiteral("  大小:无法读取(") + tally.error + QLatin1Char(')');
+    QString text = folderSummary(folderPath, shortName, tally.bytes);
+    if (tally.unreadable > 0)
+        text += QStringLiteral(" (另有 %1 个文件夹无法读取,没有计入)").arg(tally.unreadable);
+    return text;
+}
+
 QString driveSummary(const platform::DriveInfo& drive) {
     return QLatin1Char('[') + drive.volumeName + QStringLiteral("] ") +
            decimalText(drive.freeSpace / 1048576.0, 1) + QStringLiteral(" MB 在 ") +

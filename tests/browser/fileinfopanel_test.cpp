@@ -45,15 +45,15 @@ class SlowFolderFileSystem : public pw::testing::FaultyFileSystem {
 public:
     mutable std::atomic_bool release{false};
     mutable std::atomic_bool dropped{false};
-    qint64 folderSize(const QString& path, const std::atomic_bool* cancel) const override {
+    pw::platform::FolderTally folderTally(const QString& path, const std::atomic_bool* cancel) const override {
         while (!release) {
             if (cancel && *cancel) {
                 dropped = true;
-                return 0;
+                return {};
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return PosixFileSystem::folderSize(path, cancel);
+        return PosixFileSystem::folderTally(path, cancel);
     }
 };
 

@@ -110,6 +110,17 @@ TEST(FileInformationTexts, DriveAndFolderSummaries) {
     EXPECT_TRUE(driveSummary(drive).endsWith(QStringLiteral("网络共享名://server/share")));
     EXPECT_EQ(folderSummary(QStringLiteral("/home/u/Music"), QStringLiteral("Music"), 1536),
               QStringLiteral("文件夹名称:Music  8.3 短名:Music  大小:1.5 KB (1536 字节)"));
+
+    // A folder that could not be read is not "0 字节".
+    pw::platform::FolderTally unreadable;
+    unreadable.error = QStringLiteral("Permission denied");
+    EXPECT_EQ(folderSummary(QStringLiteral("/root"), QStringLiteral("root"), unreadable),
+              QStringLiteral("文件夹名称:root  8.3 短名:root  大小:无法读取(Permission denied)"));
+    pw::platform::FolderTally partly;
+    partly.bytes = 1536;
+    partly.unreadable = 2;
+    EXPECT_EQ(folderSummary(QStringLiteral("/home/u/Music"), QStringLiteral("Music"), partly),
+              QStringLiteral("文件夹名称:Music  8.3 短名:Music  大小:1.5 KB (1536 字节) (另有 2 个文件夹无法读取,没有计入)"));
 }
 
 class DescribeFileTest : public ::testing::Test {

@@ -70,7 +70,7 @@ FileInfoPanel::~FileInfoPanel() {
     // The window is going: only the counting jobs are left to stop.
     if (m_counting)
         *m_counting = true;
-    for (QFuture<qint64>& job : m_jobs)
+    for (QFuture<platform::FolderTally>& job : m_jobs)
         job.waitForFinished();
 }
 
@@ -160,14 +160,14 @@ void FileInfoPanel::showFolderSummary(const QString& folder) {
     const QString shortName = facts->shortName;
     auto cancel = std::make_shared<std::atomic_bool>(false);
     m_counting = cancel;
-    QFuture<qint64> job =
-        QtConcurrent::run([&fs, folder, cancel] { return fs.folderSize(folder, cancel.get()); });
-    m_jobs.erase(
-        std::remove_if(m_jobs.begin(), m_jobs.end(), [](const QFuture<qint64>& f) { return f.isFinished(); }),
-        m_jobs.end());
+    QFuture<platform::FolderTally> job =
+        QtConcurrent::run([&fs, folder, cancel] { return fs.folderTally(folder, cancel.get()); });
+    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(),
+                                [](const QFuture<platform::FolderTally>& f) { return f.isFinished(); }),
+                 m_jobs.end());
     m_jobs.append(job);
-    auto* watcher = new QFutureWatcher<qint64>(this);
-    connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, cancel, folder, shortName] {
+    auto* watcher = new QFutureWatcher<platform::FolderTally>(this);
+    connect(watcher, &QFutureWatcher<platform::FolderTally>::finished, this, [this, watcher, cancel, folder, shortName] {
         watcher->deleteLater();
         if (*cancel || m_counting != cancel)
             return;

@@ -64,7 +64,7 @@ private:
     QPushButton* m_cmdSearchWeb = nullptr;
     // The folder size job in flight: raising its flag drops it when the user moves on.
     std::shared_ptr<std::atomic_bool> m_counting;
-    QList<QFuture<qint64>> m_jobs;
+    QList<QFuture<platform::FolderTally>> m_jobs;
 };
 
 // Puts the information page into the main window and binds its commands. The panel reads
