@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -70,8 +71,12 @@ public:
     void reopenOpenFolder() override {}
     void refreshLists() override {}
     void yield() override { QCoreApplication::processEvents(); }
+    void setClipboardData(std::unique_ptr<QMimeData> data) override { clipboard = std::move(data); }
+    const QMimeData* clipboardData() override { return clipboard.get(); }
+    void clearClipboard() override { clipboard.reset(); }
 
     AnsweringPrompts answers;
+    std::unique_ptr<QMimeData> clipboard;
     SilentBox box;
     QString scratch, open, highlighted;
     QStringList selected;
@@ -176,6 +181,50 @@ int main(int argc, char* argv[]) {
     }
     report(qPrintable(QStringLiteral("copy tree of %1 files").arg(files)), ourCopy, cpCopy, 1.5);
     report(qPrintable(QStringLiteral("delete tree of %1 files").arg(files)), ourDelete, rmDelete, 1.5);
+
+    // The same files pasted from the clipboard as copied by the copy command, alternating.
+    {
+        const QString flat = dir.filePath(QStringLiteral("flat"));
+        QDir().mkpath(flat);
+        QStringList paths;
+        for (int i = 0; i < files; ++i) {
+            const QString path = flat + QStringLiteral("/f%1.dat").arg(i);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(1500, 'x'));
+            paths << path;
+        }
+        double pasteMs = 1e300, copyMs = 1e300;
+        for (int i = 0; i < rounds; ++i) {
+            const QString pasted = dir.filePath(QStringLiteral("pasted%1").arg(i));
+            const QString copied = dir.filePath(QStringLiteral("copied%1").arg(i));
+            QDir().mkpath(pasted);
+            QDir().mkpath(copied);
+            const auto paste = [&] {
+                host.open = pasted;
+                host.setClipboardData(fileops::fileClipboardData(paths, fileops::TransferMode::Copy));
+                pasteMs = std::min(pasteMs, msOf([&] { commands.pasteIntoOpenFolder(); }));
+            };
+            const auto copy = [&] {
+                host.selected = paths;
+                host.answers.folder = copied;
+                copyMs = std::min(copyMs, msOf([&] { commands.copyFiles(); }));
+            };
+            if (i % 2) {
+                paste();
+                copy();
+            } else {
+                copy();
+                paste();
+            }
+            if (QDir(pasted).entryList(QDir::Files).size() != files)
+                std::printf("paste MISSING FILES\n");
+            QDir(pasted).removeRecursively();
+            QDir(copied).removeRecursively();
+        }
+        report(qPrintable(QStringLiteral("paste of %1 files vs the copy command").arg(files)), pasteMs, copyMs, 1.1);
+        QDir(flat).removeRecursively();
+    }
 
     // One big file.
     const QString big = dir.filePath(QStringLiteral("big.bin"));

@@ -53,6 +53,9 @@ constexpr std::array kBindings = {
     Binding{Ctrl, Qt::Key_Return, "mnuFolderOpenByWindows"},
     Binding{Ctrl, Qt::Key_Delete, "mnuFolderDel"},
     Binding{Ctrl, Qt::Key_A, "mnuToolsFileAdd"},
+    Binding{Ctrl, Qt::Key_C, "mnuFileClipCopy"},
+    Binding{Ctrl, Qt::Key_V, "mnuFilePaste"},
+    Binding{Ctrl, Qt::Key_X, "mnuFileClipCut"},
     Binding{Ctrl, Qt::Key_E, "mnuToolsExpand"},
     Binding{Ctrl, Qt::Key_F, "mnuNavigationFavourites2"},
     Binding{Ctrl, Qt::Key_G, "mnuToolsRegCtrlFile"},
@@ -73,6 +76,7 @@ constexpr std::array kBindings = {
     Binding{Ctrl, Qt::Key_F6, "mnuToolsNameToCase1"},
 
     Binding{Alt, Qt::Key_Backspace, "mnuFolderUp"},
+    Binding{Alt, Qt::Key_Delete, "mnuFileTrash"},
     Binding{Alt, PadMultiply, "mnuSelectOnlyDispSelectedItem"},
     Binding{Alt, PadPlus, "mnuSelectSameExtNameItem"},
     Binding{Alt, PadMinus, "mnuSelectSameExtNameNotItem"},

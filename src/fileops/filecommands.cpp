@@ -2,10 +2,13 @@
 
 #include "core/logwriter.h"
 #include "core/progressbox.h"
+#include "core/platform/trash.h"
 #include "core/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 namespace pw::fileops {
@@ -481,6 +484,236 @@ void FileCommands::secureDeleteFolder() {
     m_host.log().write(QStringLiteral("完成 文件夹安全删除"), LogKind::FileOperation);
     m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除成功!"),
                              MessageIcon::Information, MessageButtons::Ok);
+}
+
+} // namespace pw::fileops
+
+namespace pw::fileops {
+
+// ---- Clipboard and trash -------------------------------------------------------------------
+
+namespace {
+
+const QString kPasteTitle = QStringLiteral("粘贴");
+const QString kTrashTitle = QStringLiteral("移到回收站");
+constexpr int kNamesShown = 20;
+
+// The first names of a long list, then how many more: a box never outgrows the screen.
+QString shortList(const QStringList& names) {
+    QStringList shown = names.mid(0, kNamesShown);
+    if (names.size() > kNamesShown)
+        shown << QStringLiteral("等 %1 个项目").arg(names.size());
+    return shown.join(QLatin1Char('\n'));
+}
+
+bool existsOrIsLink(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool isRealFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+bool sameEntry(const QString& a, const QString& b) {
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+QString homeTrash() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+}
+
+} // namespace
+
+void FileCommands::filesToClipboard(TransferMode mode) {
+    const QStringList paths = m_host.selectedPaths();
+    if (noSelection(paths))
+        return;
+    m_host.setClipboardData(fileClipboardData(paths, mode));
+}
+
+void FileCommands::folderToClipboard(TransferMode mode) {
+    const QString folder = m_host.highlightedFolder();
+    if (folder.isEmpty() || isVolumeRoot(folder))
+        return;
+    m_host.setClipboardData(fileClipboardData({folder}, mode));
+}
+
+void FileCommands::pasteIntoOpenFolder() {
+    paste(m_host.openFolder());
+}
+
+void FileCommands::pasteIntoHighlightedFolder() {
+    paste(m_host.highlightedFolder());
+}
+
+void FileCommands::paste(const QString& folder) {
+    if (m_busy)
+        return;
+    const QMimeData* data = m_host.clipboardData();
+    if (!data)
+        return;
+    const ClipboardFiles files = readFileClipboard(*data);
+    if (files.isEmpty())
+        return;
+    // What cannot be pasted is named once, then left out; the rest goes ahead.
+    QStringList skipped = files.refused;
+    QStringList sources;
+    for (const QString& path : files.paths)
+        (existsOrIsLink(path) ? sources : skipped) << path;
+    if (!skipped.isEmpty())
+        m_host.prompts().message(kPasteTitle,
+                                 QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + shortList(skipped),
+                                 MessageIcon::Warning, MessageButtons::Ok);
+    if (sources.isEmpty())
+        return;
+    if (!QFileInfo(folder).isDir()) {
+        showError(QStringLiteral("粘贴失败!\n") + folder + QLatin1Char('\n') + platform::systemErrorText(ENOENT));
+        return;
+    }
+    const bool cut = files.mode == TransferMode::Cut;
+    Run run(*this, true);
+    core::ProgressBox& box = m_host.progressBox();
+    m_boxLead = cut ? QStringLiteral("正在移动...") : QStringLiteral("正在复制...");
+    box.show(m_boxLead, cut ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
+    int done = 0;
+    for (const QString& source : sources) {
+        QString failure;
+        if (!pasteOne(source, folder, cut, &failure)) {
+            box.close();
+            showError(QStringLiteral("粘贴失败!\n") + source + QLatin1Char('\n') + failure);
+            m_host.log().write(QStringLiteral("失败 粘贴 ") + source + QLatin1Char(' ') + failure,
+                               LogKind::FileOperation);
+            m_host.refreshLists();
+            return;
+        }
+        ++done;
+    }
+    box.close();
+    // A cut is moved once: what was moved is no longer on the clipboard to be moved again.
+    if (cut)
+        m_host.clearClipboard();
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("成功 粘贴%1 %2 个项目到 %3")
+                           .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
+                           .arg(done)
+                           .arg(folder),
+                       LogKind::FileOperation);
+}
+
+bool FileCommands::pasteOne(const QString& source, const QString& folder, bool cut, QString* failure) {
+    platform::FileSystem& fs = m_host.fileSystem();
+    const bool isFolder = isRealFolder(source);
+    if (isFolder && isInsideFolder(folder, source)) {
+        *failure = QStringLiteral("不能把文件夹粘贴到它自己里面");
+        return false;
+    }
+    if (isFolder && isVolumeRoot(source)) {
+        *failure = platform::systemErrorText(EBUSY);
+        return false;
+    }
+    m_boxLead = source;
+    pulse(source, true);
+    QString target = joinPath(folder, nameOf(source));
+    if (cut) {
+        if (sameEntry(source, target))
+            return true;
+        if (isFolder)
+            moveTreeOff(source);
+        const OpResult moved = fs.renameNoReplace(source, target);
+        if (!moved)
+            *failure = moved.error;
+        return moved.ok;
+    }
+    bool replace = false;
+    if (sameEntry(source, target)) {
+        // A copy onto itself becomes a numbered copy beside it.
+        const QString name = numberedCopyName(nameOf(source), isFolder,
+                                              [&folder](const QString& n) { return existsOrIsLink(joinPath(folder, n)); });
+        if (name.isEmpty()) {
+            *failure = platform::systemErrorText(EEXIST);
+            return false;
+        }
+        target = joinPath(folder, name);
+    } else if (existsOrIsLink(target)) {
+        if (isFolder || isRealFolder(target)) {
+            // Folders are never merged into one another by a paste.
+            const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
+                return existsOrIsLink(joinPath(folder, n));
+            });
+            if (name.isEmpty()) {
+                *failure = platform::systemErrorText(EEXIST);
+                return false;
+            }
+            target = joinPath(folder, name);
+        } else {
+            const MessageAnswer answer = m_host.prompts().message(
+                kPasteTitle,
+                QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + source + QStringLiteral("\n此目录重名的文件:") + target,
+                MessageIcon::Question, MessageButtons::OkCancel);
+            if (answer != MessageAnswer::Ok)
+                return true;
+            replace = true;
+        }
+    }
+    const OpResult copied = isFolder ? fs.copyFolder(source, target, false) : fs.copyFile(source, target, replace);
+    if (!copied)
+        *failure = copied.error;
+    return copied.ok;
+}
+
+void FileCommands::trashFiles() {
+    if (m_busy)
+        return;
+    const QStringList paths = m_host.selectedPaths();
+    if (noSelection(paths))
+        return;
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    box.show(QStringLiteral("正在移到回收站..."), kTrashTitle);
+    platform::TrashBin trash(homeTrash(), m_host.fileSystem());
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        pulse(*it, true);
+        const OpResult trashed = trash.moveToTrash(*it);
+        if (!trashed) {
+            box.close();
+            showError(QStringLiteral("不能移到回收站,文件没有删除:\n") + *it + QLatin1Char('\n') + trashed.error);
+            m_host.log().write(QStringLiteral("失败 移到回收站 ") + *it + QLatin1Char(' ') + trashed.error,
+                               LogKind::FileOperation);
+            m_host.refreshLists();
+            return;
+        }
+        m_host.log().write(QStringLiteral("成功 移到回收站 ") + *it, LogKind::FileOperation);
+    }
+    box.close();
+    m_host.refreshLists();
+}
+
+void FileCommands::trashFolder() {
+    if (m_busy)
+        return;
+    const QString folder = m_host.highlightedFolder();
+    if (folder.isEmpty())
+        return;
+    Run run(*this, false);
+    const bool root = isVolumeRoot(folder);
+    if (!root)
+        moveTreeOff(folder);
+    platform::TrashBin trash(homeTrash(), m_host.fileSystem());
+    const OpResult trashed = root ? volumeRootRefused() : trash.moveToTrash(folder);
+    if (!trashed) {
+        showError(QStringLiteral("不能移到回收站,文件夹没有删除:\n") + folder + QLatin1Char('\n') + trashed.error);
+        m_host.log().write(QStringLiteral("失败 移到回收站 ") + folder + QLatin1Char(' ') + trashed.error,
+                           LogKind::FileOperation);
+        m_host.refreshLists();
+        return;
+    }
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("成功 移到回收站 ") + folder, LogKind::FileOperation);
 }
 
 } // namespace pw::fileops

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/platform/filesystem.h"
+#include "fileops/fileclipboard.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
 #include <QStringList>
+
 #include <functional>
+#include <memory>
+
+class QMimeData;
 
 namespace pw::core {
 class LogWriter;
@@ -40,6 +45,10 @@ public:
     virtual void refreshLists() = 0;
     // Lets pending window events run, so the window and the progress box repaint.
     virtual void yield() = 0;
+    // The desktop's clipboard, which other programs read and fill too.
+    virtual void setClipboardData(std::unique_ptr<QMimeData> data) = 0;
+    virtual const QMimeData* clipboardData() = 0;
+    virtual void clearClipboard() = 0;
 };
 
 // The copy, move, delete, secure delete and drop commands. Each runs one loop on the calling
@@ -58,6 +67,17 @@ public:
     void secureDeleteFolder();
     // A drop on the file list: the local files it carries (empty when the data held none).
     void dropFiles(const QStringList& paths);
+
+    // Beside the commands above, for exchange with other programs: the selected files or the
+    // highlighted folder on the clipboard, to be copied or moved by whichever program pastes.
+    void filesToClipboard(TransferMode mode);
+    void folderToClipboard(TransferMode mode);
+    // What the clipboard holds, copied or moved into the open folder (or the highlighted one).
+    void pasteIntoOpenFolder();
+    void pasteIntoHighlightedFolder();
+    // Into the desktop's trash, from where any file manager restores them; nothing is deleted.
+    void trashFiles();
+    void trashFolder();
 
     // True while a command runs: a second one started from the repainting window waits its turn.
     bool isBusy() const { return m_busy; }
@@ -78,6 +98,9 @@ private:
     bool removeAsking(const QString& path, const QString& title,
                       const std::function<platform::OpResult()>& remove);
     platform::OpResult scrubTree(const QString& folder);
+    void paste(const QString& folder);
+    // Copies or moves one pasted item into folder; false when the paste is to stop.
+    bool pasteOne(const QString& source, const QString& folder, bool cut, QString* failure);
 
     FileOpsHost& m_host;
     QString m_boxLead; // what stands in the box above the progress of a large file

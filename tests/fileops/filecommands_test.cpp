@@ -12,13 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QListView>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -760,3 +763,166 @@ TEST_F(FileCommandsTest, AFailureAtAnyStepLosesNoFile) {
         }
     }
 }
+
+namespace {
+
+// ---- Clipboard and trash -------------------------------------------------------------------
+
+QMimeData* clipboardOf(const QString& format, const QByteArray& bytes) {
+    auto* data = new QMimeData;
+    data->setData(format, bytes);
+    return data;
+}
+
+TEST_F(FileCommandsTest, CopyAndCutPutWhatOtherFileManagersRead) {
+    writeBytes(src + QStringLiteral("/中文 名.txt"), "x");
+    ASSERT_TRUE(window->goToFolder(src));
+    select({"a.txt", "中文 名.txt"});
+    trigger("mnuFileClipCopy");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QByteArray encoded = QUrl::fromLocalFile(src).toEncoded();
+    EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + encoded + "/a.txt\n" + encoded + "/%E4%B8%AD%E6%96%87%20%E5%90%8D.txt");
+    EXPECT_EQ(data->text(), src + QStringLiteral("/a.txt\n") + src + QStringLiteral("/中文 名.txt"));
+
+    trigger("mnuFileClipCut");
+    data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->data(QStringLiteral("application/x-kde-cutselection")), "1");
+    EXPECT_TRUE(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("cut\n"));
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content") << "a cut moves nothing until the paste";
+
+    highlight(src + QStringLiteral("/sub"));
+    trigger("mnuFolderClipCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")),
+              encoded + "/sub\r\n");
+}
+
+// Each format other programs offer, copied and cut, into a folder where names clash.
+TEST_F(FileCommandsTest, PasteOfEachFormatCopiesOrMovesIntoTheOpenFolder) {
+    const QByteArray a = QUrl::fromLocalFile(src + "/a.txt").toEncoded();
+    const QByteArray b = QUrl::fromLocalFile(src + "/b.txt").toEncoded();
+    struct Case {
+        const char* name;
+        QString format;
+        QByteArray bytes;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"GNOME copy", QStringLiteral("x-special/gnome-copied-files"), "copy\n" + a + "\n" + b, false},
+        {"URI list", QStringLiteral("text/uri-list"), a + "\r\n" + b + "\r\n", false},
+        {"plain paths", QStringLiteral("text/plain"), (src + "/a.txt\n" + src + "/b.txt").toUtf8(), false},
+        {"GNOME cut", QStringLiteral("x-special/gnome-copied-files"), "cut\n" + a + "\n" + b, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(src + "/a.txt", "A-content");
+        writeBytes(src + "/b.txt", "B-content");
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        writeBytes(dst + "/b.txt", "old B"); // clashes: the question comes, and OK replaces on a copy
+        ASSERT_TRUE(window->goToFolder(dst));
+        QGuiApplication::clipboard()->setMimeData(clipboardOf(c.format, c.bytes));
+        prompts.shown.clear();
+        prompts.messageAnswers = {MessageAnswer::Ok};
+        trigger("mnuFilePaste");
+        EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+        if (c.cut) {
+            // A move never replaces: it stops at the clash with the design's failure box.
+            EXPECT_EQ(readBytes(dst + "/b.txt"), "old B");
+            EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+            EXPECT_FALSE(QFile::exists(src + "/a.txt"));
+            ASSERT_FALSE(prompts.shown.isEmpty());
+            EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
+            EXPECT_TRUE(fileLog().last().startsWith(QStringLiteral("失败 粘贴 ") + src + "/b.txt"));
+            EXPECT_NE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{})
+                << "what was not moved can still be pasted";
+        } else {
+            EXPECT_EQ(readBytes(dst + "/b.txt"), "B-content");
+            EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_TRUE(prompts.shown.at(0).text.startsWith(QStringLiteral("文件重名,覆盖吗?")));
+            EXPECT_EQ(fileLog().last(), QStringLiteral("成功 粘贴复制 2 个项目到 ") + dst);
+        }
+        EXPECT_TRUE(shownNames().contains(QStringLiteral("a.txt"))) << "the list is refreshed";
+    }
+
+    // A cut that meets no clash is moved once, and the clipboard no longer offers it.
+    writeBytes(src + "/c.txt", "C-content");
+    QGuiApplication::clipboard()->setMimeData(
+        clipboardOf(QStringLiteral("x-special/gnome-copied-files"),
+                    "cut\n" + QUrl::fromLocalFile(src + "/c.txt").toEncoded()));
+    trigger("mnuFilePaste");
+    EXPECT_EQ(readBytes(dst + "/c.txt"), "C-content");
+    EXPECT_FALSE(QFile::exists(src + "/c.txt"));
+    const QMimeData* after = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!after || !after->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
+    expectNoLeftovers();
+}
+
+TEST_F(FileCommandsTest, PasteBesideItselfNumbersTheCopyAndRefusesAFolderIntoItself) {
+    select({"a.txt"});
+    trigger("mnuFileClipCopy");
+    trigger("mnuFilePaste");
+    trigger("mnuFilePaste");
+    EXPECT_EQ(readBytes(src + "/a (2).txt"), "A-content");
+    EXPECT_EQ(readBytes(src + "/a (3).txt"), "A-content");
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "no question, no refusal";
+
+    // A folder copied beside itself gets a number; pasted into itself or below it, it is refused.
+    highlight(src + QStringLiteral("/sub"));
+    trigger("mnuFolderClipCopy");
+    trigger("mnuFilePaste");
+    EXPECT_EQ(readBytes(src + "/sub (2)/deep/z.txt"), "Z-content");
+    highlight(src + QStringLiteral("/sub"));
+    trigger("mnuFolderPaste");
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
+    EXPECT_TRUE(prompts.shown.last().text.contains(QStringLiteral("不能把文件夹粘贴到它自己里面")));
+    EXPECT_FALSE(QFile::exists(src + "/sub/sub"));
+}
+
+TEST_F(FileCommandsTest, PasteReportsMissingAndForeignEntriesOnceAndPastesTheRest) {
+    QGuiApplication::clipboard()->setMimeData(clipboardOf(
+        QStringLiteral("text/uri-list"), "file://" + QFile::encodeName(src) + "/gone.txt\r\nhttp://example.org/x\r\n" +
+                                             QUrl::fromLocalFile(src + "/a.txt").toEncoded() + "\r\n"));
+    ASSERT_TRUE(window->goToFolder(dst));
+    trigger("mnuFilePaste");
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("粘贴"));
+    EXPECT_TRUE(prompts.shown.at(0).text.contains(QStringLiteral("gone.txt")));
+    EXPECT_TRUE(prompts.shown.at(0).text.contains(QStringLiteral("http://example.org/x")));
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+    EXPECT_EQ(QDir(dst).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+
+    // Text that is no file list pastes nothing and asks nothing.
+    prompts.shown.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("just some words"));
+    trigger("mnuFilePaste");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(FileCommandsTest, TrashKeepsWhatItMovesRestorable) {
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    QDir(trash).removeRecursively();
+    select({"a.txt", "b.txt"});
+    trigger("mnuFileTrash");
+    EXPECT_FALSE(QFile::exists(src + "/a.txt"));
+    EXPECT_EQ(readBytes(trash + "/files/a.txt"), "A-content");
+    EXPECT_TRUE(readBytes(trash + "/info/b.txt.trashinfo")
+                    .contains("\nPath=" + QFile::encodeName(src).toPercentEncoding("/") + "/b.txt\n"));
+    EXPECT_FALSE(shownNames().contains(QStringLiteral("a.txt")));
+    EXPECT_EQ(fileLog().last(), QStringLiteral("成功 移到回收站 ") + src + "/a.txt");
+
+    // The open folder itself: the list goes up to its parent first.
+    ASSERT_TRUE(window->goToFolder(src + QStringLiteral("/sub")));
+    highlight(src + QStringLiteral("/sub"));
+    trigger("mnuFolderTrash");
+    EXPECT_FALSE(QFile::exists(src + "/sub"));
+    EXPECT_EQ(readBytes(trash + "/files/sub/deep/z.txt"), "Z-content");
+    EXPECT_EQ(window->openFolder(), src);
+    QDir(trash).removeRecursively();
+}
+
+} // namespace

@@ -5,7 +5,10 @@
 #include "core/appsession.h"
 #include "fileops/filecommands.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QListView>
 #include <QUrl>
 
@@ -37,6 +40,11 @@ public:
     void reopenOpenFolder() override { m_window.goToFolder(m_window.openFolder()); }
     void refreshLists() override { m_window.refreshLists(); }
     void yield() override { QCoreApplication::processEvents(); }
+    void setClipboardData(std::unique_ptr<QMimeData> data) override {
+        QGuiApplication::clipboard()->setMimeData(data.release());
+    }
+    const QMimeData* clipboardData() override { return QGuiApplication::clipboard()->mimeData(); }
+    void clearClipboard() override { QGuiApplication::clipboard()->clear(); }
 
 private:
     browser::MainWindow& m_window;
@@ -69,6 +77,22 @@ void installFileCommands(browser::MainWindow& window) {
         const auto run = binding.run;
         window.bindCommand(QString::fromLatin1(binding.name), [&commands, run] { (commands.*run)(); });
     }
+    // Beside them: the clipboard other programs share, and the desktop's trash.
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } exchange[] = {
+        {"mnuFileClipCopy", [&commands] { commands.filesToClipboard(TransferMode::Copy); }},
+        {"mnuFileClipCut", [&commands] { commands.filesToClipboard(TransferMode::Cut); }},
+        {"mnuFilePaste", [&commands] { commands.pasteIntoOpenFolder(); }},
+        {"mnuFileTrash", [&commands] { commands.trashFiles(); }},
+        {"mnuFolderClipCopy", [&commands] { commands.folderToClipboard(TransferMode::Copy); }},
+        {"mnuFolderClipCut", [&commands] { commands.folderToClipboard(TransferMode::Cut); }},
+        {"mnuFolderPaste", [&commands] { commands.pasteIntoHighlightedFolder(); }},
+        {"mnuFolderTrash", [&commands] { commands.trashFolder(); }},
+    };
+    for (const auto& binding : exchange)
+        window.bindCommand(QString::fromLatin1(binding.name), binding.run);
     auto* list = window.findChild<browser::FileListView*>(QStringLiteral("FileFile"));
     if (!list)
         return;
