@@ -73,6 +73,12 @@ void AppSession::loadSettings() {
     createIfMissing(configPath);
     m_config = loadConfigFile(configPath, m_codePage);
 
+    const QString desktopPath = m_installation.configPath(QString::fromLatin1(kDesktopSettingsFile));
+    const platform::BoundedRead desktop = platform::readRegularFile(desktopPath, 64 * 1024);
+    if (!desktop.ok)
+        platform::reportUnreadable(desktopPath, desktop);
+    m_desktop = DesktopSettings::fromText(desktop.bytes);
+
     const QString typesPath = m_installation.configPath(QStringLiteral("NewFileType.cfg"));
     createIfMissing(typesPath);
     for (const NewFileType& type : loadNewFileTypesFile(typesPath, m_codePage))
@@ -94,6 +100,7 @@ void AppSession::saveSettings() {
     m_config.StartPassword = stored.StartPassword;
     writeProgramFile(m_installation.configPath(QStringLiteral("Config.cfg")),
                      serializeConfig(stored, m_codePage));
+    writeProgramFile(m_installation.configPath(QString::fromLatin1(kDesktopSettingsFile)), m_desktop.toText());
 
     if (saveRecordOnly) {
         saveRecordOnly = false;

@@ -2,6 +2,7 @@
 
 #include "appconfig.h"
 #include "codepage.h"
+#include "desktopsettings.h"
 #include "installation.h"
 #include "logwriter.h"
 #include "newfiletypemodel.h"
@@ -24,6 +25,8 @@ public:
     const Installation& installation() const { return m_installation; }
     const CodePage& codePage() const { return m_codePage; }
     AppConfig& config() { return m_config; }
+    DesktopSettings& desktop() { return m_desktop; }
+    const DesktopSettings& desktop() const { return m_desktop; }
     const AppConfig& config() const { return m_config; }
     const LogWriter& log() const { return m_log; }
 
@@ -60,6 +63,7 @@ private:
     Installation m_installation;
     CodePage m_codePage;
     AppConfig m_config;
+    DesktopSettings m_desktop;
     LogWriter m_log;
     QStringListModel m_fileScanList;
     QStringListModel m_shellList;

@@ -41,6 +41,7 @@ bool RestoreDefaults::run(const std::array<bool, 7>& groups, bool ask) {
         const qint16 runInProgress = config.RightExit;
         config = core::AppConfig::defaults();
         config.RightExit = runInProgress;
+        m_session.desktop() = core::DesktopSettings();
     }
     report(1);
     if (groups[GroupScanList])

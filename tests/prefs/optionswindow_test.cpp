@@ -375,3 +375,35 @@ TEST(OptionsPages, FoundByEntryOrCaption) {
     for (const auto& c : cases)
         EXPECT_EQ(OptionsWindow::pageNamed(QString::fromUtf8(c.name)), c.page) << c.name;
 }
+
+// The file list's type icons: on by default, kept beside the settings record so Config.cfg keeps
+// its layout, and read back at the next start.
+TEST_F(OptionsWindowTest, FileIconsFlagIsKeptInItsOwnFile) {
+    auto* box = child<QCheckBox>(QStringLiteral("chkShowFileIcons"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->text(), QStringLiteral("在文件列表中显示文件图标"));
+    const QByteArray recordBefore = serializeConfig(session->config(), CodePage::utf8());
+    box->click();
+    EXPECT_FALSE(session->desktop().showFileIcons);
+    EXPECT_EQ(serializeConfig(session->config(), CodePage::utf8()), recordBefore);
+    session->saveSettings();
+    EXPECT_EQ(pw::testing::readBytes(installation.configPath(QStringLiteral("Desktop.cfg"))), "ShowFileIcons=0\r\n");
+
+    AppSession next(installation, CodePage::utf8());
+    next.loadSettings();
+    EXPECT_FALSE(next.desktop().showFileIcons);
+
+    // Anything else in the file is no reason to lose the default or the flag.
+    struct Case {
+        QByteArray text;
+        bool shown;
+    };
+    const Case cases[] = {{"", true},
+                          {"ShowFileIcons=1\n", true},
+                          {"  ShowFileIcons = 0  \r\n", false},
+                          {"ShowFileIcons=maybe\n", true},
+                          {"Other=0\nShowFileIcons=0", false},
+                          {QByteArray(100, '\xff'), true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(pw::core::DesktopSettings::fromText(c.text).showFileIcons, c.shown) << c.text.toStdString();
+}

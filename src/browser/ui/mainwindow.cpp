@@ -714,6 +714,7 @@ void MainWindow::applySettings(core::ApplySettingsMode mode) {
     const core::AppConfig& config = m_session.config();
     m_browser.setShowHiddenFiles(core::isOn(config.ShowHiddenFiles));
     m_fileFile->setDragOut(core::isOn(config.OLECopyFile));
+    m_fileFile->setShowTypeIcons(m_session.desktop().showFileIcons);
     reloadDrives();
     if (m_browser.openFolder().isEmpty())
         m_browser.openInitial(QDir::currentPath());

@@ -207,13 +207,21 @@ QWidget* OptionsWindow::buildFileBrowsingPage() {
     layout->addWidget(
         helpLabel("lblHelpFolderInfo", QStringLiteral("这是什么?"), QStringLiteral("显示文件夹信息"), page),
         2, 1);
+    // Beside the design's options: the classic look has no icons in the file list.
+    m_chkShowFileIcons = new QCheckBox(QStringLiteral("在文件列表中显示文件图标"), page);
+    m_chkShowFileIcons->setObjectName(QStringLiteral("chkShowFileIcons"));
+    connect(m_chkShowFileIcons, &QCheckBox::clicked, this, [this](bool checked) {
+        m_session.desktop().showFileIcons = checked;
+        m_mainWindow.applySettings(core::ApplySettingsMode::RefreshLists);
+    });
+    layout->addWidget(m_chkShowFileIcons, 6, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("信息搜索网址:"), page), 3, 0, 1, 2);
     m_txtSearchURL = makeEdit("txtSearchURL", page);
     layout->addWidget(m_txtSearchURL, 4, 0, 1, 2);
     layout->addWidget(
         makeText(QStringLiteral("\"信息搜索网址\"中的\"%keyword\"在搜索时将被替换为关键字."), page), 5, 0, 1,
         2);
-    layout->setRowStretch(6, 1);
+    layout->setRowStretch(7, 1);
     layout->setColumnStretch(0, 1);
     return page;
 }
@@ -520,6 +528,7 @@ void OptionsWindow::fillFromSettings() {
 }
 
 void OptionsWindow::showControls() {
+    m_chkShowFileIcons->setChecked(m_session.desktop().showFileIcons);
     for (auto it = m_flagBoxes.cbegin(); it != m_flagBoxes.cend(); ++it)
         it.key()->setChecked(m_model.*(it.value()));
     m_txtAVName->setText(m_model.txtAVName);

@@ -120,6 +120,7 @@ private:
     QListWidget* m_lstOptions = nullptr;
     QStackedWidget* m_frames = nullptr;
     QLineEdit* m_txtSearchURL = nullptr;
+    QCheckBox* m_chkShowFileIcons = nullptr;
     QLineEdit* m_txtAVName = nullptr;
     QLineEdit* m_txtAVCmd = nullptr;
     QLineEdit* m_txtOpenByOthersCmd = nullptr;
