@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <unistd.h>
+
 namespace pw::fileops {
 
 using common::MessageAnswer;
@@ -297,10 +299,20 @@ void FileCommands::deleteFolder() {
 // ---- Drop ----------------------------------------------------------------------------------
 
 void FileCommands::dropFiles(const QStringList& paths) {
+    dropCopyInto(paths, m_host.openFolder());
+}
+
+void FileCommands::dropInto(const QStringList& paths, const QString& folder, DropKind kind) {
+    if (kind == DropKind::Copy)
+        dropCopyInto(paths, folder);
+    else
+        dropMoveOrLinkInto(paths, folder, kind);
+}
+
+void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
     if (m_busy)
         return;
     Run run(*this, false);
-    const QString open = m_host.openFolder();
     platform::FileSystem& fs = m_host.fileSystem();
     core::ProgressBox& box = m_host.progressBox();
     const auto fail = [&](const QString& reason) {
@@ -714,6 +726,55 @@ void FileCommands::trashFolder() {
     }
     m_host.refreshLists();
     m_host.log().write(QStringLiteral("成功 移到回收站 ") + folder, LogKind::FileOperation);
+}
+
+void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind) {
+    if (m_busy)
+        return;
+    const bool move = kind == DropKind::Move;
+    const QString name = move ? QStringLiteral("拖拽移动") : QStringLiteral("拖拽链接");
+    Run run(*this, false);
+    core::ProgressBox& box = m_host.progressBox();
+    const auto fail = [&](const QString& source, const QString& reason) {
+        box.close();
+        showError((move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) + source +
+                  QLatin1Char('\n') + reason);
+        m_host.log().write(QStringLiteral("错误 ") + name + QLatin1Char(' ') + source + QLatin1Char(' ') + reason,
+                           LogKind::FileOperation);
+        m_host.refreshLists();
+    };
+    if (!paths.isEmpty())
+        box.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接..."), name);
+    for (const QString& source : paths) {
+        const QString target = joinPath(folder, nameOf(source));
+        if (sameEntry(source, target))
+            continue;
+        if (isRealFolder(source) && isInsideFolder(folder, source)) {
+            fail(source, QStringLiteral("不能把文件夹放到它自己里面"));
+            return;
+        }
+        m_boxLead = source;
+        pulse(source, true);
+        if (move) {
+            if (isRealFolder(source))
+                moveTreeOff(source);
+            const OpResult moved = m_host.fileSystem().renameNoReplace(source, target);
+            if (!moved) {
+                fail(source, moved.error);
+                return;
+            }
+        } else if (existsOrIsLink(target)) {
+            // A link never takes the place of what is there.
+            fail(source, platform::systemErrorText(EEXIST));
+            return;
+        } else if (::symlink(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+            fail(source, platform::systemErrorText(errno));
+            return;
+        }
+    }
+    box.close();
+    m_host.refreshLists();
+    m_host.log().write(QStringLiteral("完成 ") + name + QLatin1Char('.'), LogKind::FileOperation);
 }
 
 } // namespace pw::fileops

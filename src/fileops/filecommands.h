@@ -67,6 +67,9 @@ public:
     void secureDeleteFolder();
     // A drop on the file list: the local files it carries (empty when the data held none).
     void dropFiles(const QStringList& paths);
+    // A drop with Shift (move) or Ctrl+Shift (link), or any drop on a folder of the folder list.
+    enum class DropKind { Copy, Move, Link };
+    void dropInto(const QStringList& paths, const QString& folder, DropKind kind);
 
     // Beside the commands above, for exchange with other programs: the selected files or the
     // highlighted folder on the clipboard, to be copied or moved by whichever program pastes.
@@ -99,6 +102,8 @@ private:
                       const std::function<platform::OpResult()>& remove);
     platform::OpResult scrubTree(const QString& folder);
     void paste(const QString& folder);
+    void dropCopyInto(const QStringList& paths, const QString& folder);
+    void dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind);
     // Copies or moves one pasted item into folder; false when the paste is to stop.
     bool pasteOne(const QString& source, const QString& folder, bool cut, QString* failure);
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFile>
 #include <QListView>
 #include <QMimeData>
@@ -923,6 +924,69 @@ TEST_F(FileCommandsTest, TrashKeepsWhatItMovesRestorable) {
     EXPECT_EQ(readBytes(trash + "/files/sub/deep/z.txt"), "Z-content");
     EXPECT_EQ(window->openFolder(), src);
     QDir(trash).removeRecursively();
+}
+
+} // namespace
+
+namespace {
+
+// A drop of files with keys held, on a widget of the window.
+void dropWithKeys(QWidget* target, const QPoint& at, const QStringList& paths, Qt::KeyboardModifiers keys) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    data.setUrls(urls);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+}
+
+// A plain drop copies (as designed), Shift moves, Ctrl+Shift links; on the file list into the
+// open folder, on a folder of the folder list into that folder.
+TEST_F(FileCommandsTest, DropsCopyMoveOrLinkAsTheKeysSay) {
+    ASSERT_TRUE(window->goToFolder(dst));
+    auto* files = window->findChild<QListView*>(QStringLiteral("FileFile"))->viewport();
+    dropWithKeys(files, QPoint(5, 5), {src + "/a.txt"}, Qt::ShiftModifier);
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+    EXPECT_FALSE(QFile::exists(src + "/a.txt"));
+    dropWithKeys(files, QPoint(5, 5), {src + "/b.txt"}, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(QFileInfo(dst + "/b.txt").symLinkTarget(), src + "/b.txt");
+    EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+    dropWithKeys(files, QPoint(5, 5), {src + "/c.txt"}, Qt::NoModifier);
+    EXPECT_EQ(readBytes(dst + "/c.txt"), "C-content");
+    EXPECT_EQ(readBytes(src + "/c.txt"), "C-content");
+    EXPECT_TRUE(shownNames().contains(QStringLiteral("a.txt")));
+
+    // A link never replaces, a move never replaces: the clash is reported, nothing is lost.
+    writeBytes(src + "/a.txt", "new A");
+    dropWithKeys(files, QPoint(5, 5), {src + "/a.txt"}, Qt::ShiftModifier);
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+    EXPECT_EQ(readBytes(src + "/a.txt"), "new A");
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
+
+    // On the folder list: into the folder under the pointer.
+    auto* folderList = window->findChild<QListView*>(QStringLiteral("FileDir"));
+    const browser::FolderListModel& folders = window->browser().folders();
+    int row = -1;
+    for (int r = 0; r < folders.count(); ++r)
+        if (folders.path(r) == dst)
+            row = r;
+    ASSERT_GE(row, 0);
+    const QRect rect = folderList->visualRect(folderList->model()->index(row, 0));
+    ASSERT_TRUE(rect.isValid());
+    writeBytes(other + "/o.txt", "O");
+    ASSERT_TRUE(window->goToFolder(dst));
+    dropWithKeys(folderList->viewport(), rect.center(), {other + "/o.txt"}, Qt::ShiftModifier);
+    EXPECT_EQ(readBytes(dst + "/o.txt"), "O");
+    EXPECT_FALSE(QFile::exists(other + "/o.txt"));
 }
 
 } // namespace

@@ -200,7 +200,19 @@ void FileListView::startDragOut() {
     mime->setUrls(urls);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // The receiving program chooses (its own menu or keys); a plain drop copies.
+    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    emit dragOutFinished(done);
+}
+
+Qt::DropAction requestedDropAction(Qt::KeyboardModifiers modifiers, Qt::DropActions offered) {
+    const Qt::KeyboardModifiers keys = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+    Qt::DropAction wanted = Qt::CopyAction;
+    if (keys == Qt::ShiftModifier)
+        wanted = Qt::MoveAction;
+    else if (keys == (Qt::ShiftModifier | Qt::ControlModifier))
+        wanted = Qt::LinkAction;
+    return offered.testFlag(wanted) ? wanted : Qt::CopyAction;
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
@@ -214,10 +226,12 @@ void FileListView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() == this)
+    if (event->source() == this) {
         event->ignore();
-    else
-        event->acceptProposedAction();
+        return;
+    }
+    event->setDropAction(requestedDropAction(event->modifiers(), event->possibleActions()));
+    event->accept();
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
@@ -225,10 +239,11 @@ void FileListView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::CopyAction);
+    const Qt::DropAction action = requestedDropAction(event->modifiers(), event->possibleActions());
+    event->setDropAction(action);
     event->accept();
     const QMimeData* data = event->mimeData();
-    emit filesDropped(data && data->hasUrls() ? data->urls() : QList<QUrl>());
+    emit filesDropped(data && data->hasUrls() ? data->urls() : QList<QUrl>(), action);
 }
 
 void FileListView::setShowTypeIcons(bool on) {

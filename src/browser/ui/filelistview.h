@@ -36,8 +36,11 @@ signals:
     void contextMenuRequested(const QPoint& globalPos);
     // Something is dragged over the list.
     void dragArrived();
-    // Something was dropped on the list: the URLs it carried, empty when it held none.
-    void filesDropped(const QList<QUrl>& urls);
+    // Something was dropped on the list: the URLs it carried, empty when it held none, and
+    // what the user asked for (copy; move with Shift; link with Ctrl+Shift).
+    void filesDropped(const QList<QUrl>& urls, Qt::DropAction action);
+    // Files dragged out went somewhere: a receiver that moved them changed the open folder.
+    void dragOutFinished(Qt::DropAction action);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,6 +70,10 @@ private:
     bool m_dragOut = false;
     bool m_settingCurrent = false;
 };
+
+// What a drop asks for: a plain drop copies, Shift moves, Ctrl+Shift links; an action the
+// dragging program does not offer falls back to a copy.
+Qt::DropAction requestedDropAction(Qt::KeyboardModifiers modifiers, Qt::DropActions offered);
 
 // Paints a row as selected when its model flag says so, with its type's icon when given one.
 class FlagSelectionDelegate : public QStyledItemDelegate {

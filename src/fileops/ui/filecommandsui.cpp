@@ -6,6 +6,7 @@
 #include "fileops/filecommands.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -48,6 +49,84 @@ public:
 
 private:
     browser::MainWindow& m_window;
+};
+
+QStringList localPathsOf(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+FileCommands::DropKind dropKindOf(Qt::DropAction action) {
+    switch (action) {
+    case Qt::MoveAction:
+        return FileCommands::DropKind::Move;
+    case Qt::LinkAction:
+        return FileCommands::DropKind::Link;
+    default:
+        return FileCommands::DropKind::Copy;
+    }
+}
+
+// Files dropped on a folder of the folder list go into that folder: copied, moved with Shift,
+// linked with Ctrl+Shift.
+class FolderListDrops : public QObject {
+public:
+    FolderListDrops(QListView* list, browser::MainWindow& window, FileCommands& commands)
+        : QObject(list), m_list(list), m_window(window), m_commands(commands) {
+        list->setAcceptDrops(true);
+        list->viewport()->setAcceptDrops(true);
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (folderAt(drag->position().toPoint()).isEmpty() || !drag->mimeData()->hasUrls()) {
+                drag->ignore();
+            } else {
+                drag->setDropAction(browser::requestedDropAction(drag->modifiers(), drag->possibleActions()));
+                drag->accept();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString folder = folderAt(drop->position().toPoint());
+            if (folder.isEmpty() || !drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            const Qt::DropAction action = browser::requestedDropAction(drop->modifiers(), drop->possibleActions());
+            drop->setDropAction(action);
+            drop->accept();
+            const QStringList paths = localPathsOf(drop->mimeData()->urls());
+            // After the drop has returned, as on the file list.
+            QMetaObject::invokeMethod(
+                this, [this, paths, folder, action] { m_commands.dropInto(paths, folder, dropKindOf(action)); },
+                Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QString folderAt(const QPoint& position) const {
+        const QModelIndex index = m_list->indexAt(position);
+        return index.isValid() ? m_window.browser().folders().path(index.row()) : QString();
+    }
+
+    QListView* m_list;
+    browser::MainWindow& m_window;
+    FileCommands& m_commands;
 };
 
 // The host and the commands live as long as the window.
@@ -98,16 +177,21 @@ void installFileCommands(browser::MainWindow& window) {
         return;
     QObject::connect(
         list, &browser::FileListView::filesDropped, owner,
-        [&commands](const QList<QUrl>& urls) {
-            QStringList paths;
-            for (const QUrl& url : urls) {
-                if (url.isLocalFile())
-                    paths.append(url.toLocalFile());
-            }
-            commands.dropFiles(paths);
+        [&commands, &window](const QList<QUrl>& urls, Qt::DropAction action) {
+            const QStringList paths = localPathsOf(urls);
+            if (action == Qt::CopyAction)
+                commands.dropFiles(paths);
+            else
+                commands.dropInto(paths, window.openFolder(), dropKindOf(action));
             // Asked after the drop has returned, so the dragging program is not held by our questions.
         },
         Qt::QueuedConnection);
+    QObject::connect(list, &browser::FileListView::dragOutFinished, owner, [&window](Qt::DropAction action) {
+        if (action == Qt::MoveAction)
+            window.refreshLists();
+    });
+    if (auto* folders = window.findChild<QListView*>(QStringLiteral("FileDir")))
+        new FolderListDrops(folders, window, commands);
 }
 
 } // namespace pw::fileops
