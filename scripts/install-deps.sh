@@ -12,7 +12,7 @@ packages=(
   libgtest-dev googletest
   fonts-wqy-zenhei qt6-translations-l10n
   desktop-file-utils appstream dbus man-db
-  xvfb xdotool xauth openbox x11-utils
+  xvfb xdotool xauth openbox x11-utils xclip pcmanfm-qt
 )
 
 missing=()

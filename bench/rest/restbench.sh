@@ -5,7 +5,8 @@
 # is measured the same way in the same run, and the figures are given as ratios to it.
 # usage: restbench.sh PATHWICK [PLUGINS_FOLDER]   (DISPLAY must be a private X server)
 # PW_REST_ROUNDS (2), PW_REST_FOLDERS ("one many") and PW_REST_PEER (1; 0 leaves pcmanfm-qt
-# out) make it shorter; it fails when Pathwick has a heavy library mapped at rest.
+# out) make it shorter; it fails when Pathwick has a heavy library mapped at rest. PW_REST_ICONS=0
+# measures the file list without its type icons (the classic look).
 set -uo pipefail
 
 pathwick=$(realpath "$1")
@@ -33,6 +34,7 @@ export GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix GVFS_DISABLE_FUSE=1
 
 # An installation that has run before, so no first-start messages.
 mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"
+[[ ${PW_REST_ICONS:-1} == 0 ]] && printf 'ShowFileIcons=0\r\n' >"$work/inst/Config/Desktop.cfg"
 cp "$pathwick" "$work/inst/Pathwick"
 [[ -d $plugins ]] && cp -r "$plugins" "$work/inst/plugins"
 
