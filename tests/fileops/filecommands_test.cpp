@@ -990,3 +990,38 @@ TEST_F(FileCommandsTest, DropsCopyMoveOrLinkAsTheKeysSay) {
 }
 
 } // namespace
+
+namespace {
+
+// A paste into a full or refusing folder stops with the failure box and its reason, and leaves
+// no part of a file behind.
+TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten) {
+    writeBytes(src + "/a.txt", QByteArray(3 << 20, 'n'));
+    struct Case {
+        const char* name;
+        Call call;
+        int error;
+    };
+    const Case cases[] = {{"disk full", Call::Write, ENOSPC}, {"refused", Call::Copy, EACCES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        ASSERT_TRUE(window->goToFolder(dst));
+        QGuiApplication::clipboard()->setMimeData(fileops::fileClipboardData({src + "/a.txt", src + "/b.txt"},
+                                                                             fileops::TransferMode::Copy)
+                                                      .release());
+        prompts.shown.clear();
+        fs.failNth(c.call, 1, c.error);
+        trigger("mnuFilePaste");
+        EXPECT_TRUE(QDir(dst).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-written";
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
+        EXPECT_TRUE(prompts.shown.at(0).text.endsWith(err(c.error)));
+        EXPECT_EQ(fileLog().last(), QStringLiteral("失败 粘贴 ") + src + "/a.txt " + err(c.error));
+        EXPECT_EQ(readBytes(src + "/a.txt").size(), 3 << 20);
+    }
+    expectNoLeftovers();
+}
+
+} // namespace
