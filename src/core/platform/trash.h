@@ -7,7 +7,7 @@
 
 namespace pw::platform {
 
-// The desktop's trash (the freedesktop.org trash specification): what is moved there can be
+// The desktop's trash (the freedesktop.org trash layout): what is moved there can be
 // restored by any file manager, since its .trashinfo keeps the original path and the time.
 class TrashBin {
 public:
