@@ -58,7 +58,7 @@ public:
 
 class BenchHost : public fileops::FileOpsHost {
 public:
-    explicit BenchHost(const QString& logFolder) : m_log(logFolder, core::CodePage::utf8(), m_config) {}
+    explicit BenchHost(const QString& logFolder) : m_log(logFolder, m_codePage, m_config) {}
     common::UserPrompts& prompts() override { return answers; }
     core::ProgressBox& progressBox() override { return box; }
     const core::LogWriter& log() override { return m_log; }
@@ -82,6 +82,8 @@ public:
     QStringList selected;
 
 private:
+    // The log writer keeps references to these: they live as long as it does.
+    core::CodePage m_codePage = core::CodePage::utf8();
     core::AppConfig m_config;
     core::LogWriter m_log;
 };

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pw::fileops {
@@ -528,11 +529,14 @@ bool isRealFolder(const QString& path) {
     return info.isDir() && !info.isSymLink();
 }
 
+// The same file or folder under two names (a folder reached through a link, say).
 bool sameEntry(const QString& a, const QString& b) {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
         return true;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    struct stat first {}, second {};
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 QString homeTrash() {
@@ -631,8 +635,9 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
     m_boxLead = source;
     pulse(source, true);
     QString target = joinPath(folder, nameOf(source));
+    const bool taken = existsOrIsLink(target);
     if (cut) {
-        if (sameEntry(source, target))
+        if (taken && sameEntry(source, target))
             return true;
         if (isFolder)
             moveTreeOff(source);
@@ -642,7 +647,7 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
         return moved.ok;
     }
     bool replace = false;
-    if (sameEntry(source, target)) {
+    if (taken && sameEntry(source, target)) {
         // A copy onto itself becomes a numbered copy beside it.
         const QString name = numberedCopyName(nameOf(source), isFolder,
                                               [&folder](const QString& n) { return existsOrIsLink(joinPath(folder, n)); });
@@ -651,7 +656,7 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
             return false;
         }
         target = joinPath(folder, name);
-    } else if (existsOrIsLink(target)) {
+    } else if (taken) {
         if (isFolder || isRealFolder(target)) {
             // Folders are never merged into one another by a paste.
             const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
