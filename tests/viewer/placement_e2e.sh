@@ -21,7 +21,7 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
 # The manager is up once it has claimed the screen's selection.
-for ((i = 0; i < 250; i++)); do
+for ((i = 0; i < 1000; i++)); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.02
 done

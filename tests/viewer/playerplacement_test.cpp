@@ -16,7 +16,7 @@ namespace {
 
 // The desktop has framed the window once its frame reaches beyond its client area.
 bool framed(const QWidget& window) {
-    return QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); }, 5000);
+    return QTest::qWaitFor([&] { return window.frameGeometry().top() < window.geometry().top(); }, 20000);
 }
 
 TEST(PlayerPlacement, TheWholeFrameOpensAtTheScreensTopRight) {
@@ -25,17 +25,18 @@ TEST(PlayerPlacement, TheWholeFrameOpensAtTheScreensTopRight) {
     QWidget owner;
     owner.resize(300, 200);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // A loaded machine (a build beside the tests) can take seconds to map a window.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, 20000));
     for (int opening = 0; opening < 2; ++opening) {
         auto* player = new PlayerWindow(shell, {}, &owner);
         player->playFile(QStringLiteral("/nonexistent/m.mp3"), PlayerWindow::Media);
         player->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(player));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(player, 20000));
         ASSERT_TRUE(framed(*player)) << "no window manager frame";
         const QRect area = player->screen()->availableGeometry();
         // The desktop may move the frame a few times while it maps the window.
         const QPoint corner(area.right(), area.top());
-        QTest::qWaitFor([&] { return player->frameGeometry().topRight() == corner; }, 3000);
+        QTest::qWaitFor([&] { return player->frameGeometry().topRight() == corner; }, 10000);
         EXPECT_EQ(player->frameGeometry().topRight(), corner);
         EXPECT_GT(player->geometry().top(), area.top()) << "the title bar is above the client area";
         delete player;
