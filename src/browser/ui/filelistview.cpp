@@ -1,6 +1,7 @@
 #include "filelistview.h"
 
 #include "browser/folderbrowser.h"
+#include "filelistaccessible.h"
 #include "browser/folderlistmodel.h"
 
 #include <QApplication>
@@ -27,6 +28,19 @@ FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(
     setDragEnabled(false);
     // A repaint after a bulk selection change covers the visible rows only.
     connect(&browser.files(), &QAbstractItemModel::modelReset, this, [this] { m_anchor = -1; });
+    // The view's own selection stays off (the flags are the selection), so screen readers
+    // hear of it from here.
+    FileListAccessible::install();
+    connect(&browser.files(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.contains(FileListModel::SelectedRole))
+                    FileListAccessible::announceSelection(this, first.row(), last.row());
+            });
+}
+
+void FileListView::setRowSelected(int row, bool selected) {
+    m_browser.files().setSelected(row, selected);
+    emit rowClicked();
 }
 
 void FileListView::followCurrentRow() {
