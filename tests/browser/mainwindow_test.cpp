@@ -4,6 +4,7 @@
 #include "core/appsession.h"
 #include "core/binaryio.h"
 #include "prefs/restoredefaults.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -127,6 +128,12 @@ TEST_F(MainWindowTest, SevenMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) 
     auto* status = child<QStatusBar>("sbStatusBar");
     EXPECT_TRUE(status->isVisible());
     EXPECT_LE(status->geometry().bottom(), window->rect().bottom());
+}
+
+TEST_F(MainWindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QToolBar>("tbToolbar"))->text(QAccessible::Name),
+              QStringLiteral("工具栏"));
 }
 
 struct DispatchCase {

@@ -1,5 +1,6 @@
 // The "属性" pages in the real main window: attributes, names, dates and ID3 tags on files.
 #include "browser/ui/fileinfopanel.h"
+#include "support/accessiblenames.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/taglibmediatags.h"
@@ -96,6 +97,11 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePages, AttributePagesTest, ::testing::Values("UTF-8", "GBK"));
+
+TEST_P(AttributePagesTest, EveryControlHasANameAScreenReaderCanSay) {
+    open({QStringLiteral("a.mp3")});
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
 
 TEST_P(AttributePagesTest, BoxesAndNumberFollowTheFileAndTheUser) {
     open({QStringLiteral("a.txt"), QStringLiteral("b.txt")});

@@ -1,4 +1,5 @@
 #include "core/productinfo.h"
+#include "support/accessiblenames.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
 #include "support/recordingshell.h"
@@ -28,6 +29,7 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::core::CodePage::utf8(), false);
     about->prepareAbout(prompts, shell);
     about->show();
+    EXPECT_EQ(pw::testing::unnamedControls(about.data()), QStringList());
     EXPECT_FALSE(about->lblBootInfo()->isVisible());
     EXPECT_TRUE(about->txtSoftInfo()->isVisible());
     EXPECT_EQ(about->txtSoftInfo()->toPlainText(), QStringLiteral("history"));
@@ -65,6 +67,7 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
             donate = qobject_cast<DonateWindow*>(window);
     }
     ASSERT_NE(donate, nullptr);
+    EXPECT_EQ(pw::testing::unnamedControls(donate), QStringList());
     EXPECT_EQ(donate->windowTitle(), QStringLiteral("软件捐助"));
     donate->findChild<QRadioButton*>(QStringLiteral("obDonate1"))->click();
     donate->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();

@@ -1,6 +1,7 @@
 // The preferences dialog driven through its object names, with scripted prompts and a
 // main window that records what apply settings asked of it.
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
 #include "core/listfiles.h"
 #include "core/mainwindowaccess.h"
 #include "core/startuppassword.h"
@@ -87,6 +88,10 @@ protected:
 };
 
 } // namespace
+
+TEST_F(OptionsWindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    EXPECT_EQ(pw::testing::unnamedControls(options.get()), QStringList());
+}
 
 TEST_F(OptionsWindowTest, EachFlagIsWrittenWhenClickedAndSaved) {
     struct Flag {

@@ -1,5 +1,6 @@
 // The batch rename window over a real main window and folder, offscreen, driven by object names.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "prefs/ui/tipswindow.h"
 #include "rename/renamescheme.h"
@@ -126,6 +127,11 @@ protected:
 };
 
 const QString kWarning = QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名.");
+
+TEST_F(RenameWindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    open();
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
 
 TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     make({"a.txt", "b.TXT", "c.txt"}, {"a.txt", "c.txt"});

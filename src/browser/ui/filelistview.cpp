@@ -16,7 +16,10 @@
 namespace pw::browser {
 
 FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(parent), m_browser(browser) {
+    // Before anything (the name below) makes Qt create and keep the plain list's interface.
+    FileListAccessible::install();
     setObjectName(QStringLiteral("FileFile"));
+    setAccessibleName(QStringLiteral("文件列表"));
     setModel(&browser.files());
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(true);
@@ -30,7 +33,6 @@ FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(
     connect(&browser.files(), &QAbstractItemModel::modelReset, this, [this] { m_anchor = -1; });
     // The view's own selection stays off (the flags are the selection), so screen readers
     // hear of it from here.
-    FileListAccessible::install();
     connect(&browser.files(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
                 if (roles.contains(FileListModel::SelectedRole))

@@ -56,6 +56,7 @@ QToolButton* folderButton(const QString& objectName, const QString& text, const 
     button->setObjectName(objectName);
     button->setText(text);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setFixedSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2);
     return button;
 }
@@ -100,7 +101,7 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar() {
-    QToolBar* toolbar = addToolBar(QStringLiteral("tbToolbar"));
+    QToolBar* toolbar = addToolBar(QStringLiteral("工具栏"));
     toolbar->setObjectName(QStringLiteral("tbToolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -155,6 +156,7 @@ void MainWindow::buildToolbar() {
     m_cbFileFind->setObjectName(QStringLiteral("cbFileFind"));
     m_cbFileFind->setEditable(true);
     m_cbFileFind->lineEdit()->setPlaceholderText(QStringLiteral("键入并查找文件"));
+    m_cbFileFind->setAccessibleName(QStringLiteral("查找文件"));
     m_cbFileFind->setFixedWidth(twipsToPixels(2055));
     // The find box comes with the find command.
     m_cbFileFind->setEnabled(false);
@@ -180,12 +182,14 @@ void MainWindow::buildLayout() {
 
     m_fileDrive = new QComboBox(central);
     m_fileDrive->setObjectName(QStringLiteral("FileDrive"));
+    m_fileDrive->setAccessibleName(QStringLiteral("驱动器"));
     m_fileDrive->setFixedWidth(twipsToPixels(1695));
     m_fileDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addressRow->addWidget(m_fileDrive);
 
     m_cbDir = new QComboBox(central);
     m_cbDir->setObjectName(QStringLiteral("cbDir"));
+    m_cbDir->setAccessibleName(QStringLiteral("地址"));
     m_cbDir->setEditable(true);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     m_cbDir->setModel(&m_session.folderList());
@@ -220,6 +224,7 @@ void MainWindow::buildLayout() {
     left->addLayout(lists, 1);
     m_fileDir = new QListView(central);
     m_fileDir->setObjectName(QStringLiteral("FileDir"));
+    m_fileDir->setAccessibleName(QStringLiteral("文件夹列表"));
     m_fileDir->setModel(&m_browser.folders());
     m_fileDir->setItemDelegate(new FolderRowDelegate(m_fileDir));
     m_fileDir->setUniformItemSizes(true);
@@ -297,10 +302,12 @@ void MainWindow::buildToolStatusBar() {
     patternPanel->setToolTip(QStringLiteral("文件过滤,支持\"*\",\"?\"通配符,多个用\";\"分割."));
     patternPanel->setCursor(Qt::PointingHandCursor);
     patternPanel->installEventFilter(this);
+    patternPanel->setBuddy(m_comboPattern);
     row->addWidget(patternPanel);
 
     m_comboPattern = new QComboBox(sbTools);
     m_comboPattern->setObjectName(QStringLiteral("comboPattern"));
+    m_comboPattern->setAccessibleName(QStringLiteral("文件过滤"));
     m_comboPattern->setEditable(true);
     m_comboPattern->setInsertPolicy(QComboBox::NoInsert);
     m_comboPattern->setToolTip(patternPanel->toolTip());
@@ -320,6 +327,7 @@ void MainWindow::buildToolStatusBar() {
 
     m_cbCommand = new QComboBox(sbTools);
     m_cbCommand->setObjectName(QStringLiteral("cbCommand"));
+    m_cbCommand->setAccessibleName(QStringLiteral("命令行"));
     m_cbCommand->setEditable(true);
     m_cbCommand->lineEdit()->setPlaceholderText(QStringLiteral("在此运行命令行"));
     m_cbCommand->setFixedWidth(twipsToPixels(5800));

@@ -91,6 +91,7 @@ AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& cod
 
     m_txtSoftInfo = new QPlainTextEdit(this);
     m_txtSoftInfo->setObjectName(QStringLiteral("txtSoftInfo"));
+    m_txtSoftInfo->setAccessibleName(QStringLiteral("软件信息"));
     m_txtSoftInfo->setReadOnly(true);
     m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
                                twipsToPixels(2300));

@@ -55,6 +55,7 @@ TipsWindow::TipsWindow(const core::AppSession& session, core::Shell& shell, QWid
 
     m_lstTips = new QListWidget(this);
     m_lstTips->setObjectName(QStringLiteral("lstTips"));
+    m_lstTips->setAccessibleName(QStringLiteral("提示"));
     m_lstTips->setUniformItemSizes(true);
     m_lstTips->setFixedWidth(180);
 

@@ -82,6 +82,7 @@ QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, Q
         auto* arrow = new QToolButton(holder);
         arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+        arrow->setAccessibleName((step > 0 ? QStringLiteral("增大") : QStringLiteral("减小")) + box->accessibleName());
         arrow->setFixedSize(16, 11);
         arrow->setAutoRepeat(true);
         QObject::connect(arrow, &QToolButton::clicked, box, [box, step, minimum, maximum] {
@@ -134,6 +135,7 @@ void BatchRenameWindow::buildLayout() {
 
     m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("lstvReFileNames"));
+    m_list->setAccessibleName(QStringLiteral("文件列表"));
     m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -162,6 +164,7 @@ void BatchRenameWindow::buildLayout() {
     auto* bottom = new QHBoxLayout;
     m_cbSaveConfig = new QComboBox(this);
     m_cbSaveConfig->setObjectName(QStringLiteral("cbSaveConfig"));
+    m_cbSaveConfig->setAccessibleName(QStringLiteral("方案"));
     m_cbSaveConfig->addItems({QStringLiteral("载入/保存方案"), QStringLiteral("<默认值>"),
                               QStringLiteral("保存方案"), QStringLiteral("载入方案"),
                               QStringLiteral("保存到文件"), QStringLiteral("加载文件")});
@@ -203,6 +206,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     nameLayout->addWidget(m_txtReFileName, 0, 0, 1, 7);
     auto* more = button(QStringLiteral(">"), QStringLiteral("cmdMore"), nameFrame);
     more->setToolTip(QStringLiteral("更多选项"));
+    more->setAccessibleName(more->toolTip());
     more->setFixedWidth(28);
     nameLayout->addWidget(more, 0, 7);
     // Opens the tips window at its tip on typing brackets.
@@ -317,6 +321,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     for (int i = 0; i < 2; ++i) {
         m_txtReplace[i] = new QLineEdit(findFrame);
         m_txtReplace[i]->setObjectName(QStringLiteral("txtReplace%1").arg(i));
+        m_txtReplace[i]->setAccessibleName(i == 0 ? QStringLiteral("查找") : QStringLiteral("替换"));
         findLayout->addWidget(
             new QLabel(i == 0 ? QStringLiteral("查找:") : QStringLiteral("替换:"), findFrame), i, 0);
         findLayout->addWidget(m_txtReplace[i], i, 1);
@@ -339,6 +344,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     for (int i = 0; i < 2; ++i) {
         m_txtFileNum[i] = new QLineEdit(QStringLiteral("1"), counterFrame);
         m_txtFileNum[i]->setObjectName(QStringLiteral("txtFileNum%1").arg(i));
+        m_txtFileNum[i]->setAccessibleName(i == 0 ? QStringLiteral("起始值") : QStringLiteral("增量"));
         m_txtFileNum[i]->setMaxLength(i == 0 ? 6 : 4);
         counterLayout->addWidget(
             new QLabel(i == 0 ? QStringLiteral("起始值:") : QStringLiteral("增量:"), counterFrame), i, 0);
