@@ -11,6 +11,7 @@
 #include "support/qtwait.h"
 
 #include <QAbstractItemView>
+#include <QScreen>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -122,9 +123,13 @@ TEST_F(MainWindowTest, SevenMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) 
     EXPECT_EQ(window->command(QStringLiteral("mnuSelectAllItem"))->shortcut().toString(QKeySequence::PortableText),
               QStringLiteral("Ctrl+Num++"));
 
-    // The designed size, and nothing falls outside it.
-    EXPECT_GE(window->width(), MainWindow::designedSize().width());
-    EXPECT_GE(window->height(), MainWindow::designedSize().height());
+    // The designed size, or as much of it as the screen has room for (the offscreen screen is
+    // 800x600), and nothing falls outside it.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->geometry()));
+    EXPECT_TRUE(window->width() >= MainWindow::designedSize().width() || window->width() >= available.width() - 16);
+    EXPECT_TRUE(window->height() >= MainWindow::designedSize().height() ||
+                window->height() >= available.height() - 60);
     auto* status = child<QStatusBar>("sbStatusBar");
     EXPECT_TRUE(status->isVisible());
     EXPECT_LE(status->geometry().bottom(), window->rect().bottom());

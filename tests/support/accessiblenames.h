@@ -42,13 +42,12 @@ inline QStringList unnamedControls(QWidget* window) {
             continue;
         const QString name = spokenName(widget, control);
         const QString kind = QString::fromLatin1(widget->metaObject()->className());
-        const QString key = QStringLiteral("%1/%2/%3")
-                                .arg(quintptr(widget->parentWidget()))
-                                .arg(kind, name);
+        const QString key = QStringLiteral("%1/%2/%3").arg(quintptr(widget->parentWidget())).arg(kind, name);
         if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }))
             unnamed << QStringLiteral("%1 (%2) \"%3\"").arg(widget->objectName(), kind, name);
         else if (QWidget* first = said.value(key))
-            unnamed << QStringLiteral("%1 (%2, named as %3)").arg(widget->objectName(), kind, first->objectName());
+            unnamed << QStringLiteral("%1 (%2, named as %3)")
+                           .arg(widget->objectName(), kind, first->objectName());
         else
             said.insert(key, widget);
     }

@@ -9,6 +9,7 @@
 #include "core/productinfo.h"
 #include "core/prompts.h"
 #include "core/shell.h"
+#include "common/ui/screenfit.h"
 #include "core/ui/infobox.h"
 #include "filelistview.h"
 #include "filepatternwindow.h"
@@ -70,8 +71,8 @@ QSize MainWindow::designedSize() {
 MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
                        QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       m_session(session), m_prompts(prompts), m_shell(shell), m_browser(session.log()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pathwick"));
@@ -93,9 +94,10 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
     connect(&m_browser, &FolderBrowser::historyChanged, this, &MainWindow::syncFolderHistoryMenu);
     connect(&m_browser, &FolderBrowser::currentChanged, m_fileFile, &FileListView::followCurrentRow);
 
-    // Fixed size, but never smaller than the Chinese texts need.
-    const QSize needed = sizeHint().expandedTo(minimumSizeHint());
-    setFixedSize(designedSize().expandedTo(QSize(needed.width(), needed.height())));
+    // The designed size, never smaller than the Chinese texts need; on a screen without room
+    // for it the window gives way, and the lists take what room there is.
+    common::fitWindowsToScreen();
+    resize(designedSize().expandedTo(minimumSizeHint()));
 }
 
 MainWindow::~MainWindow() = default;
@@ -230,14 +232,14 @@ void MainWindow::buildLayout() {
     m_fileDir->setUniformItemSizes(true);
     m_fileDir->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fileDir->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_fileDir->setMinimumWidth(twipsToPixels(2400));
+    m_fileDir->setMinimumWidth(twipsToPixels(1200));
     lists->addWidget(m_fileDir, 1);
     // A new listing leaves the view without a current row, and the view makes its first row,
     // the root, current as soon as it gets the focus again: the folder commands would then
     // act on a folder nobody highlighted. The open folder carries the highlight instead.
     connect(&m_browser.folders(), &QAbstractItemModel::modelReset, this, &MainWindow::highlightOpenFolder);
     m_fileFile = new FileListView(m_browser, central);
-    m_fileFile->setMinimumWidth(twipsToPixels(2400));
+    m_fileFile->setMinimumWidth(twipsToPixels(1200));
     lists->addWidget(m_fileFile, 1);
 
     m_tbsFileFun = new QTabWidget(central);
@@ -321,7 +323,7 @@ void MainWindow::buildToolStatusBar() {
     m_promptPanel->setObjectName(QStringLiteral("DOSShell"));
     m_promptPanel->setToolTip(QStringLiteral("在此输入DOS命令,将运行这个命令."));
     m_promptPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_promptPanel->setMinimumWidth(twipsToPixels(2000));
+    m_promptPanel->setMinimumWidth(twipsToPixels(1000));
     m_promptPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_promptPanel, 1);
 
@@ -330,7 +332,8 @@ void MainWindow::buildToolStatusBar() {
     m_cbCommand->setAccessibleName(QStringLiteral("命令行"));
     m_cbCommand->setEditable(true);
     m_cbCommand->lineEdit()->setPlaceholderText(QStringLiteral("在此运行命令行"));
-    m_cbCommand->setFixedWidth(twipsToPixels(5800));
+    m_cbCommand->setMaximumWidth(twipsToPixels(5800));
+    m_cbCommand->setMinimumWidth(twipsToPixels(1500));
     // The command box comes with the command line feature.
     m_cbCommand->setEnabled(false);
     row->addWidget(m_cbCommand);

@@ -1,5 +1,7 @@
 #include "aboutwindow.h"
 
+#include "common/ui/screenfit.h"
+
 #include "core/codepage.h"
 #include "core/mainwindowaccess.h"
 #include "core/platform/storedfile.h"
@@ -64,6 +66,8 @@ AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& cod
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), m_installFolder(installFolder),
       m_codePage(codePage) {
     setObjectName(QStringLiteral("frmAbout"));
+    // The first window of a run: from here on every window fits its screen.
+    common::fitWindowsToScreen();
     // Never shown (the window has no caption bar), but tells it apart from the main window.
     setWindowTitle(QStringLiteral("关于 Pathwick"));
     setAttribute(Qt::WA_DeleteOnClose);
