@@ -19,8 +19,8 @@ FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(
     // Before anything (the name below) makes Qt create and keep the plain list's interface.
     FileListAccessible::install();
     setObjectName(QStringLiteral("FileFile"));
-    setAccessibleName(QStringLiteral("文件列表"));
     setModel(&browser.files());
+    setAccessibleName(QStringLiteral("文件列表"));
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(true);
     m_delegate = new FlagSelectionDelegate(this);

@@ -32,6 +32,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -52,13 +54,35 @@ QWidget* page(const QString& objectName, QWidget* parent = nullptr) {
     return frame;
 }
 
+// A window squeezed by a small screen scrolls a page rather than crushing its boxes.
+QScrollArea* scrolling(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // Tab goes to the controls on the page, not to the page's frame.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(page);
+    return area;
+}
+
+// The width at which an editable box shows its whole grey hint.
+int widthShowingHint(QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    option.rect = QRect(0, 0, 1000, box->sizeHint().height());
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const int hint = box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText());
+    return hint + 12 + option.rect.width() - field.width();
+}
+
 QToolButton* folderButton(const QString& objectName, const QString& text, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setText(text);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setFixedSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2);
+    button->setFixedSize(QSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2).expandedTo(button->sizeHint()));
     return button;
 }
 
@@ -159,7 +183,8 @@ void MainWindow::buildToolbar() {
     m_cbFileFind->setEditable(true);
     m_cbFileFind->lineEdit()->setPlaceholderText(QStringLiteral("键入并查找文件"));
     m_cbFileFind->setAccessibleName(QStringLiteral("查找文件"));
-    m_cbFileFind->setFixedWidth(twipsToPixels(2055));
+    // Wide enough for its grey text in the font in use.
+    m_cbFileFind->setFixedWidth(std::max(twipsToPixels(2055), widthShowingHint(m_cbFileFind)));
     // The find box comes with the find command.
     m_cbFileFind->setEnabled(false);
     toolbar->addWidget(m_cbFileFind);
@@ -248,9 +273,9 @@ void MainWindow::buildLayout() {
     QWidget* information = page(QStringLiteral("FileFun0"));
     QWidget* attributes = page(QStringLiteral("FileFun1"));
     QWidget* preview = page(QStringLiteral("FileFun2"));
-    m_tbsFileFun->addTab(information, QStringLiteral("信息"));
-    m_tbsFileFun->addTab(attributes, QStringLiteral("属性"));
-    m_tbsFileFun->addTab(preview, QStringLiteral("预览"));
+    m_tbsFileFun->addTab(scrolling(information), QStringLiteral("信息"));
+    m_tbsFileFun->addTab(scrolling(attributes), QStringLiteral("属性"));
+    m_tbsFileFun->addTab(scrolling(preview), QStringLiteral("预览"));
     m_tbsFileInfo = new QTabWidget(information);
     m_tbsFileInfo->setObjectName(QStringLiteral("tbsFileInfo"));
     m_tbsFileInfo->addTab(page(QStringLiteral("fraFileInfo0")), QStringLiteral("常规"));
@@ -333,7 +358,7 @@ void MainWindow::buildToolStatusBar() {
     m_cbCommand->setEditable(true);
     m_cbCommand->lineEdit()->setPlaceholderText(QStringLiteral("在此运行命令行"));
     m_cbCommand->setMaximumWidth(twipsToPixels(5800));
-    m_cbCommand->setMinimumWidth(twipsToPixels(1500));
+    m_cbCommand->setMinimumWidth(widthShowingHint(m_cbCommand));
     // The command box comes with the command line feature.
     m_cbCommand->setEnabled(false);
     row->addWidget(m_cbCommand);

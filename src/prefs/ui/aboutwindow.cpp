@@ -54,6 +54,8 @@ const QString kShowKeys = QStringLiteral("显示快捷键列表");
 const QString kShowThanks = QStringLiteral("显示感谢名单");
 const QString kShowHistory = QStringLiteral("显示软件历史");
 const QString kLinkStyle = QStringLiteral("color: %1; text-decoration: underline;");
+const QString kLinkGrey = QStringLiteral("#c8c8c8");
+const QString kDonateRed = QStringLiteral("#ffb0b0");
 
 } // namespace
 
@@ -97,6 +99,8 @@ AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& cod
     m_txtSoftInfo->setObjectName(QStringLiteral("txtSoftInfo"));
     m_txtSoftInfo->setAccessibleName(QStringLiteral("软件信息"));
     m_txtSoftInfo->setReadOnly(true);
+    // The documents break their own lines; wrapped again to the box they would be ragged.
+    m_txtSoftInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
                                twipsToPixels(2300));
     loadDocument(QStringLiteral("History.txt"));
@@ -176,17 +180,38 @@ void AboutWindow::prepareAbout(core::UserPrompts& prompts, core::Shell& shell) {
         command->setCursor(Qt::PointingHandCursor);
     }
     resetPointerEffects();
+    fitTexts();
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
+}
+
+void AboutWindow::fitTexts() {
+    // The labels stand where the design puts them, but each gets the room its text needs in
+    // the font in use, and the window grows to hold them.
+    const int margin = twipsToPixels(360);
+    QSize needed = size();
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->ensurePolished();
+        QRect area = label->geometry();
+        if (label->wordWrap())
+            area.setHeight(std::max(area.height(), label->heightForWidth(area.width())));
+        else
+            area.setSize(area.size().expandedTo(label->sizeHint()));
+        label->setGeometry(area);
+        if (label->isVisibleTo(this))
+            needed = needed.expandedTo(QSize(area.right() + 1 + margin, area.bottom() + 1));
+    }
+    setFixedSize(needed);
 }
 
 void AboutWindow::resetPointerEffects() {
     for (QLabel* command : m_commandLabels)
         command->setFrameStyle(QFrame::NoFrame);
     if (m_lblMail) {
-        m_lblMail->setStyleSheet(kLinkStyle.arg(QStringLiteral("#808080")));
-        m_lblBlog->setStyleSheet(kLinkStyle.arg(QStringLiteral("#808080")));
-        m_lblDonate->setStyleSheet(kLinkStyle.arg(QStringLiteral("#c00000")));
+        // The grey and the dark red, lightened to be read on the dark blue (4.5:1 at least).
+        m_lblMail->setStyleSheet(kLinkStyle.arg(kLinkGrey));
+        m_lblBlog->setStyleSheet(kLinkStyle.arg(kLinkGrey));
+        m_lblDonate->setStyleSheet(kLinkStyle.arg(kDonateRed));
     }
 }
 

@@ -83,7 +83,8 @@ QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, Q
         arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
         arrow->setAccessibleName((step > 0 ? QStringLiteral("增大") : QStringLiteral("减小")) + box->accessibleName());
-        arrow->setFixedSize(16, 11);
+        // Two arrows stand as tall as the box beside them, in any font.
+        arrow->setFixedSize(16, std::max(11, box->sizeHint().height() / 2));
         arrow->setAutoRepeat(true);
         QObject::connect(arrow, &QToolButton::clicked, box, [box, step, minimum, maximum] {
             const qint64 value = std::clamp<qint64>(counterBoxValue(box->text()) + step, minimum, maximum);
@@ -188,7 +189,7 @@ void BatchRenameWindow::buildLayout() {
     connect(m_cmdUndo, &QPushButton::clicked, this, &BatchRenameWindow::undo);
     connect(m_cmdReload, &QPushButton::clicked, this, &BatchRenameWindow::reload);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(760, 560);
+    setFixedSize(QSize(760, 560).expandedTo(sizeHint()));
 }
 
 QWidget* BatchRenameWindow::buildRuleFrame() {
