@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -131,6 +132,17 @@ const QString kWarning = QStringLiteral("列表中显示的文件没有被成功
 TEST_F(RenameWindowTest, EveryControlHasANameAScreenReaderCanSay) {
     open();
     EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
+
+// Every column shows its texts whole when the window first shows: the dates and the folder
+// are not cut at the designed widths.
+TEST_F(RenameWindowTest, ColumnsAreAsWideAsTheirTextsOnFirstShow) {
+    make({"a long name of a file to be renamed.txt", "b.txt"}, {"a long name of a file to be renamed.txt", "b.txt"});
+    open();
+    auto* list = child<QTreeView>(QStringLiteral("lstvReFileNames"));
+    const QAbstractItemView* view = list;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        EXPECT_GE(list->header()->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
 }
 
 TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {

@@ -8,6 +8,7 @@
 #include "prefs/restoredefaults.h"
 #include "prefs/ui/tipswindow.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -76,6 +78,25 @@ QLabel* makeText(const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     return label;
 }
+
+// Rows as tall as a line that holds Chinese and Latin characters alike, so that a list of
+// full-width characters and its list of half-width partners stay row by row side by side.
+class PairRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem probe = option;
+        initStyleOption(&probe, index);
+        probe.text = QStringLiteral("中Ａ，A,Wg");
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        size.setHeight(std::max(size.height(),
+                                style->sizeFromContents(QStyle::CT_ItemViewItem, &probe, {}, view).height()));
+        return size;
+    }
+};
 
 QListWidget* makeList(const char* objectName, QWidget* parent) {
     auto* list = new QListWidget(parent);
@@ -294,6 +315,8 @@ QWidget* OptionsWindow::buildTextConversionPage() {
         auto* box = new QGroupBox(caption, page);
         left = makeList(leftName, box);
         right = makeList(rightName, box);
+        for (QListWidget* list : {left, right})
+            list->setItemDelegate(new PairRowDelegate(list));
         // "请输入全角字符:" names the list of full-width characters.
         left->setAccessibleName(leftPrompt.mid(3).chopped(1));
         right->setAccessibleName(rightPrompt.mid(3).chopped(1));

@@ -82,7 +82,8 @@ QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, Q
         auto* arrow = new QToolButton(holder);
         arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
-        arrow->setAccessibleName((step > 0 ? QStringLiteral("增大") : QStringLiteral("减小")) + box->accessibleName());
+        arrow->setAccessibleName((step > 0 ? QStringLiteral("增大") : QStringLiteral("减小")) +
+                                 box->accessibleName());
         // Two arrows stand as tall as the box beside them, in any font.
         arrow->setFixedSize(16, std::max(11, box->sizeHint().height() / 2));
         arrow->setAutoRepeat(true);
@@ -130,6 +131,33 @@ BatchRenameWindow::BatchRenameWindow(browser::MainWindow& main, const core::Medi
 }
 
 BatchRenameWindow::~BatchRenameWindow() = default;
+
+void BatchRenameWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_columnsSized) {
+        m_columnsSized = true;
+        sizeColumnsToContents();
+    }
+}
+
+void BatchRenameWindow::sizeColumnsToContents() {
+    // The designed widths where the texts fit them; wider where a date or a folder needs it.
+    // The folder column fills what is left, and scrolls when even that is too narrow.
+    QHeaderView* header = m_list->header();
+    const QAbstractItemView* view = m_list; // where the measure is public
+    const int last = m_model->columnCount() - 1;
+    int total = 0;
+    for (int column = 0; column <= last; ++column) {
+        const int needed = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (column < last)
+            m_list->setColumnWidth(column, std::max(header->sectionSize(column), needed));
+        total += column < last ? header->sectionSize(column) : needed;
+    }
+    if (total > m_list->viewport()->width()) {
+        header->setStretchLastSection(false);
+        m_list->setColumnWidth(last, std::max(view->sizeHintForColumn(last), header->sectionSizeHint(last)));
+    }
+}
 
 void BatchRenameWindow::buildLayout() {
     auto* root = new QVBoxLayout(this);
