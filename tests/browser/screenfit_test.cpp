@@ -4,12 +4,14 @@
 #include "browser/ui/filepatternwindow.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/optionswindow.h"
 #include "support/qtwait.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -118,6 +120,18 @@ TEST_F(ScreenFitTest, DialogsOpenWithTheirWholeFrameOnTheScreen) {
         EXPECT_TRUE(onScreen(*dialog)) << describe(*dialog).toStdString();
         dialog->hide();
     }
+
+    // The About window has no frame and places its texts itself: all of them inside it,
+    // "关闭" included, and the whole window on the screen.
+    auto* about = new prefs::AboutWindow(session.installation().installFolder(), session.codePage(), false);
+    about->prepareAbout(prompts, shell);
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    PW_TRY_EXPECT(onScreen(*about));
+    for (QLabel* label : about->findChildren<QLabel*>())
+        if (label->isVisible())
+            EXPECT_TRUE(about->rect().contains(label->geometry())) << label->objectName().toStdString();
+    delete about;
 }
 
 } // namespace

@@ -201,6 +201,21 @@ void AboutWindow::fitTexts() {
         if (label->isVisibleTo(this))
             needed = needed.expandedTo(QSize(area.right() + 1 + margin, area.bottom() + 1));
     }
+    // On a short screen (a large scale) the document box gives up height, so that the
+    // command labels below it, "关闭" among them, stay inside the window.
+    const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+    const int over = screen ? needed.height() - screen->availableGeometry().height() : 0;
+    if (over > 0 && m_txtSoftInfo->isVisibleTo(this)) {
+        const QRect box = m_txtSoftInfo->geometry();
+        const int shrink = std::min(over, box.height() - 4 * fontMetrics().height());
+        if (shrink > 0) {
+            for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (label->y() >= box.bottom())
+                    label->move(label->x(), label->y() - shrink);
+            m_txtSoftInfo->setGeometry(box.adjusted(0, 0, 0, -shrink));
+            needed.rheight() -= shrink;
+        }
+    }
     setFixedSize(needed);
 }
 
