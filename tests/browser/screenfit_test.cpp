@@ -81,6 +81,14 @@ TEST_F(ScreenFitTest, TheMainWindowKeepsItsDesignedSizeWhereThereIsRoomAndItsFra
     PW_TRY_EXPECT_EQ(window->size(), designed.boundedTo(room));
     EXPECT_TRUE(onScreen(*window)) << describe(*window).toStdString();
 
+    // Nothing of it falls outside the window: the lists gave way, not the panel.
+    for (const char* name : {"tbsFileFun", "FileFile", "cbCommand", "sbStatusBar"}) {
+        auto* part = window->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr) << name;
+        const QRect area(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+        EXPECT_TRUE(window->rect().contains(area)) << name << " " << describe(*window).toStdString();
+    }
+
     // Saved positions far off the screen, as the start-up restores them: back on it.
     for (const QPoint corner :
          {QPoint(-3000, -2000), QPoint(available.right() + 500, available.bottom() + 400)}) {

@@ -210,7 +210,9 @@ void MainWindow::buildLayout() {
     m_fileDrive = new QComboBox(central);
     m_fileDrive->setObjectName(QStringLiteral("FileDrive"));
     m_fileDrive->setAccessibleName(QStringLiteral("驱动器"));
-    m_fileDrive->setFixedWidth(twipsToPixels(1695));
+    // Its designed width, giving way only when the window is too narrow for it.
+    m_fileDrive->setMaximumWidth(twipsToPixels(1695));
+    m_fileDrive->setMinimumWidth(twipsToPixels(900));
     m_fileDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addressRow->addWidget(m_fileDrive);
 
@@ -226,7 +228,7 @@ void MainWindow::buildLayout() {
     connect(&m_session.folderList(), &QAbstractItemModel::modelReset, this, showOpenFolder);
     connect(&m_session.folderList(), &QAbstractItemModel::rowsRemoved, this, showOpenFolder);
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_cbDir->setMinimumContentsLength(20);
+    m_cbDir->setMinimumContentsLength(4);
     // Completion offers the history's entries in a list; it never fills in text the user did
     // not type, so Enter opens exactly what the box shows.
     m_cbDir->completer()->setCompletionMode(QCompleter::PopupCompletion);
