@@ -6,7 +6,9 @@
 #include "core/logwriter.h"
 #include "support/benchsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,7 +25,10 @@ using pw::bench::peakRssMb;
 using pw::bench::rawWalk;
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless asked otherwise: under X with a screen reader bus the selection
+    // commands are measured with the bridge listening.
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 
@@ -81,6 +86,48 @@ int main(int argc, char* argv[]) {
     command("type mask *.TXT;*.mp3", [&] { browser.selectTypes(QStringLiteral("*.TXT;*.mp3"), true); });
     command("filter *.jpg", [&] { browser.setPattern(QStringLiteral("*.jpg")); });
     browser.setPattern(QStringLiteral("*.*"));
+
+    // Screen readers read the flags through the list's own accessible interface. The other
+    // way would be a Qt selection model kept in step with the flags, one range per run of
+    // selected rows; both timed from a fresh start each round, so every round changes rows.
+    std::printf("screen reader bridge %s\n", QAccessible::isActive() ? "active" : "inactive");
+    QItemSelectionModel mirror(&browser.files());
+    const auto keepInStep = [&] {
+        QItemSelection ranges;
+        const pw::browser::FileListModel& files = browser.files();
+        for (int row = 0; row < files.count();) {
+            if (!files.isSelected(row)) {
+                ++row;
+                continue;
+            }
+            const int first = row;
+            while (row < files.count() && files.isSelected(row))
+                ++row;
+            ranges.select(files.index(first), files.index(row - 1));
+        }
+        mirror.select(ranges, QItemSelectionModel::ClearAndSelect);
+    };
+    const auto fromFresh = [&](const char* name, auto&& setup, auto&& run) {
+        double flagsMs = 1e300, mirrorMs = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            setup();
+            QApplication::processEvents();
+            flagsMs = std::min(flagsMs, bestMs([&] { run(); QApplication::processEvents(); }, 1));
+            setup();
+            keepInStep();
+            QApplication::processEvents();
+            mirrorMs = std::min(mirrorMs, bestMs([&] { run(); keepInStep(); QApplication::processEvents(); }, 1));
+        }
+        std::printf("%-22s %6.1f ms flags and accessible interface, %6.1f ms with a kept selection model "
+                    "(ratio %.1f; %d rows in %lld ranges)\n",
+                    name, flagsMs, mirrorMs, mirrorMs / std::max(flagsMs, 0.01), browser.files().selectedCount(),
+                    static_cast<long long>(mirror.selection().size()));
+    };
+    fromFresh("select all", [&] { browser.selectNone(); }, [&] { browser.selectAll(); });
+    // Every fifth row selected, then inverted: 20,000 runs of four rows.
+    fromFresh("invert selection", [&] { browser.selectNone(); browser.selectTypes(QStringLiteral("*.txt"), true); },
+              [&] { browser.invertSelection(); });
+    fromFresh("select none", [&] { browser.selectAll(); }, [&] { browser.selectNone(); });
 
     std::printf("peak memory: %ld MB (%ld MB before the browser; %d files)\n", peakRssMb(), rssBefore, count);
     return 0;

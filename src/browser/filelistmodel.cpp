@@ -148,12 +148,21 @@ void FileListModel::setSelection(const std::function<bool(int, bool)>& decide) {
     if (m_rows.empty())
         return;
     int selected = 0;
+    int first = -1, last = -1;
     for (int row = 0; row < count(); ++row) {
-        m_selected[row] = decide(row, m_selected[row] != 0);
-        selected += m_selected[row];
+        const char now = decide(row, m_selected[row] != 0);
+        if (now != m_selected[row]) {
+            if (first < 0)
+                first = row;
+            last = row;
+            m_selected[row] = now;
+        }
+        selected += now;
     }
     m_selectedCount = selected;
-    emit dataChanged(index(0), index(count() - 1), {SelectedRole});
+    // Only the rows that changed: a click that keeps one row selected tells listeners of one row.
+    if (first >= 0)
+        emit dataChanged(index(first), index(last), {SelectedRole});
 }
 
 } // namespace pw::browser

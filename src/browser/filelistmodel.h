@@ -44,7 +44,7 @@ public:
     int selectedCount() const { return m_selectedCount; }
     std::vector<int> selectedRows() const;
     void setSelected(int row, bool selected);
-    // Sets every row's flag in one pass and repaints once.
+    // Sets every row's flag in one pass and reports the span of rows that changed once.
     void setSelection(const std::function<bool(int row, bool selected)>& decide);
 
 private:

@@ -4,6 +4,7 @@
 #include "common/programoptions.h"
 #include "common/ui/qttranslations.h"
 #include "common/ui/qtprompts.h"
+#include "common/ui/screenfit.h"
 #include "common/ui/qtshell.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
         return optionsExit;
     QApplication app(argc, argv);
     pw::common::installQtTranslations(app);
+    pw::common::fitWindowsToScreen();
     pw::common::QtPrompts prompts;
     pw::common::QtShell shell;
     entitor::ConverterWindow window(QCoreApplication::applicationDirPath(), pw::common::CodePage::system(),

@@ -1,5 +1,6 @@
 #include "cdromdrive.h"
 #include "mainwindow.h"
+#include "common/ui/screenfit.h"
 #include "recordingdrive.h"
 #include "traymateapp.h"
 #include "x11hotkeyregistrar.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
         return optionsExit;
     QApplication app(argc, argv);
     pw::common::installQtTranslations(app);
+    pw::common::fitWindowsToScreen();
     app.setApplicationName(QStringLiteral("Traymate"));
     // Lives in the tray: closing a message box while the window is hidden
     // must not end the program.

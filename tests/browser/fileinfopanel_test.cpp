@@ -1,5 +1,6 @@
 // The information page in the real main window, offscreen.
 #include "browser/ui/fileinfopanel.h"
+#include "support/accessiblenames.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/taglibmediatags.h"
@@ -102,6 +103,10 @@ protected:
 };
 
 } // namespace
+
+TEST_F(FileInfoPanelTest, EveryControlHasANameAScreenReaderCanSay) {
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
 
 TEST_F(FileInfoPanelTest, Mp3FileFillsTheTabsTheStatusLineAndTheRecord) {
     makeCurrent("Song.MP3");

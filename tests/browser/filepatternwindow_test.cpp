@@ -1,5 +1,6 @@
 // The mask window: categories, the mask box and what each button returns.
 #include "browser/filtercategories.h"
+#include "support/accessiblenames.h"
 #include "browser/ui/filepatternwindow.h"
 #include "support/testfiles.h"
 
@@ -32,6 +33,7 @@ void clickRow(QListWidget* list, int row) {
 
 TEST(FilePatternWindow, ShowsTheCategoriesAndTheCurrentMask) {
     FilePatternWindow window(nullptr, QStringLiteral("*.log"), false);
+    EXPECT_EQ(pw::testing::unnamedControls(&window), QStringList());
     EXPECT_EQ(window.objectName(), QStringLiteral("frmFilePattern"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("文件掩码"));
     EXPECT_EQ(child<QLabel>(window, "lblPattern")->text(),

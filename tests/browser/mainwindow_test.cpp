@@ -4,12 +4,15 @@
 #include "core/appsession.h"
 #include "core/binaryio.h"
 #include "prefs/restoredefaults.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "support/qtwait.h"
 
 #include <QAbstractItemView>
+#include <QScreen>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -120,12 +123,22 @@ TEST_F(MainWindowTest, SevenMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) 
     EXPECT_EQ(window->command(QStringLiteral("mnuSelectAllItem"))->shortcut().toString(QKeySequence::PortableText),
               QStringLiteral("Ctrl+Num++"));
 
-    // The designed size, and nothing falls outside it.
-    EXPECT_GE(window->width(), MainWindow::designedSize().width());
-    EXPECT_GE(window->height(), MainWindow::designedSize().height());
+    // The designed size, or as much of it as the screen has room for (the offscreen screen is
+    // 800x600), and nothing falls outside it.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->geometry()));
+    EXPECT_TRUE(window->width() >= MainWindow::designedSize().width() || window->width() >= available.width() - 16);
+    EXPECT_TRUE(window->height() >= MainWindow::designedSize().height() ||
+                window->height() >= available.height() - 60);
     auto* status = child<QStatusBar>("sbStatusBar");
     EXPECT_TRUE(status->isVisible());
     EXPECT_LE(status->geometry().bottom(), window->rect().bottom());
+}
+
+TEST_F(MainWindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QToolBar>("tbToolbar"))->text(QAccessible::Name),
+              QStringLiteral("工具栏"));
 }
 
 struct DispatchCase {
@@ -346,6 +359,113 @@ TEST_F(MainWindowTest, ClicksMakeTheUsualExtendedSelection) {
     QTest::keyClick(files, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QStringList{"A.TXT", "b.txt"}));
     EXPECT_EQ(window->currentFilePath(), a + QStringLiteral("/b.txt"));
+}
+
+// What a screen reader reads of the file list: its selected rows, whatever selected them.
+TEST_F(MainWindowTest, ScreenReadersSeeTheSelectedRows) {
+    auto* files = child<QListView>("FileFile");
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
+                          files->visualRect(files->model()->index(row, 0)).center());
+    };
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(files);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_TRUE(list->state().multiSelectable);
+    ASSERT_EQ(list->childCount(), 5); // A.TXT b.txt c.doc d.tmp setup.exe
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QList<int> selected;
+    } cases[] = {
+        {"select all", [&] { trigger("mnuSelectAllItem"); }, {0, 1, 2, 3, 4}},
+        {"click", [&] { click(1, {}); }, {1}},
+        {"Shift+click", [&] { click(3, Qt::ShiftModifier); }, {1, 2, 3}},
+        {"invert", [&] { trigger("mnuSelectNotItem"); }, {0, 4}},
+        {"Ctrl+click", [&] { click(0, Qt::ControlModifier); }, {4}},
+        {"select none", [&] { trigger("mnuSelectNoItem"); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* item = list->child(row);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(list->indexOfChild(item), row);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_TRUE(item->state().selectable);
+            EXPECT_EQ(item->state().selected, c.selected.contains(row)) << "row " << row;
+            EXPECT_EQ(item->text(QAccessible::Name), shown().at(row));
+            ASSERT_NE(item->tableCellInterface(), nullptr);
+            EXPECT_EQ(item->tableCellInterface()->isSelected(), c.selected.contains(row));
+            EXPECT_EQ(list->tableInterface()->isRowSelected(row), c.selected.contains(row));
+        }
+        EXPECT_EQ(list->tableInterface()->selectedRows(), c.selected);
+        EXPECT_EQ(list->tableInterface()->selectedRowCount(), c.selected.size());
+        EXPECT_EQ(window->browser().selFileCount(), c.selected.size());
+    }
+    // A screen reader's own "select this row" sets the flag the commands use.
+    EXPECT_TRUE(list->tableInterface()->selectRow(2));
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("c.doc")});
+    EXPECT_EQ(window->browser().selFileCount(), 1);
+    EXPECT_TRUE(list->child(2)->state().selected);
+
+    // Another folder's rows are new rows, not the old ones renamed.
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("b"))));
+    EXPECT_EQ(list->childCount(), 0);
+    ASSERT_TRUE(window->goToFolder(a));
+    ASSERT_EQ(list->childCount(), 5);
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("c.doc"));
+    EXPECT_FALSE(list->child(2)->state().selected);
+}
+
+std::vector<std::pair<QAccessible::Event, int>> heardEvents;
+
+void hearEvent(QAccessibleEvent* event) {
+    heardEvents.emplace_back(event->type(), event->child());
+}
+
+// Run on an accessibility bus (a11y_bus_run.sh sets PW_ACCESSIBILITY_BUS): a screen reader hears
+// each row whose selected state changed, and a bulk change as one message for the whole list.
+TEST_F(MainWindowTest, ScreenReadersHearSelectionChanges) {
+    if (qEnvironmentVariableIsEmpty("PW_ACCESSIBILITY_BUS"))
+        GTEST_SKIP() << "needs an accessibility bus";
+    PW_TRY_EXPECT(QAccessible::isActive());
+    auto* files = child<QListView>("FileFile");
+    QAccessible::installUpdateHandler(hearEvent);
+    using Heard = std::vector<std::pair<QAccessible::Event, int>>;
+    const auto selectionsHeard = [] {
+        Heard selections;
+        for (const auto& event : heardEvents)
+            if (event.first == QAccessible::Selection || event.first == QAccessible::SelectionWithin)
+                selections.push_back(event);
+        heardEvents.clear();
+        return selections;
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
+                          files->visualRect(files->model()->index(row, 0)).center());
+    };
+    const Heard each{{QAccessible::Selection, 0}, {QAccessible::Selection, 1}, {QAccessible::Selection, 2},
+                     {QAccessible::Selection, 3}, {QAccessible::Selection, 4}};
+    trigger("mnuSelectNoItem");
+    selectionsHeard();
+    trigger("mnuSelectAllItem");
+    EXPECT_EQ(selectionsHeard(), each);
+    trigger("mnuSelectAllItem");
+    EXPECT_TRUE(selectionsHeard().empty()) << "nothing changed";
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(selectionsHeard(), (Heard{{QAccessible::Selection, 3}}));
+
+    for (int i = 0; i < 40; ++i)
+        touch(a + QStringLiteral("/more%1.txt").arg(i));
+    trigger("mnuFileRefresh");
+    selectionsHeard();
+    trigger("mnuSelectAllItem");
+    EXPECT_EQ(selectionsHeard(), (Heard{{QAccessible::SelectionWithin, -1}}));
+    QAccessible::installUpdateHandler(nullptr);
 }
 
 TEST_F(MainWindowTest, CustomTitleAndWindowInFront) {

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +34,8 @@ struct SeenBox {
     bool onTop = false;
     QString defaultCaption;
     QStringList captions;
+    QString title;
+    int width = 0;
 };
 
 // Waits for the message box that exec() is about to show, notes what it looks like, then
@@ -47,6 +50,8 @@ void answerNextBox(SeenBox& seen, Qt::Key key) {
             seen.seen = true;
             seen.parent = box->parentWidget();
             seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            seen.title = box->windowTitle();
+            seen.width = box->width();
             if (auto* preferred = box->defaultButton())
                 seen.defaultCaption = preferred->text();
             for (QAbstractButton* b : box->buttons())
@@ -315,3 +320,20 @@ TEST(QtPrompts, FileDialogsOpenAtTheOpenFolder) {
 }
 
 } // namespace
+
+// A title longer than the box's text is not cut to "还… 置": the box is as wide as its title
+// in a bold font, with room for the frame's buttons.
+TEST(QtPrompts, BoxesAreWideEnoughForTheirTitles) {
+    QtPrompts prompts;
+    for (const QString& title : {QStringLiteral("还原默认设置"), QStringLiteral("Pathwick"),
+                                 QStringLiteral("没有文件"), QStringLiteral("批量重命名 - 撤销上次的重命名操作")}) {
+        SeenBox seen;
+        answerNextBox(seen, Qt::Key_Escape);
+        prompts.message(title, QStringLiteral("好"), MessageIcon::Warning, MessageButtons::Ok);
+        ASSERT_TRUE(seen.seen) << title.toStdString();
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(seen.width, QFontMetrics(bold).horizontalAdvance(title) + 3 * titleBar) << title.toStdString();
+    }
+}

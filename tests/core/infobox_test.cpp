@@ -1,4 +1,5 @@
 #include "core/mainwindowaccess.h"
+#include "support/accessiblenames.h"
 #include "core/ui/infobox.h"
 #include "support/qtwait.h"
 
@@ -20,6 +21,7 @@ TEST(InfoBox, ShowsCaptionAndTextAtItsDesignedSize) {
     EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("lblInfo"))->text(), QStringLiteral("正在退出..."));
     EXPECT_EQ(box->size(), QSize(twipsToPixels(3915), twipsToPixels(1635)));
     EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(pw::testing::unnamedControls(box.data()), QStringList());
     EXPECT_FALSE(box->isModal());
     EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(box->timer()->isActive()) << "interval 0: the box stays until its caller closes it";

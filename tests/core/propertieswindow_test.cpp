@@ -1,5 +1,6 @@
 // Pathwick's own properties window: a folder's size is counted while the window answers.
 #include "core/platform/posix/posixfilesystem.h"
+#include "support/accessiblenames.h"
 #include "core/ui/propertieswindow.h"
 #include "support/testfiles.h"
 
@@ -93,6 +94,7 @@ TEST(PropertiesWindow, FileSizeIsShownAtOnce) {
     pw::testing::writeBytes(dir.filePath(QStringLiteral("f.bin")), QByteArray(2048, 'x'));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     core::PropertiesWindow window(dir.filePath(QStringLiteral("f.bin")));
+    EXPECT_EQ(pw::testing::unnamedControls(&window), QStringList());
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblSize"))->text(), QStringLiteral("2,048 字节"));
     QLocale::setDefault(QLocale::system());
 }

@@ -1,4 +1,5 @@
 #include "converterwindow.h"
+#include "support/accessiblenames.h"
 #include "fakeprompts.h"
 
 #include <QAction>
@@ -45,6 +46,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
     }
 
     template <class T> T* child(const char* name) {

@@ -1,5 +1,7 @@
 // The "属性" pages in the real main window: attributes, names, dates and ID3 tags on files.
 #include "browser/ui/fileinfopanel.h"
+#include "support/accessiblenames.h"
+#include "support/squeezedcontrols.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/taglibmediatags.h"
@@ -13,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStyleFactory>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -96,6 +100,40 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePages, AttributePagesTest, ::testing::Values("UTF-8", "GBK"));
+
+TEST_P(AttributePagesTest, EveryControlHasANameAScreenReaderCanSay) {
+    open({QStringLiteral("a.mp3")});
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
+
+// The Fusion style with a dark palette and a font half as large again: the date and time
+// boxes, the find box's grey hint and every other control keep the height their text needs.
+TEST_P(AttributePagesTest, NothingIsSqueezedInAnotherStyleAndALargerFont) {
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.5);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark = QApplication::style()->standardPalette();
+    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(0x30, 0x30, 0x30));
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+    QApplication::setPalette(dark);
+    QApplication::setFont(larger);
+
+    open({QStringLiteral("a.mp3")});
+    window->show();
+    window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(pw::testing::squeezedControls(window.get()), QStringList());
+
+    window.reset();
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+    QApplication::setStyle(QStyleFactory::create(style));
+}
 
 TEST_P(AttributePagesTest, BoxesAndNumberFollowTheFileAndTheUser) {
     open({QStringLiteral("a.txt"), QStringLiteral("b.txt")});

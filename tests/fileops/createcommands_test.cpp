@@ -1,5 +1,6 @@
 // New folders, new files, reports, lists, playlists and name case through the main window.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/taglibmediatags.h"
@@ -148,6 +149,7 @@ TEST_F(CreateCommandsTest, NumberedFoldersNeedACountAboveOneAndStopAtAnExistingN
 
 TEST_F(CreateCommandsTest, NewFilesWindowControlsFollowTheTypeModeAndCount) {
     newFiles([&](QDialog& d) {
+        EXPECT_EQ(pw::testing::unnamedControls(&d), QStringList());
         auto* type = child<QComboBox>(d, "cbFileType");
         EXPECT_EQ(type->count(), 2);
         EXPECT_EQ(child<QLineEdit>(d, "txtName")->text(), QStringLiteral("新建 文本文档"));

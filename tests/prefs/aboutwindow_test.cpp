@@ -1,4 +1,5 @@
 #include "core/productinfo.h"
+#include "support/accessiblenames.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
 #include "support/recordingshell.h"
@@ -6,6 +7,7 @@
 #include "support/testfiles.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pw::prefs;
 
@@ -28,6 +32,7 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::core::CodePage::utf8(), false);
     about->prepareAbout(prompts, shell);
     about->show();
+    EXPECT_EQ(pw::testing::unnamedControls(about.data()), QStringList());
     EXPECT_FALSE(about->lblBootInfo()->isVisible());
     EXPECT_TRUE(about->txtSoftInfo()->isVisible());
     EXPECT_EQ(about->txtSoftInfo()->toPlainText(), QStringLiteral("history"));
@@ -65,6 +70,7 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
             donate = qobject_cast<DonateWindow*>(window);
     }
     ASSERT_NE(donate, nullptr);
+    EXPECT_EQ(pw::testing::unnamedControls(donate), QStringList());
     EXPECT_EQ(donate->windowTitle(), QStringLiteral("软件捐助"));
     donate->findChild<QRadioButton*>(QStringLiteral("obDonate1"))->click();
     donate->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
@@ -80,4 +86,51 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     EXPECT_EQ(prompts.shown.last().icon, pw::core::MessageIcon::Warning);
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("软件捐助"));
     donate->close();
+}
+
+namespace {
+
+double luminance(QColor colour) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The links keep their grey and red, in shades that can be read on the window's dark blue,
+// and every text is whole: the labels as wide as their lines, the documents unwrapped.
+TEST(AboutWindow, LinksAreReadableAndTextsWhole) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/about-XXXXXX"));
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")),
+                            QByteArray("2024-05-01 1.1 Beta: ") + QByteArray(200, 'x'));
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::core::CodePage::utf8(), false);
+    about->prepareAbout(prompts, shell);
+    about->show();
+    const QImage shown = about->grab().toImage();
+    for (const char* name : {"lblMail", "lblBlog", "lblDonate"}) {
+        auto* label = about->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        const QColor text = label->palette().color(label->foregroundRole());
+        const QColor behind = shown.pixelColor(label->geometry().topLeft() * shown.devicePixelRatio());
+        EXPECT_GE(contrast(text, behind), 4.5) << name << " " << text.name().toStdString() << " on "
+                                               << behind.name().toStdString();
+    }
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblMail"))->palette().color(QPalette::WindowText).red(),
+              about->findChild<QLabel*>(QStringLiteral("lblMail"))->palette().color(QPalette::WindowText).blue())
+        << "still grey";
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap())
+            continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+        EXPECT_LE(label->geometry().right(), about->width()) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(about->txtSoftInfo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    delete about;
 }

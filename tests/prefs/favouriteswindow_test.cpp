@@ -1,6 +1,7 @@
 // The bookmarks window driven through its object names, with scripted prompts and a
 // main window that only records where it was sent.
 #include "core/installation.h"
+#include "support/accessiblenames.h"
 #include "core/mainwindowaccess.h"
 #include "prefs/bookmarks.h"
 #include "prefs/ui/favouriteswindow.h"
@@ -103,6 +104,7 @@ protected:
 TEST_F(FavouritesWindowTest, ControlsCarryTheirNamesTextsAndTips) {
     open();
     EXPECT_EQ(window->objectName(), QStringLiteral("frmFavourites"));
+    EXPECT_EQ(pw::testing::unnamedControls(window), QStringList());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("书签夹"));
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(list()->headerItem()->text(0), QStringLiteral("名称"));

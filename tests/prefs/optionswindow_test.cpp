@@ -1,6 +1,7 @@
 // The preferences dialog driven through its object names, with scripted prompts and a
 // main window that records what apply settings asked of it.
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
 #include "core/listfiles.h"
 #include "core/mainwindowaccess.h"
 #include "core/startuppassword.h"
@@ -87,6 +88,30 @@ protected:
 };
 
 } // namespace
+
+TEST_F(OptionsWindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    EXPECT_EQ(pw::testing::unnamedControls(options.get()), QStringList());
+}
+
+// Each character stands beside its partner however many rows down: the two lists of a pair
+// have the same row height whatever fonts their characters come from.
+TEST_F(OptionsWindowTest, PairedListsKeepEachCharacterBesideItsPartner) {
+    session->config().SBCChars = QStringLiteral("ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰ０１２３");
+    session->config().DBCChars = QStringLiteral("ABCDEFGHIJKLMNOP0123");
+    session->config().CHSInterpunction = QStringLiteral("，。；：？！“”‘’（）【】《》、…—～");
+    session->config().ENGInterpunction = QStringLiteral(",.;:?!\"\"''()[]<>,.-~");
+    options->fillFromSettings();
+    ASSERT_TRUE(options->selectPage(QStringLiteral("文本字符转换")));
+    for (const auto& [leftName, rightName] : {std::pair{"lstSBC", "lstDBC"}, {"lstCHSInterpunction", "lstENGInterpunction"}}) {
+        auto* left = child<QListWidget>(QString::fromLatin1(leftName));
+        auto* right = child<QListWidget>(QString::fromLatin1(rightName));
+        ASSERT_EQ(left->count(), right->count());
+        ASSERT_GE(left->count(), 12);
+        for (int row = 0; row < left->count(); ++row)
+            EXPECT_EQ(left->visualItemRect(left->item(row)).top(), right->visualItemRect(right->item(row)).top())
+                << leftName << " row " << row;
+    }
+}
 
 TEST_F(OptionsWindowTest, EachFlagIsWrittenWhenClickedAndSaved) {
     struct Flag {

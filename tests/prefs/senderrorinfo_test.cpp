@@ -1,4 +1,5 @@
 #include "core/productinfo.h"
+#include "support/accessiblenames.h"
 #include "prefs/ui/senderrorinfowindow.h"
 #include "support/recordingshell.h"
 #include "support/testfiles.h"
@@ -17,6 +18,7 @@ using namespace pw::prefs;
 TEST(SendErrorInfoWindow, TextsButtonsAndTheMailLink) {
     pw::testing::RecordingShell shell;
     SendErrorInfoWindow window(QStringLiteral("/inst/Log/System.log"), shell);
+    EXPECT_EQ(pw::testing::unnamedControls(&window), QStringList());
     EXPECT_EQ(window.objectName(), QStringLiteral("frmSendErrorInfo"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("上次没有正确关闭"));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblInfo0"))->text(),

@@ -1,4 +1,5 @@
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
 #include "prefs/tipsbook.h"
 #include "prefs/ui/tipswindow.h"
 #include "support/recordingshell.h"
@@ -46,6 +47,7 @@ TEST_F(TipsWindowTest, HeadingsLinksAndStepping) {
                "D" + S + "one\\ntwo||||说明::::%AppPath%/Readme.txt"});
     TipsWindow window(session, shell);
     window.show();
+    EXPECT_EQ(pw::testing::unnamedControls(&window), QStringList());
     auto* list = window.findChild<QListWidget*>(QStringLiteral("lstTips"));
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("---B"));

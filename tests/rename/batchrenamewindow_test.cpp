@@ -1,5 +1,6 @@
 // The batch rename window over a real main window and folder, offscreen, driven by object names.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "prefs/ui/tipswindow.h"
 #include "rename/renamescheme.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -126,6 +128,22 @@ protected:
 };
 
 const QString kWarning = QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名.");
+
+TEST_F(RenameWindowTest, EveryControlHasANameAScreenReaderCanSay) {
+    open();
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
+
+// Every column shows its texts whole when the window first shows: the dates and the folder
+// are not cut at the designed widths.
+TEST_F(RenameWindowTest, ColumnsAreAsWideAsTheirTextsOnFirstShow) {
+    make({"a long name of a file to be renamed.txt", "b.txt"}, {"a long name of a file to be renamed.txt", "b.txt"});
+    open();
+    auto* list = child<QTreeView>(QStringLiteral("lstvReFileNames"));
+    const QAbstractItemView* view = list;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        EXPECT_GE(list->header()->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
+}
 
 TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     make({"a.txt", "b.TXT", "c.txt"}, {"a.txt", "c.txt"});

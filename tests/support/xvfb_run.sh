@@ -15,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd picks a free display and reports it once the server accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb_pid=$!
 for ((i = 0; i < 250; i++)); do
   [[ -s $dir/display ]] && break

@@ -1,5 +1,6 @@
 // The lookup window opened from the main window, and asked again while it is open.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -44,6 +45,7 @@ TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     auto* lookup = window.findChild<tools::ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
     ASSERT_NE(lookup, nullptr);
     EXPECT_TRUE(lookup->isVisible());
+    EXPECT_EQ(pw::testing::unnamedControls(lookup), QStringList());
     EXPECT_NE(lookup->findChild<QWidget*>(QStringLiteral("wbShowPage")), nullptr);
     auto* txt = lookup->findChild<QLineEdit*>(QStringLiteral("txt"));
     EXPECT_EQ(txt->text(), QStringLiteral("doc"));

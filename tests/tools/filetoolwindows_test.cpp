@@ -1,5 +1,6 @@
 // The file tool windows, opened from the real main window and driven by object names.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "compressedfixtures.h"
 #include "core/appsession.h"
 #include "support/faultyfilesystem.h"
@@ -72,6 +73,7 @@ protected:
             auto* shown = qobject_cast<Window*>(QApplication::activeModalWidget());
             if (shown) {
                 seen = true;
+                EXPECT_EQ(pw::testing::unnamedControls(shown), QStringList());
                 inspect(*shown);
                 shown->reject();
             }
@@ -297,6 +299,7 @@ TEST_F(FileToolWindowTest, PermissionWindowKeepsUnnamedIdsAndTheBaseEntries) {
                                    {tools::AclTag::Others, 0, 0}},
                                   error));
     tools::FolderAccessWindow tool(prompts, store, [this] { return work; });
+    EXPECT_EQ(pw::testing::unnamedControls(&tool), QStringList());
     auto* lstAces = child<QListWidget>(tool, "lstAces");
     EXPECT_EQ(rows(lstAces), (QStringList{"<所有者>", "<所属组>", "<其他用户>"}));
     // The owner entry cannot go to another account.

@@ -1,5 +1,6 @@
 // The icon window: pages, label, scroll bar, and saves that check their writes.
 #include "iconfixtures.h"
+#include "support/accessiblenames.h"
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -82,6 +83,7 @@ TEST_F(GetIconWindowTest, AnIconSavedAsIcoOrBitmapAndFailuresSaySo) {
     const QString source =
         write("app.exe", peFile({{dibIcon(16, qRgba(255, 0, 0, 255)), dibIcon(32, 0x80FF0000)}}));
     tools::GetIconWindow window(prompts, progress, source);
+    EXPECT_EQ(pw::testing::unnamedControls(&window), QStringList());
     prompts.fileAnswers = {dir.filePath(QStringLiteral("one.ico")), dir.filePath(QStringLiteral("one.bmp")),
                            dir.filePath(QStringLiteral("missing/one.ico"))};
     window.findChild<QAction*>(QStringLiteral("mnuGetIcon"))->trigger();

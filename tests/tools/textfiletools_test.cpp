@@ -1,6 +1,7 @@
 // The split, join, text and HTML tool windows opened from the real main window's menu,
 // offscreen, with scripted prompts and a recording progress box.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingprogressbox.h"
@@ -78,6 +79,9 @@ protected:
         action->trigger();
         auto* dialog = window->findChild<QDialog*>(QString::fromLatin1(windowName));
         EXPECT_TRUE(dialog && dialog->isVisible() && dialog->isModal()) << windowName;
+        if (dialog) {
+            EXPECT_EQ(pw::testing::unnamedControls(dialog), QStringList());
+        }
         return dialog;
     }
     template <typename T> static T* child(QDialog* dialog, const char* name) {

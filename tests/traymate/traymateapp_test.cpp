@@ -1,4 +1,5 @@
 #include "fakes.h"
+#include "support/accessiblenames.h"
 #include "mainwindow.h"
 #include "traymateapp.h"
 
@@ -54,6 +55,7 @@ private slots:
         MainWindow* w = t->app->window();
         QVERIFY(w);
         QCOMPARE(w->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(pw::testing::unnamedControls(w), QStringList());
         QVERIFY(!w->isVisible());
         QVERIFY(t->app->trayIcon()->isVisible());
         QCOMPARE(t->app->trayIcon()->toolTip(),

@@ -1,5 +1,6 @@
 // The find box, the find commands and the scan alerts through the main window.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "support/recordingprogressbox.h"
@@ -67,6 +68,7 @@ protected:
     QStringList scanOn(const QString& path, const std::function<void(viewer::FileScanWindow&)>& act = {}) {
         QStringList listed;
         commands->runScanWindow = [&](viewer::FileScanWindow& w) {
+            EXPECT_EQ(pw::testing::unnamedControls(&w), QStringList());
             listed = w.entries();
             EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("lblInfo"))->text(),
                       QStringLiteral("Pathwick 扫描到以下文件,共 %1 项:").arg(listed.size()));

@@ -2,6 +2,7 @@
 // frame, title bar included, must be on the screen at its top right. Run by
 // placement_e2e.sh on a private X server with a window manager.
 #include "support/recordingshell.h"
+#include "support/accessiblenames.h"
 #include "viewer/ui/playerwindow.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ TEST(PlayerPlacement, TheWholeFrameOpensAtTheScreensTopRight) {
         player->playFile(QStringLiteral("/nonexistent/m.mp3"), PlayerWindow::Media);
         player->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(player, 20000));
+        EXPECT_EQ(pw::testing::unnamedControls(player), QStringList());
         ASSERT_TRUE(framed(*player)) << "no window manager frame";
         const QRect area = player->screen()->availableGeometry();
         // The desktop may move the frame a few times while it maps the window.

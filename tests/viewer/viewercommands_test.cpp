@@ -1,6 +1,7 @@
 // The opening commands, the preview tab and the command line box in the real main window,
 // offscreen, with scripted prompts and a recording shell.
 #include "browser/ui/mainwindow.h"
+#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -136,6 +137,10 @@ protected:
 };
 
 // ---- Opening ---------------------------------------------------------------------------------
+
+TEST_F(ViewerCommandsTest, EveryControlHasANameAScreenReaderCanSay) {
+    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+}
 
 TEST_F(ViewerCommandsTest, OpenGuardsProgramsAskingAbortRetryIgnoreForEach) {
     session.config().OpenExe = core::kFalse;
@@ -496,6 +501,7 @@ TEST_F(ViewerCommandsTest, FullScreenPictureFitsTheScreenAndClosesOnEscOrDoubleC
     QTest::mouseClick(viewer->preview()->imageBox(), Qt::LeftButton);
     QPointer<PictureWindow> picture = viewer->picture();
     ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(pw::testing::unnamedControls(picture.data()), QStringList());
     EXPECT_TRUE(picture->isVisible());
     const QSize screen = picture->screen()->geometry().size();
     EXPECT_EQ(picture->imageBox()->geometry(), fitPictureOnScreen(QSize(2000, 100), screen));

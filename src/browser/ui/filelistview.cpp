@@ -1,6 +1,7 @@
 #include "filelistview.h"
 
 #include "browser/folderbrowser.h"
+#include "filelistaccessible.h"
 #include "browser/folderlistmodel.h"
 
 #include <QApplication>
@@ -15,8 +16,11 @@
 namespace pw::browser {
 
 FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(parent), m_browser(browser) {
+    // Before anything (the name below) makes Qt create and keep the plain list's interface.
+    FileListAccessible::install();
     setObjectName(QStringLiteral("FileFile"));
     setModel(&browser.files());
+    setAccessibleName(QStringLiteral("文件列表"));
     setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(true);
     m_delegate = new FlagSelectionDelegate(this);
@@ -27,6 +31,18 @@ FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(
     setDragEnabled(false);
     // A repaint after a bulk selection change covers the visible rows only.
     connect(&browser.files(), &QAbstractItemModel::modelReset, this, [this] { m_anchor = -1; });
+    // The view's own selection stays off (the flags are the selection), so screen readers
+    // hear of it from here.
+    connect(&browser.files(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.contains(FileListModel::SelectedRole))
+                    FileListAccessible::announceSelection(this, first.row(), last.row());
+            });
+}
+
+void FileListView::setRowSelected(int row, bool selected) {
+    m_browser.files().setSelected(row, selected);
+    emit rowClicked();
 }
 
 void FileListView::followCurrentRow() {

@@ -22,6 +22,8 @@ public:
     // OLECopyFile: dragging selected files out of the list copies them elsewhere.
     void setDragOut(bool on) { m_dragOut = on; }
     bool dragOut() const { return m_dragOut; }
+    // Sets one row's flag as a click with Ctrl would, for assistive tools.
+    void setRowSelected(int row, bool selected);
     // Shows the browser's current row as the view's current index.
     void followCurrentRow();
     // Each row shows the icon of its file type (on unless the classic look is chosen).

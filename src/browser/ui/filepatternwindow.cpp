@@ -29,6 +29,7 @@ FilePatternWindow::FilePatternWindow(QWidget* owner, const QString& currentMask,
 
     m_lstPattern = new QListWidget(this);
     m_lstPattern->setObjectName(QStringLiteral("lstPattern"));
+    m_lstPattern->setAccessibleName(QStringLiteral("文件类别"));
     m_lstPattern->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const FilterCategory& category : filterCategories())
         m_lstPattern->addItem(category.name);

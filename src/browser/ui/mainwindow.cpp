@@ -9,6 +9,7 @@
 #include "core/productinfo.h"
 #include "core/prompts.h"
 #include "core/shell.h"
+#include "common/ui/screenfit.h"
 #include "core/ui/infobox.h"
 #include "filelistview.h"
 #include "filepatternwindow.h"
@@ -31,6 +32,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,12 +54,35 @@ QWidget* page(const QString& objectName, QWidget* parent = nullptr) {
     return frame;
 }
 
+// A window squeezed by a small screen scrolls a page rather than crushing its boxes.
+QScrollArea* scrolling(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // Tab goes to the controls on the page, not to the page's frame.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(page);
+    return area;
+}
+
+// The width at which an editable box shows its whole grey hint.
+int widthShowingHint(QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    option.rect = QRect(0, 0, 1000, box->sizeHint().height());
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const int hint = box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText());
+    return hint + 12 + option.rect.width() - field.width();
+}
+
 QToolButton* folderButton(const QString& objectName, const QString& text, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setText(text);
     button->setToolTip(tip);
-    button->setFixedSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2);
+    button->setAccessibleName(tip);
+    button->setFixedSize(QSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2).expandedTo(button->sizeHint()));
     return button;
 }
 
@@ -69,8 +95,8 @@ QSize MainWindow::designedSize() {
 MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
                        QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       m_session(session), m_prompts(prompts), m_shell(shell), m_browser(session.log()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pathwick"));
@@ -92,15 +118,16 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
     connect(&m_browser, &FolderBrowser::historyChanged, this, &MainWindow::syncFolderHistoryMenu);
     connect(&m_browser, &FolderBrowser::currentChanged, m_fileFile, &FileListView::followCurrentRow);
 
-    // Fixed size, but never smaller than the Chinese texts need.
-    const QSize needed = sizeHint().expandedTo(minimumSizeHint());
-    setFixedSize(designedSize().expandedTo(QSize(needed.width(), needed.height())));
+    // The designed size, never smaller than the Chinese texts need; on a screen without room
+    // for it the window gives way, and the lists take what room there is.
+    common::fitWindowsToScreen();
+    resize(designedSize().expandedTo(minimumSizeHint()));
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar() {
-    QToolBar* toolbar = addToolBar(QStringLiteral("tbToolbar"));
+    QToolBar* toolbar = addToolBar(QStringLiteral("工具栏"));
     toolbar->setObjectName(QStringLiteral("tbToolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -155,7 +182,9 @@ void MainWindow::buildToolbar() {
     m_cbFileFind->setObjectName(QStringLiteral("cbFileFind"));
     m_cbFileFind->setEditable(true);
     m_cbFileFind->lineEdit()->setPlaceholderText(QStringLiteral("键入并查找文件"));
-    m_cbFileFind->setFixedWidth(twipsToPixels(2055));
+    m_cbFileFind->setAccessibleName(QStringLiteral("查找文件"));
+    // Wide enough for its grey text in the font in use.
+    m_cbFileFind->setFixedWidth(std::max(twipsToPixels(2055), widthShowingHint(m_cbFileFind)));
     // The find box comes with the find command.
     m_cbFileFind->setEnabled(false);
     toolbar->addWidget(m_cbFileFind);
@@ -180,12 +209,16 @@ void MainWindow::buildLayout() {
 
     m_fileDrive = new QComboBox(central);
     m_fileDrive->setObjectName(QStringLiteral("FileDrive"));
-    m_fileDrive->setFixedWidth(twipsToPixels(1695));
+    m_fileDrive->setAccessibleName(QStringLiteral("驱动器"));
+    // Its designed width, giving way only when the window is too narrow for it.
+    m_fileDrive->setMaximumWidth(twipsToPixels(1695));
+    m_fileDrive->setMinimumWidth(twipsToPixels(900));
     m_fileDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addressRow->addWidget(m_fileDrive);
 
     m_cbDir = new QComboBox(central);
     m_cbDir->setObjectName(QStringLiteral("cbDir"));
+    m_cbDir->setAccessibleName(QStringLiteral("地址"));
     m_cbDir->setEditable(true);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     m_cbDir->setModel(&m_session.folderList());
@@ -195,7 +228,7 @@ void MainWindow::buildLayout() {
     connect(&m_session.folderList(), &QAbstractItemModel::modelReset, this, showOpenFolder);
     connect(&m_session.folderList(), &QAbstractItemModel::rowsRemoved, this, showOpenFolder);
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_cbDir->setMinimumContentsLength(20);
+    m_cbDir->setMinimumContentsLength(4);
     // Completion offers the history's entries in a list; it never fills in text the user did
     // not type, so Enter opens exactly what the box shows.
     m_cbDir->completer()->setCompletionMode(QCompleter::PopupCompletion);
@@ -220,19 +253,20 @@ void MainWindow::buildLayout() {
     left->addLayout(lists, 1);
     m_fileDir = new QListView(central);
     m_fileDir->setObjectName(QStringLiteral("FileDir"));
+    m_fileDir->setAccessibleName(QStringLiteral("文件夹列表"));
     m_fileDir->setModel(&m_browser.folders());
     m_fileDir->setItemDelegate(new FolderRowDelegate(m_fileDir));
     m_fileDir->setUniformItemSizes(true);
     m_fileDir->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fileDir->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_fileDir->setMinimumWidth(twipsToPixels(2400));
+    m_fileDir->setMinimumWidth(twipsToPixels(1200));
     lists->addWidget(m_fileDir, 1);
     // A new listing leaves the view without a current row, and the view makes its first row,
     // the root, current as soon as it gets the focus again: the folder commands would then
     // act on a folder nobody highlighted. The open folder carries the highlight instead.
     connect(&m_browser.folders(), &QAbstractItemModel::modelReset, this, &MainWindow::highlightOpenFolder);
     m_fileFile = new FileListView(m_browser, central);
-    m_fileFile->setMinimumWidth(twipsToPixels(2400));
+    m_fileFile->setMinimumWidth(twipsToPixels(1200));
     lists->addWidget(m_fileFile, 1);
 
     m_tbsFileFun = new QTabWidget(central);
@@ -241,9 +275,9 @@ void MainWindow::buildLayout() {
     QWidget* information = page(QStringLiteral("FileFun0"));
     QWidget* attributes = page(QStringLiteral("FileFun1"));
     QWidget* preview = page(QStringLiteral("FileFun2"));
-    m_tbsFileFun->addTab(information, QStringLiteral("信息"));
-    m_tbsFileFun->addTab(attributes, QStringLiteral("属性"));
-    m_tbsFileFun->addTab(preview, QStringLiteral("预览"));
+    m_tbsFileFun->addTab(scrolling(information), QStringLiteral("信息"));
+    m_tbsFileFun->addTab(scrolling(attributes), QStringLiteral("属性"));
+    m_tbsFileFun->addTab(scrolling(preview), QStringLiteral("预览"));
     m_tbsFileInfo = new QTabWidget(information);
     m_tbsFileInfo->setObjectName(QStringLiteral("tbsFileInfo"));
     m_tbsFileInfo->addTab(page(QStringLiteral("fraFileInfo0")), QStringLiteral("常规"));
@@ -297,10 +331,12 @@ void MainWindow::buildToolStatusBar() {
     patternPanel->setToolTip(QStringLiteral("文件过滤,支持\"*\",\"?\"通配符,多个用\";\"分割."));
     patternPanel->setCursor(Qt::PointingHandCursor);
     patternPanel->installEventFilter(this);
+    patternPanel->setBuddy(m_comboPattern);
     row->addWidget(patternPanel);
 
     m_comboPattern = new QComboBox(sbTools);
     m_comboPattern->setObjectName(QStringLiteral("comboPattern"));
+    m_comboPattern->setAccessibleName(QStringLiteral("文件过滤"));
     m_comboPattern->setEditable(true);
     m_comboPattern->setInsertPolicy(QComboBox::NoInsert);
     m_comboPattern->setToolTip(patternPanel->toolTip());
@@ -314,15 +350,17 @@ void MainWindow::buildToolStatusBar() {
     m_promptPanel->setObjectName(QStringLiteral("DOSShell"));
     m_promptPanel->setToolTip(QStringLiteral("在此输入DOS命令,将运行这个命令."));
     m_promptPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_promptPanel->setMinimumWidth(twipsToPixels(2000));
+    m_promptPanel->setMinimumWidth(twipsToPixels(1000));
     m_promptPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_promptPanel, 1);
 
     m_cbCommand = new QComboBox(sbTools);
     m_cbCommand->setObjectName(QStringLiteral("cbCommand"));
+    m_cbCommand->setAccessibleName(QStringLiteral("命令行"));
     m_cbCommand->setEditable(true);
     m_cbCommand->lineEdit()->setPlaceholderText(QStringLiteral("在此运行命令行"));
-    m_cbCommand->setFixedWidth(twipsToPixels(5800));
+    m_cbCommand->setMaximumWidth(twipsToPixels(5800));
+    m_cbCommand->setMinimumWidth(widthShowingHint(m_cbCommand));
     // The command box comes with the command line feature.
     m_cbCommand->setEnabled(false);
     row->addWidget(m_cbCommand);

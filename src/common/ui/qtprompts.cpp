@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -145,6 +148,24 @@ void scrollTallText(QMessageBox* box) {
     pane->setMinimumWidth(width + pane->verticalScrollBar()->sizeHint().width() + 2 * pane->frameWidth());
 }
 
+// The box's own width rule leaves room for its title in a small font with no room for the
+// frame's buttons, and on a small or scaled screen allows hardly any: the title came out as
+// "还… 置". The box is made as wide as its title in a bold font plus the frame's buttons,
+// as far as the screen allows.
+void widenForTitle(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    if (!grid || !screen)
+        return;
+    QFont font = box->font();
+    font.setBold(true);
+    const int buttons = 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    const int wanted = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + buttons;
+    const int room = screen->availableGeometry().width() - 2 * grid->contentsMargins().left() - 16;
+    grid->addItem(new QSpacerItem(std::min(wanted, room), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // The window that asked may close while its dialog is open (a progress box's own timer);
 // the dialog goes with it and exec() returns. The guard tells the caller it is gone.
 template <typename Dialog> int execGuarded(QPointer<Dialog>& dialog) {
@@ -187,6 +208,7 @@ MessageAnswer QtPrompts::question(const QString& title, const QString& text, Mes
     const QMessageBox::StandardButton preferred = toQtButton(defaultAnswer);
     box->setDefaultButton(box->button(preferred) ? preferred : toQtButton(firstAnswer(buttons)));
     scrollTallText(box);
+    widenForTitle(box);
 
     const int result = execGuarded(box);
     delete box;

@@ -61,6 +61,7 @@ void AttributePages::buildGeneralPage() {
     m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
     m_cmdFileNameFromClipBoard = button(QStringLiteral("cmdFileNameFromClipBoard"), QStringLiteral("<"),
                                         nameFrame, QStringLiteral("从剪贴板获取文件名"));
+    m_cmdFileNameFromClipBoard->setAccessibleName(QStringLiteral("从剪贴板获取文件名"));
     m_cmdFileNameFromClipBoard->setMaximumWidth(
         m_cmdFileNameFromClipBoard->fontMetrics().horizontalAdvance(QStringLiteral("<<<<")));
     nameRow->addWidget(m_txtFileName, 1);
@@ -119,6 +120,10 @@ void AttributePages::buildGeneralPage() {
         m_dtpFileTime[row]->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         m_cmdGetNow[row] =
             button(QStringLiteral("cmdGetNow%1").arg(row), QStringLiteral("<"), dateFrame, tips[row]);
+        // Read aloud, each picker says which date it sets.
+        m_dtpFileDate[row]->setAccessibleName(rows[row].chopped(1));
+        m_dtpFileTime[row]->setAccessibleName(rows[row].left(2) + QStringLiteral("时间"));
+        m_cmdGetNow[row]->setAccessibleName(tips[row]);
         m_cmdGetNow[row]->setFixedWidth(m_cmdGetNow[row]->fontMetrics().horizontalAdvance(QLatin1Char('<')) + 12);
         // The panel is narrow: the pickers keep room for their whole text, the labels give way.
         m_dtpFileDate[row]->setMinimumWidth(m_dtpFileDate[row]->sizeHint().width());

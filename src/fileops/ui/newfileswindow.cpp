@@ -54,6 +54,7 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     m_cmdExtMenuFileType = new QPushButton(QStringLiteral(">"), m_fraFileType);
     named(m_cmdExtMenuFileType, "cmdExtMenuFileType");
     m_cmdExtMenuFileType->setToolTip(QStringLiteral("更多选项"));
+    m_cmdExtMenuFileType->setAccessibleName(QStringLiteral("更多选项"));
     m_cmdExtMenuFileType->setAutoDefault(false);
     // Editing the type list is a page of the preferences dialog; without one, no button.
     m_cmdExtMenuFileType->setEnabled(false);
@@ -100,6 +101,7 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     m_txtFromFile->setReadOnly(true);
     m_cmdBrowse = new QPushButton(QStringLiteral(">>"), fraFile);
     named(m_cmdBrowse, "cmdBrowse");
+    m_cmdBrowse->setAccessibleName(QStringLiteral("浏览模板文件"));
     m_cmdBrowse->setAutoDefault(false);
     auto* fileLayout = new QGridLayout(fraFile);
     fileLayout->addWidget(m_obFile[0], 0, 0, 1, 2);

@@ -1,5 +1,7 @@
 #include "aboutwindow.h"
 
+#include "common/ui/screenfit.h"
+
 #include "core/codepage.h"
 #include "core/mainwindowaccess.h"
 #include "core/platform/storedfile.h"
@@ -52,6 +54,8 @@ const QString kShowKeys = QStringLiteral("显示快捷键列表");
 const QString kShowThanks = QStringLiteral("显示感谢名单");
 const QString kShowHistory = QStringLiteral("显示软件历史");
 const QString kLinkStyle = QStringLiteral("color: %1; text-decoration: underline;");
+const QString kLinkGrey = QStringLiteral("#c8c8c8");
+const QString kDonateRed = QStringLiteral("#ffb0b0");
 
 } // namespace
 
@@ -64,6 +68,8 @@ AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& cod
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), m_installFolder(installFolder),
       m_codePage(codePage) {
     setObjectName(QStringLiteral("frmAbout"));
+    // The first window of a run: from here on every window fits its screen.
+    common::fitWindowsToScreen();
     // Never shown (the window has no caption bar), but tells it apart from the main window.
     setWindowTitle(QStringLiteral("关于 Pathwick"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -91,7 +97,10 @@ AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& cod
 
     m_txtSoftInfo = new QPlainTextEdit(this);
     m_txtSoftInfo->setObjectName(QStringLiteral("txtSoftInfo"));
+    m_txtSoftInfo->setAccessibleName(QStringLiteral("软件信息"));
     m_txtSoftInfo->setReadOnly(true);
+    // The documents break their own lines; wrapped again to the box they would be ragged.
+    m_txtSoftInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
                                twipsToPixels(2300));
     loadDocument(QStringLiteral("History.txt"));
@@ -171,17 +180,53 @@ void AboutWindow::prepareAbout(core::UserPrompts& prompts, core::Shell& shell) {
         command->setCursor(Qt::PointingHandCursor);
     }
     resetPointerEffects();
+    fitTexts();
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
+}
+
+void AboutWindow::fitTexts() {
+    // The labels stand where the design puts them, but each gets the room its text needs in
+    // the font in use, and the window grows to hold them.
+    const int margin = twipsToPixels(360);
+    QSize needed = size();
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->ensurePolished();
+        QRect area = label->geometry();
+        if (label->wordWrap())
+            area.setHeight(std::max(area.height(), label->heightForWidth(area.width())));
+        else
+            area.setSize(area.size().expandedTo(label->sizeHint()));
+        label->setGeometry(area);
+        if (label->isVisibleTo(this))
+            needed = needed.expandedTo(QSize(area.right() + 1 + margin, area.bottom() + 1));
+    }
+    // On a short screen (a large scale) the document box gives up height, so that the
+    // command labels below it, "关闭" among them, stay inside the window.
+    const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+    const int over = screen ? needed.height() - screen->availableGeometry().height() : 0;
+    if (over > 0 && m_txtSoftInfo->isVisibleTo(this)) {
+        const QRect box = m_txtSoftInfo->geometry();
+        const int shrink = std::min(over, box.height() - 4 * fontMetrics().height());
+        if (shrink > 0) {
+            for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (label->y() >= box.bottom())
+                    label->move(label->x(), label->y() - shrink);
+            m_txtSoftInfo->setGeometry(box.adjusted(0, 0, 0, -shrink));
+            needed.rheight() -= shrink;
+        }
+    }
+    setFixedSize(needed);
 }
 
 void AboutWindow::resetPointerEffects() {
     for (QLabel* command : m_commandLabels)
         command->setFrameStyle(QFrame::NoFrame);
     if (m_lblMail) {
-        m_lblMail->setStyleSheet(kLinkStyle.arg(QStringLiteral("#808080")));
-        m_lblBlog->setStyleSheet(kLinkStyle.arg(QStringLiteral("#808080")));
-        m_lblDonate->setStyleSheet(kLinkStyle.arg(QStringLiteral("#c00000")));
+        // The grey and the dark red, lightened to be read on the dark blue (4.5:1 at least).
+        m_lblMail->setStyleSheet(kLinkStyle.arg(kLinkGrey));
+        m_lblBlog->setStyleSheet(kLinkStyle.arg(kLinkGrey));
+        m_lblDonate->setStyleSheet(kLinkStyle.arg(kDonateRed));
     }
 }
 

@@ -44,6 +44,7 @@ private:
     void startSystemInformation();
     void showDonation();
     void resetPointerEffects();
+    void fitTexts();
     bool loadDocument(const QString& fileName);
 
     QString m_installFolder;

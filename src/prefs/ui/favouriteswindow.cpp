@@ -52,6 +52,7 @@ FavouritesWindow::FavouritesWindow(const core::Installation& installation, const
 
     m_lstFavourites = new QTreeWidget(this);
     m_lstFavourites->setObjectName(QStringLiteral("lstFavourites"));
+    m_lstFavourites->setAccessibleName(QStringLiteral("书签"));
     m_lstFavourites->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("路径")});
     m_lstFavourites->setRootIsDecorated(false);
     m_lstFavourites->setUniformRowHeights(true);
@@ -77,6 +78,8 @@ FavouritesWindow::FavouritesWindow(const core::Installation& installation, const
     cmdGetDir->setToolTip(QStringLiteral("获取当前文件夹路径"));
     auto* cmdBrowseDir = makeButton(QStringLiteral(">>"), "cmdBrowseDir", fraManage);
     cmdBrowseDir->setToolTip(QStringLiteral("指定文件夹路径"));
+    for (QPushButton* small : {cmdGetDir, cmdBrowseDir})
+        small->setAccessibleName(small->toolTip());
     for (QPushButton* small : {cmdGetDir, cmdBrowseDir})
         small->setFixedWidth(small->fontMetrics().horizontalAdvance(QStringLiteral(">>")) + 24);
     auto* cmdAdd = makeButton(QStringLiteral("增加(&A)"), "cmdAdd", fraManage);

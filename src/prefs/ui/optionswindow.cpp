@@ -8,6 +8,7 @@
 #include "prefs/restoredefaults.h"
 #include "prefs/ui/tipswindow.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -57,8 +59,11 @@ QPushButton* makeButton(const QString& text, const QByteArray& objectName, QWidg
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
-    if (!tooltip.isEmpty())
+    if (!tooltip.isEmpty()) {
         button->setToolTip(tooltip);
+        // "+", "-", "*" and ">>" say nothing read aloud.
+        button->setAccessibleName(tooltip);
+    }
     return button;
 }
 
@@ -73,6 +78,25 @@ QLabel* makeText(const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     return label;
 }
+
+// Rows as tall as a line that holds Chinese and Latin characters alike, so that a list of
+// full-width characters and its list of half-width partners stay row by row side by side.
+class PairRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem probe = option;
+        initStyleOption(&probe, index);
+        probe.text = QStringLiteral("中Ａ，A,Wg");
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        size.setHeight(std::max(size.height(),
+                                style->sizeFromContents(QStyle::CT_ItemViewItem, &probe, {}, view).height()));
+        return size;
+    }
+};
 
 QListWidget* makeList(const char* objectName, QWidget* parent) {
     auto* list = new QListWidget(parent);
@@ -115,6 +139,7 @@ OptionsWindow::OptionsWindow(core::AppSession& session, core::UserPrompts& promp
 
     m_lstOptions = new QListWidget(this);
     m_lstOptions->setObjectName(QStringLiteral("lstOptions"));
+    m_lstOptions->setAccessibleName(QStringLiteral("设置类别"));
     m_lstOptions->setFixedWidth(core::twipsToPixels(1800));
     m_frames = new QStackedWidget(this);
     m_frames->setObjectName(QStringLiteral("fraOptions"));
@@ -217,6 +242,7 @@ QWidget* OptionsWindow::buildFileBrowsingPage() {
     layout->addWidget(m_chkShowFileIcons, 6, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("信息搜索网址:"), page), 3, 0, 1, 2);
     m_txtSearchURL = makeEdit("txtSearchURL", page);
+    m_txtSearchURL->setAccessibleName(QStringLiteral("信息搜索网址"));
     layout->addWidget(m_txtSearchURL, 4, 0, 1, 2);
     layout->addWidget(
         makeText(QStringLiteral("\"信息搜索网址\"中的\"%keyword\"在搜索时将被替换为关键字."), page), 5, 0, 1,
@@ -234,8 +260,10 @@ QWidget* OptionsWindow::buildSecurityPage() {
                       0, 0, 1, 3);
     layout->addWidget(new QLabel(QStringLiteral("杀毒软件路径:"), page), 1, 0);
     m_txtAVName = makeEdit("txtAVName", page);
+    m_txtAVName->setAccessibleName(QStringLiteral("杀毒软件路径"));
     layout->addWidget(m_txtAVName, 1, 1);
     auto* browse = makeButton(QStringLiteral(">>"), "cmdAVBrowse", page);
+    browse->setAccessibleName(QStringLiteral("浏览杀毒软件"));
     connect(browse, &QPushButton::clicked, this, [this] {
         core::FileDialogRequest request;
         request.title = QStringLiteral("浏览文件");
@@ -247,6 +275,7 @@ QWidget* OptionsWindow::buildSecurityPage() {
     layout->addWidget(browse, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("软件调用参数:"), page), 2, 0);
     m_txtAVCmd = makeEdit("txtAVCmd", page);
+    m_txtAVCmd->setAccessibleName(QStringLiteral("软件调用参数"));
     layout->addWidget(m_txtAVCmd, 2, 1);
     layout->addWidget(
         helpLabel("lblHelpAVCmd", QStringLiteral("查看参数列表"), QStringLiteral("打开文件命令参数"), page),
@@ -274,6 +303,7 @@ QWidget* OptionsWindow::buildToolsPage() {
                       3, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("用其它程序打开文件命令参数:"), page), 4, 0, 1, 2);
     m_txtOpenByOthersCmd = makeEdit("txtOpenByOthersCmd", page);
+    m_txtOpenByOthersCmd->setAccessibleName(QStringLiteral("用其它程序打开文件命令参数"));
     layout->addWidget(m_txtOpenByOthersCmd, 5, 0);
     layout->addWidget(
         helpLabel("lblHelpOpenCmd", QStringLiteral("查看参数列表"), QStringLiteral("打开文件命令参数"), page),
@@ -293,6 +323,11 @@ QWidget* OptionsWindow::buildTextConversionPage() {
         auto* box = new QGroupBox(caption, page);
         left = makeList(leftName, box);
         right = makeList(rightName, box);
+        for (QListWidget* list : {left, right})
+            list->setItemDelegate(new PairRowDelegate(list));
+        // "请输入全角字符:" names the list of full-width characters.
+        left->setAccessibleName(leftPrompt.mid(3).chopped(1));
+        right->setAccessibleName(rightPrompt.mid(3).chopped(1));
         // The two lists are one table: a row picked in one is picked in its partner.
         QListWidget* l = left;
         QListWidget* r = right;
@@ -331,6 +366,7 @@ QWidget* OptionsWindow::buildNewFileTypesPage() {
     auto* page = new QWidget(this);
     m_lstvNewFileType = new QTableView(page);
     m_lstvNewFileType->setObjectName(QStringLiteral("lstvNewFileType"));
+    m_lstvNewFileType->setAccessibleName(QStringLiteral("新建文件类型"));
     m_lstvNewFileType->setModel(&m_session.newFileTypes());
     m_lstvNewFileType->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lstvNewFileType->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -368,6 +404,7 @@ QWidget* OptionsWindow::buildFileTypesPage() {
         QListWidget* list = makeList(QStringLiteral("lstFileType%1").arg(k).toLatin1().constData(), box);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_lstFileType[k] = list;
+        list->setAccessibleName(captions[k]);
         const QByteArray base = QByteArray("cmdFileType") + QByteArray::number(k);
         auto* add = makeButton(QStringLiteral("+"), base + "Add", box, QStringLiteral("添加"));
         auto* del = makeButton(QStringLiteral("-"), base + "Del", box, QStringLiteral("删除"));
@@ -405,6 +442,7 @@ QWidget* OptionsWindow::buildFileScanPage() {
     auto* page = new QWidget(this);
     m_lstFileScanList = new QListView(page);
     m_lstFileScanList->setObjectName(QStringLiteral("lstFileScanList"));
+    m_lstFileScanList->setAccessibleName(QStringLiteral("扫描关键字"));
     m_lstFileScanList->setModel(&m_session.fileScanList());
     m_lstFileScanList->setUniformItemSizes(true);
     m_lstFileScanList->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -55,6 +55,7 @@ SendErrorInfoWindow::SendErrorInfoWindow(QString systemLogPath, core::Shell& she
 
     m_txtErrorInfo = new QPlainTextEdit(this);
     m_txtErrorInfo->setObjectName(QStringLiteral("txtErrorInfo"));
+    m_txtErrorInfo->setAccessibleName(QStringLiteral("错误信息"));
     m_txtErrorInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_txtErrorInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_txtErrorInfo->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -38,6 +38,9 @@ TipsWindow::TipsWindow(const core::AppSession& session, core::Shell& shell, QWid
     panel->setAutoFillBackground(true);
     QPalette white = panel->palette();
     white.setColor(QPalette::Window, Qt::white);
+    // Dark text on the white panel, whatever the desktop's colours.
+    white.setColor(QPalette::WindowText, Qt::black);
+    white.setColor(QPalette::Text, Qt::black);
     panel->setPalette(white);
     m_lblTitle = new QLabel(QStringLiteral("您知道吗..."), panel);
     m_lblTitle->setObjectName(QStringLiteral("lblTipTitle"));
@@ -55,6 +58,7 @@ TipsWindow::TipsWindow(const core::AppSession& session, core::Shell& shell, QWid
 
     m_lstTips = new QListWidget(this);
     m_lstTips->setObjectName(QStringLiteral("lstTips"));
+    m_lstTips->setAccessibleName(QStringLiteral("提示"));
     m_lstTips->setUniformItemSizes(true);
     m_lstTips->setFixedWidth(180);
 
@@ -98,7 +102,7 @@ TipsWindow::TipsWindow(const core::AppSession& session, core::Shell& shell, QWid
     layout->addLayout(top, 1);
     layout->addWidget(fraLink);
     layout->addLayout(buttons);
-    setFixedSize(560, 340);
+    setFixedSize(QSize(560, 340).expandedTo(sizeHint()));
 
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cmdNext, &QPushButton::clicked, this, [this] { selectEntry(m_book.next(m_shown)); });

@@ -82,7 +82,10 @@ QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, Q
         auto* arrow = new QToolButton(holder);
         arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
-        arrow->setFixedSize(16, 11);
+        arrow->setAccessibleName((step > 0 ? QStringLiteral("增大") : QStringLiteral("减小")) +
+                                 box->accessibleName());
+        // Two arrows stand as tall as the box beside them, in any font.
+        arrow->setFixedSize(16, std::max(11, box->sizeHint().height() / 2));
         arrow->setAutoRepeat(true);
         QObject::connect(arrow, &QToolButton::clicked, box, [box, step, minimum, maximum] {
             const qint64 value = std::clamp<qint64>(counterBoxValue(box->text()) + step, minimum, maximum);
@@ -129,11 +132,39 @@ BatchRenameWindow::BatchRenameWindow(browser::MainWindow& main, const core::Medi
 
 BatchRenameWindow::~BatchRenameWindow() = default;
 
+void BatchRenameWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_columnsSized) {
+        m_columnsSized = true;
+        sizeColumnsToContents();
+    }
+}
+
+void BatchRenameWindow::sizeColumnsToContents() {
+    // The designed widths where the texts fit them; wider where a date or a folder needs it.
+    // The folder column fills what is left, and scrolls when even that is too narrow.
+    QHeaderView* header = m_list->header();
+    const QAbstractItemView* view = m_list; // where the measure is public
+    const int last = m_model->columnCount() - 1;
+    int total = 0;
+    for (int column = 0; column <= last; ++column) {
+        const int needed = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (column < last)
+            m_list->setColumnWidth(column, std::max(header->sectionSize(column), needed));
+        total += column < last ? header->sectionSize(column) : needed;
+    }
+    if (total > m_list->viewport()->width()) {
+        header->setStretchLastSection(false);
+        m_list->setColumnWidth(last, std::max(view->sizeHintForColumn(last), header->sectionSizeHint(last)));
+    }
+}
+
 void BatchRenameWindow::buildLayout() {
     auto* root = new QVBoxLayout(this);
 
     m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("lstvReFileNames"));
+    m_list->setAccessibleName(QStringLiteral("文件列表"));
     m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -162,6 +193,7 @@ void BatchRenameWindow::buildLayout() {
     auto* bottom = new QHBoxLayout;
     m_cbSaveConfig = new QComboBox(this);
     m_cbSaveConfig->setObjectName(QStringLiteral("cbSaveConfig"));
+    m_cbSaveConfig->setAccessibleName(QStringLiteral("方案"));
     m_cbSaveConfig->addItems({QStringLiteral("载入/保存方案"), QStringLiteral("<默认值>"),
                               QStringLiteral("保存方案"), QStringLiteral("载入方案"),
                               QStringLiteral("保存到文件"), QStringLiteral("加载文件")});
@@ -185,7 +217,7 @@ void BatchRenameWindow::buildLayout() {
     connect(m_cmdUndo, &QPushButton::clicked, this, &BatchRenameWindow::undo);
     connect(m_cmdReload, &QPushButton::clicked, this, &BatchRenameWindow::reload);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(760, 560);
+    setFixedSize(QSize(760, 560).expandedTo(sizeHint()));
 }
 
 QWidget* BatchRenameWindow::buildRuleFrame() {
@@ -203,6 +235,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     nameLayout->addWidget(m_txtReFileName, 0, 0, 1, 7);
     auto* more = button(QStringLiteral(">"), QStringLiteral("cmdMore"), nameFrame);
     more->setToolTip(QStringLiteral("更多选项"));
+    more->setAccessibleName(more->toolTip());
     more->setFixedWidth(28);
     nameLayout->addWidget(more, 0, 7);
     // Opens the tips window at its tip on typing brackets.
@@ -317,6 +350,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     for (int i = 0; i < 2; ++i) {
         m_txtReplace[i] = new QLineEdit(findFrame);
         m_txtReplace[i]->setObjectName(QStringLiteral("txtReplace%1").arg(i));
+        m_txtReplace[i]->setAccessibleName(i == 0 ? QStringLiteral("查找") : QStringLiteral("替换"));
         findLayout->addWidget(
             new QLabel(i == 0 ? QStringLiteral("查找:") : QStringLiteral("替换:"), findFrame), i, 0);
         findLayout->addWidget(m_txtReplace[i], i, 1);
@@ -339,6 +373,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     for (int i = 0; i < 2; ++i) {
         m_txtFileNum[i] = new QLineEdit(QStringLiteral("1"), counterFrame);
         m_txtFileNum[i]->setObjectName(QStringLiteral("txtFileNum%1").arg(i));
+        m_txtFileNum[i]->setAccessibleName(i == 0 ? QStringLiteral("起始值") : QStringLiteral("增量"));
         m_txtFileNum[i]->setMaxLength(i == 0 ? 6 : 4);
         counterLayout->addWidget(
             new QLabel(i == 0 ? QStringLiteral("起始值:") : QStringLiteral("增量:"), counterFrame), i, 0);

@@ -54,7 +54,11 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void sizeColumnsToContents();
     void buildLayout();
     QWidget* buildRuleFrame();
     void appendToken(QLineEdit* box, const QString& caption);
@@ -73,6 +77,7 @@ private:
     QString m_folder;
     RenameListModel* m_model = nullptr;
     QTreeView* m_list = nullptr;
+    bool m_columnsSized = false;
     QLineEdit* m_txtReFileName = nullptr;
     QLineEdit* m_txtReExtName = nullptr;
     QLineEdit* m_txtReplace[2] = {};

@@ -30,6 +30,7 @@ ControlFilesWindow::ControlFilesWindow(common::UserPrompts& prompts, common::She
     auto* fraFiles = new QGroupBox(QStringLiteral("控件文件"), this);
     m_lst = new QListWidget(fraFiles);
     m_lst->setObjectName(QStringLiteral("lst"));
+    m_lst->setAccessibleName(QStringLiteral("控件文件"));
     m_lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* cmdAdd = new QPushButton(QStringLiteral("添加文件(&A)"), fraFiles);
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));

@@ -21,6 +21,7 @@ ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QWidget(owner, Qt
     auto* label = new QLabel(QStringLiteral("要查询的文件扩展名:"), this);
     m_txt = new QLineEdit(this);
     m_txt->setObjectName(QStringLiteral("txt"));
+    m_txt->setAccessibleName(QStringLiteral("扩展名"));
     auto* cmdGO = new QPushButton(QStringLiteral("查询"), this);
     cmdGO->setObjectName(QStringLiteral("cmdGO"));
     cmdGO->setDefault(true);

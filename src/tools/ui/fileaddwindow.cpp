@@ -41,6 +41,7 @@ FileAddWindow::FileAddWindow(browser::MainWindow& main) : QDialog(&main), m_main
     m_fraList = makeFrame(QStringLiteral("文件列表"), QStringLiteral("fra(0)"), this);
     m_lst = new QListWidget(m_fraList);
     m_lst->setObjectName(QStringLiteral("lst"));
+    m_lst->setAccessibleName(QStringLiteral("分割文件"));
     m_lst->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     m_fraControl = makeFrame(QStringLiteral("控制"), QStringLiteral("fra(1)"), this);

@@ -39,8 +39,12 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main
     m_txtSaveFolder = new QLineEdit(fra0);
     m_txtSaveFolder->setObjectName(QStringLiteral("txtSaveFolder"));
     m_txtSaveFolder->setReadOnly(true);
+    m_txtCutFile->setAccessibleName(QStringLiteral("源文件"));
+    m_txtSaveFolder->setAccessibleName(QStringLiteral("保存路径"));
     auto* cmdBrowse0 = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse(0)"), fra0);
     auto* cmdBrowse1 = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse(1)"), fra0);
+    cmdBrowse0->setAccessibleName(QStringLiteral("浏览源文件"));
+    cmdBrowse1->setAccessibleName(QStringLiteral("浏览保存路径"));
     auto* paths = new QGridLayout(fra0);
     paths->addWidget(new QLabel(QStringLiteral("源文件:"), fra0), 0, 0);
     paths->addWidget(m_txtCutFile, 0, 1);

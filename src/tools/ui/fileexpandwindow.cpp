@@ -34,8 +34,10 @@ FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, const QString& 
         m_txtFile[i] = new QLineEdit(fraFile);
         m_txtFile[i]->setObjectName(QStringLiteral("txtFile%1").arg(i));
         m_txtFile[i]->setReadOnly(true);
+        m_txtFile[i]->setAccessibleName(labels[i].chopped(1));
         auto* cmdBrowse = new QPushButton(QStringLiteral(">>"), fraFile);
         cmdBrowse->setObjectName(QStringLiteral("cmdBrowse%1").arg(i));
+        cmdBrowse->setAccessibleName(QStringLiteral("浏览") + labels[i].chopped(1));
         cmdBrowse->setAutoDefault(false);
         grid->addWidget(new QLabel(labels[i], fraFile), i, 0);
         grid->addWidget(m_txtFile[i], i, 1);

@@ -33,6 +33,7 @@ FolderAccessWindow::FolderAccessWindow(common::UserPrompts& prompts, AclStore& s
     auto* fraAces = new QGroupBox(QStringLiteral("文件夹权限"), this);
     m_lstAces = new QListWidget(fraAces);
     m_lstAces->setObjectName(QStringLiteral("lstAces"));
+    m_lstAces->setAccessibleName(fraAces->title());
     (new QVBoxLayout(fraAces))->addWidget(m_lstAces);
 
     auto* fraUser = new QGroupBox(QStringLiteral("名称"), this);
@@ -49,6 +50,7 @@ FolderAccessWindow::FolderAccessWindow(common::UserPrompts& prompts, AclStore& s
     auto* fraAccess = new QGroupBox(QStringLiteral("权限(允许)"), this);
     m_lstAccess = new QListWidget(fraAccess);
     m_lstAccess->setObjectName(QStringLiteral("lstAccess"));
+    m_lstAccess->setAccessibleName(QStringLiteral("权限"));
     for (const RightRow& row : rightRows()) {
         auto* item = new QListWidgetItem(QString::fromUtf8(row.text), m_lstAccess);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

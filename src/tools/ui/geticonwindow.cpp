@@ -59,6 +59,7 @@ public:
           m_doubleClicked(std::move(doubleClicked)), m_rightReleased(std::move(rightReleased)),
           m_focus(std::move(focus)) {
         setObjectName(QStringLiteral("picIcon%1").arg(index));
+        setAccessibleName(QStringLiteral("图标 %1").arg(index + 1));
         setFixedSize(kBoxSize, kBoxSize);
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -157,6 +158,7 @@ GetIconWindow::GetIconWindow(common::UserPrompts& prompts, core::ProgressBox& pr
     m_txtFile->setReadOnly(true);
     auto* cmdBrowse = new QPushButton(QStringLiteral(">>"), fraSource);
     cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
     cmdBrowse->setAutoDefault(false);
     auto* sourceLayout = new QHBoxLayout(fraSource);
     sourceLayout->addWidget(m_txtFile, 1);

@@ -51,6 +51,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_
     auto* fraSource = makeFrame(QStringLiteral("源文件"), QStringLiteral("fra(0)"), this);
     m_txtToFile = makeBox(QStringLiteral("txtToFile"), fraSource);
     auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fraSource);
+    cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
     auto* sourceRow = new QHBoxLayout(fraSource);
     sourceRow->addWidget(m_txtToFile, 1);
     sourceRow->addWidget(cmdBrowse);
@@ -63,6 +64,11 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_
     m_txtFontColor->setText(QStringLiteral("#000000"));
     m_txtBackColor->setText(QStringLiteral("#AAD3F2"));
     m_txtFontSize->setText(QStringLiteral("2"));
+    m_txtToFile->setAccessibleName(QStringLiteral("源文件"));
+    m_txtTitle->setAccessibleName(QStringLiteral("窗口标题"));
+    m_txtFontColor->setAccessibleName(QStringLiteral("字体颜色"));
+    m_txtBackColor->setAccessibleName(QStringLiteral("背景颜色"));
+    m_txtFontSize->setAccessibleName(QStringLiteral("字体大小"));
     auto* grid = new QGridLayout(fraOptions);
     grid->addWidget(new QLabel(QStringLiteral("窗口标题:"), fraOptions), 0, 0);
     grid->addWidget(m_txtTitle, 0, 1, 1, 3);
@@ -136,6 +142,8 @@ HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : QDialog(&main), m_
     for (int i = 0; i < 2; ++i) {
         m_txtFile[i] = makeBox(QStringLiteral("txtFile(%1)").arg(i), fra, true);
         auto* browse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse(%1)").arg(i), fra);
+        m_txtFile[i]->setAccessibleName(labels[i].chopped(1));
+        browse->setAccessibleName(QStringLiteral("浏览") + labels[i].chopped(1));
         grid->addWidget(new QLabel(labels[i], fra), i, 0);
         grid->addWidget(m_txtFile[i], i, 1);
         grid->addWidget(browse, i, 2);
@@ -206,6 +214,8 @@ HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : QDialog(&mai
     auto* fra = makeFrame(QStringLiteral("文件"), QStringLiteral("fra"), this);
     m_txtFile = makeBox(QStringLiteral("txtFile"), fra, true);
     auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fra);
+    m_txtFile->setAccessibleName(QStringLiteral("源文件"));
+    cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
     auto* row = new QHBoxLayout(fra);
     row->addWidget(new QLabel(QStringLiteral("源文件:"), fra));
     row->addWidget(m_txtFile, 1);

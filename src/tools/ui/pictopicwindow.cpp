@@ -31,12 +31,15 @@ PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, const core::LogWrit
 
     m_txtFile = new QLineEdit(this);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
+    m_txtFile->setAccessibleName(QStringLiteral("源文件"));
     m_txtFile->setReadOnly(true);
     auto* cmdBrowse = new QPushButton(QStringLiteral(">>"), this);
     cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
     cmdBrowse->setAutoDefault(false);
     m_comboFormat = new QComboBox(this);
     m_comboFormat->setObjectName(QStringLiteral("comboFormat"));
+    m_comboFormat->setAccessibleName(QStringLiteral("目标格式"));
     m_comboFormat->addItems(pictureFormatNames());
 
     m_frameTIFF = new QGroupBox(this);

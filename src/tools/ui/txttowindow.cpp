@@ -47,6 +47,8 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
     m_txtFile = new QLineEdit(fra0);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
     auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fra0);
+    m_txtFile->setAccessibleName(QStringLiteral("源文件"));
+    cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
     auto* fileRow = new QHBoxLayout(fra0);
     fileRow->addWidget(m_txtFile, 1);
     fileRow->addWidget(cmdBrowse);
@@ -72,6 +74,7 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
     auto* fra2 = makeFrame(QStringLiteral("文件内容"), QStringLiteral("fra(2)"), this);
     m_lstFile = new QListView(fra2);
     m_lstFile->setObjectName(QStringLiteral("lstFile"));
+    m_lstFile->setAccessibleName(QStringLiteral("文件列表"));
     m_lstFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lstFile->setUniformItemSizes(true);
     m_lstFile->setModel(&m_model);

@@ -36,6 +36,7 @@ FileScanWindow::FileScanWindow(const ScanWindowServices& services, QString folde
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
     m_lstFiles = new QListWidget(this);
     m_lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    m_lstFiles->setAccessibleName(QStringLiteral("文件列表"));
     for (const QString& hit : hits) {
         auto* item = new QListWidgetItem(hit, m_lstFiles);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -77,6 +77,8 @@ PlayerWindow::PlayerWindow(core::Shell& shell, std::function<QStringList(const Q
     m_playPause->setObjectName(QStringLiteral("cmdPlayPause"));
     m_position = new QSlider(Qt::Horizontal, m_media);
     m_position->setObjectName(QStringLiteral("sldPosition"));
+    m_position->setAccessibleName(QStringLiteral("播放位置"));
+    m_playPause->setAccessibleName(QStringLiteral("播放"));
     m_time = new QLabel(QStringLiteral("00:00 / 00:00"), m_media);
     m_time->setObjectName(QStringLiteral("lblTime"));
     controls->addWidget(m_playPause);
@@ -106,6 +108,7 @@ PlayerWindow::PlayerWindow(core::Shell& shell, std::function<QStringList(const Q
         const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
         m_playPause->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
         m_playPause->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+        m_playPause->setAccessibleName(m_playPause->toolTip());
     };
     showState();
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, showState);

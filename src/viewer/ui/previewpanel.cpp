@@ -51,6 +51,7 @@ PreviewPanel::PreviewPanel(const core::CodePage& codePage, QWidget* parent)
 
     auto* text = new PreviewTextBox(this);
     text->setObjectName(QStringLiteral("txtFileText"));
+    text->setAccessibleName(QStringLiteral("文件内容"));
     text->setReadOnly(true);
     text->setUndoRedoEnabled(false);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

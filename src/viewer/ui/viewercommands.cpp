@@ -400,7 +400,6 @@ void ViewerCommands::bindCommandLine() {
     m_command->setEditText(QString());
     QPalette palette = m_command->lineEdit()->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Text, Qt::black);
     m_command->lineEdit()->setPalette(palette);
     m_command->installEventFilter(this);
     m_command->setEnabled(true);
