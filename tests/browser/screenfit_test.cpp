@@ -136,9 +136,11 @@ TEST_F(ScreenFitTest, DialogsOpenWithTheirWholeFrameOnTheScreen) {
     about->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     PW_TRY_EXPECT(onScreen(*about));
-    for (QLabel* label : about->findChildren<QLabel*>())
-        if (label->isVisible())
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        if (label->isVisible()) {
             EXPECT_TRUE(about->rect().contains(label->geometry())) << label->objectName().toStdString();
+        }
+    }
     delete about;
 }
 

@@ -392,8 +392,9 @@ TEST_F(RenameWindowTest, CounterBoxesRoundTypedNumbersWhenTakenAndArrowsStepThem
         EXPECT_EQ(box->text(), QString::fromLatin1(c.typed)) << c.box << " " << c.typed;
         leave(box);
         EXPECT_EQ(box->text(), QString::fromLatin1(c.kept)) << c.box << " " << c.typed;
-        if (box->objectName() == QStringLiteral("txtFileNum0"))
+        if (box->objectName() == QStringLiteral("txtFileNum0")) {
             EXPECT_EQ(column(0).first(), QString::fromLatin1(c.kept) + QStringLiteral(".txt")) << c.typed;
+        }
     }
     auto* start = child<QLineEdit>(QStringLiteral("txtFileNum0"));
     // While "1." stands the preview already counts with what the box will keep.

@@ -14,6 +14,6 @@
 #define PW_TRY_EXPECT(condition) PW_TRY_EXPECT_TIMEOUT(condition, 5000)
 #define PW_TRY_EXPECT_EQ(actual, expected)                                                              \
     do {                                                                                                \
-        QTest::qWaitFor([&] { return (actual) == (expected); }, 5000);                                  \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000);                          \
         EXPECT_EQ(actual, expected);                                                                    \
     } while (false)

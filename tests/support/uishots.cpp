@@ -58,8 +58,8 @@ QPalette darkPalette() {
 void shoot(QWidget* window, const QString& file) {
     window->show();
     window->raise();
-    QTest::qWaitForWindowExposed(window);
-    QTest::qWaitFor(
+    (void)QTest::qWaitForWindowExposed(window);
+    (void)QTest::qWaitFor(
         [&] { return window->windowHandle() && !window->windowHandle()->frameMargins().isNull(); }, 2000);
     QTest::qWait(300);
     const QRect frame = window->frameGeometry();

@@ -38,7 +38,7 @@ TEST(PlayerPlacement, TheWholeFrameOpensAtTheScreensTopRight) {
         const QRect area = player->screen()->availableGeometry();
         // The desktop may move the frame a few times while it maps the window.
         const QPoint corner(area.right(), area.top());
-        QTest::qWaitFor([&] { return player->frameGeometry().topRight() == corner; }, 10000);
+        (void)QTest::qWaitFor([&] { return player->frameGeometry().topRight() == corner; }, 10000);
         EXPECT_EQ(player->frameGeometry().topRight(), corner);
         EXPECT_GT(player->geometry().top(), area.top()) << "the title bar is above the client area";
         delete player;
