@@ -11,8 +11,8 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libgtest-dev googletest
   fonts-wqy-zenhei qt6-translations-l10n
-  desktop-file-utils appstream dbus man-db
-  xvfb xdotool xauth openbox x11-utils xclip pcmanfm-qt
+  desktop-file-utils appstream dbus man-db python3
+  xvfb xdotool xauth openbox x11-utils xclip pcmanfm-qt at-spi2-core
 )
 
 missing=()
