@@ -253,6 +253,8 @@ private:
 // A partial copy's name. A later copy into the folder removes what a killed run left under
 // such a name, so nothing else may ever be put under one.
 constexpr char kCopyMarker[] = ".pwcopy-";
+// From this size a copy is written into a file without a name until it is whole.
+constexpr off_t kUnnamedCopyFrom = 1 << 20;
 // A file or folder on its way to a new letter case: the user's own, never removed.
 constexpr char kCaseMarker[] = ".pwcase-";
 
@@ -497,7 +499,9 @@ public:
         if (folder.isEmpty())
             folder = "/";
         sweepLeftovers(folder);
-        FileDescriptor unnamed(openUnnamed(folder));
+        // A small file is over in a moment and costs less under a name of its own; what a kill
+        // could leave of one is swept at the next copy into its folder.
+        FileDescriptor unnamed(source.st_size >= kUnnamedCopyFrom ? openUnnamed(folder) : -1);
         if (unnamed.valid()) {
             OpResult copied = copyContent(in.get(), unnamed.get(), source, from);
             int linkError = 0;
