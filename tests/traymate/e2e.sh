@@ -46,10 +46,9 @@ key() { xdotool key --delay 0 "$@" || fail "xdotool key $*"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # The child gets a home of its own and no session bus.
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=../support/privatehome.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/privatehome.sh"
+use_private_home "$work"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 export QT_QPA_PLATFORM=xcb
 export TRAYMATE_TEST_DRIVE_RECORD=$work/drive.log
