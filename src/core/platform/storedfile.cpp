@@ -2,6 +2,8 @@
 
 #include "filesystem.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -29,7 +31,7 @@ int openRegularDescriptor(const QString& path, QString* error, qint64* size) {
         errno = reason;
         return -1;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(common::bytesFromName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(errno, {});
     struct stat facts {};
@@ -97,7 +99,7 @@ BoundedRead readRegularFile(const QString& path, qint64 limit) {
 }
 
 bool appendToRegularFile(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(common::bytesFromName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

@@ -5,6 +5,8 @@
 #include "../filesystem.h"
 #include "../folderlisting.h"
 
+#include "common/filenames.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -88,7 +90,7 @@ bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, b
 
 FolderListing listFolder(const QString& path, bool includeHidden) {
     FolderListing listing;
-    const QByteArray nativePath = QFile::encodeName(path);
+    const QByteArray nativePath = common::bytesFromName(path);
     const int dirFd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         listing.error = systemErrorText(errno);
@@ -116,7 +118,7 @@ FolderListing listFolder(const QString& path, bool includeHidden) {
         }
         if (!includeHidden && hasStoredHiddenBit(dirFd, nativePath, name, fat))
             continue;
-        listing.entries.push_back({QFile::decodeName(name), isFolder});
+        listing.entries.push_back({common::nameFromBytes(name), isFolder});
         errno = 0;
     }
     if (errno != 0) {

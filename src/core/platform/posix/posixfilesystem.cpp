@@ -2,6 +2,8 @@
 
 #include "posixfilesystem.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -37,7 +39,7 @@ constexpr char kDosAttribName[] = "user.DOSATTRIB";
 constexpr int kStoredBits = AttrHidden | AttrSystem | AttrArchive;
 
 QByteArray nativePath(const QString& path) {
-    return QFile::encodeName(QDir::toNativeSeparators(path));
+    return common::bytesFromName(QDir::toNativeSeparators(path));
 }
 
 OpResult errnoFailure(int err = errno) {
@@ -226,7 +228,7 @@ public:
                 *error = systemErrorText(m_openError);
             return std::nullopt;
         }
-        const QByteArray nativeName = QFile::encodeName(name);
+        const QByteArray nativeName = common::bytesFromName(name);
         struct statx sx {};
         if (name.isEmpty() || ::statx(m_fd.get(), nativeName.constData(), 0, statxMask(parts), &sx) != 0) {
             if (error)
@@ -716,7 +718,7 @@ private:
     // One pass of zeros over every block the file holds, flushed to the device.
     OpResult overwrite(int fd, const struct stat& st, const QByteArray& name) {
         const ProgressHandler& progress = m_fs.progressHandler();
-        const QString shown = progress ? QFile::decodeName(name) : QString();
+        const QString shown = progress ? common::nameFromBytes(name) : QString();
         const qint64 block = st.st_blksize > 0 ? st.st_blksize : 4096;
         const qint64 total = (st.st_size + block - 1) / block * block;
         if (progress)
@@ -757,7 +759,7 @@ private:
     OpResult copyContent(int in, int out, const struct stat& source, const QByteArray& name) {
         const ProgressHandler& progress = m_fs.progressHandler();
         const qint64 total = source.st_size;
-        const QString shown = progress ? QFile::decodeName(name) : QString();
+        const QString shown = progress ? common::nameFromBytes(name) : QString();
         if (progress)
             progress(shown, 0, total);
         constexpr size_t kChunk = 8 << 20;
@@ -915,7 +917,7 @@ private:
 
     static OpResult readOnlyFailure(const QByteArray& path) {
         return OpResult::failure(systemErrorText(EACCES) + QStringLiteral(" (只读: ") +
-                                 QFile::decodeName(path) + QLatin1Char(')'));
+                                 common::nameFromBytes(path) + QLatin1Char(')'));
     }
 
     // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.

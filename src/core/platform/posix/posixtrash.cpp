@@ -1,5 +1,7 @@
 #include "core/platform/trash.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ QString systemReason(int error) {
 
 // A trash folder of ours: a real folder (no link) that we own and only we may enter.
 bool makeOwnFolder(const QString& path, QString* error) {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = common::bytesFromName(path);
     if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
         *error = path + QLatin1Char(' ') + systemReason(errno);
         return false;
@@ -54,14 +56,14 @@ bool writeAll(int fd, const QByteArray& bytes) {
 } // namespace
 
 QByteArray trashInfoPath(const QString& path) {
-    return QFile::encodeName(path).toPercentEncoding("/");
+    return common::bytesFromName(path).toPercentEncoding("/");
 }
 
 TrashBin::TrashBin(QString homeTrash, FileSystem& fs) : m_homeTrash(std::move(homeTrash)), m_fs(fs) {}
 
 std::optional<TrashBin::Volume> TrashBin::volumeOf(const QString& path) const {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(common::bytesFromName(path).constData(), &st) != 0)
         return std::nullopt;
     return Volume{static_cast<quint64>(st.st_dev), QStorageInfo(QFileInfo(path).absolutePath()).rootPath()};
 }
@@ -85,7 +87,7 @@ std::optional<TrashBin::Place> TrashBin::placeFor(const QString& path, QString* 
     const QString uid = QString::number(::getuid());
     const QString shared = QDir(top).filePath(QStringLiteral(".Trash"));
     struct stat st {};
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(common::bytesFromName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         QString ignored;
         const QString mine = QDir(shared).filePath(uid);
         if (makeOwnFolder(mine, &ignored))
@@ -124,7 +126,7 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
                                             : QStringLiteral("%1.%2").arg(name).arg(n);
         const QString infoPath = QDir(info).filePath(candidate + QStringLiteral(".trashinfo"));
         const QString target = QDir(files).filePath(candidate);
-        const int fd = ::open(QFile::encodeName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(common::bytesFromName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -138,7 +140,7 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
             return OpResult::failure(infoPath + QLatin1Char(' ') + systemReason(writeError));
         }
         struct stat st {};
-        if (::lstat(QFile::encodeName(target).constData(), &st) == 0) {
+        if (::lstat(common::bytesFromName(target).constData(), &st) == 0) {
             // Left by a program that wrote no info file: keep it, take the next name.
             QFile::remove(infoPath);
             continue;
