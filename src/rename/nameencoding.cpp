@@ -207,8 +207,9 @@ ConversionRun runConversion(platform::FileSystem& fs, const std::vector<NameConv
     }
     // The deepest first: a folder is renamed after everything in it, so every path of the
     // list still leads to its entry when its turn comes.
-    std::stable_sort(order.begin(), order.end(),
-                     [&rows](int a, int b) { return rows[size_t(a)].entry.depth > rows[size_t(b)].entry.depth; });
+    std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
+        return rows[size_t(a)].entry.depth > rows[size_t(b)].entry.depth;
+    });
     ConversionRun run;
     for (int i : order) {
         const NameConversion& row = rows[size_t(i)];
@@ -231,7 +232,8 @@ QString pathAfter(QString path, const std::vector<RenameStep>& steps) {
         const QString from = platform::joinPath(step.folder, step.before);
         if (path == from)
             path = platform::joinPath(step.folder, step.after);
-        else if (path.startsWith(from) && path.size() > from.size() && path.at(from.size()) == QLatin1Char('/'))
+        else if (path.startsWith(from) && path.size() > from.size() &&
+                 path.at(from.size()) == QLatin1Char('/'))
             path = platform::joinPath(step.folder, step.after) + path.mid(from.size());
     }
     return path;
@@ -243,8 +245,8 @@ std::vector<UndoFailure> undoConversion(platform::FileSystem& fs, std::vector<Re
     std::vector<RenameStep> stuck; // oldest first
     for (auto it = record.rbegin(); it != record.rend(); ++it) {
         const QString folder = pathAfter(it->folder, stuck);
-        const platform::OpResult r = fs.renameNoReplace(platform::joinPath(folder, it->after),
-                                                        platform::joinPath(folder, it->before));
+        const platform::OpResult r =
+            fs.renameNoReplace(platform::joinPath(folder, it->after), platform::joinPath(folder, it->before));
         if (!r) {
             failures.push_back({*it, r.error});
             stuck.insert(stuck.begin(), *it);

@@ -80,9 +80,9 @@ struct RenameStep {
 };
 
 struct ConversionRun {
-    std::vector<RenameStep> done;             // in the order they happened
-    QHash<int, QString> failures;             // row -> the system's reason
-    QHash<int, QString> renamedRows;          // row -> its new name
+    std::vector<RenameStep> done;    // in the order they happened
+    QHash<int, QString> failures;    // row -> the system's reason
+    QHash<int, QString> renamedRows; // row -> its new name
 };
 
 // Renames every row that converts, entries inside a folder before the folder itself, never

@@ -23,14 +23,14 @@ using common::nameFromBytes;
 
 namespace {
 
-const QByteArray kGbkChinese("\xd6\xd0\xce\xc4");    // 中文
-const QByteArray kGbkFile("\xce\xc4\xbc\xfe");       // 文件
-const QByteArray kGbkFolder("\xd7\xca\xc1\xcf");     // 资料
-const QByteArray kGbkSub("\xd7\xd3");                // 子
-const QByteArray kGbkDeep("\xc9\xee");               // 深
-const QByteArray kBig5Chinese("\xa4\xa4\xa4\xe5");   // 中文
-const QByteArray kSjisJapan("\x93\xfa\x96\x7b");     // 日本
-const QByteArray kGbkZhong("\xd6\xd0");              // 中
+const QByteArray kGbkChinese("\xd6\xd0\xce\xc4");  // 中文
+const QByteArray kGbkFile("\xce\xc4\xbc\xfe");     // 文件
+const QByteArray kGbkFolder("\xd7\xca\xc1\xcf");   // 资料
+const QByteArray kGbkSub("\xd7\xd3");              // 子
+const QByteArray kGbkDeep("\xc9\xee");             // 深
+const QByteArray kBig5Chinese("\xa4\xa4\xa4\xe5"); // 中文
+const QByteArray kSjisJapan("\x93\xfa\x96\x7b");   // 日本
+const QByteArray kGbkZhong("\xd6\xd0");            // 中
 
 // Each file holds the bytes of the name it was made with, so a test can follow it; folders
 // show as "<dir>" and links as "<link>".
@@ -131,17 +131,26 @@ TEST_F(NameEncodingTest, EachNameConvertsOrIsMarkedAndTheDiskFollows) {
     const QByteArray longGbk = kGbkZhong.repeated(127) + "a"; // 255 bytes, 382 in UTF-8
     const QByteArray fullGbk = kGbkZhong.repeated(85);        // 170 bytes, 255 in UTF-8
     const ConversionCase cases[] = {
-        {"GBK", kGbkChinese + ".txt", NameEncoding::Gb18030, QStringLiteral("中文.txt"), ConversionState::Converts},
-        {"Big5", kBig5Chinese + ".txt", NameEncoding::Big5, QStringLiteral("中文.txt"), ConversionState::Converts},
+        {"GBK", kGbkChinese + ".txt", NameEncoding::Gb18030, QStringLiteral("中文.txt"),
+         ConversionState::Converts},
+        {"Big5", kBig5Chinese + ".txt", NameEncoding::Big5, QStringLiteral("中文.txt"),
+         ConversionState::Converts},
         {"Shift_JIS", kSjisJapan + ".txt", NameEncoding::ShiftJis, QStringLiteral("日本.txt"),
          ConversionState::Converts},
-        {"already UTF-8", QByteArray("中文.txt"), NameEncoding::Gb18030, QString(), ConversionState::AlreadyUtf8},
+        {"already UTF-8", QByteArray("中文.txt"), NameEncoding::Gb18030, QString(),
+         ConversionState::AlreadyUtf8},
         {"already UTF-8, any encoding", QByteArray("日本.txt"), NameEncoding::ShiftJis, QString(),
          ConversionState::AlreadyUtf8},
-        {"stray byte", QByteArray("\x80" "abc"), NameEncoding::Gb18030, QString(), ConversionState::Undecodable},
-        {"Latin-1", QByteArray("caf\xe9.txt"), NameEncoding::Gb18030, QString(), ConversionState::Undecodable},
-        {"Big5 user area", QByteArray("\xff\xff.txt"), NameEncoding::Big5, QString(), ConversionState::Undecodable},
-        {"GBK user area", QByteArray("\xaa\xa1.txt"), NameEncoding::Gb18030, QString(), ConversionState::Undecodable},
+        {"stray byte",
+         QByteArray("\x80"
+                    "abc"),
+         NameEncoding::Gb18030, QString(), ConversionState::Undecodable},
+        {"Latin-1", QByteArray("caf\xe9.txt"), NameEncoding::Gb18030, QString(),
+         ConversionState::Undecodable},
+        {"Big5 user area", QByteArray("\xff\xff.txt"), NameEncoding::Big5, QString(),
+         ConversionState::Undecodable},
+        {"GBK user area", QByteArray("\xaa\xa1.txt"), NameEncoding::Gb18030, QString(),
+         ConversionState::Undecodable},
         {"C1 control", QByteArray("\x80.txt"), NameEncoding::Big5, QString(), ConversionState::Undecodable},
         {"grows past 255 bytes", longGbk, NameEncoding::Gb18030, QString::fromUtf8("中").repeated(127) + u'a',
          ConversionState::TooLong},
@@ -155,10 +164,10 @@ TEST_F(NameEncodingTest, EachNameConvertsOrIsMarkedAndTheDiskFollows) {
         put(folder, true);
         put(folder + '/' + c.name);
         const QString name = nameFromBytes(c.name);
-        EXPECT_EQ(convertedName(name, c.encoding), c.state == ConversionState::Undecodable ||
-                                                           c.state == ConversionState::AlreadyUtf8
-                                                       ? QString()
-                                                       : c.expected);
+        EXPECT_EQ(convertedName(name, c.encoding),
+                  c.state == ConversionState::Undecodable || c.state == ConversionState::AlreadyUtf8
+                      ? QString()
+                      : c.expected);
         const std::vector<NameConversion> rows =
             planConversion(gatherEntries(held(folder), {name}, false), c.encoding);
         ASSERT_EQ(rows.size(), 1u);
@@ -168,7 +177,8 @@ TEST_F(NameEncodingTest, EachNameConvertsOrIsMarkedAndTheDiskFollows) {
 
         const ConversionRun run = runConversion(platform::systemFileSystem(), rows);
         const QByteArray arrived = c.state == ConversionState::Converts ? c.expected.toUtf8() : c.name;
-        EXPECT_EQ(tree(), (QMap<QByteArray, QByteArray>{{folder, "<dir>"}, {folder + '/' + arrived, folder + '/' + c.name}}));
+        EXPECT_EQ(tree(), (QMap<QByteArray, QByteArray>{{folder, "<dir>"},
+                                                        {folder + '/' + arrived, folder + '/' + c.name}}));
         EXPECT_EQ(run.done.size(), c.state == ConversionState::Converts ? 1u : 0u);
         ::unlink((root() + '/' + folder + '/' + arrived).constData());
         ::rmdir((root() + '/' + folder).constData());
@@ -185,7 +195,8 @@ TEST_F(NameEncodingTest, ClashesAreMarkedBeforeStartAndNothingIsReplaced) {
     const QStringList sjis{nameFromBytes("\xed\x40.txt"), nameFromBytes("\xfa\x5c.txt")};
     const auto before = tree();
 
-    std::vector<NameConversion> rows = planConversion(gatherEntries(held(), sjis, false), NameEncoding::ShiftJis);
+    std::vector<NameConversion> rows =
+        planConversion(gatherEntries(held(), sjis, false), NameEncoding::ShiftJis);
     ASSERT_EQ(rows.size(), 2u);
     for (const NameConversion& row : rows) {
         EXPECT_EQ(row.newName, QStringLiteral("纊.txt"));
