@@ -43,7 +43,12 @@ bool isLink(const QString& path) {
     return ::lstat(common::bytesFromName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Lists the folder into the set and returns its entries in name order.
+void sortByName(std::vector<platform::FolderEntry>& entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
+}
+
+// Lists the folder into the set and returns its entries.
 std::vector<platform::FolderEntry> readFolder(const QString& folder, EntrySet& set) {
     platform::FolderListing listing = platform::listFolder(folder, true);
     QSet<QString>& names = set.namesIn[folder];
@@ -52,13 +57,13 @@ std::vector<platform::FolderEntry> readFolder(const QString& folder, EntrySet& s
         set.ignoringCase.insert(folder);
     for (const platform::FolderEntry& entry : listing.entries)
         names.insert(listing.ignoresLetterCase ? entry.name.toCaseFolded() : entry.name);
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
     return std::move(listing.entries);
 }
 
-void walk(const QString& folder, int depth, bool includeFiles, EntrySet& set) {
-    for (const platform::FolderEntry& entry : readFolder(folder, set)) {
+void walk(const QString& folder, std::vector<platform::FolderEntry> entries, int depth, bool includeFiles,
+          EntrySet& set) {
+    sortByName(entries);
+    for (const platform::FolderEntry& entry : entries) {
         if (!entry.isFolder) {
             if (includeFiles)
                 set.entries.push_back({folder, entry.name, false, depth});
@@ -67,7 +72,7 @@ void walk(const QString& folder, int depth, bool includeFiles, EntrySet& set) {
         set.entries.push_back({folder, entry.name, true, depth});
         const QString path = platform::joinPath(folder, entry.name);
         if (!isLink(path))
-            walk(path, depth + 1, true, set);
+            walk(path, readFolder(path, set), depth + 1, true, set);
     }
 }
 
@@ -107,7 +112,7 @@ QString convertedName(const QString& name, NameEncoding encoding) {
 
 EntrySet gatherEntries(const QString& folder, const QStringList& names, bool subFolders) {
     EntrySet set;
-    const std::vector<platform::FolderEntry> top = readFolder(folder, set);
+    std::vector<platform::FolderEntry> top = readFolder(folder, set);
     QHash<QString, bool> folderFlag; // name -> is a folder
     folderFlag.reserve(qsizetype(top.size()));
     for (const platform::FolderEntry& entry : top)
@@ -121,7 +126,7 @@ EntrySet gatherEntries(const QString& folder, const QStringList& names, bool sub
         set.entries.push_back({folder, name, it.value(), 0});
     }
     if (subFolders)
-        walk(folder, 0, false, set);
+        walk(folder, std::move(top), 0, false, set);
     return set;
 }
 
@@ -132,13 +137,16 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
     for (size_t i = 0; i < rows.size(); ++i) {
         NameConversion& row = rows[i];
         row.entry = set.entries[i];
-        row.shownName = common::shownText(row.entry.name);
         if (!common::holdsRawBytes(row.entry.name)) {
+            row.shownName = row.entry.name;
             row.state = ConversionState::AlreadyUtf8;
             continue;
         }
         row.newName = decodeAs(codecName(encoding), row.entry.name);
         const QString& name = row.newName;
+        // A clean GB18030 reading is also how the name is shown: no need to decode it twice.
+        row.shownName =
+            encoding == NameEncoding::Gb18030 && !name.isEmpty() ? name : common::shownText(row.entry.name);
         if (name.isEmpty()) {
             row.state = ConversionState::Undecodable;
             continue;
