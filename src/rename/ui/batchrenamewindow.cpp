@@ -1,11 +1,13 @@
 #include "batchrenamewindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/filenames.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
+#include "nameencodingwindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
 
@@ -210,6 +212,9 @@ void BatchRenameWindow::buildLayout() {
     m_cmdClose = button(QStringLiteral("关闭(&C)"), QStringLiteral("cmdClose"), this);
     m_cmdUndo->setEnabled(false);
     m_cmdReload->setEnabled(false);
+    m_cmdNameEncoding = button(QStringLiteral("转换编码(&E)..."), QStringLiteral("cmdNameEncoding"), this);
+    m_cmdNameEncoding->setToolTip(QStringLiteral("转换文件名编码"));
+    bottom->addWidget(m_cmdNameEncoding);
     for (QPushButton* b : {m_cmdStart, m_cmdUndo, m_cmdReload, m_cmdClose})
         bottom->addWidget(b);
     root->addLayout(bottom);
@@ -217,6 +222,7 @@ void BatchRenameWindow::buildLayout() {
     connect(m_cmdUndo, &QPushButton::clicked, this, &BatchRenameWindow::undo);
     connect(m_cmdReload, &QPushButton::clicked, this, &BatchRenameWindow::reload);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmdNameEncoding, &QPushButton::clicked, this, &BatchRenameWindow::convertNameEncoding);
     setFixedSize(QSize(760, 560).expandedTo(sizeHint()));
 }
 
@@ -470,7 +476,8 @@ void BatchRenameWindow::start() {
         if (sinceText.isValid() && sinceText.elapsed() < 40)
             return;
         sinceText.start();
-        progress.setText(moves[size_t(index)].from + QStringLiteral(" -> ") + moves[size_t(index)].to);
+        progress.setText(common::shownText(moves[size_t(index)].from) + QStringLiteral(" -> ") +
+                         common::shownText(moves[size_t(index)].to));
     });
 
     // The record keeps the rows' bottom-up order even where a parked file arrived last, so
@@ -516,7 +523,7 @@ void BatchRenameWindow::undo() {
         return;
     QStringList pairs;
     for (const Pair& pair : std::as_const(m_undo))
-        pairs.append(pair.before + QStringLiteral(" -> ") + pair.after);
+        pairs.append(common::shownText(pair.before) + QStringLiteral(" -> ") + common::shownText(pair.after));
     const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedPairs(pairs);
     if (m_main.prompts().message(QStringLiteral("撤销"), question, core::MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
@@ -534,7 +541,8 @@ void BatchRenameWindow::undo() {
         if (outcome.ok) {
             pair.after = pair.before;
         } else {
-            failures.append(pair.before + QStringLiteral(" <- ") + pair.after);
+            failures.append(common::shownText(pair.before) + QStringLiteral(" <- ") +
+                            common::shownText(pair.after));
             pair.after = outcome.nameNow;
         }
     }
@@ -557,6 +565,21 @@ void BatchRenameWindow::reload() {
     m_cmdStart->setEnabled(true);
     m_cmdUndo->setEnabled(false);
     m_cmdReload->setEnabled(false);
+}
+
+void BatchRenameWindow::convertNameEncoding() {
+    const QStringList names = m_model->currentNames();
+    NameEncodingWindow* converter = openNameEncodingWindow(m_main, m_folder, names, this);
+    // The rows follow their files to the names the converter left them with.
+    connect(converter, &QDialog::finished, this, [this, converter, names] {
+        const QStringList now = converter->names();
+        for (int row = 0; row < m_model->count() && row < now.size(); ++row) {
+            if (m_model->row(row).currentName == names.at(row) && now.at(row) != names.at(row))
+                m_model->setCurrentName(row, now.at(row));
+        }
+        preview();
+        refreshFacts();
+    });
 }
 
 void BatchRenameWindow::moveSelected(bool up) {

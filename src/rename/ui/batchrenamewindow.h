@@ -51,6 +51,8 @@ public:
     void undo();
     void reload();
     void moveSelected(bool up);
+    // Opens the name-encoding converter on the listed files.
+    void convertNameEncoding();
 
     void done(int result) override;
 
@@ -89,6 +91,7 @@ private:
     QPushButton* m_cmdUndo = nullptr;
     QPushButton* m_cmdReload = nullptr;
     QPushButton* m_cmdClose = nullptr;
+    QPushButton* m_cmdNameEncoding = nullptr;
     QPushButton* m_cmdListCtrl[2] = {};
     QLabel* m_lblHelp = nullptr;
     QList<Pair> m_undo;

@@ -2,6 +2,7 @@
 
 #include "batchrenamewindow.h"
 #include "browser/ui/mainwindow.h"
+#include "nameencodingwindow.h"
 
 #include <QTimer>
 
@@ -10,6 +11,15 @@ namespace pw::rename {
 void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags) {
     window.bindCommand(QStringLiteral("mnuToolsReFileNames"),
                        [&window, tags] { openBatchRenameWindow(window, tags); });
+    window.bindCommand(QStringLiteral("mnuFileNameEncoding"), [&window] {
+        const browser::FileListModel& files = window.browser().files();
+        QStringList selected;
+        for (int i = 0; i < files.count(); ++i) {
+            if (files.isSelected(i))
+                selected.append(files.name(i));
+        }
+        openNameEncodingWindow(window, window.openFolder(), selected, &window);
+    });
 }
 
 void openBatchRenameWindow(browser::MainWindow& window, const core::MediaTags* tags) {

@@ -9,7 +9,8 @@ class MediaTags;
 
 namespace pw::rename {
 
-// Binds mnuToolsReFileNames (with its key and toolbar button) to the batch rename window.
+// Binds mnuToolsReFileNames (with its key and toolbar button) to the batch rename window, and
+// mnuFileNameEncoding to the name-encoding converter over the selected files.
 // tags reads the MP3 tags of the [M.*] tokens; null leaves them empty.
 void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags = nullptr);
 

@@ -1,5 +1,7 @@
 #include "renamelistmodel.h"
 
+#include "common/filenames.h"
+
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
@@ -24,15 +26,15 @@ QVariant RenameListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case 0:
-            return r.newName;
+            return common::shownText(r.newName);
         case 1:
-            return r.currentName;
+            return common::shownText(r.currentName);
         case 2:
             return r.sizeText;
         case 3:
             return r.modifiedText;
         case 4:
-            return r.folder;
+            return common::shownText(r.folder);
         }
         return {};
     case Qt::TextAlignmentRole:

@@ -1,0 +1,358 @@
+#include "nameencodingwindow.h"
+
+#include "browser/ui/mainwindow.h"
+#include "common/filenames.h"
+#include "core/appsession.h"
+#include "core/logwriter.h"
+#include "core/platform/filesystem.h"
+#include "core/progressbox.h"
+#include "core/ui/infobox.h"
+
+#include <QAbstractTableModel>
+#include <QBrush>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace pw::rename {
+
+namespace {
+
+const QString kTitle = QStringLiteral("转换文件名编码");
+
+QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString shownPath(const QString& folder, const QString& name) {
+    return common::shownText(platform::joinPath(folder, name));
+}
+
+// A message lists at most twenty pairs; the rest are counted.
+QString listedLines(const QStringList& lines) {
+    constexpr qsizetype kNamed = 20;
+    const qsizetype named = lines.size() > kNamed + 1 ? kNamed : lines.size();
+    QString text;
+    for (qsizetype i = 0; i < named; ++i)
+        text += lines.at(i) + QLatin1Char('\n');
+    if (named < lines.size())
+        text += QStringLiteral("等 %1 个文件\n").arg(lines.size());
+    return text;
+}
+
+} // namespace
+
+// The rows of lstvNameEncoding: old name as shown, new name, state, folder.
+class NameEncodingListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const size_t i = size_t(index.row());
+        const NameConversion& row = m_rows[i];
+        const bool marked = m_failed[i] || (row.state != ConversionState::Converts &&
+                                            row.state != ConversionState::AlreadyUtf8);
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+            case 0:
+                return row.shownName;
+            case 1:
+                return row.newName;
+            case 2:
+                return stateOf(int(i));
+            case 3:
+                return common::shownText(row.entry.folder);
+            }
+            return {};
+        case Qt::ToolTipRole:
+            return stateOf(int(i));
+        case Qt::ForegroundRole:
+            if (marked)
+                return QBrush(QColor(0xB0, 0x00, 0x00));
+            if (row.state == ConversionState::AlreadyUtf8 && m_results[i].isEmpty())
+                return QBrush(QColor(0x70, 0x70, 0x70));
+            return {};
+        case Qt::BackgroundRole:
+            return marked ? QVariant(QBrush(QColor(0xFF, 0xE0, 0xE0))) : QVariant();
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char* const headers[] = {"旧名称", "新名称", "状态", "位置"};
+        return section >= 0 && section < 4 ? QString::fromUtf8(headers[section]) : QVariant();
+    }
+
+    QString stateOf(int i) const {
+        const QString& result = m_results[size_t(i)];
+        return result.isEmpty() ? stateText(m_rows[size_t(i)], m_encoding) : result;
+    }
+
+    void setRows(std::vector<NameConversion> rows, NameEncoding encoding) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_encoding = encoding;
+        m_results.assign(m_rows.size(), QString());
+        m_failed.assign(m_rows.size(), 0);
+        endResetModel();
+    }
+    // After a start: renamed rows carry their new names, failed ones the reason, and every
+    // row its folder as it is called now.
+    void applyRun(const ConversionRun& run) {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            NameConversion& row = m_rows[i];
+            row.entry.folder = pathAfter(row.entry.folder, run.done);
+            if (const auto renamed = run.renamedRows.constFind(int(i)); renamed != run.renamedRows.cend()) {
+                row.entry.name = renamed.value();
+                row.shownName = renamed.value();
+                row.state = ConversionState::AlreadyUtf8;
+                m_results[i] = QStringLiteral("已转换");
+                m_failed[i] = 0;
+            } else if (const auto failed = run.failures.constFind(int(i)); failed != run.failures.cend()) {
+                m_results[i] = QStringLiteral("失败: ") + failed.value();
+                m_failed[i] = 1;
+            }
+        }
+        if (!m_rows.empty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 3));
+    }
+
+    const std::vector<NameConversion>& rows() const { return m_rows; }
+
+private:
+    std::vector<NameConversion> m_rows;
+    std::vector<QString> m_results; // what happened at the last start; empty: the state says it
+    std::vector<char> m_failed;
+    NameEncoding m_encoding = NameEncoding::Gb18030;
+};
+
+NameEncodingWindow::NameEncodingWindow(browser::MainWindow& main, const QString& folder,
+                                       const QStringList& names, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_main(main),
+      m_folder(folder), m_names(names) {
+    setObjectName(QStringLiteral("frmNameEncoding"));
+    setWindowTitle(kTitle);
+    m_model = new NameEncodingListModel(this);
+    buildLayout();
+    if (main.isWindowInFront())
+        core::setWindowOnTop(this, true);
+    preview();
+}
+
+NameEncodingWindow::~NameEncodingWindow() = default;
+
+void NameEncodingWindow::buildLayout() {
+    auto* root = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    auto* from = new QLabel(QStringLiteral("原来的编码(&E):"), this);
+    m_cbEncoding = new QComboBox(this);
+    m_cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
+    m_cbEncoding->setAccessibleName(QStringLiteral("原来的编码"));
+    for (NameEncoding encoding : {NameEncoding::Gb18030, NameEncoding::Big5, NameEncoding::ShiftJis})
+        m_cbEncoding->addItem(encodingCaption(encoding), int(encoding));
+    from->setBuddy(m_cbEncoding);
+    top->addWidget(from);
+    top->addWidget(m_cbEncoding);
+    auto* to = new QLabel(QStringLiteral("转换为: UTF-8"), this);
+    to->setObjectName(QStringLiteral("lblTarget"));
+    top->addWidget(to);
+    top->addSpacing(16);
+    m_chkSubFolders = new QCheckBox(QStringLiteral("包括子文件夹及其中的文件(&F)"), this);
+    m_chkSubFolders->setObjectName(QStringLiteral("chkSubFolders"));
+    top->addWidget(m_chkSubFolders);
+    top->addStretch();
+    root->addLayout(top);
+
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("lstvNameEncoding"));
+    m_list->setAccessibleName(QStringLiteral("文件列表"));
+    m_list->setModel(m_model);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->header()->setStretchLastSection(true);
+    for (auto [column, width] : {std::pair{0, 200}, {1, 200}, {2, 170}})
+        m_list->setColumnWidth(column, width);
+    root->addWidget(m_list, 1);
+
+    m_lblSummary = new QLabel(this);
+    m_lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    root->addWidget(m_lblSummary);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    m_cmdStart = button(QStringLiteral("开始(&S)"), QStringLiteral("cmdStart"), this);
+    m_cmdStart->setToolTip(QStringLiteral("开始转换文件名编码"));
+    m_cmdStart->setDefault(true);
+    m_cmdUndo = button(QStringLiteral("撤销(&U)"), QStringLiteral("cmdUndo"), this);
+    m_cmdUndo->setToolTip(QStringLiteral("撤销刚才的转换"));
+    m_cmdClose = button(QStringLiteral("关闭(&C)"), QStringLiteral("cmdClose"), this);
+    for (QPushButton* b : {m_cmdStart, m_cmdUndo, m_cmdClose})
+        bottom->addWidget(b);
+    root->addLayout(bottom);
+
+    connect(m_cbEncoding, &QComboBox::currentIndexChanged, this, &NameEncodingWindow::preview);
+    connect(m_chkSubFolders, &QCheckBox::toggled, this, &NameEncodingWindow::preview);
+    connect(m_cmdStart, &QPushButton::clicked, this, &NameEncodingWindow::start);
+    connect(m_cmdUndo, &QPushButton::clicked, this, &NameEncodingWindow::undo);
+    connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    resize(QSize(760, 480).expandedTo(sizeHint()));
+}
+
+NameEncoding NameEncodingWindow::encoding() const {
+    return NameEncoding(m_cbEncoding->currentData().toInt());
+}
+
+void NameEncodingWindow::preview() {
+    m_model->setRows(
+        planConversion(gatherEntries(m_folder, m_names, m_chkSubFolders->isChecked()), encoding()),
+        encoding());
+    updateControls();
+}
+
+void NameEncodingWindow::updateControls() {
+    int converts = 0, unchanged = 0, marked = 0;
+    for (const NameConversion& row : m_model->rows()) {
+        if (row.state == ConversionState::Converts)
+            ++converts;
+        else if (row.state == ConversionState::AlreadyUtf8)
+            ++unchanged;
+        else
+            ++marked;
+    }
+    m_lblSummary->setText(QStringLiteral("共 %1 项: 待转换 %2 项, 不变 %3 项, 不能转换 %4 项")
+                              .arg(m_model->rowCount())
+                              .arg(converts)
+                              .arg(unchanged)
+                              .arg(marked));
+    m_cmdStart->setEnabled(converts > 0);
+    m_cmdUndo->setEnabled(!m_undo.empty());
+}
+
+void NameEncodingWindow::followSteps(const std::vector<RenameStep>& steps, bool back) {
+    for (const RenameStep& step : steps) {
+        if (step.folder != m_folder)
+            continue;
+        const qsizetype at = m_names.indexOf(back ? step.after : step.before);
+        if (at >= 0)
+            m_names[at] = back ? step.before : step.after;
+    }
+}
+
+void NameEncodingWindow::start() {
+    const std::vector<NameConversion> rows = m_model->rows();
+    if (std::none_of(rows.begin(), rows.end(),
+                     [](const NameConversion& row) { return row.state == ConversionState::Converts; }))
+        return;
+    core::ProgressBox& progress = m_main.progressBox();
+    progress.show(QStringLiteral("正在转换文件名..."), kTitle, false, 0);
+    QElapsedTimer sinceText;
+    const ConversionRun run = runConversion(m_main.fileSystem(), rows, [&](int i) {
+        if (sinceText.isValid() && sinceText.elapsed() < 40)
+            return;
+        sinceText.start();
+        progress.setText(rows[size_t(i)].shownName + QStringLiteral(" -> ") + rows[size_t(i)].newName);
+    });
+
+    const core::LogWriter& log = m_main.session().log();
+    for (const RenameStep& step : run.done)
+        log.write(QStringLiteral("成功 转换文件名编码 ") + shownPath(step.folder, step.before) +
+                      QStringLiteral(" -> ") + step.after,
+                  core::LogKind::FileOperation);
+    for (auto it = run.failures.cbegin(); it != run.failures.cend(); ++it) {
+        const NameConversion& row = rows[size_t(it.key())];
+        log.write(QStringLiteral("失败 转换文件名编码 ") + shownPath(row.entry.folder, row.entry.name) +
+                      QLatin1Char(' ') + it.value(),
+                  core::LogKind::FileOperation);
+    }
+    // A start that renamed nothing keeps the undo of the last one that did.
+    if (!run.done.empty())
+        m_undo = run.done;
+    followSteps(run.done, false);
+    m_model->applyRun(run);
+    updateControls();
+    if (!run.failures.isEmpty())
+        m_main.prompts().message(kTitle, QStringLiteral("列表中标为失败的文件没有被成功的重命名."),
+                                 core::MessageIcon::Warning);
+    m_main.refreshLists();
+    progress.close();
+}
+
+void NameEncodingWindow::undo() {
+    if (m_undo.empty())
+        return;
+    QStringList pairs;
+    for (const RenameStep& step : m_undo)
+        pairs.append(shownPath(step.folder, step.before) + QStringLiteral(" -> ") + step.after);
+    if (m_main.prompts().message(
+            QStringLiteral("撤销"), QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedLines(pairs),
+            core::MessageIcon::Question, core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+        return;
+
+    const std::vector<RenameStep> tried = m_undo;
+    const std::vector<UndoFailure> failures = undoConversion(m_main.fileSystem(), m_undo);
+    std::vector<RenameStep> undone;
+    QStringList failed;
+    size_t next = 0;
+    for (const RenameStep& step : tried) {
+        const bool stuck = next < failures.size() && failures[next].step.folder == step.folder &&
+                           failures[next].step.after == step.after;
+        if (stuck)
+            ++next;
+        else
+            undone.push_back(step);
+    }
+    const core::LogWriter& log = m_main.session().log();
+    for (auto it = undone.rbegin(); it != undone.rend(); ++it)
+        log.write(QStringLiteral("成功 撤销转换文件名编码 ") + shownPath(it->folder, it->after) +
+                      QStringLiteral(" -> ") + common::shownText(it->before),
+                  core::LogKind::FileOperation);
+    for (const UndoFailure& failure : failures) {
+        log.write(QStringLiteral("失败 撤销转换文件名编码 ") +
+                      shownPath(failure.step.folder, failure.step.after) + QLatin1Char(' ') + failure.error,
+                  core::LogKind::FileOperation);
+        failed.append(shownPath(failure.step.folder, failure.step.before) + QStringLiteral(" <- ") +
+                      failure.step.after);
+    }
+    if (!failed.isEmpty())
+        m_main.prompts().message(QStringLiteral("撤销"),
+                                 QStringLiteral("以下操作没有执行成功:\n") + listedLines(failed),
+                                 core::MessageIcon::Warning);
+    followSteps(undone, true);
+    m_main.refreshLists();
+    preview();
+}
+
+NameEncodingWindow* openNameEncodingWindow(browser::MainWindow& main, const QString& folder,
+                                           const QStringList& names, QWidget* owner) {
+    auto* dialog = new NameEncodingWindow(main, folder, names, owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
+}
+
+} // namespace pw::rename
