@@ -2,6 +2,7 @@
 // temporary folder.
 #include "core/appconfig.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "support/documentcases.h"
 #include "support/testfiles.h"
 #include "tools/crc32.h"
 #include "tools/filevolumes.h"
@@ -534,6 +535,26 @@ TEST_F(ToolFiles, TextLinesAreReadAndWrittenBackInTheDocumentsOwnEncoding) {
                 EXPECT_EQ(lines.bytes(row), before[size_t(row)]) << row;
         ASSERT_TRUE(lines.save(path("out.txt")));
         EXPECT_EQ(readBytes(path("out.txt")), c.saved);
+    }
+}
+
+TEST_F(ToolFiles, TextLinesAndTitlesReadEachDocumentInItsEncoding) {
+    for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("doc.txt"), c.bytes);
+        const common::CodePage locale(c.locale);
+        const std::optional<common::CodePage> chosen =
+            c.chosen ? std::optional(common::CodePage(c.chosen)) : std::nullopt;
+        TextLines lines;
+        ASSERT_TRUE(lines.load(path("doc.txt"), locale, nullptr, chosen));
+        EXPECT_EQ(lines.encoding().codePage.name(), QByteArray(c.encoding));
+        QStringList texts;
+        for (qsizetype row = 0; row < lines.count(); ++row)
+            texts << lines.text(row);
+        EXPECT_EQ(texts.join("\r\n"), c.text);
+        EXPECT_EQ(firstLineTitle(path("doc.txt"), locale, chosen), c.text.section("\r\n", 0, 0));
+        if (!chosen)
+            EXPECT_EQ(detectFileEncoding(path("doc.txt"), locale)->name(), QByteArray(c.encoding));
     }
 }
 
