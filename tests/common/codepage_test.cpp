@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <iostream>
+
 using pw::common::CodePage;
 
 namespace {
@@ -181,5 +184,54 @@ TEST_P(Document, IsReadInTheEncodingItIsWrittenInOrTheOneChosen) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Document, testing::ValuesIn(documentCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// GBK text in lines, with one stretch of over a megabyte that has no byte below '0' (where a
+// piece is cut), so the pieces must grow to hold it.
+QByteArray gbkDocument(qsizetype size) {
+    const CodePage gbk("GBK");
+    const QByteArray line = gbk.encode(QString::fromUtf8("中文文档的一行，有标点和数字123。\r\n"));
+    const QByteArray dense = gbk.encode(QString::fromUtf8("汉字")).repeated(300000);
+    QByteArray bytes;
+    bytes.reserve(size + dense.size());
+    while (bytes.size() < size / 2)
+        bytes += line;
+    bytes += dense;
+    while (bytes.size() < size)
+        bytes += line;
+    return bytes;
+}
+
+TEST(DocumentDecoding, TakesTimeInProportionToTheBytes) {
+    const CodePage locale = CodePage::utf8();
+    const QByteArray large = gbkDocument(20 << 20);
+    const QByteArray small = gbkDocument(5 << 20);
+    double smallMs = threadCpuMs();
+    const pw::common::DocumentText smallText = decodeDocumentAs(small, locale);
+    smallMs = threadCpuMs() - smallMs;
+    double largeMs = threadCpuMs();
+    const pw::common::DocumentText largeText = decodeDocumentAs(large, locale);
+    largeMs = threadCpuMs() - largeMs;
+    EXPECT_EQ(largeText.encoding.name(), "GB18030");
+    EXPECT_EQ(smallText.encoding.name(), "GB18030");
+    EXPECT_EQ(largeText.text.size(), CodePage("GB18030").decode(large).size());
+    EXPECT_FALSE(largeText.text.contains(QChar::ReplacementCharacter));
+    EXPECT_LT(largeMs, 8 * smallMs + 50) << "5 MB " << smallMs << " ms, 20 MB " << largeMs << " ms";
+    double plainMs = threadCpuMs();
+    (void)CodePage("GB18030").decode(large).size();
+    plainMs = threadCpuMs() - plainMs;
+    const double megabytes = double(large.size()) / (1 << 20);
+    std::cout << "detecting and decoding " << megabytes << " MB of GBK: " << largeMs << " ms, "
+              << megabytes / (largeMs / 1000) << " MB/s; a plain GB18030 decode " << plainMs << " ms\n";
+}
 
 } // namespace
