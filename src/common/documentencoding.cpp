@@ -117,10 +117,10 @@ void Utf8Check::add(QByteArrayView piece) {
 }
 
 CleanDecodeCheck::CleanDecodeCheck(const CodePage& codePage)
-    : m_codePage(codePage), m_decoder(codePage.isUtf8() ? QStringDecoder(QStringDecoder::Utf8,
-                                                                         QStringDecoder::Flag::Stateless)
-                                                        : QStringDecoder(codePage.name().constData(),
-                                                                         QStringDecoder::Flag::Stateless)) {}
+    : m_codePage(codePage),
+      m_decoder(codePage.isUtf8()
+                    ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+                    : QStringDecoder(codePage.name().constData(), QStringDecoder::Flag::Stateless)) {}
 
 void CleanDecodeCheck::decode(QByteArrayView bytes) {
     for (qsizetype at = 0; at < bytes.size() && !m_failed;) {
@@ -230,7 +230,8 @@ bool DocumentSniffer::finishPass() {
     return true;
 }
 
-DocumentText decodeDocumentAs(QByteArrayView bytes, const CodePage& locale, const std::optional<CodePage>& chosen) {
+DocumentText decodeDocumentAs(QByteArrayView bytes, const CodePage& locale,
+                              const std::optional<CodePage>& chosen) {
     DocumentText document;
     document.encoding = chosen ? *chosen : detectDocumentEncoding(bytes, locale);
     if (document.encoding.isUtf8()) {
@@ -244,7 +245,8 @@ DocumentText decodeDocumentAs(QByteArrayView bytes, const CodePage& locale, cons
 }
 
 QList<CodePage> documentEncodingChoices(const CodePage& locale) {
-    QList<CodePage> choices = {CodePage::utf8(), CodePage("GB18030"), CodePage("Big5"), CodePage("Shift_JIS")};
+    QList<CodePage> choices = {CodePage::utf8(), CodePage("GB18030"), CodePage("Big5"),
+                               CodePage("Shift_JIS")};
     bool known = false;
     for (const CodePage& choice : choices)
         known = known || sameName(choice, locale);

@@ -21,8 +21,9 @@ QString withDefaultSuffix(const QString& path, const QString& suffix);
 
 // The whole file, read in the encoding chosen or the one its bytes show
 // (pw::common::decodeDocumentAs); nullopt when it cannot be read.
-std::optional<pw::common::DocumentText> readDocument(const QString& path, const pw::common::CodePage& locale,
-                                                     const std::optional<pw::common::CodePage>& chosen = std::nullopt);
+std::optional<pw::common::DocumentText>
+readDocument(const QString& path, const pw::common::CodePage& locale,
+             const std::optional<pw::common::CodePage>& chosen = std::nullopt);
 std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& locale);
 
 // Writes text and one CR LF in the code page, replacing the file. Returns the system's reason

@@ -206,7 +206,8 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
     } else {
         // The header names the encoding, so it is known before the first line is written.
         QString reason;
-        const std::optional<common::CodePage> found = detectFileEncoding(params.source, params.codePage, &reason);
+        const std::optional<common::CodePage> found =
+            detectFileEncoding(params.source, params.codePage, &reason);
         if (!found)
             return failure(params.source, reason);
         encoding = DocumentEncoding::of(*found);

@@ -146,10 +146,13 @@ const QList<DocumentCase>& documentCases() {
         // A character cut off at the end is a fault like any other.
         {"gbkCutAtTheEnd", CodePage("GBK").encode(QString::fromUtf8("中文")).chopped(1), "UTF-8", nullptr,
          "UTF-8", QString::fromUtf8(CodePage("GBK").encode(QString::fromUtf8("中文")).chopped(1))},
-        {"invalidInAllIsTheLocales", hex("ff41d6d0"), "GBK", nullptr, "GBK", CodePage("GBK").decode(hex("ff41d6d0"))},
+        {"invalidInAllIsTheLocales", hex("ff41d6d0"), "GBK", nullptr, "GBK",
+         CodePage("GBK").decode(hex("ff41d6d0"))},
         // A single-byte locale reads everything: its users' documents are in it.
-        {"latin1Locale", hex("e974e9"), "ISO-8859-1", nullptr, "ISO-8859-1", QString::fromLatin1("\xe9t\xe9")},
-        {"invalidInAllUtf8Locale", hex("80ff41"), "UTF-8", nullptr, "UTF-8", QString::fromUtf8(hex("80ff41"))},
+        {"latin1Locale", hex("e974e9"), "ISO-8859-1", nullptr, "ISO-8859-1",
+         QString::fromLatin1("\xe9t\xe9")},
+        {"invalidInAllUtf8Locale", hex("80ff41"), "UTF-8", nullptr, "UTF-8",
+         QString::fromUtf8(hex("80ff41"))},
         {"utf8ChosenForGbk", hex("d6d0"), "UTF-8", "UTF-8", "UTF-8", QString::fromUtf8(hex("d6d0"))},
     };
     return cases;

@@ -481,9 +481,9 @@ TEST_F(ToolFiles, TextLinesEndAtCrAndKeepTheirBytes) {
 // the conversion changed in GBK, the others as they were, byte for byte.
 TEST_F(ToolFiles, TextLinesAreReadAndWrittenBackInTheDocumentsOwnEncoding) {
     const core::AppConfig config = core::AppConfig::defaults();
-    const CharacterMap toEnglish = characterMapFor(
-        TextConversion::ChsToEng,
-        {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction});
+    const CharacterMap toEnglish =
+        characterMapFor(TextConversion::ChsToEng,
+                        {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction});
     const common::CodePage gbk("GBK");
     const common::CodePage gb18030("GB18030");
     const common::CodePage big5("Big5");
@@ -498,16 +498,40 @@ TEST_F(ToolFiles, TextLinesAreReadAndWrittenBackInTheDocumentsOwnEncoding) {
         QStringList lines;
         QByteArray saved;
     } cases[] = {
-        {"gbk", gbk.encode("你好，世界。\r\n" + kept), "UTF-8", nullptr, "GB18030",
-         {QString::fromUtf8("你好，世界。"), kept}, gbk.encode("你好,世界.\r\n" + kept + "\r\n")},
-        {"gb18030 four-byte", gb18030.encode(fourByte + "，\r" + fourByte), "UTF-8", nullptr, "GB18030",
-         {fourByte + "，", fourByte}, gb18030.encode(fourByte + ",\r\n" + fourByte + "\r\n")},
-        {"big5 chosen", big5.encode(QString::fromUtf8("繁體，中文")), "UTF-8", "Big5", "Big5",
-         {QString::fromUtf8("繁體，中文")}, big5.encode(QString::fromUtf8("繁體,中文\r\n"))},
-        {"utf-8 with a mark", "\xEF\xBB\xBF" + QString::fromUtf8("甲，乙").toUtf8(), "GBK", nullptr, "UTF-8",
-         {QString::fromUtf8("甲，乙")}, "\xEF\xBB\xBF" + QString::fromUtf8("甲,乙\r\n").toUtf8()},
+        {"gbk",
+         gbk.encode("你好，世界。\r\n" + kept),
+         "UTF-8",
+         nullptr,
+         "GB18030",
+         {QString::fromUtf8("你好，世界。"), kept},
+         gbk.encode("你好,世界.\r\n" + kept + "\r\n")},
+        {"gb18030 four-byte",
+         gb18030.encode(fourByte + "，\r" + fourByte),
+         "UTF-8",
+         nullptr,
+         "GB18030",
+         {fourByte + "，", fourByte},
+         gb18030.encode(fourByte + ",\r\n" + fourByte + "\r\n")},
+        {"big5 chosen",
+         big5.encode(QString::fromUtf8("繁體，中文")),
+         "UTF-8",
+         "Big5",
+         "Big5",
+         {QString::fromUtf8("繁體，中文")},
+         big5.encode(QString::fromUtf8("繁體,中文\r\n"))},
+        {"utf-8 with a mark",
+         "\xEF\xBB\xBF" + QString::fromUtf8("甲，乙").toUtf8(),
+         "GBK",
+         nullptr,
+         "UTF-8",
+         {QString::fromUtf8("甲，乙")},
+         "\xEF\xBB\xBF" + QString::fromUtf8("甲,乙\r\n").toUtf8()},
         // Invalid in UTF-8 and in GB18030: read in the locale's code page, the stray byte kept.
-        {"invalid in all", "\xFF" + gbk.encode(QString::fromUtf8("丙，")), "UTF-8", nullptr, "UTF-8",
+        {"invalid in all",
+         "\xFF" + gbk.encode(QString::fromUtf8("丙，")),
+         "UTF-8",
+         nullptr,
+         "UTF-8",
          {QString::fromUtf8("\xFF" + gbk.encode(QString::fromUtf8("丙，")))},
          "\xFF" + gbk.encode(QString::fromUtf8("丙，")) + "\r\n"},
     };

@@ -193,7 +193,8 @@ TEST(TextPreview, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
         const QString path = makeFile(dir, QStringLiteral("doc.txt"), c.bytes);
         const std::optional<core::CodePage> chosen =
             c.chosen ? std::optional(core::CodePage(c.chosen)) : std::nullopt;
-        const TextExcerpt excerpt = readTextExcerpt(path, core::CodePage(c.locale), false, kTextPreviewLimit, chosen);
+        const TextExcerpt excerpt =
+            readTextExcerpt(path, core::CodePage(c.locale), false, kTextPreviewLimit, chosen);
         EXPECT_EQ(excerpt.text, c.text);
         EXPECT_EQ(excerpt.encoding.name(), QByteArray(c.encoding));
     }

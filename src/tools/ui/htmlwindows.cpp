@@ -1,9 +1,9 @@
 #include "htmlwindows.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/documentencoding.h"
 #include "common/ui/encodingchooser.h"
 #include "common/ui/numberbox.h"
-#include "common/documentencoding.h"
 #include "core/appsession.h"
 #include "core/progressbox.h"
 #include "tools/htmltools.h"
@@ -157,10 +157,9 @@ void TxtToHtmlWindow::start() {
         return;
     core::ProgressBox& box = m_main.progressBox();
     box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
-    const ToolResult result =
-        textToHtml({m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(),
-                    m_txtFontColor->text(), common::takeNumber(m_txtFontSize), m_main.session().codePage(),
-                    m_encoding->chosen()});
+    const ToolResult result = textToHtml(
+        {m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(), m_txtFontColor->text(),
+         common::takeNumber(m_txtFontSize), m_main.session().codePage(), m_encoding->chosen()});
     box.close();
     if (result.ok)
         m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),

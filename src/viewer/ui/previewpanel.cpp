@@ -85,7 +85,8 @@ PreviewPanel::PreviewPanel(const core::CodePage& codePage, QWidget* parent)
     connect(m_playMedia, &QPushButton::clicked, this, [this] { emit playRequested(0); });
     connect(m_playFlash, &QPushButton::clicked, this, [this] { emit playRequested(1); });
 
-    for (QWidget* viewer : std::initializer_list<QWidget*>{m_playFlash, m_playMedia, m_image, m_encoding, m_text}) {
+    for (QWidget* viewer :
+         std::initializer_list<QWidget*>{m_playFlash, m_playMedia, m_image, m_encoding, m_text}) {
         layout->addWidget(viewer, viewer == m_encoding ? 0 : 1);
         viewer->hide();
     }
