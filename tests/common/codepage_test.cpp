@@ -141,6 +141,8 @@ const QList<DocumentCase>& documentCases() {
          CodePage("GB18030").decode(CodePage("Big5").encode(kTraditional))},
         {"big5Chosen", CodePage("Big5").encode(kTraditional), "UTF-8", "Big5", "Big5", kTraditional},
         {"big5Locale", CodePage("Big5").encode(kTraditional), "Big5", nullptr, "Big5", kTraditional},
+        // The locale's GBK cannot read GB18030's four-byte characters; GB18030 can.
+        {"gb18030InAGbkLocale", CodePage("GB18030").encode(kFourByte), "GBK", nullptr, "GB18030", kFourByte},
         {"shiftJisChosen", CodePage("Shift_JIS").encode(QString::fromUtf8("日本語")), "UTF-8", "Shift_JIS",
          "Shift_JIS", QString::fromUtf8("日本語")},
         // A character cut off at the end is a fault like any other.
