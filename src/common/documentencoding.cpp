@@ -200,8 +200,8 @@ void DocumentSniffer::add(QByteArrayView piece) {
             m_start.append(piece.first(std::min<qsizetype>(piece.size(), 3 - m_start.size())));
         m_utf8.add(piece);
     } else if (m_pass == 1) {
-        for (CleanDecodeCheck& check : m_checks)
-            check.add(piece);
+        for (const auto& check : m_checks)
+            check->add(piece);
     }
 }
 
@@ -212,15 +212,15 @@ bool DocumentSniffer::finishPass() {
             return true;
         }
         for (const CodePage& codePage : fallbackEncodings(m_locale))
-            m_checks.emplace_back(codePage);
+            m_checks.push_back(std::make_unique<CleanDecodeCheck>(codePage));
         m_pass = 1;
         return false;
     }
     if (m_pass == 1) {
         m_encoding = m_locale;
-        for (CleanDecodeCheck& check : m_checks) {
-            if (check.finish()) {
-                m_encoding = check.codePage();
+        for (const auto& check : m_checks) {
+            if (check->finish()) {
+                m_encoding = check->codePage();
                 break;
             }
         }

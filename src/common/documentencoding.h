@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,9 @@ private:
 class CleanDecodeCheck {
 public:
     explicit CleanDecodeCheck(const CodePage& codePage);
+    // A converter of Qt 6.4 moved elsewhere no longer counts the faults it meets.
+    CleanDecodeCheck(CleanDecodeCheck&&) = delete;
+    CleanDecodeCheck& operator=(CleanDecodeCheck&&) = delete;
     void add(QByteArrayView piece);
     bool finish();
     bool failed() const { return m_failed; }
@@ -79,7 +83,7 @@ private:
     int m_pass = 0;
     QByteArray m_start; // the first bytes, for the byte order mark
     Utf8Check m_utf8;
-    std::vector<CleanDecodeCheck> m_checks;
+    std::vector<std::unique_ptr<CleanDecodeCheck>> m_checks;
 };
 
 struct DocumentText {
