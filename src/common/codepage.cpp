@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include "documentencoding.h"
+
 #include <QStringEncoder>
 
 #include <langinfo.h>
@@ -99,12 +101,7 @@ QStringDecoder CodePage::streamDecoder() const {
 }
 
 QString CodePage::decodeDocument(QByteArrayView bytes) const {
-    // Stateless, so a sequence cut off at the end of the file counts as invalid.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return decode(bytes);
+    return decodeDocumentAs(bytes, *this).text;
 }
 
 bool isValidUtf8(QByteArrayView bytes) {

@@ -27,8 +27,7 @@ public:
     // A decoder that keeps its state between pieces, for text read in chunks.
     QStringDecoder streamDecoder() const;
 
-    // A user's own document: UTF-8 when the bytes are valid UTF-8 (a byte order mark is
-    // dropped), otherwise this code page, so a file keeps the characters it was written in.
+    // A user's own document, with this code page as the locale's: see decodeDocumentAs().
     QString decodeDocument(QByteArrayView bytes) const;
 
 private:

@@ -6,6 +6,7 @@
 
 #include "common/prompts.h"
 #include "common/shell.h"
+#include "common/ui/encodingchooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +83,14 @@ void ConverterWindow::buildControls() {
     m_txtText->setMinimumSize(380, 150);
     m_txtText->setPlainText(Placeholder);
     m_txtText->installEventFilter(this);
-    (new QVBoxLayout(m_fra[0]))->addWidget(m_txtText);
+    m_encoding = new pw::common::EncodingChooser(m_codePage, m_fra[0]);
+    connect(m_encoding, &pw::common::EncodingChooser::reloadRequested, this, [this] {
+        if (!m_imported.isEmpty())
+            readImported();
+    });
+    auto* source = new QVBoxLayout(m_fra[0]);
+    source->addWidget(m_txtText);
+    source->addWidget(m_encoding);
 
     m_txtASCII = new ResultView(m_fra[1]);
     m_txtASCII->setObjectName(QStringLiteral("txtASCII"));
@@ -181,8 +189,21 @@ void ConverterWindow::importText() {
     const QString path = m_prompts.openFileName(request);
     if (path.isEmpty())
         return;
-    if (const auto text = readTextFile(path, m_codePage))
-        m_txtText->setPlainText(*text);
+    // A file that cannot be read leaves the text, and what it was read in, as they were.
+    const auto document = readDocument(path, m_codePage);
+    if (!document)
+        return;
+    m_imported = path;
+    m_encoding->reset();
+    m_encoding->showEncoding(document->encoding);
+    m_txtText->setPlainText(document->text);
+}
+
+void ConverterWindow::readImported() {
+    if (const auto document = readDocument(m_imported, m_codePage, m_encoding->chosen())) {
+        m_encoding->showEncoding(document->encoding);
+        m_txtText->setPlainText(document->text);
+    }
 }
 
 void ConverterWindow::save() {

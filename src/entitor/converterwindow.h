@@ -13,6 +13,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace pw::common {
+class EncodingChooser;
 class Shell;
 class UserPrompts;
 } // namespace pw::common
@@ -48,6 +49,7 @@ private:
     void buildControls();
     void buildMenus();
     QPushButton* addButton(const char* name, const QString& caption);
+    void readImported();
 
     QString m_programDir;
     pw::common::CodePage m_codePage;
@@ -56,6 +58,8 @@ private:
 
     QGroupBox* m_fra[3] = {};
     QPlainTextEdit* m_txtText = nullptr;
+    pw::common::EncodingChooser* m_encoding = nullptr;
+    QString m_imported; // the text file last imported, to read again in another encoding
     ResultView* m_txtASCII = nullptr;
     QRadioButton* m_ToText = nullptr;
     QRadioButton* m_ToURL = nullptr;

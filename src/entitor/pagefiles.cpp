@@ -29,14 +29,21 @@ QString withDefaultSuffix(const QString& path, const QString& suffix) {
     return path + u'.' + suffix;
 }
 
-std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& codePage) {
+std::optional<pw::common::DocumentText> readDocument(const QString& path, const pw::common::CodePage& locale,
+                                                     const std::optional<pw::common::CodePage>& chosen) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return codePage.decodeDocument(bytes);
+    return pw::common::decodeDocumentAs(bytes, locale, chosen);
+}
+
+std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& locale) {
+    if (auto document = readDocument(path, locale))
+        return std::move(document->text);
+    return std::nullopt;
 }
 
 QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/codepage.h"
+#include "common/documentencoding.h"
 
 #include <QString>
 
@@ -18,9 +19,12 @@ QString userDataHome();
 // The save dialog's default extension: added when the file name has none.
 QString withDefaultSuffix(const QString& path, const QString& suffix);
 
-// The whole file, read as UTF-8 when it is valid UTF-8, else in the code page; nullopt when
-// it cannot be read.
-std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& codePage);
+// The whole file, read in the encoding chosen or the one its bytes show
+// (pw::common::decodeDocumentAs); nullopt when it cannot be read.
+std::optional<pw::common::DocumentText>
+readDocument(const QString& path, const pw::common::CodePage& locale,
+             const std::optional<pw::common::CodePage>& chosen = std::nullopt);
+std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& locale);
 
 // Writes text and one CR LF in the code page, replacing the file. Returns the system's reason
 // on failure, an empty string on success.

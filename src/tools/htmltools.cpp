@@ -5,6 +5,8 @@
 #include "textencoding.h"
 #include "toolnumbers.h"
 
+#include "common/documentencoding.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -146,7 +148,36 @@ private:
 
 } // namespace
 
-QString firstLineTitle(const QString& path, const common::CodePage& codePage) {
+std::optional<common::CodePage> detectFileEncoding(const QString& path, const common::CodePage& locale,
+                                                   QString* error) {
+    common::DocumentSniffer sniffer(locale);
+    std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+    for (bool settled = false; !settled;) {
+        const int fd = openRegularFile(path, error);
+        if (fd < 0)
+            return std::nullopt;
+        FdCloser closer{fd};
+        for (;;) {
+            const qint64 n = readSome(fd, buffer.get(), kReadBlock);
+            if (n < 0) {
+                if (error)
+                    *error = platform::systemErrorText(errno);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            sniffer.add(QByteArrayView(buffer.get(), n));
+        }
+        settled = sniffer.finishPass();
+    }
+    return sniffer.encoding();
+}
+
+QString firstLineTitle(const QString& path, const common::CodePage& locale,
+                       const std::optional<common::CodePage>& encoding) {
+    const std::optional<common::CodePage> readIn = encoding ? encoding : detectFileEncoding(path, locale);
+    if (!readIn)
+        return {};
     const int fd = openRegularFile(path, nullptr);
     if (fd < 0)
         return {};
@@ -165,48 +196,22 @@ QString firstLineTitle(const QString& path, const common::CodePage& codePage) {
         }
         line.append(buffer.get(), n);
     }
-    if (line.startsWith("\xEF\xBB\xBF"))
-        line.remove(0, 3);
-    return trimBlanks(codePage.decodeDocument(line));
+    return trimBlanks(common::decodeDocumentAs(line, locale, readIn).text);
 }
 
 ToolResult textToHtml(const TextToHtmlParams& params) {
-    // First pass: the encoding the lines are in, which the header names.
     DocumentEncoding encoding;
-    encoding.codePage = params.codePage;
-    bool byteOrderMark = false;
-    {
+    if (params.encoding) {
+        encoding = DocumentEncoding::of(*params.encoding);
+    } else {
+        // The header names the encoding, so it is known before the first line is written.
         QString reason;
-        const int fd = openRegularFile(params.source, &reason);
-        if (fd < 0)
+        const std::optional<common::CodePage> found =
+            detectFileEncoding(params.source, params.codePage, &reason);
+        if (!found)
             return failure(params.source, reason);
-        FdCloser closer{fd};
-        std::unique_ptr<char[]> buffer(new char[kReadBlock + 4]);
-        qint64 carry = 0;
-        bool valid = true;
-        bool first = true;
-        for (;;) {
-            const qint64 n = readSome(fd, buffer.get() + carry, kReadBlock);
-            if (n < 0)
-                return failure(params.source, platform::systemErrorText(errno));
-            const qint64 have = carry + n;
-            if (first && have >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0)
-                byteOrderMark = true;
-            first = first && have < 3;
-            bool invalid = false;
-            const qsizetype good = utf8ValidPrefix(QByteArrayView(buffer.get(), have), &invalid);
-            if (invalid || (n == 0 && good != have)) {
-                valid = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            carry = have - good;
-            std::memmove(buffer.get(), buffer.get() + good, size_t(carry));
-        }
-        encoding.utf8 = params.codePage.isUtf8() || valid || byteOrderMark;
+        encoding = DocumentEncoding::of(*found);
     }
-
     QString reason;
     const int fd = openRegularFile(params.source, &reason);
     if (fd < 0)
@@ -224,14 +229,14 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
         roundedNumberText(params.fontSize) + QStringLiteral(" > ");
     bool ok = out.write(encoding.encode(header)) && out.write("\r\n");
     bool lineStarted = false;
-    bool skipMark = byteOrderMark;
+    // The header names the encoding; the mark has no place inside the page.
+    bool skipMark = encoding.utf8;
     bool readOk = true;
     if (ok) {
         readOk = forEachLine(
             fd,
             [&](const char* bytes, qint64 n) {
                 if (skipMark) {
-                    // The header names the encoding; the mark has no place inside the page.
                     skipMark = false;
                     if (n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
                         bytes += 3, n -= 3;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pw::platform {
 class FileSystem;
@@ -26,12 +27,21 @@ struct TextToHtmlParams {
     QString backColor;
     QString fontColor;
     QString fontSize;
-    common::CodePage codePage = common::CodePage::utf8();
+    common::CodePage codePage = common::CodePage::utf8(); // the locale's
+    // What the text is in; found from the file's bytes when not given.
+    std::optional<common::CodePage> encoding;
 };
 
-// The first line of a file (up to the first CR), decoded as the file's encoding suggests,
-// with blanks trimmed at both ends; empty when the file cannot be read.
-QString firstLineTitle(const QString& path, const common::CodePage& codePage);
+// What a file's bytes show it is written in (see common::DocumentSniffer), read a block at a
+// time; nothing when it cannot be read.
+std::optional<common::CodePage> detectFileEncoding(const QString& path, const common::CodePage& locale,
+                                                   QString* error = nullptr);
+
+// The first line of a file (up to the first CR), decoded in the encoding given or else the
+// one the file's bytes show, with blanks trimmed at both ends; empty when the file cannot be
+// read.
+QString firstLineTitle(const QString& path, const common::CodePage& locale,
+                       const std::optional<common::CodePage>& encoding = std::nullopt);
 
 // Wraps every line of the text file into the page: a header line, "<a>line</a> <br>" per
 // line, "</font>". The lines' bytes are copied as they are; the header's charset names

@@ -233,12 +233,14 @@ CharacterMap characterMapFor(TextConversion conversion, const CharacterTables& t
 
 void TextLines::clear() {
     m_lines.clear();
+    m_encoding = {};
     m_content.clear();
     m_byteOrderMark = false;
     m_codec.reset();
 }
 
-bool TextLines::load(const QString& path, const common::CodePage& codePage, QString* error) {
+bool TextLines::load(const QString& path, const common::CodePage& locale, QString* error,
+                     const std::optional<common::CodePage>& chosen) {
     clear();
     qint64 size = 0;
     const int fd = openRegularFile(path, error, &size);
@@ -268,11 +270,11 @@ bool TextLines::load(const QString& path, const common::CodePage& codePage, QStr
     const char* data = m_content.constData();
     const qsizetype n = m_content.size();
     qsizetype start = 0;
-    m_byteOrderMark = n >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+    m_encoding = DocumentEncoding::of(chosen ? *chosen : common::detectDocumentEncoding(m_content, locale));
+    // Read in another encoding, the mark is bytes of the first line like any others.
+    m_byteOrderMark = m_encoding.utf8 && common::startsWithUtf8Mark(m_content);
     if (m_byteOrderMark)
         start = 3;
-    m_encoding.codePage = codePage;
-    m_encoding.utf8 = codePage.isUtf8() || m_byteOrderMark || isWellFormedUtf8(m_content);
 
     m_lines.reserve(size_t(n / 40 + 1));
     while (start < n) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -59,7 +60,10 @@ CharacterMap characterMapFor(TextConversion conversion, const CharacterTables& t
 // as it was read, and a changed one in the encoding it was read in.
 class TextLines {
 public:
-    bool load(const QString& path, const common::CodePage& codePage, QString* error = nullptr);
+    // The encoding is the one chosen, or the one the bytes show (see decodeDocumentAs), decided
+    // once for the whole file.
+    bool load(const QString& path, const common::CodePage& locale, QString* error = nullptr,
+              const std::optional<common::CodePage>& chosen = std::nullopt);
     void clear();
 
     qsizetype count() const { return qsizetype(m_lines.size()); }

@@ -13,76 +13,11 @@ namespace pw::tools {
 
 namespace {
 
-inline bool isContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
 bool isEscape(QChar c) {
     return c.unicode() >= 0xDC00 && c.unicode() <= 0xDCFF;
 }
 
 } // namespace
-
-qsizetype utf8ValidPrefix(QByteArrayView bytes, bool* invalid) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    if (invalid)
-        *invalid = false;
-    while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
-            if (invalid)
-                *invalid = true;
-            return i;
-        }
-        for (int k = 1; k < length; ++k) {
-            if (i + k >= n)
-                return i; // cut short: the rest may follow
-            const unsigned char c = p[i + k];
-            if (k == 1 ? (c < low || c > high) : !isContinuation(c)) {
-                if (invalid)
-                    *invalid = true;
-                return i;
-            }
-        }
-        i += length;
-    }
-    return i;
-}
-
-bool isWellFormedUtf8(QByteArrayView bytes) {
-    bool invalid = false;
-    return utf8ValidPrefix(bytes, &invalid) == bytes.size();
-}
 
 QString DocumentEncoding::decode(QByteArrayView bytes) const {
     return utf8 ? QString::fromUtf8(bytes) : codePage.decode(bytes);

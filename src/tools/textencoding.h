@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/codepage.h"
+#include "common/documentencoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,16 +11,15 @@
 
 namespace pw::tools {
 
-// Length of the longest prefix of complete, well-formed UTF-8 sequences. invalid is set when
-// the scan stopped at a malformed sequence rather than at one the data cuts short.
-qsizetype utf8ValidPrefix(QByteArrayView bytes, bool* invalid);
-bool isWellFormedUtf8(QByteArrayView bytes);
+using common::isWellFormedUtf8;
+using common::utf8ValidPrefix;
 
-// How a user's document is read and written back: UTF-8 when its bytes are UTF-8 (or it
-// starts with a UTF-8 byte order mark), otherwise the code page.
+// How a user's document is read and written back: the encoding it was read in.
 struct DocumentEncoding {
     bool utf8 = true;
     common::CodePage codePage = common::CodePage::utf8();
+
+    static DocumentEncoding of(const common::CodePage& codePage) { return {codePage.isUtf8(), codePage}; }
 
     QString decode(QByteArrayView bytes) const;
     QByteArray encode(QStringView text) const;

@@ -1,6 +1,7 @@
 #include "previewrules.h"
 
 #include "browser/pathroutines.h"
+#include "common/documentencoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ QString truncatedNotice(qint64 limit) {
     return QStringLiteral("(文件太大,只显示了前 %1 KB,其余部分没有显示.)").arg(limit / 1024);
 }
 
-TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& codePage, bool rtf, qint64 limit) {
+TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& locale, bool rtf, qint64 limit,
+                            const std::optional<core::CodePage>& chosen) {
     TextExcerpt excerpt;
     // A pipe or a device named like a text file would block the read for ever.
     if (!QFileInfo(path).isFile())
@@ -61,7 +63,16 @@ TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& codePage,
             while (!bytes.isEmpty() && (uchar(bytes.back()) & 0x80))
                 bytes.chop(1);
     }
-    QString text = rtf ? rtfToText(bytes, codePage) : codePage.decodeDocument(bytes);
+    QString text;
+    if (rtf) {
+        // The document names its own code page for the bytes it escapes.
+        excerpt.encoding = locale;
+        text = rtfToText(bytes, locale);
+    } else {
+        common::DocumentText document = common::decodeDocumentAs(bytes, locale, chosen);
+        text = std::move(document.text);
+        excerpt.encoding = document.encoding;
+    }
     // A binary file with a text extension: its zero bytes would end the text early.
     text.replace(QChar(0), QLatin1Char(' '));
     if (excerpt.truncated) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The preview's decisions without a widget: which viewers a file gets, how a picture fits
 // the screen, and how much of a text file is read for showing.
@@ -37,13 +38,16 @@ struct TextExcerpt {
     bool readable = false;
     QString text;
     bool truncated = false; // the file goes on past what text holds
+    // What the text was read in (the locale's for an RTF document, which names its own).
+    core::CodePage encoding = core::CodePage::utf8();
 };
 // Reads at most limit bytes of a regular file (never a pipe or a device), cut at a line
-// end when the file is longer, and decodes them as a document in the code page. An RTF
-// file (rtf true) is turned into its plain text. A line saying that the rest is not shown
-// ends a truncated excerpt.
-TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& codePage, bool rtf,
-                            qint64 limit = kTextPreviewLimit);
+// end when the file is longer, and decodes them as a document (common::decodeDocumentAs) in
+// the encoding chosen or the one they show. An RTF file (rtf true) is turned into its plain
+// text, the encoding chosen aside. A line saying that the rest is not shown ends a truncated excerpt.
+TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& locale, bool rtf,
+                            qint64 limit = kTextPreviewLimit,
+                            const std::optional<core::CodePage>& chosen = std::nullopt);
 // The line that ends a truncated excerpt.
 QString truncatedNotice(qint64 limit);
 

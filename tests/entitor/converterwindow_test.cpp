@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -234,6 +236,37 @@ TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage) {
     trigger("mnuImport");
     EXPECT_EQ(source(), "中");
     EXPECT_EQ(prompts.shown.size(), 2u);
+}
+
+// On a UTF-8 desktop a GBK file is read as GB18030 and said so; a Big5 file, which reads as
+// GB18030 just as well, is read again as Big5 when the user picks it.
+TEST_F(ConverterWindowTest, ImportSaysItsEncodingAndReadsAgainInAnother) {
+    open("UTF-8");
+    writeAll(root.filePath("gbk.txt"), pw::common::CodePage("GBK").encode(QStringLiteral("中文\r\nA")));
+    writeAll(root.filePath("big5.txt"), pw::common::CodePage("Big5").encode(QStringLiteral("繁體")));
+    auto* label = child<QLabel>("lblEncoding");
+    auto* choice = child<QComboBox>("cboEncoding");
+    EXPECT_EQ(label->text(), "编码: -");
+
+    prompts.fileAnswers = {root.filePath("gbk.txt")};
+    click("cmdTxtTo");
+    EXPECT_EQ(source(), "中文\nA");
+    EXPECT_EQ(label->text(), "编码: GB18030");
+
+    prompts.fileAnswers = {root.filePath("big5.txt")};
+    click("cmdTxtTo");
+    EXPECT_EQ(label->text(), "编码: GB18030");
+    EXPECT_NE(source(), "繁體");
+    choice->setCurrentIndex(choice->findText("Big5"));
+    EXPECT_EQ(source(), "繁體");
+    EXPECT_EQ(label->text(), "编码: Big5");
+
+    // A file that cannot be read changes neither the text nor what it is said to be in.
+    prompts.fileAnswers = {root.filePath("missing.txt")};
+    click("cmdTxtTo");
+    EXPECT_EQ(source(), "繁體");
+    EXPECT_EQ(label->text(), "编码: Big5");
+    EXPECT_EQ(choice->currentText(), "Big5");
 }
 
 TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp) {

@@ -1,5 +1,6 @@
 #include "pagefiles.h"
 #include "qtprinters.h"
+#include "support/documentcases.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,21 @@ TEST(ReadTextFile, DecodesOrReportsMissingFile) {
     EXPECT_EQ(entitor::readTextFile(path, pw::common::CodePage("GBK")),
               std::optional<QString>(QStringLiteral("中\r\n")));
     EXPECT_EQ(entitor::readTextFile(root.filePath("missing.txt"), pw::common::CodePage("GBK")), std::nullopt);
+}
+
+TEST(ReadDocument, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
+    QTemporaryDir root;
+    const QString path = root.filePath("doc.txt");
+    for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, c.bytes);
+        const std::optional<pw::common::CodePage> chosen =
+            c.chosen ? std::optional(pw::common::CodePage(c.chosen)) : std::nullopt;
+        const auto document = entitor::readDocument(path, pw::common::CodePage(c.locale), chosen);
+        ASSERT_TRUE(document.has_value());
+        EXPECT_EQ(document->text, c.text);
+        EXPECT_EQ(document->encoding.name(), QByteArray(c.encoding));
+    }
 }
 
 } // namespace

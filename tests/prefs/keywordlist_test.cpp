@@ -1,5 +1,6 @@
 #include "core/listfiles.h"
 #include "prefs/keywordlist.h"
+#include "support/documentcases.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -36,6 +37,20 @@ TEST(KeywordFile, ImportGivesExactRowsWhateverTheLineEndsAndEncoding) {
         const KeywordFileResult result = importKeywordFile(path, gbk);
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.rows, c.rows);
+    }
+}
+
+TEST(KeywordFile, ImportReadsEachDocumentInItsEncoding) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kw-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("in.lst"));
+    for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
+        if (c.chosen)
+            continue; // the import offers no choice
+        SCOPED_TRACE(c.name);
+        pw::testing::writeBytes(path, c.bytes);
+        const KeywordFileResult result = importKeywordFile(path, CodePage(c.locale));
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.rows, c.text.split("\r\n"));
     }
 }
 

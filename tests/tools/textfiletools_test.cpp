@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -512,4 +513,85 @@ TEST_F(ToolWindows, TextConversionRunsOffTheWindowsThreadAndKeepsTheWindowShut) 
     EXPECT_EQ(shownMeanwhile, QString::fromUtf8("ＡＢｃ１２３！ 你好，世界。"));
     EXPECT_TRUE(tool->isEnabled());
     EXPECT_EQ(list->model()->index(299999, 0).data().toString(), QString::fromUtf8("ABc123! 你好,世界。"));
+}
+
+// A GBK file on a UTF-8 desktop: read as GB18030, said so, written back in GBK; a Big5 file,
+// which reads as GB18030 just as well, is read again as Big5 when the user picks it.
+TEST_F(ToolWindows, TextConversionReadsAGbkFileInGbkAndAnotherEncodingOnRequest) {
+    const core::CodePage gbk("GBK");
+    const core::CodePage big5("Big5");
+    const QByteArray kept = gbk.encode(QString::fromUtf8("不变的一行"));
+    writeBytes(work + "/gbk.txt", gbk.encode(QString::fromUtf8("你好，世界。\r\n")) + kept + "\r\n");
+    writeBytes(work + "/big5.txt", big5.encode(QString::fromUtf8("繁體，中文\r\n")));
+    window->refreshLists();
+    makeCurrent("gbk.txt");
+    QDialog* tool = open("mnuToolsTxtTo", "frmTxtTo");
+    ASSERT_NE(tool, nullptr);
+    auto* list = child<QListView>(tool, "lstFile");
+    auto* label = child<QLabel>(tool, "lblEncoding");
+    auto* choice = child<QComboBox>(tool, "cboEncoding");
+    auto row = [&](int r) { return list->model()->index(r, 0).data().toString(); };
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(row(0), QString::fromUtf8("你好，世界。"));
+    EXPECT_EQ(label->text(), "编码: GB18030");
+
+    child<QRadioButton>(tool, "opCHSIToENGI")->setChecked(true);
+    click(tool, "cmdRePlaceAll");
+    EXPECT_EQ(row(0), QString::fromUtf8("你好,世界."));
+    prompts.messageAnswers << core::MessageAnswer::Ok;
+    click(tool, "cmdSave");
+    EXPECT_EQ(readBytes(work + "/gbk.txt"), gbk.encode(QString::fromUtf8("你好,世界.\r\n")) + kept + "\r\n");
+
+    prompts.fileAnswers << work + "/big5.txt";
+    click(tool, "cmdBrowse");
+    EXPECT_EQ(label->text(), "编码: GB18030");
+    EXPECT_NE(row(0), QString::fromUtf8("繁體，中文"));
+    choice->setCurrentIndex(choice->findText("Big5"));
+    EXPECT_EQ(label->text(), "编码: Big5");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(row(0), QString::fromUtf8("繁體，中文"));
+    click(tool, "cmdRePlaceAll");
+    prompts.messageAnswers << core::MessageAnswer::Ok;
+    click(tool, "cmdSave");
+    EXPECT_EQ(readBytes(work + "/big5.txt"), big5.encode(QString::fromUtf8("繁體,中文\r\n")));
+    // Another file is guessed afresh.
+    prompts.fileAnswers << work + "/a.txt";
+    click(tool, "cmdBrowse");
+    EXPECT_EQ(label->text(), "编码: UTF-8");
+    EXPECT_EQ(choice->currentIndex(), 0);
+}
+
+TEST_F(ToolWindows, HtmlWindowsSayWhichEncodingTheyReadAndTxtToHtmlReadsAgainInAnother) {
+    const core::CodePage gbk("GBK");
+    const core::CodePage big5("Big5");
+    const QByteArray title = big5.encode(QString::fromUtf8("繁體標題"));
+    writeBytes(work + "/big5.txt", title + "\r\n" + big5.encode(QString::fromUtf8("內文")));
+    writeBytes(work + "/gbk.htm", gbk.encode(QString::fromUtf8("  <p>中文</p>  \r\n")));
+    window->refreshLists();
+    makeCurrent("big5.txt");
+    QDialog* tool = open("mnuToolsTxtToHtml", "frmTxtToHtml");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QLabel>(tool, "lblEncoding")->text(), "编码: GB18030");
+    auto* choice = child<QComboBox>(tool, "cboEncoding");
+    choice->setCurrentIndex(choice->findText("Big5"));
+    EXPECT_EQ(child<QLabel>(tool, "lblEncoding")->text(), "编码: Big5");
+    EXPECT_EQ(child<QLineEdit>(tool, "txtTitle")->text(), QString::fromUtf8("繁體標題"));
+    prompts.fileAnswers << work + "/out.htm";
+    click(tool, "cmdStart");
+    EXPECT_EQ(readBytes(work + "/out.htm"),
+              "<Title>" + title +
+                  "</Title> <META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=big5'> "
+                  "<body bgcolor=#AAD3F2> </body> <font color=#000000 Size=2 > \r\n<a>" +
+                  title + "</a> <br>\r\n<a>" + big5.encode(QString::fromUtf8("內文")) +
+                  "</a> <br>\r\n</font>\r\n");
+    tool->close();
+
+    makeCurrent("gbk.htm");
+    for (const char* command : {"mnuToolsHtmlToTxt", "mnuToolsHTMLCompress"}) {
+        const char* name = QByteArray(command) == "mnuToolsHtmlToTxt" ? "frmHtmlToTxt" : "frmHTMLCompress";
+        tool = open(command, name);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(child<QLabel>(tool, "lblEncoding")->text(), "编码: GB18030") << command;
+        tool->close();
+    }
 }

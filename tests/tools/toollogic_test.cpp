@@ -2,6 +2,7 @@
 // temporary folder.
 #include "core/appconfig.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "support/documentcases.h"
 #include "support/testfiles.h"
 #include "tools/crc32.h"
 #include "tools/filevolumes.h"
@@ -473,6 +474,111 @@ TEST_F(ToolFiles, TextLinesEndAtCrAndKeepTheirBytes) {
         lines.convertAll(characterMapFor(c.conversion, tables));
         ASSERT_TRUE(lines.save(path("out.txt"))) << c.name;
         EXPECT_EQ(readBytes(path("out.txt")), c.saved) << c.name;
+    }
+}
+
+// On a UTF-8 desktop a GBK file is read as GBK, and what it writes back is GBK: the lines
+// the conversion changed in GBK, the others as they were, byte for byte.
+TEST_F(ToolFiles, TextLinesAreReadAndWrittenBackInTheDocumentsOwnEncoding) {
+    const core::AppConfig config = core::AppConfig::defaults();
+    const CharacterMap toEnglish =
+        characterMapFor(TextConversion::ChsToEng,
+                        {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction});
+    const common::CodePage gbk("GBK");
+    const common::CodePage gb18030("GB18030");
+    const common::CodePage big5("Big5");
+    const QString fourByte = QString::fromUcs4(U"\U00020000", 1);
+    const QString kept = QString::fromUtf8("不变的一行");
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* locale;
+        const char* chosen;
+        const char* encoding;
+        QStringList lines;
+        QByteArray saved;
+    } cases[] = {
+        {"gbk",
+         gbk.encode("你好，世界。\r\n" + kept),
+         "UTF-8",
+         nullptr,
+         "GB18030",
+         {QString::fromUtf8("你好，世界。"), kept},
+         gbk.encode("你好,世界.\r\n" + kept + "\r\n")},
+        {"gb18030 four-byte",
+         gb18030.encode(fourByte + "，\r" + fourByte),
+         "UTF-8",
+         nullptr,
+         "GB18030",
+         {fourByte + "，", fourByte},
+         gb18030.encode(fourByte + ",\r\n" + fourByte + "\r\n")},
+        {"big5 chosen",
+         big5.encode(QString::fromUtf8("繁體，中文")),
+         "UTF-8",
+         "Big5",
+         "Big5",
+         {QString::fromUtf8("繁體，中文")},
+         big5.encode(QString::fromUtf8("繁體,中文\r\n"))},
+        {"utf-8 with a mark",
+         "\xEF\xBB\xBF" + QString::fromUtf8("甲，乙").toUtf8(),
+         "GBK",
+         nullptr,
+         "UTF-8",
+         {QString::fromUtf8("甲，乙")},
+         "\xEF\xBB\xBF" + QString::fromUtf8("甲,乙\r\n").toUtf8()},
+        // Invalid in UTF-8 and in GB18030: read in the locale's code page, the stray byte kept.
+        {"invalid in all",
+         "\xFF" + gbk.encode(QString::fromUtf8("丙，")),
+         "UTF-8",
+         nullptr,
+         "UTF-8",
+         {QString::fromUtf8("\xFF" + gbk.encode(QString::fromUtf8("丙，")))},
+         "\xFF" + gbk.encode(QString::fromUtf8("丙，")) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("in.txt"), c.content);
+        TextLines lines;
+        const std::optional<common::CodePage> chosen =
+            c.chosen ? std::optional(common::CodePage(c.chosen)) : std::nullopt;
+        ASSERT_TRUE(lines.load(path("in.txt"), common::CodePage(c.locale), nullptr, chosen));
+        EXPECT_EQ(lines.encoding().codePage.name(), QByteArray(c.encoding));
+        QStringList texts;
+        for (qsizetype row = 0; row < lines.count(); ++row)
+            texts << lines.text(row);
+        EXPECT_EQ(texts, c.lines);
+        const std::vector<QByteArray> before = [&] {
+            std::vector<QByteArray> rows;
+            for (qsizetype row = 0; row < lines.count(); ++row)
+                rows.push_back(lines.bytes(row));
+            return rows;
+        }();
+        lines.convertAll(toEnglish);
+        for (qsizetype row = 0; row < lines.count(); ++row)
+            if (lines.text(row) == texts[row])
+                EXPECT_EQ(lines.bytes(row), before[size_t(row)]) << row;
+        ASSERT_TRUE(lines.save(path("out.txt")));
+        EXPECT_EQ(readBytes(path("out.txt")), c.saved);
+    }
+}
+
+TEST_F(ToolFiles, TextLinesAndTitlesReadEachDocumentInItsEncoding) {
+    for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("doc.txt"), c.bytes);
+        const common::CodePage locale(c.locale);
+        const std::optional<common::CodePage> chosen =
+            c.chosen ? std::optional(common::CodePage(c.chosen)) : std::nullopt;
+        TextLines lines;
+        ASSERT_TRUE(lines.load(path("doc.txt"), locale, nullptr, chosen));
+        EXPECT_EQ(lines.encoding().codePage.name(), QByteArray(c.encoding));
+        QStringList texts;
+        for (qsizetype row = 0; row < lines.count(); ++row)
+            texts << lines.text(row);
+        EXPECT_EQ(texts.join("\r\n"), c.text);
+        EXPECT_EQ(firstLineTitle(path("doc.txt"), locale, chosen), c.text.section("\r\n", 0, 0));
+        if (!chosen)
+            EXPECT_EQ(detectFileEncoding(path("doc.txt"), locale)->name(), QByteArray(c.encoding));
     }
 }
 

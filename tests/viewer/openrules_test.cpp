@@ -1,4 +1,5 @@
 // The opening, preview and command line rules as tables, without a window.
+#include "support/documentcases.h"
 #include "support/testfiles.h"
 #include "viewer/commandline.h"
 #include "viewer/openrules.h"
@@ -183,6 +184,20 @@ TEST(TextPreview, LargeFilesAreCutAtALineWithANoticeAndPipesAreNotRead) {
     EXPECT_FALSE(readTextExcerpt(fifo, core::CodePage::utf8(), false).readable);
     EXPECT_FALSE(
         readTextExcerpt(dir.filePath(QStringLiteral("gone.txt")), core::CodePage::utf8(), false).readable);
+}
+
+TEST(TextPreview, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
+    QTemporaryDir dir;
+    for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(dir, QStringLiteral("doc.txt"), c.bytes);
+        const std::optional<core::CodePage> chosen =
+            c.chosen ? std::optional(core::CodePage(c.chosen)) : std::nullopt;
+        const TextExcerpt excerpt =
+            readTextExcerpt(path, core::CodePage(c.locale), false, kTextPreviewLimit, chosen);
+        EXPECT_EQ(excerpt.text, c.text);
+        EXPECT_EQ(excerpt.encoding.name(), QByteArray(c.encoding));
+    }
 }
 
 TEST(RtfReader, TextWithoutFontColourAndPictureGroups) {

@@ -312,6 +312,39 @@ TEST_F(ViewerCommandsTest, PreviewShowsTheViewersOfTheFileTypeAndReadsTextAndPic
     EXPECT_TRUE(panel->imageBox()->image().isNull());
 }
 
+// A GBK file on a UTF-8 desktop shows as Chinese, said to be GB18030; a Big5 file, which
+// reads as GB18030 just as well, is shown again as Big5 when the user picks it, and the next
+// file is guessed afresh.
+TEST_F(ViewerCommandsTest, PreviewSaysWhichEncodingItReadAndReadsAgainInAnother) {
+    pw::testing::writeBytes(path("gbk.txt"), core::CodePage("GBK").encode(QStringLiteral("中文预览\n")));
+    pw::testing::writeBytes(path("big5.txt"), core::CodePage("Big5").encode(QStringLiteral("繁體預覽\n")));
+    window->refreshLists();
+    window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(2);
+    PreviewPanel* panel = viewer->preview();
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("lblEncoding"));
+    auto* choice = panel->findChild<QComboBox*>(QStringLiteral("cboEncoding"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(choice, nullptr);
+
+    choose(QStringLiteral("gbk.txt"));
+    EXPECT_EQ(panel->textBox()->toPlainText(), QStringLiteral("中文预览\n"));
+    EXPECT_EQ(label->text(), QStringLiteral("编码: GB18030"));
+    EXPECT_TRUE(label->isVisible());
+
+    choose(QStringLiteral("big5.txt"));
+    EXPECT_EQ(label->text(), QStringLiteral("编码: GB18030"));
+    choice->setCurrentIndex(choice->findText(QStringLiteral("Big5")));
+    waitForPreview();
+    EXPECT_EQ(panel->textBox()->toPlainText(), QStringLiteral("繁體預覽\n"));
+    EXPECT_EQ(label->text(), QStringLiteral("编码: Big5"));
+
+    choose(QStringLiteral("a.txt"));
+    EXPECT_EQ(label->text(), QStringLiteral("编码: UTF-8"));
+    EXPECT_EQ(choice->currentIndex(), 0);
+    choose(QStringLiteral("p.png"));
+    EXPECT_FALSE(label->isVisible());
+}
+
 TEST_F(ViewerCommandsTest, ALargeTextShowsItsBeginningAndANewerSelectionWins) {
     QByteArray big;
     const QByteArray line(99, 'x');

@@ -1,6 +1,8 @@
 #include "htmlwindows.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/documentencoding.h"
+#include "common/ui/encodingchooser.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/progressbox.h"
@@ -32,6 +34,20 @@ QLineEdit* makeBox(const QString& objectName, QWidget* parent, bool readOnly = f
     return box;
 }
 
+// The page's bytes are copied as they are, so whatever it is written in passes through
+// unchanged; the label only tells the user what that is.
+QLabel* makeEncodingLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblEncoding"));
+    return label;
+}
+
+void showFileEncoding(QLabel* label, const QString& path, const common::CodePage& locale) {
+    const std::optional<common::CodePage> encoding =
+        path.isEmpty() ? std::nullopt : detectFileEncoding(path, locale);
+    label->setText(encoding ? common::documentEncodingText(*encoding) : QStringLiteral("编码: -"));
+}
+
 QHBoxLayout* buttonRow(QPushButton* start, QPushButton* close) {
     start->setDefault(true);
     auto* row = new QHBoxLayout;
@@ -52,9 +68,13 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_
     m_txtToFile = makeBox(QStringLiteral("txtToFile"), fraSource);
     auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fraSource);
     cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
-    auto* sourceRow = new QHBoxLayout(fraSource);
+    m_encoding = new common::EncodingChooser(main.session().codePage(), fraSource);
+    auto* sourceColumn = new QVBoxLayout(fraSource);
+    auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(m_txtToFile, 1);
     sourceRow->addWidget(cmdBrowse);
+    sourceColumn->addLayout(sourceRow);
+    sourceColumn->addWidget(m_encoding);
 
     auto* fraOptions = makeFrame(QStringLiteral("选项"), QStringLiteral("fra(1)"), this);
     m_txtTitle = makeBox(QStringLiteral("txtTitle"), fraOptions);
@@ -90,18 +110,37 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_
     const QString current = currentFileOfType(main, main.session().config().FileTypes[0]);
     if (!current.isEmpty()) {
         m_txtToFile->setText(current);
-        m_txtTitle->setText(firstLineTitle(current, main.session().codePage()));
+        readSource(true);
     }
 
     common::makeNumberBox(m_txtFontSize, [](const QString& typed) { return roundedNumberText(typed); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
         const QString path = m_main.prompts().openFileName(
             fileDialog(QStringLiteral("打开文件"), QStringLiteral("*.txt|*.txt")));
-        if (!path.isEmpty())
-            m_txtToFile->setText(path);
+        if (path.isEmpty())
+            return;
+        m_txtToFile->setText(path);
+        m_encoding->reset();
+        readSource(false);
     });
+    connect(m_encoding, &common::EncodingChooser::reloadRequested, this, [this] { readSource(true); });
     connect(cmdStart, &QPushButton::clicked, this, &TxtToHtmlWindow::start);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TxtToHtmlWindow::readSource(bool retitle) {
+    const QString path = m_txtToFile->text();
+    const common::CodePage& locale = m_main.session().codePage();
+    const std::optional<common::CodePage> encoding =
+        m_encoding->chosen() ? m_encoding->chosen() : detectFileEncoding(path, locale);
+    m_encoding->showEncoding(encoding);
+    if (!encoding)
+        return;
+    // A title the user typed stays; one taken from the file is read again.
+    if (retitle && (m_txtTitle->text().isEmpty() || m_txtTitle->text() == m_sourceTitle)) {
+        m_sourceTitle = firstLineTitle(path, locale, encoding);
+        m_txtTitle->setText(m_sourceTitle);
+    }
 }
 
 void TxtToHtmlWindow::start() {
@@ -118,9 +157,9 @@ void TxtToHtmlWindow::start() {
         return;
     core::ProgressBox& box = m_main.progressBox();
     box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
-    const ToolResult result =
-        textToHtml({m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(),
-                    m_txtFontColor->text(), common::takeNumber(m_txtFontSize), m_main.session().codePage()});
+    const ToolResult result = textToHtml(
+        {m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(), m_txtFontColor->text(),
+         common::takeNumber(m_txtFontSize), m_main.session().codePage(), m_encoding->chosen()});
     box.close();
     if (result.ok)
         m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
@@ -153,10 +192,15 @@ HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : QDialog(&main), m_
                                                               : QStringLiteral("*.txt|*.txt"));
             const QString path =
                 i == 0 ? m_main.prompts().openFileName(request) : m_main.prompts().saveFileName(request);
-            if (!path.isEmpty())
-                m_txtFile[i]->setText(path);
+            if (path.isEmpty())
+                return;
+            m_txtFile[i]->setText(path);
+            if (i == 0)
+                showPageEncoding();
         });
     }
+    m_lblEncoding = makeEncodingLabel(fra);
+    grid->addWidget(m_lblEncoding, 2, 1, 1, 2);
     auto* cmdStart = makeButton(QStringLiteral("转换(&S)"), QStringLiteral("cmdStart"), this);
     auto* cmdCancel = makeButton(QStringLiteral("关闭(&C)"), QStringLiteral("cmdCancel"), this);
     auto* layout = new QVBoxLayout(this);
@@ -165,8 +209,13 @@ HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : QDialog(&main), m_
     setMinimumWidth(420);
 
     m_txtFile[0]->setText(currentFileOfType(main, main.session().config().FileTypes[3]));
+    showPageEncoding();
     connect(cmdStart, &QPushButton::clicked, this, &HtmlToTxtWindow::start);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void HtmlToTxtWindow::showPageEncoding() {
+    showFileEncoding(m_lblEncoding, m_txtFile[0]->text(), m_main.session().codePage());
 }
 
 void HtmlToTxtWindow::start() {
@@ -216,10 +265,14 @@ HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : QDialog(&mai
     auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fra);
     m_txtFile->setAccessibleName(QStringLiteral("源文件"));
     cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
-    auto* row = new QHBoxLayout(fra);
+    m_lblEncoding = makeEncodingLabel(fra);
+    auto* column = new QVBoxLayout(fra);
+    auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("源文件:"), fra));
     row->addWidget(m_txtFile, 1);
     row->addWidget(cmdBrowse);
+    column->addLayout(row);
+    column->addWidget(m_lblEncoding);
     auto* cmdStart = makeButton(QStringLiteral("压缩(&O)"), QStringLiteral("cmdStart"), this);
     auto* cmdCancel = makeButton(QStringLiteral("关闭(&C)"), QStringLiteral("cmdCancel"), this);
     auto* layout = new QVBoxLayout(this);
@@ -228,14 +281,21 @@ HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : QDialog(&mai
     setMinimumWidth(420);
 
     m_txtFile->setText(currentFileOfType(main, main.session().config().FileTypes[3]));
+    showPageEncoding();
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
         const QString path = m_main.prompts().openFileName(
             fileDialog(QStringLiteral("打开HTML文件"), QStringLiteral("*.htm;*.html|*.htm;*.html")));
-        if (!path.isEmpty())
-            m_txtFile->setText(path);
+        if (path.isEmpty())
+            return;
+        m_txtFile->setText(path);
+        showPageEncoding();
     });
     connect(cmdStart, &QPushButton::clicked, this, &HtmlCompressWindow::start);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void HtmlCompressWindow::showPageEncoding() {
+    showFileEncoding(m_lblEncoding, m_txtFile->text(), m_main.session().codePage());
 }
 
 void HtmlCompressWindow::start() {

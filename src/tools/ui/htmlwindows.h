@@ -2,7 +2,12 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
+
+namespace pw::common {
+class EncodingChooser;
+}
 
 namespace pw::browser {
 class MainWindow;
@@ -18,8 +23,13 @@ public:
 
 private:
     void start();
+    // Shows what the source is read in; with retitle, the title follows it unless the user
+    // typed one.
+    void readSource(bool retitle);
 
     browser::MainWindow& m_main;
+    common::EncodingChooser* m_encoding = nullptr;
+    QString m_sourceTitle; // the title the source's first line gave
     QLineEdit* m_txtToFile = nullptr;
     QLineEdit* m_txtTitle = nullptr;
     QLineEdit* m_txtFontColor = nullptr;
@@ -35,9 +45,11 @@ public:
 
 private:
     void start();
+    void showPageEncoding();
 
     browser::MainWindow& m_main;
     QLineEdit* m_txtFile[2] = {nullptr, nullptr};
+    QLabel* m_lblEncoding = nullptr;
 };
 
 // frmHTMLCompress: removes the blanks at both ends of a web page's lines, after a backup.
@@ -48,9 +60,11 @@ public:
 
 private:
     void start();
+    void showPageEncoding();
 
     browser::MainWindow& m_main;
     QLineEdit* m_txtFile = nullptr;
+    QLabel* m_lblEncoding = nullptr;
 };
 
 } // namespace pw::tools

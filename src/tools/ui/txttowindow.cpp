@@ -1,6 +1,7 @@
 #include "txttowindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/ui/encodingchooser.h"
 #include "core/appsession.h"
 #include "core/progressbox.h"
 #include "toolwindowsupport.h"
@@ -81,7 +82,9 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
     m_txtLine = new QLineEdit(fra2);
     m_txtLine->setObjectName(QStringLiteral("txtLine"));
     m_txtLine->setReadOnly(true);
+    m_encoding = new common::EncodingChooser(main.session().codePage(), fra2);
     auto* contentColumn = new QVBoxLayout(fra2);
+    contentColumn->addWidget(m_encoding);
     contentColumn->addWidget(m_lstFile, 1);
     contentColumn->addWidget(m_txtLine);
 
@@ -113,6 +116,7 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
     connect(cmdRePlaceAll, &QPushButton::clicked, this, [this] { convert(true); });
     connect(cmdSave, &QPushButton::clicked, this, &TxtToWindow::save);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_encoding, &common::EncodingChooser::reloadRequested, this, &TxtToWindow::reload);
 
     const core::AppConfig& config = main.session().config();
     m_tables = {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction};
@@ -128,8 +132,20 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
 
 void TxtToWindow::loadFile(const QString& path) {
     // A file that cannot be read leaves the list empty.
-    m_model.lines().load(path, m_main.session().codePage());
+    const bool read = m_model.lines().load(path, m_main.session().codePage(), nullptr, m_encoding->chosen());
+    m_loaded = read ? path : QString();
+    m_encoding->showEncoding(read ? std::optional(m_model.lines().encoding().codePage) : std::nullopt);
     m_model.reset();
+    m_txtLine->clear();
+}
+
+void TxtToWindow::reload() {
+    if (m_loaded.isEmpty())
+        return;
+    core::ProgressBox& box = m_main.progressBox();
+    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
+    loadFile(m_loaded);
+    box.close();
 }
 
 void TxtToWindow::browse() {
@@ -140,6 +156,7 @@ void TxtToWindow::browse() {
     box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
     m_txtFile->setText(path);
     m_model.lines().clear();
+    m_encoding->reset();
     loadFile(path);
     box.close();
 }

@@ -9,6 +9,10 @@ class QLineEdit;
 class QListView;
 class QRadioButton;
 
+namespace pw::common {
+class EncodingChooser;
+}
+
 namespace pw::browser {
 class MainWindow;
 }
@@ -43,6 +47,7 @@ protected:
 
 private:
     void loadFile(const QString& path);
+    void reload();
     void browse();
     void convert(bool all);
     void save();
@@ -55,6 +60,8 @@ private:
     QLineEdit* m_txtLine = nullptr;
     QListView* m_lstFile = nullptr;
     QList<QRadioButton*> m_options;
+    common::EncodingChooser* m_encoding = nullptr;
+    QString m_loaded; // the file the list shows
     bool m_busy = false;
 };
 

@@ -1,6 +1,8 @@
 #include "previewpanel.h"
 
 #include "imagebox.h"
+
+#include "common/ui/encodingchooser.h"
 #include "webview/webmodule.h"
 
 #include <QContextMenuEvent>
@@ -58,6 +60,12 @@ PreviewPanel::PreviewPanel(const core::CodePage& codePage, QWidget* parent)
     text->onMenu = [this](const QPoint& at) { emit textMenuRequested(at); };
     m_text = text;
 
+    m_encoding = new common::EncodingChooser(codePage, this);
+    connect(m_encoding, &common::EncodingChooser::reloadRequested, this, [this] {
+        if (!m_text->isHidden())
+            showFile(m_path, m_plan);
+    });
+
     auto* image = new PreviewImageBox(this);
     image->setObjectName(QStringLiteral("imgImage"));
     image->setToolTip(QStringLiteral("单击以实际大小查看图片"));
@@ -77,8 +85,9 @@ PreviewPanel::PreviewPanel(const core::CodePage& codePage, QWidget* parent)
     connect(m_playMedia, &QPushButton::clicked, this, [this] { emit playRequested(0); });
     connect(m_playFlash, &QPushButton::clicked, this, [this] { emit playRequested(1); });
 
-    for (QWidget* viewer : std::initializer_list<QWidget*>{m_playFlash, m_playMedia, m_image, m_text}) {
-        layout->addWidget(viewer, 1);
+    for (QWidget* viewer :
+         std::initializer_list<QWidget*>{m_playFlash, m_playMedia, m_image, m_encoding, m_text}) {
+        layout->addWidget(viewer, viewer == m_encoding ? 0 : 1);
         viewer->hide();
     }
 }
@@ -111,6 +120,9 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
     ++*m_generation;
     m_pool.clear();
     m_pending = 0;
+    // The encoding picked for one file is no guide to the next.
+    if (path != m_path)
+        m_encoding->reset();
     m_path = path;
     m_plan = plan;
     const bool any = !path.isEmpty();
@@ -138,6 +150,9 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
     m_image->setVisible(any && plan.picture);
     m_text->clear();
     m_text->setVisible(text);
+    const bool rtf = path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive);
+    m_encoding->showEncoding(std::nullopt);
+    m_encoding->setVisible(text && !rtf);
 
     if (any && plan.picture) {
         // Decoded to what the box can show at most; the layout has not run yet, so the
@@ -147,10 +162,8 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
             box = QSize(356, 400);
         loadPictureAsync(path, box);
     }
-    if (text) {
-        const bool rtf = path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive);
+    if (text)
         loadTextAsync(path, rtf, webNotice);
-    }
     if (m_pending == 0)
         emit loaded();
 }
@@ -172,10 +185,11 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& n
     auto current = m_generation;
     QPointer<PreviewPanel> self(this);
     const core::CodePage codePage = m_codePage;
+    const std::optional<core::CodePage> chosen = m_encoding->chosen();
     (void)QtConcurrent::run(&m_pool, [=] {
         if (*current != generation)
             return;
-        TextExcerpt excerpt = readTextExcerpt(path, codePage, rtf);
+        TextExcerpt excerpt = readTextExcerpt(path, codePage, rtf, kTextPreviewLimit, chosen);
         if (!notice.isEmpty())
             excerpt.text.prepend(notice + QLatin1Char('\n'));
         QMetaObject::invokeMethod(
@@ -183,6 +197,8 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& n
             [self, current, generation, excerpt = std::move(excerpt)] {
                 if (!self || *current != generation)
                     return;
+                if (excerpt.readable)
+                    self->m_encoding->showEncoding(excerpt.encoding);
                 self->showTextInPieces(excerpt.text, 0, generation);
             },
             Qt::QueuedConnection);

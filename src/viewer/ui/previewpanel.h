@@ -13,6 +13,10 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace pw::common {
+class EncodingChooser;
+}
+
 namespace pw::webview {
 class WebView;
 }
@@ -37,6 +41,8 @@ public:
     QString shownFile() const { return m_path; }
 
     QPlainTextEdit* textBox() const { return m_text; }
+    // Says which encoding the text on show was read in and reads it again in another.
+    common::EncodingChooser* encodingChooser() const { return m_encoding; }
     ImageBox* imageBox() const { return m_image; }
     QPushButton* playButton(int mode) const { return mode == 0 ? m_playMedia : m_playFlash; }
     // Created the first time a web page is shown: the browser engine is loaded then. Null
@@ -68,6 +74,7 @@ private:
     PreviewPlan m_plan;
     bool m_webWaits = false; // the shown file is a page, not loaded while the panel is hidden
     QPlainTextEdit* m_text = nullptr;
+    common::EncodingChooser* m_encoding = nullptr;
     ImageBox* m_image = nullptr;
     QPushButton* m_playMedia = nullptr;
     QPushButton* m_playFlash = nullptr;
