@@ -3,6 +3,7 @@
 #include "browser/folderbrowser.h"
 #include "filelistaccessible.h"
 #include "browser/folderlistmodel.h"
+#include "common/filenames.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -14,6 +15,22 @@
 #include <QUrl>
 
 namespace pw::browser {
+
+namespace {
+
+// A name kept in GBK is shown decoded, in the palette's link colour, which the palette keeps
+// readable on its own base; selected rows keep the highlight's text colour.
+void markNameForm(QStyleOptionViewItem* option, const QVariant& form) {
+    if (form.toInt() == int(common::NameForm::Gbk))
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            option->palette.setColor(group, QPalette::Text, option->palette.color(group, QPalette::Link));
+}
+
+} // namespace
+
+QUrl localFileUrl(const QString& path) {
+    return QUrl::fromEncoded("file://" + common::bytesFromName(path).toPercentEncoding("/"));
+}
 
 FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(parent), m_browser(browser) {
     // Before anything (the name below) makes Qt create and keep the plain list's interface.
@@ -209,7 +226,7 @@ void FileListView::contextMenuEvent(QContextMenuEvent* event) {
 void FileListView::startDragOut() {
     QList<QUrl> urls;
     for (int row : m_browser.files().selectedRows())
-        urls.append(QUrl::fromLocalFile(m_browser.pathOf(row)));
+        urls.append(localFileUrl(m_browser.pathOf(row)));
     if (urls.isEmpty())
         return;
     auto* mime = new QMimeData;
@@ -283,6 +300,7 @@ void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(16, 16);
     }
+    markNameForm(option, index.data(FileListModel::NameFormRole));
     if (index.data(FileListModel::SelectedRole).toBool())
         option->state |= QStyle::State_Selected;
     else
@@ -291,6 +309,7 @@ void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const 
 
 void FolderRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    markNameForm(option, index.data(FolderListModel::NameFormRole));
     const int level = index.data(FolderListModel::LevelRole).toInt();
     option->rect.setLeft(option->rect.left() + level * 10);
     static const QIcon closed = QFileIconProvider().icon(QFileIconProvider::Folder);
