@@ -431,6 +431,15 @@ TEST_F(FolderBrowserTest, NamesKeptInGbkAreShownDecodedAndEachRowReachesItsOwnFi
     const QString twin = pw::testing::makeRawFile(gbkFolder, "\xe4\xb8\xad\xe6\x96\x87.txt", "utf-8 twin");
     ASSERT_EQ(twin, gbkFolder + QStringLiteral("/中文.txt"));
 
+    // Started inside it, the browser resolves typed names against the working folder's bytes.
+    {
+        const QString before = QDir::currentPath();
+        ASSERT_EQ(::chdir(pw::common::bytesFromName(gbkFolder).constData()), 0);
+        const QString resolved = browser.resolve(QStringLiteral("b.txt"));
+        ASSERT_TRUE(QDir::setCurrent(before));
+        EXPECT_EQ(resolved, gbkFolder + QStringLiteral("/b.txt"));
+    }
+
     ASSERT_TRUE(browser.goToFolder(gbkFolder));
     EXPECT_EQ(browser.openFolder(), gbkFolder);
     QStringList shownRows;
