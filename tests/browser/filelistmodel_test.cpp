@@ -100,11 +100,13 @@ TEST(FileListModel, ShowsNamesWithRawBytesReadablyAndMarksThem) {
 TEST(FileListModel, SortsByTheShownTextAndKeepsNamesThatShowAlikeApart) {
     const QString gbkA = nameFromBytes(kGbkZhongwen + "a.txt");
     const QString gbkB = nameFromBytes(kGbkZhongwen + "b.txt");
-    std::vector<QString> names{QStringLiteral("中文c.txt"), gbkB, QStringLiteral("中文a.txt"),
-                               gbkA, QStringLiteral("B.txt"), QStringLiteral("a.txt")};
+    std::vector<QString> names{QStringLiteral("中文c.txt"), gbkB,
+                               QStringLiteral("中文a.txt"), gbkA,
+                               QStringLiteral("B.txt"),     QStringLiteral("a.txt")};
     const ShownForms forms = sortNames(names);
-    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("B.txt"),
-                                           QStringLiteral("中文a.txt"), gbkA, gbkB, QStringLiteral("中文c.txt")}));
+    EXPECT_EQ(names,
+              (std::vector<QString>{QStringLiteral("a.txt"), QStringLiteral("B.txt"),
+                                    QStringLiteral("中文a.txt"), gbkA, gbkB, QStringLiteral("中文c.txt")}));
     FileListModel model;
     model.setFiles(names, forms, FileMask());
     QStringList shownRows;

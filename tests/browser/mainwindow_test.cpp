@@ -677,7 +677,7 @@ TEST_F(RawNamesWindowTest, ListsShowNamesKeptInGbkDecodedMarkedAndFoundByTyping)
 
     auto* files = child<QListView>("FileFile");
     const QPalette palette = files->palette();
-    ASSERT_NE(palette.color(QPalette::Link), palette.color(QPalette::Text));
+    ASSERT_NE(nameMarkColour(palette), palette.color(QPalette::Text));
     const struct {
         QString shown;
         QColor colour;
@@ -685,7 +685,7 @@ TEST_F(RawNamesWindowTest, ListsShowNamesKeptInGbkDecodedMarkedAndFoundByTyping)
     } rows[] = {
         {QStringLiteral("a.txt"), palette.color(QPalette::Text), nullptr},
         {QStringLiteral("caf\uFFFD.txt"), palette.color(QPalette::Text), "不是有效文字"},
-        {QStringLiteral("文件.txt"), palette.color(QPalette::Link), "GBK"},
+        {QStringLiteral("文件.txt"), nameMarkColour(palette), "GBK"},
     };
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(files);
     ASSERT_EQ(list->childCount(), int(std::size(rows)));
@@ -711,7 +711,7 @@ TEST_F(RawNamesWindowTest, ListsShowNamesKeptInGbkDecodedMarkedAndFoundByTyping)
     const int open = folderRows.openRow();
     EXPECT_EQ(folderRows.index(open).data().toString(), QStringLiteral("中文"));
     EXPECT_EQ(folderRows.index(open + 1).data().toString(), QStringLiteral("文件"));
-    EXPECT_EQ(textColour<FolderRowProbe>(folders, open + 1), palette.color(QPalette::Link));
+    EXPECT_EQ(textColour<FolderRowProbe>(folders, open + 1), nameMarkColour(palette));
     EXPECT_EQ(textColour<FolderRowProbe>(folders, open - 1), palette.color(QPalette::Text));
 
     // The title while minimised shows the current file's path readably.
@@ -765,4 +765,34 @@ TEST(FileListDrag, OtherProgramsGetTheExactBytesOfTheName) {
     const QString path = pw::common::nameFromBytes("/tmp/" + pw::testing::kGbkZhongwen + " a.txt");
     EXPECT_EQ(localFileUrl(path).toEncoded(), QByteArray("file:///tmp/%D6%D0%CE%C4%20a.txt"));
     EXPECT_EQ(localFileUrl(QStringLiteral("/tmp/中文.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/中文.txt")));
+}
+
+TEST(NameMark, IsTheLinkColourUnlessThePaletteCannotShowItOnItsBase) {
+    const struct {
+        const char* label;
+        QColor base, link;
+        bool kept;       // the link colour as it is
+        bool lighter;    // else made lighter (a dark base) or darker
+    } cases[] = {
+        {"light palette", Qt::white, QColor(0x00, 0x00, 0xff), true, false},
+        {"dark palette, light link", QColor(0x23, 0x26, 0x29), QColor(0x3d, 0xae, 0xe9), true, false},
+        {"dark palette, plain blue link", QColor(0x20, 0x20, 0x20), QColor(0x00, 0x00, 0xff), false, true},
+        {"light palette, pale link", Qt::white, QColor(0xff, 0xff, 0x80), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QPalette palette;
+        palette.setColor(QPalette::Base, c.base);
+        palette.setColor(QPalette::Link, c.link);
+        const QColor mark = nameMarkColour(palette);
+        if (c.kept) {
+            EXPECT_EQ(mark, c.link);
+            continue;
+        }
+        EXPECT_EQ(mark.hslHue(), c.link.hslHue()) << "the same hue";
+        if (c.lighter)
+            EXPECT_GE(mark.lightness(), 170);
+        else
+            EXPECT_LE(mark.lightness(), 100);
+    }
 }

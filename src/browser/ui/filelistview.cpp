@@ -14,19 +14,47 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pw::browser {
 
 namespace {
 
-// A name kept in GBK is shown decoded, in the palette's link colour, which the palette keeps
-// readable on its own base; selected rows keep the highlight's text colour.
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A name kept in GBK is shown decoded in the palette's link colour, made lighter or darker
+// where a palette pairs it with a base it cannot be read on (plain blue on a dark base).
+// Selected rows keep the highlight's text colour.
 void markNameForm(QStyleOptionViewItem* option, const QVariant& form) {
-    if (form.toInt() == int(common::NameForm::Gbk))
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            option->palette.setColor(group, QPalette::Text, option->palette.color(group, QPalette::Link));
+    if (form.toInt() != int(common::NameForm::Gbk))
+        return;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        option->palette.setColor(group, QPalette::Text, nameMarkColour(option->palette, group));
 }
 
 } // namespace
+
+QColor nameMarkColour(const QPalette& palette, QPalette::ColorGroup group) {
+    QColor mark = palette.color(group, QPalette::Link);
+    const QColor base = palette.color(group, QPalette::Base);
+    const bool darkBase = base.lightnessF() < 0.5;
+    for (int step = 0; step < 20 && contrast(mark, base) < 4.5; ++step) {
+        const float lightness = std::clamp(mark.lightnessF() + (darkBase ? 0.05f : -0.05f), 0.0f, 1.0f);
+        mark = QColor::fromHslF(mark.hslHueF(), mark.hslSaturationF(), lightness);
+    }
+    return mark;
+}
 
 QUrl localFileUrl(const QString& path) {
     return QUrl::fromEncoded("file://" + common::bytesFromName(path).toPercentEncoding("/"));

@@ -73,6 +73,9 @@ private:
     bool m_settingCurrent = false;
 };
 
+// The colour of names kept in GBK: the palette's link colour, readable on its base.
+QColor nameMarkColour(const QPalette& palette, QPalette::ColorGroup group = QPalette::Active);
+
 // The address other programs are given for a file: its exact bytes, percent-encoded.
 QUrl localFileUrl(const QString& path);
 
