@@ -73,10 +73,6 @@ bool fileExistsIgnoringCase(const QString& path, QString* actualName) {
     return false;
 }
 
-} // namespace pw::browser
-
-namespace pw::browser {
-
 QString currentFolder() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
