@@ -4,6 +4,7 @@
 #include "browser/folderbrowser.h"
 #include "browser/ui/filelistview.h"
 #include "core/logwriter.h"
+#include "core/platform/filesystem.h"
 #include "support/benchsupport.h"
 
 #include <QAccessible>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using pw::bench::bestMs;
 using pw::bench::peakRssMb;
@@ -41,6 +43,21 @@ int main(int argc, char* argv[]) {
             folder +
             QStringLiteral("/文件_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(types[i % 5])));
         file.open(QIODevice::WriteOnly);
+    }
+    // The same folder with every tenth name in GBK bytes, as files from older systems come.
+    const QString gbkFolder = dir.filePath(QStringLiteral("big-gbk"));
+    QDir().mkpath(gbkFolder);
+    const QByteArray gbkWenjian = QByteArray::fromHex("cec4bcfe"); // 文件
+    for (int i = 0; i < count; ++i) {
+        const QByteArray tail = QStringLiteral("_%1.%2")
+                                    .arg(i, 6, 10, QLatin1Char('0'))
+                                    .arg(QLatin1String(types[i % 5]))
+                                    .toUtf8();
+        const QByteArray name = (i % 10 == 0 ? gbkWenjian : QByteArrayLiteral("文件")) + tail;
+        const int fd =
+            ::open((QFile::encodeName(gbkFolder) + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0)
+            ::close(fd);
     }
     const long rssBefore = peakRssMb();
 
@@ -72,6 +89,30 @@ int main(int argc, char* argv[]) {
                 openOnlyMs, rawMs, openOnlyMs / rawMs,
                 browser.files().count() == rawFiles && browser.currentRow() == 0 ? "ok" : "MISMATCH");
     std::printf("per entry: %.2f us\n", openOnlyMs * 1000.0 / count);
+
+    // In turns, so that a busy machine slows both alike.
+    const auto openOnce = [&](const QString& target) {
+        browser.goToFolder(dir.path());
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        browser.goToFolder(target);
+        QApplication::processEvents();
+        return t.nsecsElapsed() / 1e6;
+    };
+    double utf8Ms = 1e300, gbkMs = 1e300;
+    for (int i = 0; i < 9; ++i) {
+        utf8Ms = std::min(utf8Ms, openOnce(folder));
+        gbkMs = std::min(gbkMs, openOnce(gbkFolder));
+    }
+    const double gbkRawMs = bestMs([&] { rawWalk(QFile::encodeName(gbkFolder)); });
+    std::printf("open folder with 10%% GBK names: %.1f ms, UTF-8 names %.1f ms, ratio %.2f (limit 1.10); "
+                "ratio to its raw walk %.2f (%s)\n",
+                gbkMs, utf8Ms, gbkMs / utf8Ms, gbkMs / gbkRawMs,
+                browser.files().count() == count &&
+                        browser.files().shownName(0) == QStringLiteral("文件_000000.txt")
+                    ? "ok"
+                    : "MISMATCH");
 
     const auto command = [&](const char* name, auto&& run) {
         const double ms = bestMs([&] {
@@ -130,5 +171,7 @@ int main(int argc, char* argv[]) {
     fromFresh("select none", [&] { browser.selectAll(); }, [&] { browser.selectNone(); });
 
     std::printf("peak memory: %ld MB (%ld MB before the browser; %d files)\n", peakRssMb(), rssBefore, count);
+    // The temporary folder's own removal cannot reach names that are not UTF-8.
+    pw::platform::removeFolder(gbkFolder);
     return 0;
 }

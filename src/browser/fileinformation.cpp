@@ -1,5 +1,6 @@
 #include "fileinformation.h"
 
+#include "common/filenames.h"
 #include "pathroutines.h"
 
 #include <QUrl>
@@ -219,13 +220,14 @@ FileInformation describeFile(const QString& path, const QString& entryName, cons
         return info.facts ? dateTimeText((*info.facts).*field, locale) : QString();
     };
     const QString type = info.facts ? info.facts->typeDescription : QString();
-    info.statusText = QStringLiteral("文件名称:") + entryName + QStringLiteral("  文件类型:") + type +
-                      QStringLiteral("  大小:") + record.sizeText + QStringLiteral("  修改日期:") +
-                      date(&platform::FileFacts::modified) + QStringLiteral("  属性:") + record.attributeText;
+    info.statusText = QStringLiteral("文件名称:") + common::shownText(entryName) +
+                      QStringLiteral("  文件类型:") + type + QStringLiteral("  大小:") + record.sizeText +
+                      QStringLiteral("  修改日期:") + date(&platform::FileFacts::modified) +
+                      QStringLiteral("  属性:") + record.attributeText;
     info.generalText = kCrLf +
                        QStringList{
-                           QStringLiteral("  文件名称:") + name,
-                           QStringLiteral("  文件路径:") + record.path,
+                           QStringLiteral("  文件名称:") + common::shownText(name),
+                           QStringLiteral("  文件路径:") + common::shownText(record.path),
                            QStringLiteral("  文件类型:") + type,
                            QStringLiteral("  文件大小:") + record.sizeText + QLatin1Char('(') +
                                groupedNumber(record.size) + QStringLiteral(" 字节)"),
@@ -266,14 +268,15 @@ QString selectionStatusText(int selectedCount) {
 }
 
 QString folderSummary(const QString& folderPath, const QString& shortName, qint64 bytes) {
-    return QStringLiteral("文件夹名称:") + lastComponent(folderPath) + QStringLiteral("  8.3 短名:") +
-           shortName + QStringLiteral("  大小:") + folderSizeText(bytes) + QStringLiteral(" (") +
-           QString::number(bytes) + QStringLiteral(" 字节)");
+    return QStringLiteral("文件夹名称:") + common::shownText(lastComponent(folderPath)) +
+           QStringLiteral("  8.3 短名:") + common::shownText(shortName) + QStringLiteral("  大小:") +
+           folderSizeText(bytes) + QStringLiteral(" (") + QString::number(bytes) + QStringLiteral(" 字节)");
 }
 
 QString folderSummary(const QString& folderPath, const QString& shortName, const platform::FolderTally& tally) {
     if (!tally.error.isEmpty())
-        return QStringLiteral("文件夹名称:") + lastComponent(folderPath) + QStringLiteral("  8.3 短名:") + shortName +
+        return QStringLiteral("文件夹名称:") + common::shownText(lastComponent(folderPath)) +
+               QStringLiteral("  8.3 短名:") + common::shownText(shortName) +
                QStringLiteral("  大小:无法读取(") + tally.error + QLatin1Char(')');
     QString text = folderSummary(folderPath, shortName, tally.bytes);
     if (tally.unreadable > 0)
@@ -298,9 +301,9 @@ QStringList savedInformationLines(const QDateTime& now, const QString& folder, c
                                   const QString& information, const QLocale& locale) {
     return {
         QStringLiteral("Pathwick 生成此文件在 ") + dateTimeText(now, locale),
-        QStringLiteral("文件夹 ") + folder + QStringLiteral(" 的文件信息"),
+        QStringLiteral("文件夹 ") + common::shownText(folder) + QStringLiteral(" 的文件信息"),
         QString(),
-        QStringLiteral("文件 ") + filePath + QStringLiteral(" 的信息:"),
+        QStringLiteral("文件 ") + common::shownText(filePath) + QStringLiteral(" 的信息:"),
         information,
     };
 }

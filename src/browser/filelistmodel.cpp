@@ -24,9 +24,41 @@ QString displayName(const QString& name) {
 
 } // namespace
 
+ShownForms shownFormsOf(const std::vector<QString>& names) {
+    ShownForms shown;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (common::holdsRawBytes(names[i]))
+            shown.emplace_back(int(i), common::showName(names[i]));
+    return shown;
+}
+
+QString nameFormNote(common::NameForm form) {
+    switch (form) {
+    case common::NameForm::Gbk:
+        return QStringLiteral("文件名以 GBK 编码保存");
+    case common::NameForm::Undecodable:
+        return QStringLiteral("文件名含有不是有效文字的字节(显示为 \uFFFD)");
+    case common::NameForm::Plain:
+        break;
+    }
+    return {};
+}
+
 void FileListModel::setFiles(std::vector<QString> sortedNames, const FileMask& mask) {
+    ShownForms shown = shownFormsOf(sortedNames);
+    setFiles(std::move(sortedNames), std::move(shown), mask);
+}
+
+void FileListModel::setFiles(std::vector<QString> sortedNames, ShownForms shown, const FileMask& mask) {
     beginResetModel();
     m_names = std::move(sortedNames);
+    m_shown = std::move(shown);
+    m_shownOf.clear();
+    if (!m_shown.empty()) {
+        m_shownOf.assign(m_names.size(), -1);
+        for (size_t i = 0; i < m_shown.size(); ++i)
+            m_shownOf[size_t(m_shown[i].first)] = int(i);
+    }
     // Keys are views into the texts of m_extensions, whose buffers stay put as the vector grows.
     std::unordered_map<std::u16string_view, int> index;
     m_extensions.clear();
@@ -109,14 +141,35 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return displayName(name(index.row()));
-    case Qt::ToolTipRole:
-        return name(index.row());
+        return displayName(shownName(index.row()));
+    case Qt::ToolTipRole: {
+        const common::ShownName* shown = shownForm(index.row());
+        return shown ? shown->text + QLatin1Char('\n') + nameFormNote(shown->form) : name(index.row());
+    }
+    case NameFormRole:
+        return int(nameForm(index.row()));
     case SelectedRole:
         return isSelected(index.row());
     default:
         return {};
     }
+}
+
+const common::ShownName* FileListModel::shownForm(int row) const {
+    if (m_shownOf.empty())
+        return nullptr;
+    const int shown = m_shownOf[size_t(m_rows[size_t(row)])];
+    return shown < 0 ? nullptr : &m_shown[size_t(shown)].second;
+}
+
+const QString& FileListModel::shownName(int row) const {
+    const common::ShownName* shown = shownForm(row);
+    return shown ? shown->text : name(row);
+}
+
+common::NameForm FileListModel::nameForm(int row) const {
+    const common::ShownName* shown = shownForm(row);
+    return shown ? shown->form : common::NameForm::Plain;
 }
 
 int FileListModel::rowOf(const QString& name) const {

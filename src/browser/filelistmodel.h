@@ -1,14 +1,24 @@
 #pragma once
 
+#include "common/filenames.h"
 #include "filemask.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace pw::browser {
+
+// The readable forms of the names that keep bytes that are not UTF-8, each with the index of
+// its name, in ascending order of index. Names without such bytes are shown as they are.
+using ShownForms = std::vector<std::pair<int, common::ShownName>>;
+ShownForms shownFormsOf(const std::vector<QString>& names);
+
+// What a row tells its reader about a name that is shown other than it is stored.
+QString nameFormNote(common::NameForm form);
 
 // The file list: the files of the open folder that the pattern takes, each with its
 // selected flag. The folder's names are kept once, sorted; the rows index into them, so a
@@ -16,12 +26,16 @@ namespace pw::browser {
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = Qt::UserRole + 1 };
+    // NameFormRole: the common::NameForm of the row's name, as an int.
+    enum Role { SelectedRole = Qt::UserRole + 1, NameFormRole };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // The folder's files, already in display order. Selection starts empty.
+    // The folder's files, already in display order. Selection starts empty. The names are the
+    // stored ones, which commands act on; the rows show their readable forms, given when the
+    // caller has worked them out already.
     void setFiles(std::vector<QString> sortedNames, const FileMask& mask);
+    void setFiles(std::vector<QString> sortedNames, ShownForms shown, const FileMask& mask);
     void setMask(const FileMask& mask);
     void clear();
 
@@ -30,6 +44,9 @@ public:
 
     int count() const { return static_cast<int>(m_rows.size()); }
     const QString& name(int row) const { return m_names[m_rows[row]]; }
+    // The text the row shows for its name (before control characters become "?").
+    const QString& shownName(int row) const;
+    common::NameForm nameForm(int row) const;
     // The row that shows exactly this name, or -1.
     int rowOf(const QString& name) const;
     // Every name of the folder, whatever the pattern shows.
@@ -50,7 +67,11 @@ public:
 private:
     void showMatching(const FileMask& mask);
 
+    const common::ShownName* shownForm(int row) const;
+
     std::vector<QString> m_names;
+    ShownForms m_shown;
+    std::vector<int> m_shownOf;     // per name: its index into m_shown, -1 when shown as it is
     std::vector<int> m_extensionOf; // per name
     std::vector<QString> m_extensions;
     std::vector<int> m_rows;

@@ -11,14 +11,23 @@
 
 namespace pw::browser {
 
-void sortNames(std::vector<QString>& names) {
+ShownForms sortNames(std::vector<QString>& names) {
     const int count = static_cast<int>(names.size());
     std::vector<QString> keys;
     keys.reserve(count);
-    for (const QString& name : names)
-        keys.push_back(name.toCaseFolded());
+    ShownForms shown;
+    for (int i = 0; i < count; ++i) {
+        const QString& name = names[size_t(i)];
+        if (common::holdsRawBytes(name)) {
+            shown.emplace_back(i, common::showName(name));
+            keys.push_back(shown.back().second.text.toCaseFolded());
+        } else {
+            keys.push_back(name.toCaseFolded());
+        }
+    }
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
+    // Names that show alike stay apart, in the order of their stored forms.
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const int byKey = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
         return byKey != 0 ? byKey < 0 : names[a] < names[b];
@@ -28,6 +37,15 @@ void sortNames(std::vector<QString>& names) {
     for (int index : order)
         sorted.push_back(std::move(names[index]));
     names = std::move(sorted);
+    if (!shown.empty()) {
+        std::vector<int> position(count);
+        for (int i = 0; i < count; ++i)
+            position[size_t(order[size_t(i)])] = i;
+        for (auto& form : shown)
+            form.first = position[size_t(form.first)];
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return shown;
 }
 
 FolderBrowser::FolderBrowser(const core::LogWriter& log, QObject* parent) : QObject(parent), m_log(log) {}
@@ -36,8 +54,9 @@ QString FolderBrowser::resolve(const QString& typed) const {
     QString path = typed.trimmed();
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path.replace(0, 1, QDir::homePath());
-    const QDir base(m_openFolder.isEmpty() ? QDir::currentPath() : m_openFolder);
-    return QDir::cleanPath(base.absoluteFilePath(path));
+    if (!path.startsWith(QLatin1Char('/')))
+        path = (m_openFolder.isEmpty() ? currentFolder() : m_openFolder) + QLatin1Char('/') + path;
+    return QDir::cleanPath(path);
 }
 
 bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* error) const {
@@ -49,7 +68,7 @@ bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* e
     }
     for (platform::FolderEntry& entry : read.entries)
         (entry.isFolder ? listing.folders : listing.files).push_back(std::move(entry.name));
-    sortNames(listing.files);
+    listing.shownFiles = sortNames(listing.files);
     sortNames(listing.folders);
     return true;
 }
@@ -57,7 +76,7 @@ bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* e
 void FolderBrowser::show(const QString& folder, Listing listing) {
     m_openFolder = folder;
     m_folders.setFolder(folder, std::move(listing.folders));
-    m_files.setFiles(std::move(listing.files), m_mask);
+    m_files.setFiles(std::move(listing.files), std::move(listing.shownFiles), m_mask);
     m_current = -1;
 }
 
@@ -162,7 +181,8 @@ void FolderBrowser::refresh() {
 }
 
 bool FolderBrowser::locateFile(const QString& path) {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const QString absolute =
+        QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : currentFolder() + QLatin1Char('/') + path);
     if (path.isEmpty() || !fileExistsIgnoringCase(absolute)) {
         m_log.write(QStringLiteral("错误 没有找到要打开的文件."), core::LogKind::FileOperation);
         return false;
@@ -265,7 +285,8 @@ int FolderBrowser::selectNamesIgnoringCase(const QString& name) {
     int matches = 0;
     int lastMatch = -1;
     changeSelection([&](int row, bool) {
-        const bool match = m_files.name(row).compare(name, Qt::CaseInsensitive) == 0;
+        const bool match = m_files.name(row).compare(name, Qt::CaseInsensitive) == 0 ||
+                           m_files.shownName(row).compare(name, Qt::CaseInsensitive) == 0;
         if (match) {
             ++matches;
             lastMatch = row;
@@ -281,11 +302,11 @@ QString FolderBrowser::fileNamesText(bool existingOnly) const {
     const std::vector<int> rows = m_files.selectedRows();
     const auto keep = [&](int row) { return !existingOnly || fileExistsIgnoringCase(pathOf(row)); };
     if (rows.size() < 2)
-        return m_current >= 0 && keep(m_current) ? currentName() : QString();
+        return m_current >= 0 && keep(m_current) ? m_files.shownName(m_current) : QString();
     QString text;
     for (int row : rows)
         if (keep(row))
-            text += m_files.name(row) + QStringLiteral("\r\n");
+            text += m_files.shownName(row) + QStringLiteral("\r\n");
     return text;
 }
 
@@ -293,11 +314,11 @@ QString FolderBrowser::filePathsText(bool existingOnly) const {
     const std::vector<int> rows = m_files.selectedRows();
     const auto keep = [&](int row) { return !existingOnly || fileExistsIgnoringCase(pathOf(row)); };
     if (rows.size() < 2)
-        return m_current >= 0 && keep(m_current) ? currentFilePath() : QString();
+        return m_current >= 0 && keep(m_current) ? common::shownText(currentFilePath()) : QString();
     QString text;
     for (int row : rows)
         if (keep(row))
-            text += pathOf(row) + QStringLiteral("\r\n");
+            text += common::shownText(pathOf(row)) + QStringLiteral("\r\n");
     return text;
 }
 

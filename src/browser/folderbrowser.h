@@ -90,12 +90,13 @@ public:
     // The masks of the mask window: "*.*" or "*" takes every row; otherwise the masks'
     // extensions, ignoring letter case.
     void selectTypes(const QString& mask, bool select);
-    // Selects the rows of this name, ignoring letter case, and deselects the others.
+    // Selects the rows of this name, stored or shown, ignoring letter case, and deselects the others.
     // Returns the number of rows selected.
     int selectNamesIgnoringCase(const QString& name);
 
     // The clipboard texts of the "选择" menu; several rows give one line each, ending in CR LF.
-    QString folderPathText() const { return m_openFolder; }
+    // They are for people to read: names and paths in their shown forms.
+    QString folderPathText() const { return common::shownText(m_openFolder); }
     QString fileNamesText(bool existingOnly = false) const;
     QString filePathsText(bool existingOnly = false) const;
 
@@ -112,6 +113,7 @@ signals:
 private:
     struct Listing {
         std::vector<QString> files;
+        ShownForms shownFiles;
         std::vector<QString> folders;
     };
     bool readFolder(const QString& path, Listing& listing, QString* error) const;
@@ -132,7 +134,8 @@ private:
     bool m_isSelectItem = false;
 };
 
-// Orders names as the lists show them: ignoring letter case, keys computed once per name.
-void sortNames(std::vector<QString>& names);
+// Orders names as the lists show them: by their readable forms ignoring letter case, keys
+// computed once per name. Returns the readable forms of the names that keep raw bytes.
+ShownForms sortNames(std::vector<QString>& names);
 
 } // namespace pw::browser

@@ -1,5 +1,7 @@
 #include "folderlistmodel.h"
 
+#include "common/filenames.h"
+#include "filelistmodel.h"
 #include "pathroutines.h"
 
 namespace pw::browser {
@@ -33,12 +35,22 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (!index.isValid() || row >= count())
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
+    const auto ownName = [&] {
         if (row == 0)
             return QStringLiteral("/");
         return row < m_chain.size() ? lastComponent(m_chain.at(row)) : m_subfolders[row - m_chain.size()];
-    case Qt::ToolTipRole:
+    };
+    switch (role) {
+    case Qt::DisplayRole:
+        return common::shownText(ownName());
+    case Qt::ToolTipRole: {
+        const QString name = ownName();
+        if (!common::holdsRawBytes(name))
+            return common::shownText(path(row));
+        return common::shownText(path(row)) + QLatin1Char('\n') + nameFormNote(common::showName(name).form);
+    }
+    case NameFormRole:
+        return int(common::showName(ownName()).form);
     case PathRole:
         return path(row);
     case LevelRole:

@@ -12,7 +12,8 @@ namespace pw::browser {
 class FolderListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { PathRole = Qt::UserRole + 1, LevelRole, OpenRole };
+    // NameFormRole: the common::NameForm of the row's own name, as an int.
+    enum Role { PathRole = Qt::UserRole + 1, LevelRole, OpenRole, NameFormRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -1,9 +1,14 @@
 #include "pathroutines.h"
 
+#include "common/filenames.h"
 #include "core/platform/folderlisting.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <vector>
 
 namespace pw::browser {
 
@@ -52,8 +57,7 @@ bool fileExistsIgnoringCase(const QString& path, QString* actualName) {
     const QString name = lastComponent(path);
     if (name.isEmpty())
         return false;
-    const QFileInfo exact(path);
-    if (exact.exists() && !exact.isDir()) {
+    if (platform::fileExists(path)) {
         if (actualName)
             *actualName = name;
         return true;
@@ -67,6 +71,16 @@ bool fileExistsIgnoringCase(const QString& path, QString* actualName) {
         }
     }
     return false;
+}
+
+QString currentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return QDir::rootPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return common::nameFromBytes(buffer.data());
 }
 
 } // namespace pw::browser

@@ -22,6 +22,9 @@ QString lastComponent(const QString& path);
 QString folderPart(const QString& path);
 using platform::joinPath; // folder + separator + name, no doubled separator after the root
 
+// The process's working folder, byte for byte.
+QString currentFolder();
+
 // Whether the folder holds a file (not a folder) of this name, ignoring letter case, hidden
 // files included. Returns the name as the folder spells it.
 bool fileExistsIgnoringCase(const QString& path, QString* actualName = nullptr);

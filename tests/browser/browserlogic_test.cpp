@@ -8,6 +8,8 @@
 #include "browser/pathroutines.h"
 #include "browser/titlemarquee.h"
 #include "core/logwriter.h"
+#include "core/platform/filesystem.h"
+#include "rawnames.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -413,4 +415,74 @@ TEST_F(FolderBrowserTest, ShowsNamesWithLineBreaksOnOneRow) {
     EXPECT_EQ(shownFiles(), (QStringList{"-dash", "two\nlines"}));
     EXPECT_EQ(browser.files().data(browser.files().index(1)).toString(), QStringLiteral("two?lines"));
     EXPECT_EQ(browser.currentFilePath(), folder + QStringLiteral("/-dash"));
+}
+
+TEST_F(FolderBrowserTest, NamesKeptInGbkAreShownDecodedAndEachRowReachesItsOwnFile) {
+    using pw::testing::kGbkZhongwen;
+    const QString gbkFolder = pw::testing::makeRawFolder(root, kGbkZhongwen);
+    ASSERT_FALSE(gbkFolder.isEmpty());
+    const pw::testing::RemovedAtEnd cleanup{gbkFolder};
+    // Beside a UTF-8 name that shows alike, and a Latin-1 one.
+    const QString gbkFile = pw::testing::makeRawFile(gbkFolder, kGbkZhongwen + ".txt", "gbk");
+    const QString latin1 = pw::testing::makeRawFile(gbkFolder, "caf\xe9.txt", "latin-1");
+    pw::testing::makeRawFile(gbkFolder, "b.txt", "utf");
+    ASSERT_FALSE(gbkFile.isEmpty());
+    ASSERT_FALSE(latin1.isEmpty());
+    const QString twin = pw::testing::makeRawFile(gbkFolder, "\xe4\xb8\xad\xe6\x96\x87.txt", "utf-8 twin");
+    ASSERT_EQ(twin, gbkFolder + QStringLiteral("/中文.txt"));
+
+    // Started inside it, the browser resolves typed names against the working folder's bytes.
+    {
+        const QString before = QDir::currentPath();
+        ASSERT_EQ(::chdir(pw::common::bytesFromName(gbkFolder).constData()), 0);
+        const QString resolved = browser.resolve(QStringLiteral("b.txt"));
+        ASSERT_TRUE(QDir::setCurrent(before));
+        EXPECT_EQ(resolved, gbkFolder + QStringLiteral("/b.txt"));
+    }
+
+    ASSERT_TRUE(browser.goToFolder(gbkFolder));
+    EXPECT_EQ(browser.openFolder(), gbkFolder);
+    QStringList shownRows;
+    for (int row = 0; row < browser.files().count(); ++row)
+        shownRows << browser.files().data(browser.files().index(row)).toString();
+    EXPECT_EQ(shownRows, (QStringList{"b.txt", "caf\uFFFD.txt", "中文.txt", "中文.txt"}));
+    // Both names that show as 中文.txt are there, each reaching its own file.
+    QList<qint64> sizes;
+    for (int row = 2; row < 4; ++row) {
+        const std::optional<platform::FileFacts> facts = platform::fileFacts(browser.pathOf(row));
+        ASSERT_TRUE(facts) << row;
+        sizes << facts->size;
+    }
+    EXPECT_EQ(sizes, (QList<qint64>{10, 3})) << "the UTF-8 name first, then the GBK one";
+
+    // The clipboard texts are for reading; the existing-only forms find the files by their bytes.
+    browser.selectAll();
+    const QString names = QStringLiteral("b.txt\r\ncaf\uFFFD.txt\r\n中文.txt\r\n中文.txt\r\n");
+    EXPECT_EQ(browser.fileNamesText(), names);
+    EXPECT_EQ(browser.fileNamesText(true), names);
+    const QString shownFolder = root + QStringLiteral("/中文");
+    EXPECT_EQ(browser.filePathsText(true).split(QStringLiteral("\r\n")).at(1),
+              shownFolder + QStringLiteral("/caf\uFFFD.txt"));
+    EXPECT_EQ(browser.folderPathText(), shownFolder);
+
+    // Locating by the shown name selects the rows that show it.
+    EXPECT_EQ(browser.selectNamesIgnoringCase(QStringLiteral("CAF\uFFFD.TXT")), 1);
+    EXPECT_EQ(browser.currentFilePath(), latin1);
+    EXPECT_TRUE(browser.locateFile(gbkFile));
+    EXPECT_EQ(browser.currentFilePath(), gbkFile);
+
+    // The folder list shows the open chain and subfolders decoded; their paths stay stored.
+    const QString sub = pw::testing::makeRawFolder(gbkFolder, pw::testing::kGbkWenjian);
+    ASSERT_TRUE(browser.goToFolder(QStringLiteral("文件")) == false) << "a typed name is taken as typed";
+    ASSERT_TRUE(browser.goToFolder(pw::common::nameFromBytes(pw::testing::kGbkWenjian)));
+    EXPECT_EQ(browser.openFolder(), sub);
+    const FolderListModel& folders = browser.folders();
+    const QModelIndex open = folders.index(folders.openRow());
+    EXPECT_EQ(folders.data(open).toString(), QStringLiteral("文件"));
+    EXPECT_EQ(folders.data(folders.index(folders.openRow() - 1)).toString(), QStringLiteral("中文"));
+    EXPECT_EQ(folders.data(open, FolderListModel::NameFormRole).toInt(), int(pw::common::NameForm::Gbk));
+    EXPECT_EQ(folders.data(open, FolderListModel::PathRole).toString(), sub);
+    EXPECT_TRUE(folders.data(open, Qt::ToolTipRole).toString().startsWith(shownFolder + QStringLiteral("/文件\n")));
+    ASSERT_TRUE(browser.goUp());
+    EXPECT_EQ(browser.openFolder(), gbkFolder);
 }

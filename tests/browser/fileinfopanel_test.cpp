@@ -4,6 +4,7 @@
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/taglibmediatags.h"
+#include "rawnames.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -195,6 +196,33 @@ TEST_F(FileInfoPanelTest, WebSearchPutsTheEncodedNameIntoTheAddress) {
     makeCurrent("Song.MP3");
     window->findChild<QPushButton*>(QStringLiteral("cmdSearchWeb"))->click();
     EXPECT_EQ(shell.opened, QStringList{QStringLiteral("https://search.example/?q=Song.MP3")});
+}
+
+TEST_F(FileInfoPanelTest, FilesAndFoldersKeptInGbkAreDescribedByTheirShownNames) {
+    const QString folder = pw::testing::makeRawFolder(files, pw::testing::kGbkZhongwen);
+    ASSERT_FALSE(folder.isEmpty());
+    const pw::testing::RemovedAtEnd cleanup{folder};
+    const QString file = pw::testing::makeRawFile(folder, pw::testing::kGbkWenjian + ".txt", QByteArray(1536, 'g'));
+    ASSERT_TRUE(window->goToFolder(folder));
+    EXPECT_EQ(window->browser().currentFilePath(), file);
+    const QString shownFolder = files + QStringLiteral("/中文");
+    EXPECT_TRUE(labelText("lblFileInfo0")
+                    .startsWith(QStringLiteral("\n  文件名称:文件.txt\n  文件路径:") + shownFolder +
+                                QStringLiteral("/文件.txt\n")));
+    EXPECT_TRUE(labelText("lblFileInfo0").contains(QStringLiteral("\n  文件大小:1.5 KB(1,536 字节)\n")));
+    EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("文件名称:文件.txt  文件类型:")));
+
+    session.config().SearchURL = QStringLiteral("https://search.example/?q=%keyword");
+    window->findChild<QPushButton*>(QStringLiteral("cmdSearchWeb"))->click();
+    EXPECT_EQ(shell.opened, QStringList{QStringLiteral("https://search.example/?q=%E6%96%87%E4%BB%B6.txt")});
+
+    session.config().ShowFolderInfo = core::kTrue;
+    fs.release = true;
+    QSignalSpy shown(panel, &FileInfoPanel::folderSummaryShown);
+    emit window->folderClicked(folder);
+    PW_TRY_EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("文件夹名称:中文  8.3 短名:")));
+    EXPECT_TRUE(window->statusText().contains(QStringLiteral("(1536 字节)"))) << "the folder's file is counted";
 }
 
 TEST_F(FileInfoPanelTest, FolderSizeIsCountedOffTheWindowAndDroppedWhenTheUserMovesOn) {

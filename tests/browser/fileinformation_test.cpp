@@ -1,6 +1,7 @@
 // The information panel's texts, computed from real files without a window.
 #include "browser/fileinformation.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "rawnames.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -194,6 +195,29 @@ TEST_F(DescribeFileTest, VanishedAndExtensionlessFilesDescribeWhatCanBeRead) {
         describeFile(file("Makefile", 10), QStringLiteral("Makefile"), fs, tags, locale);
     EXPECT_FALSE(plain.hasExtension);
     EXPECT_EQ(plain.extensionCaption, QStringLiteral("此文件没有扩展名"));
+}
+
+TEST_F(DescribeFileTest, NamesKeptInGbkAreReadAndShownDecoded) {
+    const QString folder = pw::testing::makeRawFolder(dir.path(), pw::testing::kGbkWenjian);
+    ASSERT_FALSE(folder.isEmpty());
+    const pw::testing::RemovedAtEnd cleanup{folder};
+    const QString path = pw::testing::makeRawFile(folder, pw::testing::kGbkZhongwen + ".txt", "12345");
+    const QString name = pw::common::nameFromBytes(pw::testing::kGbkZhongwen + ".txt");
+    const FileInformation info = describeFile(path, name, fs, tags, locale);
+    EXPECT_EQ(info.record.path, path) << "the commands act on the stored path";
+    EXPECT_EQ(info.record.size, 5);
+    EXPECT_TRUE(info.record.modified.isValid());
+    const QStringList lines = info.generalText.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 11);
+    const QString shownPath = dir.path() + QStringLiteral("/文件/中文.txt");
+    EXPECT_EQ(lines[1], QStringLiteral("  文件名称:中文.txt"));
+    EXPECT_EQ(lines[2], QStringLiteral("  文件路径:") + shownPath);
+    EXPECT_TRUE(info.statusText.startsWith(QStringLiteral("文件名称:中文.txt  文件类型:")));
+    EXPECT_EQ(folderSummary(folder, pw::common::nameFromBytes(pw::testing::kGbkWenjian), 5),
+              QStringLiteral("文件夹名称:文件  8.3 短名:文件  大小:5 字节 (5 字节)"));
+    const QStringList saved = savedInformationLines(QDateTime::currentDateTime(), folder, path, {}, locale);
+    EXPECT_EQ(saved.at(1), QStringLiteral("文件夹 ") + dir.path() + QStringLiteral("/文件 的文件信息"));
+    EXPECT_EQ(saved.at(3), QStringLiteral("文件 ") + shownPath + QStringLiteral(" 的信息:"));
 }
 
 TEST(FileInformationTexts, InformationTextHoldsExactlyTheTwoTabs) {

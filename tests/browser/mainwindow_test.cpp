@@ -4,6 +4,7 @@
 #include "core/appsession.h"
 #include "core/binaryio.h"
 #include "prefs/restoredefaults.h"
+#include "rawnames.h"
 #include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
@@ -630,3 +633,166 @@ TEST_F(MainWindowTest, FileTypeIconsAreLookedUpOncePerTypeForThePaintedRows) {
 }
 
 } // namespace
+
+namespace {
+
+// The delegates' own styling of a row, as they give it to the painter.
+struct FileRowProbe : FlagSelectionDelegate {
+    using FlagSelectionDelegate::initStyleOption;
+};
+struct FolderRowProbe : FolderRowDelegate {
+    using FolderRowDelegate::initStyleOption;
+};
+
+template <typename Probe> QColor textColour(QAbstractItemView* view, int row) {
+    Probe probe;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    probe.initStyleOption(&option, view->model()->index(row, 0));
+    return option.palette.color(QPalette::Active, QPalette::Text);
+}
+
+class RawNamesWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        gbkFolder = pw::testing::makeRawFolder(dir.path(), pw::testing::kGbkZhongwen);
+        ASSERT_FALSE(gbkFolder.isEmpty());
+        cleanup.folder = gbkFolder;
+        shownFolder = dir.path() + QStringLiteral("/中文");
+    }
+    QString gbkFolder, shownFolder;
+    pw::testing::RemovedAtEnd cleanup;
+};
+
+} // namespace
+
+TEST_F(RawNamesWindowTest, ListsShowNamesKeptInGbkDecodedMarkedAndFoundByTyping) {
+    using pw::testing::kGbkWenjian;
+    const QString gbkFile = pw::testing::makeRawFile(gbkFolder, kGbkWenjian + ".txt");
+    pw::testing::makeRawFile(gbkFolder, "a.txt");
+    pw::testing::makeRawFile(gbkFolder, "caf\xe9.txt");
+    ASSERT_FALSE(pw::testing::makeRawFolder(gbkFolder, kGbkWenjian).isEmpty());
+    ASSERT_TRUE(window->goToFolder(gbkFolder));
+
+    auto* files = child<QListView>("FileFile");
+    const QPalette palette = files->palette();
+    ASSERT_NE(nameMarkColour(palette), palette.color(QPalette::Text));
+    const struct {
+        QString shown;
+        QColor colour;
+        const char* note;
+    } rows[] = {
+        {QStringLiteral("a.txt"), palette.color(QPalette::Text), nullptr},
+        {QStringLiteral("caf\uFFFD.txt"), palette.color(QPalette::Text), "不是有效文字"},
+        {QStringLiteral("文件.txt"), nameMarkColour(palette), "GBK"},
+    };
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(files);
+    ASSERT_EQ(list->childCount(), int(std::size(rows)));
+    for (int row = 0; row < list->childCount(); ++row) {
+        SCOPED_TRACE(rows[row].shown.toStdString());
+        EXPECT_EQ(files->model()->index(row, 0).data().toString(), rows[row].shown);
+        EXPECT_EQ(list->child(row)->text(QAccessible::Name), rows[row].shown);
+        EXPECT_EQ(textColour<FileRowProbe>(files, row), rows[row].colour);
+        if (rows[row].note)
+            EXPECT_TRUE(list->child(row)->text(QAccessible::Description).contains(QString::fromUtf8(rows[row].note)));
+    }
+
+    // Typing a name's first letters finds it by what it shows.
+    files->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("文"));
+    QApplication::sendEvent(files, &typed);
+    EXPECT_EQ(window->browser().currentFilePath(), gbkFile);
+    EXPECT_EQ(selected(), QStringList{gbkFile.mid(gbkFolder.size() + 1)});
+
+    // The folder list shows the open chain and the subfolder decoded and marked.
+    auto* folders = child<QListView>("FileDir");
+    const FolderListModel& folderRows = window->browser().folders();
+    const int open = folderRows.openRow();
+    EXPECT_EQ(folderRows.index(open).data().toString(), QStringLiteral("中文"));
+    EXPECT_EQ(folderRows.index(open + 1).data().toString(), QStringLiteral("文件"));
+    EXPECT_EQ(textColour<FolderRowProbe>(folders, open + 1), nameMarkColour(palette));
+    EXPECT_EQ(textColour<FolderRowProbe>(folders, open - 1), palette.color(QPalette::Text));
+
+    // The title while minimised shows the current file's path readably.
+    window->showMinimized();
+    PW_TRY_EXPECT(window->windowTitle().startsWith(shownFolder));
+    EXPECT_EQ(window->windowTitle(), shownFolder + QStringLiteral("/文件.txt"));
+    window->showNormal();
+}
+
+TEST_F(RawNamesWindowTest, AddressBoxShowsTheFolderReadablyAndItsTextLeadsBackToIt) {
+    auto* address = child<QComboBox>("cbDir");
+    const auto enter = [&](const QString* typed) {
+        address->setFocus();
+        if (typed) {
+            address->lineEdit()->selectAll();
+            address->lineEdit()->insert(*typed); // as an input method commits text
+        }
+        QTest::keyClick(address, Qt::Key_Return);
+    };
+    ASSERT_TRUE(window->goToFolder(gbkFolder));
+    EXPECT_EQ(address->currentText(), shownFolder);
+    EXPECT_EQ(child<QLabel>("DOSShell")->text(), shownFolder + QLatin1Char('>'));
+
+    // Beside it, a UTF-8 folder whose name shows alike.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("中文")));
+    enter(nullptr);
+    EXPECT_EQ(window->openFolder(), gbkFolder) << "Enter on the box as shown stays in the open folder";
+    EXPECT_EQ(session.folderList().stringList(), QStringList{gbkFolder}) << "the history keeps the stored path";
+    EXPECT_EQ(address->itemText(0), shownFolder);
+    EXPECT_EQ(window->command(QStringLiteral("mnuFolderHistory1"))->text(), shownFolder);
+
+    enter(&shownFolder);
+    EXPECT_EQ(window->openFolder(), shownFolder) << "a typed path that names a folder is taken as typed";
+    ASSERT_TRUE(QDir(shownFolder).removeRecursively());
+
+    // With no folder of that name, the shown text of a history entry leads to the entry.
+    ASSERT_TRUE(window->goToFolder(a));
+    enter(&shownFolder);
+    EXPECT_EQ(window->openFolder(), gbkFolder);
+    EXPECT_EQ(address->currentText(), shownFolder);
+
+    // And so does choosing it from the box's list.
+    ASSERT_TRUE(window->goToFolder(a));
+    QSignalSpy changes(&window->browser(), &FolderBrowser::folderChanged);
+    emit address->activated(0);
+    EXPECT_EQ(window->openFolder(), gbkFolder);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(FileListDrag, OtherProgramsGetTheExactBytesOfTheName) {
+    const QString path = pw::common::nameFromBytes("/tmp/" + pw::testing::kGbkZhongwen + " a.txt");
+    EXPECT_EQ(localFileUrl(path).toEncoded(), QByteArray("file:///tmp/%D6%D0%CE%C4%20a.txt"));
+    EXPECT_EQ(localFileUrl(QStringLiteral("/tmp/中文.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/中文.txt")));
+}
+
+TEST(NameMark, IsTheLinkColourUnlessThePaletteCannotShowItOnItsBase) {
+    const struct {
+        const char* label;
+        QColor base, link;
+        bool kept;       // the link colour as it is
+        bool lighter;    // else made lighter (a dark base) or darker
+    } cases[] = {
+        {"light palette", Qt::white, QColor(0x00, 0x00, 0xff), true, false},
+        {"dark palette, light link", QColor(0x23, 0x26, 0x29), QColor(0x3d, 0xae, 0xe9), true, false},
+        {"dark palette, plain blue link", QColor(0x20, 0x20, 0x20), QColor(0x00, 0x00, 0xff), false, true},
+        {"light palette, pale link", Qt::white, QColor(0xff, 0xff, 0x80), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QPalette palette;
+        palette.setColor(QPalette::Base, c.base);
+        palette.setColor(QPalette::Link, c.link);
+        const QColor mark = nameMarkColour(palette);
+        if (c.kept) {
+            EXPECT_EQ(mark, c.link);
+            continue;
+        }
+        EXPECT_EQ(mark.hslHue(), c.link.hslHue()) << "the same hue";
+        if (c.lighter)
+            EXPECT_GE(mark.lightness(), 170);
+        else
+            EXPECT_LE(mark.lightness(), 100);
+    }
+}

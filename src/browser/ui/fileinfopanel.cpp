@@ -3,6 +3,7 @@
 #include "browser/pathroutines.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
+#include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/atomicfile.h"
 #include "core/taglibmediatags.h"
@@ -231,7 +232,7 @@ void FileInfoPanel::searchWeb() {
     const QString searchUrl = m_window.session().config().SearchURL;
     if (name.isEmpty() || searchUrl.isEmpty())
         return;
-    m_window.shell().openDocument(searchAddress(searchUrl, name));
+    m_window.shell().openDocument(searchAddress(searchUrl, common::shownText(name)));
 }
 
 void FileInfoPanel::showTextMenu(QWidget* label, const QPoint& at) {

@@ -3,6 +3,7 @@
 #include "browser/folderbrowser.h"
 #include "filelistaccessible.h"
 #include "browser/folderlistmodel.h"
+#include "common/filenames.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -13,7 +14,51 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pw::browser {
+
+namespace {
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A name kept in GBK is shown decoded in the palette's link colour, made lighter or darker
+// where a palette pairs it with a base it cannot be read on (plain blue on a dark base).
+// Selected rows keep the highlight's text colour.
+void markNameForm(QStyleOptionViewItem* option, const QVariant& form) {
+    if (form.toInt() != int(common::NameForm::Gbk))
+        return;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        option->palette.setColor(group, QPalette::Text, nameMarkColour(option->palette, group));
+}
+
+} // namespace
+
+QColor nameMarkColour(const QPalette& palette, QPalette::ColorGroup group) {
+    QColor mark = palette.color(group, QPalette::Link);
+    const QColor base = palette.color(group, QPalette::Base);
+    const bool darkBase = base.lightnessF() < 0.5;
+    for (int step = 0; step < 20 && contrast(mark, base) < 4.5; ++step) {
+        const float lightness = std::clamp(mark.lightnessF() + (darkBase ? 0.05f : -0.05f), 0.0f, 1.0f);
+        mark = QColor::fromHslF(mark.hslHueF(), mark.hslSaturationF(), lightness);
+    }
+    return mark;
+}
+
+QUrl localFileUrl(const QString& path) {
+    return QUrl::fromEncoded("file://" + common::bytesFromName(path).toPercentEncoding("/"));
+}
 
 FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(parent), m_browser(browser) {
     // Before anything (the name below) makes Qt create and keep the plain list's interface.
@@ -209,7 +254,7 @@ void FileListView::contextMenuEvent(QContextMenuEvent* event) {
 void FileListView::startDragOut() {
     QList<QUrl> urls;
     for (int row : m_browser.files().selectedRows())
-        urls.append(QUrl::fromLocalFile(m_browser.pathOf(row)));
+        urls.append(localFileUrl(m_browser.pathOf(row)));
     if (urls.isEmpty())
         return;
     auto* mime = new QMimeData;
@@ -283,6 +328,7 @@ void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(16, 16);
     }
+    markNameForm(option, index.data(FileListModel::NameFormRole));
     if (index.data(FileListModel::SelectedRole).toBool())
         option->state |= QStyle::State_Selected;
     else
@@ -291,6 +337,7 @@ void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const 
 
 void FolderRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    markNameForm(option, index.data(FolderListModel::NameFormRole));
     const int level = index.data(FolderListModel::LevelRole).toInt();
     option->rect.setLeft(option->rect.left() + level * 10);
     static const QIcon closed = QFileIconProvider().icon(QFileIconProvider::Folder);

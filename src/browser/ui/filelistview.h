@@ -73,6 +73,12 @@ private:
     bool m_settingCurrent = false;
 };
 
+// The colour of names kept in GBK: the palette's link colour, readable on its base.
+QColor nameMarkColour(const QPalette& palette, QPalette::ColorGroup group = QPalette::Active);
+
+// The address other programs are given for a file: its exact bytes, percent-encoded.
+QUrl localFileUrl(const QString& path);
+
 // What a drop asks for: a plain drop copies, Shift moves, Ctrl+Shift links; an action the
 // dragging program does not offer falls back to a copy.
 Qt::DropAction requestedDropAction(Qt::KeyboardModifiers modifiers, Qt::DropActions offered);

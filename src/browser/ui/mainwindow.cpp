@@ -4,6 +4,7 @@
 #include "browser/keycommands.h"
 #include "browser/pathroutines.h"
 #include "browser/systemtools.h"
+#include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
@@ -23,9 +24,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +86,18 @@ QToolButton* folderButton(const QString& objectName, const QString& text, const 
     button->setFixedSize(QSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2).expandedTo(button->sizeHint()));
     return button;
 }
+
+// The address history as the box lists it: each path in its shown form.
+class ShownPathsModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        QVariant value = QIdentityProxyModel::data(index, role);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return common::shownText(value.toString());
+        return value;
+    }
+};
 
 } // namespace
 
@@ -221,10 +234,12 @@ void MainWindow::buildLayout() {
     m_cbDir->setAccessibleName(QStringLiteral("地址"));
     m_cbDir->setEditable(true);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
-    m_cbDir->setModel(&m_session.folderList());
+    auto* shownPaths = new ShownPathsModel(m_cbDir);
+    shownPaths->setSourceModel(&m_session.folderList());
+    m_cbDir->setModel(shownPaths);
     // A history emptied or reloaded (restore defaults, clear history) makes the box show its
     // first entry or nothing; it keeps showing the open folder.
-    const auto showOpenFolder = [this] { m_cbDir->setEditText(m_browser.openFolder()); };
+    const auto showOpenFolder = [this] { showAddress(m_browser.openFolder()); };
     connect(&m_session.folderList(), &QAbstractItemModel::modelReset, this, showOpenFolder);
     connect(&m_session.folderList(), &QAbstractItemModel::rowsRemoved, this, showOpenFolder);
     m_cbDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -526,8 +541,9 @@ void MainWindow::wireNavigation() {
     disconnect(m_cbDir->completer(), qOverload<const QModelIndex&>(&QCompleter::activated), m_cbDir, nullptr);
     // Enter reaches the line edit directly, or through the completion list while it is open.
     connect(edit, &QLineEdit::returnPressed, this, &MainWindow::addressEntered);
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_addressEdited = true; });
     connect(m_cbDir, &QComboBox::activated, this, [this](int index) {
-        const QString target = m_cbDir->itemText(index);
+        const QString target = m_session.folderList().index(index).data().toString();
         goOrReport([this, target](QString* error) { return m_browser.goToFolder(target, error); });
     });
     connect(m_fileDir, &QListView::clicked, this,
@@ -611,9 +627,10 @@ void MainWindow::wireLaunchers() {
 
 void MainWindow::showFolder(const QString& folder) {
     syncDriveList(folder);
-    m_promptPanel->setText(folder + QLatin1Char('>'));
-    m_promptPanel->setToolTip(folder + QLatin1Char('>'));
-    m_cbDir->setEditText(folder);
+    const QString shown = common::shownText(folder);
+    m_promptPanel->setText(shown + QLatin1Char('>'));
+    m_promptPanel->setToolTip(shown + QLatin1Char('>'));
+    showAddress(folder);
     highlightOpenFolder();
     m_fileFile->followCurrentRow();
     m_lastFolderOnDrive.insert(m_driveRoot, folder);
@@ -660,7 +677,7 @@ void MainWindow::syncFolderHistoryMenu() {
     const FolderHistory& history = m_browser.history();
     for (int item = 0; item < FolderHistory::kSize; ++item) {
         QAction* action = m_menus->action(QStringLiteral("mnuFolderHistory%1").arg(item));
-        action->setText(history.caption(item));
+        action->setText(common::shownText(history.caption(item)));
         action->setVisible(history.isVisible(item));
     }
 }
@@ -684,16 +701,43 @@ bool MainWindow::goToFolder(const QString& path) {
     return m_browser.goToFolder(path);
 }
 
+void MainWindow::showAddress(const QString& text, bool edited) {
+    m_cbDir->setEditText(edited ? text : common::shownText(text));
+    m_addressEdited = edited;
+}
+
+// The box shows paths in their shown forms, which may not lead back to the folder. A text the
+// user left as the program wrote it leads to the open folder; a text that names a folder is
+// taken as typed; otherwise the shown form of the open folder or of a history entry leads
+// there.
+QString MainWindow::addressTarget(const QString& text) const {
+    const QString open = m_browser.openFolder();
+    if (!m_addressEdited && text == common::shownText(open))
+        return open;
+    if (m_fileSystem->folderExists(m_browser.resolve(text)))
+        return text;
+    if (common::holdsRawBytes(open) && text == common::shownText(open))
+        return open;
+    for (const QString& entry : m_session.folderList().stringList())
+        if (common::holdsRawBytes(entry) && text == common::shownText(entry))
+            return entry;
+    return text;
+}
+
 void MainWindow::addressEntered() {
     const QString typed = m_cbDir->currentText();
-    goOrReport([this, &typed](QString* error) { return m_browser.goToFolder(typed, error); });
+    const QString target = addressTarget(typed);
+    goOrReport([this, &target](QString* error) { return m_browser.goToFolder(target, error); });
     QStringListModel& list = m_session.folderList();
-    if (!list.stringList().contains(typed)) {
+    if (!list.stringList().contains(target)) {
         const int row = list.rowCount();
         list.insertRows(row, 1);
-        list.setData(list.index(row), typed);
+        list.setData(list.index(row), target);
     }
-    m_cbDir->setEditText(m_browser.openFolder() == m_browser.resolve(typed) ? m_browser.openFolder() : typed);
+    if (m_browser.openFolder() == m_browser.resolve(target))
+        showAddress(m_browser.openFolder());
+    else
+        showAddress(typed, m_addressEdited);
 }
 
 void MainWindow::highlightOpenFolder() {
@@ -717,7 +761,7 @@ void MainWindow::locateFile(const QString& path) {
 }
 
 void MainWindow::locateByName() {
-    const QString first = m_browser.files().count() > 0 ? m_browser.files().name(0) : QString();
+    const QString first = m_browser.files().count() > 0 ? m_browser.files().shownName(0) : QString();
     const std::optional<QString> name =
         m_prompts.input(QStringLiteral("定位到文件"), QStringLiteral("请输入要定位到的文件名:"), first);
     if (!name)
@@ -734,9 +778,9 @@ void MainWindow::fillFolderDefaults() {
     }
     const QString folder = m_browser.openFolder();
     if (m_cbDir->currentText().isEmpty())
-        m_cbDir->setEditText(folder);
+        showAddress(folder);
     if (m_promptPanel->text().isEmpty())
-        m_promptPanel->setText(folder + QLatin1Char('>'));
+        m_promptPanel->setText(common::shownText(folder) + QLatin1Char('>'));
     if (m_browser.history().neverUsed()) {
         m_browser.history().setFirst(folder);
         syncFolderHistoryMenu();
@@ -755,7 +799,7 @@ void MainWindow::applySettings(core::ApplySettingsMode mode) {
     m_fileFile->setShowTypeIcons(m_session.desktop().showFileIcons);
     reloadDrives();
     if (m_browser.openFolder().isEmpty())
-        m_browser.openInitial(QDir::currentPath());
+        m_browser.openInitial(currentFolder());
     else
         m_browser.refresh();
     m_fileFile->followCurrentRow();
@@ -801,7 +845,8 @@ prefs::FavouritesWindow* MainWindow::bookmarks() {
 
 void MainWindow::addBookmark() {
     const std::optional<QString> name = m_prompts.input(
-        QStringLiteral("添加到书签夹"), QStringLiteral("请为此书签起一个名字:"), lastComponent(m_browser.openFolder()));
+        QStringLiteral("添加到书签夹"), QStringLiteral("请为此书签起一个名字:"),
+        common::shownText(lastComponent(m_browser.openFolder())));
     if (!name || name->isEmpty())
         return;
     bookmarks()->appendBookmark(*name, m_browser.openFolder());
@@ -916,7 +961,7 @@ QString MainWindow::statusText() const {
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         if (isMinimized()) {
-            setWindowTitle(m_browser.currentFilePath());
+            setWindowTitle(common::shownText(m_browser.currentFilePath()));
             m_tmrFNameTitle.start();
         } else if (m_tmrFNameTitle.isActive()) {
             m_tmrFNameTitle.stop();
@@ -927,7 +972,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::marqueeTick() {
-    setWindowTitle(m_marquee.tick(m_browser.currentFilePath()));
+    setWindowTitle(m_marquee.tick(common::shownText(m_browser.currentFilePath())));
 }
 
 QPointF MainWindow::windowPositionTwips() const {

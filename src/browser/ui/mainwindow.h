@@ -128,6 +128,9 @@ private:
     void syncFolderHistoryMenu();
     void driveChosen(int index);
     void addressEntered();
+    // Where the address box's text leads: see addressEntered.
+    QString addressTarget(const QString& text) const;
+    void showAddress(const QString& text, bool edited = false);
     void goOrReport(const std::function<bool(QString*)>& move);
     void showPopupAtButton(QMenu* menu, QWidget* button);
     void pickFilterCategory(int index);
@@ -175,6 +178,7 @@ private:
     core::ProgressBox* m_progressBox = nullptr;
     platform::FileSystem* m_fileSystem = nullptr;
     bool m_closing = false;
+    bool m_addressEdited = false; // the user changed the address box's text since it was filled
     // Commands of items that stay disabled in the menu: only their keys run them.
     QHash<QString, std::function<void()>> m_keyOnlyCommands;
 };
