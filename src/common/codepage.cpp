@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include "filenames.h"
+
 #include "documentencoding.h"
 
 #include <QStringEncoder>
@@ -61,6 +63,20 @@ QByteArray encodeByCharacter(QStringView text, const QByteArray& codePage) {
     return bytes;
 }
 
+// Lone surrogates that are not a name's raw bytes become "?", as the other code pages write them.
+QString withoutStraySurrogates(QStringView text) {
+    QString out = text.toString();
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < n && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate() && !(c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF))
+            out[i] = QLatin1Char('?');
+    }
+    return out;
+}
+
 } // namespace
 
 CodePage::CodePage(const QByteArray& name) : m_name(name), m_isUtf8(namesUtf8(name)) {
@@ -80,7 +96,8 @@ QByteArray CodePage::encode(QStringView text) const {
     if (m_isUtf8) {
         if (!hasLoneSurrogate(text))
             return text.toUtf8();
-        return encodeByCharacter(text, m_name);
+        // A name's raw bytes go back as those bytes, so a stored path leads to its file again.
+        return bytesFromName(withoutStraySurrogates(text));
     }
     QStringEncoder whole(m_name.constData(), QStringEncoder::Flag::Stateless);
     QByteArray bytes = whole.encode(text);
@@ -91,7 +108,7 @@ QByteArray CodePage::encode(QStringView text) const {
 
 QString CodePage::decode(QByteArrayView bytes) const {
     if (m_isUtf8)
-        return QString::fromUtf8(bytes);
+        return nameFromBytes(bytes);
     QStringDecoder decoder(m_name.constData(), QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);
 }

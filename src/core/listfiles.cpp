@@ -1,6 +1,7 @@
 #include "listfiles.h"
 
 #include "binaryio.h"
+#include "common/filenames.h"
 #include "platform/storedfile.h"
 
 #include <QBuffer>
@@ -14,7 +15,12 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
                              qint64 byteLimit, bool* cut) {
     // No code page this program writes has CR or LF inside a multi-byte character, so
     // lines can be split after decoding; one decoder carries characters cut by a chunk.
+    // In UTF-8 a name's raw bytes must come back as they were, which the stream decoder would
+    // turn into U+FFFD: there, whole lines are decoded as names, and the bytes after the last
+    // line break wait for the next chunk.
     QStringDecoder decoder = codePage.streamDecoder();
+    const bool asNames = codePage.isUtf8();
+    QByteArray carry;
     QStringList entries;
     QString pending;
     bool pendingCr = false;
@@ -37,7 +43,15 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
         if (chunk.isEmpty())
             break;
         taken += chunk.size();
-        const QString text = decoder.decode(chunk);
+        QString text;
+        if (asNames) {
+            carry += chunk;
+            const qsizetype end = std::max(carry.lastIndexOf('\n'), carry.lastIndexOf('\r')) + 1;
+            text = common::nameFromBytes(QByteArrayView(carry).first(end));
+            carry.remove(0, end);
+        } else {
+            text = decoder.decode(chunk);
+        }
         qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text.at(i);
@@ -62,6 +76,12 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
         }
         if (!more)
             pending.append(QStringView(text).mid(start));
+    }
+    if (!more && !carry.isEmpty()) {
+        if (entryLimit >= 0 && entries.size() >= entryLimit)
+            more = true;
+        else
+            pending.append(common::nameFromBytes(carry));
     }
     // A line that the byte bound cut through is left out whole.
     if (!more && !pending.isEmpty())

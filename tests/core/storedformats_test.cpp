@@ -3,6 +3,7 @@
 #include "core/binaryio.h"
 #include "core/codepage.h"
 #include "core/listfiles.h"
+#include "common/filenames.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -205,6 +206,28 @@ TEST(TextListFile, RoundTripUnderGbkWithSubstitution) {
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(readList(bytes, gbk),
               (QStringList{QString::fromUtf8("中文目录"), QString(), QStringLiteral("emoji?")}));
+}
+
+// A current file or address whose name is kept in GBK bytes must lead back to it after a
+// restart: under UTF-8 the stored text keeps the name's exact bytes.
+TEST(StoredNames, RawBytesOfANameSurviveTheConfigAndTheListsUnderUtf8) {
+    const CodePage utf8 = CodePage::utf8();
+    const QString gbkFolder = pw::common::nameFromBytes(hex("2f746d702fd6d0cec4"));
+    AppConfig c = AppConfig::defaults();
+    c.LastFile = gbkFolder + pw::common::nameFromBytes(hex("2f636166e92e747874"));
+    const AppConfig back = deserializeConfig(serializeConfig(c, utf8), utf8);
+    EXPECT_EQ(pw::common::bytesFromName(back.LastFile), hex("2f746d702fd6d0cec42f636166e92e747874"));
+
+    // Enough lines that read chunks cut through some of them.
+    QStringList entries;
+    for (int i = 0; i < 40000; ++i)
+        entries << gbkFolder + QStringLiteral("/%1").arg(i);
+    entries << QString::fromUtf8("/home/用户") << QString(QChar(0xD800)) + QLatin1Char('x');
+    const QByteArray bytes = serializeTextList(entries, utf8);
+    EXPECT_TRUE(bytes.startsWith(hex("2f746d702fd6d0cec42f300d0a")));
+    QStringList expected = entries;
+    expected.last() = QStringLiteral("?x"); // a stray surrogate is no name's byte
+    EXPECT_EQ(readList(bytes, utf8), expected);
 }
 
 TEST(NewFileTypeFile, CountsAndRecords) {
