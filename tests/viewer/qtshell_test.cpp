@@ -32,6 +32,10 @@ const ByteNameCase ByteNames[] = {
     {"invalidUtf8", pw::testing::invalidUtf8Name()},
 };
 
+void PrintTo(const ByteNameCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class ShellByteNames : public ::testing::TestWithParam<ByteNameCase> {};
 
 // The default program gets an address whose percent-encoded bytes are the name on disk.
