@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -674,6 +675,24 @@ TEST_F(ViewerCommandsTest, AGbkNamedFileShowsDecodedInTheBoxAndIsReachedByItsByt
 
     EXPECT_EQ(pictureSize(common::nameFromBytes(picture)), QSize(30, 20));
     EXPECT_EQ(decodePicture(common::nameFromBytes(picture), QSize()).pixel(5, 5), QColor(Qt::blue).rgb());
+}
+
+// The player names a file in GBK bytes decoded in its title, gives the media engine an
+// address of the name's bytes, and hands a movie to its program under those bytes.
+TEST(PlayerByteNames, TitleAddressAndHandOver) {
+    pw::testing::ByteTempDir dir;
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4"); // "中文"
+    const QString song = common::nameFromBytes(pw::testing::bytePath(dir.path(), gbk + ".mp3"));
+    const QString movie = common::nameFromBytes(pw::testing::bytePath(dir.path(), gbk + ".swf"));
+    pw::testing::RecordingShell shell;
+    PlayerWindow player(shell, [](const QString& path) { return QStringList{QStringLiteral("/usr/bin/flash"), path}; });
+    player.playFile(song, PlayerWindow::Media);
+    EXPECT_EQ(player.windowTitle(), QStringLiteral("中文.mp3"));
+    EXPECT_EQ(QByteArray::fromPercentEncoding(player.mediaPlayer()->source().path(QUrl::FullyEncoded).toLatin1()),
+              common::bytesFromName(song));
+    player.playFile(movie, PlayerWindow::Flash);
+    EXPECT_EQ(player.windowTitle(), QStringLiteral("中文.swf"));
+    EXPECT_EQ(shell.started, (QList<QStringList>{{QStringLiteral("/usr/bin/flash"), movie}}));
 }
 
 } // namespace
