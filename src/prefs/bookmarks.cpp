@@ -90,7 +90,8 @@ QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& co
 
 QList<Bookmark> readBookmarkFile(const QString& path, const core::CodePage& codePage,
                                  WhenMissing whenMissing) {
-    if (whenMissing == WhenMissing::CreateEmpty && !platform::fileExists(path) && !platform::folderExists(path)) {
+    if (whenMissing == WhenMissing::CreateEmpty && !platform::fileExists(path) &&
+        !platform::folderExists(path)) {
         platform::appendToRegularFile(path, {});
         return {};
     }

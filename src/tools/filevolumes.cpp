@@ -255,14 +255,15 @@ QByteArray joinScript(const QStringList& volumeNames, const QString& sourceName,
         command += k + 1 < volumeNames.size() ? "/B+" : "/B";
     }
     command += " \"" + encodeName(scriptName(sourceName), codePage) + "\"/B";
-    return codePage.encode(QStringLiteral("@echo Pathwick 文件分卷\r\n@echo 请稍等,正在重新组成文件......\r\n")) +
+    return codePage.encode(
+               QStringLiteral("@echo Pathwick 文件分卷\r\n@echo 请稍等,正在重新组成文件......\r\n")) +
            command + "\r\n";
 }
 
 QByteArray formatCrcFile(const CrcRecord& record, const common::CodePage& codePage) {
     return "filename=" + encodeName(record.fileName, codePage) +
-           codePage.encode(QStringLiteral("\r\nsize=") + QString::number(record.size) + QStringLiteral("\r\ncrc32=") +
-                           crcHex(record.crc) + QStringLiteral("\r\n"));
+           codePage.encode(QStringLiteral("\r\nsize=") + QString::number(record.size) +
+                           QStringLiteral("\r\ncrc32=") + crcHex(record.crc) + QStringLiteral("\r\n"));
 }
 
 std::optional<CrcRecord> parseCrcFile(const QByteArray& bytes, const common::CodePage& codePage) {
@@ -489,7 +490,8 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
         if (read.ok)
             record = parseCrcFile(read.bytes, params.codePage);
         if (!record) {
-            result.note = QStringLiteral("校验文件 %1 无法识别,没有校验.").arg(common::shownText(params.crcFile));
+            result.note =
+                QStringLiteral("校验文件 %1 无法识别,没有校验.").arg(common::shownText(params.crcFile));
         } else {
             result.checked = true;
             if (record->size != done || record->crc != crc) {

@@ -95,7 +95,8 @@ bool ReplacingFile::open(const QString& finalPath) {
             if (length > 0 && length < target.size()) {
                 target.truncate(length);
                 const qsizetype slash = m_finalName.lastIndexOf('/');
-                m_finalName = target.startsWith('/') || slash < 0 ? target : m_finalName.left(slash + 1) + target;
+                m_finalName =
+                    target.startsWith('/') || slash < 0 ? target : m_finalName.left(slash + 1) + target;
             }
         }
     }
@@ -110,7 +111,9 @@ bool ReplacingFile::open(const QString& finalPath) {
         m_mode = st.st_mode & 07777;
     }
     const qsizetype slash = m_finalName.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray() : m_finalName.left(slash);
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray()
+                                           : m_finalName.left(slash);
     const QByteArray name = m_finalName.mid(slash + 1);
     m_tempName = folder + "/." + name.left(200) + ".pwpart-XXXXXX";
     m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);

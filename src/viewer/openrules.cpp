@@ -35,7 +35,8 @@ bool runsAsProgram(const QString& path) {
 QString fileUrlText(const QString& path) {
     if (!common::holdsRawBytes(path))
         return QUrl::fromLocalFile(path).toString();
-    const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
     return QString::fromLatin1("file://" + common::bytesFromName(absolute).toPercentEncoding("/"));
 }
 

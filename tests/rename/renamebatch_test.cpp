@@ -243,8 +243,9 @@ TEST_P(ByteNameBatch, RenamesSuchAFileAndBack) {
     ASSERT_TRUE(pw::testing::writeByteFile(pw::testing::bytePath(dir.path(), raw), raw));
     const QString name = common::nameFromBytes(raw);
     EXPECT_EQ(int(nameProblem(name)), int(NameProblem::None));
-    EXPECT_EQ(int(checkNewNames({QStringLiteral("fixed.txt")}, {name}, {QStringLiteral("fixed.txt")})[0].problem),
-              int(NameProblem::None));
+    EXPECT_EQ(
+        int(checkNewNames({QStringLiteral("fixed.txt")}, {name}, {QStringLiteral("fixed.txt")})[0].problem),
+        int(NameProblem::None));
 
     pw::testing::FaultyFileSystem fs;
     BatchResult result = runRenames(fs, dir.path(), {{name, QStringLiteral("fixed.txt")}});

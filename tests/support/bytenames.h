@@ -26,7 +26,8 @@ inline QByteArray latin1Name() {
     return QByteArray("caf") + QByteArray::fromHex("e9") + ".txt";
 }
 inline QByteArray invalidUtf8Name() {
-    return QByteArray::fromHex("c0af") + "_" + QByteArray::fromHex("eda080") + "_" + QByteArray::fromHex("80ff");
+    return QByteArray::fromHex("c0af") + "_" + QByteArray::fromHex("eda080") + "_" +
+           QByteArray::fromHex("80ff");
 }
 
 // folder + "/" + the name's bytes.

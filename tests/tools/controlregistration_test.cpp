@@ -102,9 +102,11 @@ TEST(CopyIntoSystemFolder, NamesInRawBytes) {
                         common::nameFromBytes(system + '/' + latin1)};
     FaultyFileSystem fileSystem;
     QList<bool> copied;
-    EXPECT_TRUE(tools::copyIntoSystemFolder(entries, common::nameFromBytes(system), fileSystem, &copied).isEmpty());
+    EXPECT_TRUE(
+        tools::copyIntoSystemFolder(entries, common::nameFromBytes(system), fileSystem, &copied).isEmpty());
     EXPECT_EQ(copied, (QList<bool>{true, true}));
-    EXPECT_EQ(entries, (QStringList{common::nameFromBytes(system + '/' + gbk), common::nameFromBytes(system + '/' + latin1)}));
+    EXPECT_EQ(entries, (QStringList{common::nameFromBytes(system + '/' + gbk),
+                                    common::nameFromBytes(system + '/' + latin1)}));
     EXPECT_EQ(readByteFile(system + '/' + gbk), QByteArray("new gbk"));
     EXPECT_EQ(readByteFile(system + '/' + latin1), QByteArray("latin1 in place"));
 }

@@ -1,9 +1,9 @@
 // The file tool windows, opened from the real main window and driven by object names.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
-#include "support/bytenames.h"
 #include "compressedfixtures.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -408,7 +408,9 @@ TEST_F(FileToolWindowTest, ToolWindowsShowGbkNamesDecodedAndKeepTheirBytes) {
     pw::testing::ByteTempDir raw;
     const QByteArray gbk = QByteArray::fromHex("d6d0cec4"); // "中文"
     const auto at = [&](const QByteArray& name) { return pw::testing::bytePath(raw.path(), name); };
-    const auto shown = [&](const char* name) { return raw.path() + QLatin1Char('/') + QString::fromUtf8(name); };
+    const auto shown = [&](const char* name) {
+        return raw.path() + QLatin1Char('/') + QString::fromUtf8(name);
+    };
 
     QImage picture(6, 4, QImage::Format_RGB32);
     picture.fill(qRgb(10, 200, 30));

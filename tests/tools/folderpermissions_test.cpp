@@ -149,8 +149,8 @@ TEST(FolderPermissions, RoundTripOnARealFolderKeepsUnnamedIdsAndSpecialBits) {
 
 // A folder named in GBK, Latin-1 or other non-UTF-8 bytes has its lists read and written.
 TEST(FolderPermissions, FoldersNamedInRawBytes) {
-    for (const QByteArray& name : {pw::testing::gbkName(), pw::testing::latin1Name(),
-                                   pw::testing::invalidUtf8Name()}) {
+    for (const QByteArray& name :
+         {pw::testing::gbkName(), pw::testing::latin1Name(), pw::testing::invalidUtf8Name()}) {
         SCOPED_TRACE(name.toHex().constData());
         pw::testing::ByteTempDir dir;
         const QByteArray path = pw::testing::bytePath(dir.path(), name);

@@ -1,7 +1,7 @@
 // The icon window: pages, label, scroll bar, and saves that check their writes.
 #include "iconfixtures.h"
-#include "support/bytenames.h"
 #include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"

@@ -273,7 +273,8 @@ TEST(PictureByteNames, LoadAndSaveUnderTheExactBytes) {
         for (const PictureFormat format : {PictureFormat::Bmp, PictureFormat::Wmf}) {
             tools::ConversionOptions options;
             options.format = format;
-            const QByteArray target = bytePath(dir.path(), name + (format == PictureFormat::Bmp ? ".bmp" : ".wmf"));
+            const QByteArray target =
+                bytePath(dir.path(), name + (format == PictureFormat::Bmp ? ".bmp" : ".wmf"));
             EXPECT_TRUE(picture->save(common::nameFromBytes(target), options, &error)) << error.toStdString();
             EXPECT_GT(readByteFile(target).size(), 40);
         }

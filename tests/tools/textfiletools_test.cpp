@@ -1,9 +1,9 @@
 // The split, join, text and HTML tool windows opened from the real main window's menu,
 // offscreen, with scripted prompts and a recording progress box.
 #include "browser/ui/mainwindow.h"
-#include "support/bytenames.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
@@ -191,7 +191,8 @@ TEST_F(ToolWindows, SplitOfAFileNamedInGbkBytes) {
     child<QComboBox>(cut, "comboSize")->setCurrentIndex(0);
     prompts.messageAnswers << core::MessageAnswer::Cancel;
     click(cut, "cmdStart");
-    EXPECT_TRUE(lastMessage().text.contains(raw.path() + "/中文/中文.avi.BAT")) << lastMessage().text.toStdString();
+    EXPECT_TRUE(lastMessage().text.contains(raw.path() + "/中文/中文.avi.BAT"))
+        << lastMessage().text.toStdString();
     EXPECT_EQ(pw::testing::byteEntries(common::nameFromBytes(out)),
               (QList<QByteArray>{gbk + ".avi.000", gbk + ".avi.001", gbk + ".avi.002", gbk + ".avi.BAT",
                                  gbk + ".avi.crc"}));

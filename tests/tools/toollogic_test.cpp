@@ -327,8 +327,8 @@ TEST_F(ToolFiles, CancelledSplitsAndJoinsLeaveNoHalfFile) {
 TEST(SplitAndJoinByteNames, VolumesScriptAndJoinKeepTheBytes) {
     const QByteArray source = pattern(25);
     const common::CodePage gbk("GBK");
-    for (const QByteArray& name : {pw::testing::gbkName(), pw::testing::latin1Name(),
-                                   pw::testing::invalidUtf8Name()}) {
+    for (const QByteArray& name :
+         {pw::testing::gbkName(), pw::testing::latin1Name(), pw::testing::invalidUtf8Name()}) {
         SCOPED_TRACE(name.toHex().constData());
         pw::testing::ByteTempDir dir;
         const QByteArray folder = pw::testing::bytePath(dir.path(), name + "_out");
@@ -339,24 +339,27 @@ TEST(SplitAndJoinByteNames, VolumesScriptAndJoinKeepTheBytes) {
         const SplitResult split =
             splitFile({common::nameFromBytes(file), common::nameFromBytes(folder), 10, gbk});
         ASSERT_EQ(split.status, SplitResult::Done) << split.error.toStdString();
-        EXPECT_EQ(pw::testing::byteEntries(common::nameFromBytes(folder)),
-                  (QList<QByteArray>{name + ".000", name + ".001", name + ".002", name + ".BAT", name + ".crc"}));
+        EXPECT_EQ(
+            pw::testing::byteEntries(common::nameFromBytes(folder)),
+            (QList<QByteArray>{name + ".000", name + ".001", name + ".002", name + ".BAT", name + ".crc"}));
         const QByteArray script = pw::testing::readByteFile(folder + '/' + name + ".BAT");
         EXPECT_TRUE(script.contains("COPY/B \"" + name + ".000\"/B+\"" + name + ".001\"/B+\"" + name +
                                     ".002\"/B \"" + name + "\"/B\r\n"))
             << script.constData();
-        EXPECT_TRUE(pw::testing::readByteFile(folder + '/' + name + ".crc").startsWith("filename=" + name + "\r\n"));
+        EXPECT_TRUE(
+            pw::testing::readByteFile(folder + '/' + name + ".crc").startsWith("filename=" + name + "\r\n"));
 
         const QByteArray joined = pw::testing::bytePath(dir.path(), name + ".joined");
         QStringList volumes;
         for (int k = 0; k < 3; ++k)
             volumes << volumePath(common::nameFromBytes(folder + '/' + name), k);
-        const JoinResult join = joinFiles({volumes, common::nameFromBytes(joined),
-                                           crcPathForFirstVolume(volumes.first()), gbk});
+        const JoinResult join =
+            joinFiles({volumes, common::nameFromBytes(joined), crcPathForFirstVolume(volumes.first()), gbk});
         ASSERT_EQ(join.status, JoinResult::Done) << join.error.toStdString();
         EXPECT_TRUE(join.checked);
         EXPECT_EQ(pw::testing::readByteFile(joined), source);
-        EXPECT_EQ(pw::testing::byteEntries(dir.path()), (QList<QByteArray>{name, name + ".joined", name + "_out"}));
+        EXPECT_EQ(pw::testing::byteEntries(dir.path()),
+                  (QList<QByteArray>{name, name + ".joined", name + "_out"}));
     }
 }
 

@@ -1,8 +1,8 @@
 // The find box, the find commands and the scan alerts through the main window.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"

@@ -61,8 +61,8 @@ TEST(ExecutableGuard, FiveExtensionsLaunchersAndExecuteBitsCountAsPrograms) {
 // itself, and a launcher's %u gets an address of the name's exact bytes.
 TEST(ByteNames, ExecuteBitsAndAddressesOfNamesThatAreNotUtf8) {
     pw::testing::ByteTempDir dir;
-    for (const QByteArray& name : {pw::testing::gbkName(), pw::testing::latin1Name(),
-                                   pw::testing::invalidUtf8Name()}) {
+    for (const QByteArray& name :
+         {pw::testing::gbkName(), pw::testing::latin1Name(), pw::testing::invalidUtf8Name()}) {
         SCOPED_TRACE(name.toHex().constData());
         const QByteArray program = pw::testing::bytePath(dir.path(), name + "_run");
         ASSERT_TRUE(pw::testing::writeByteFile(program, "#!/bin/sh\n"));
@@ -70,7 +70,8 @@ TEST(ByteNames, ExecuteBitsAndAddressesOfNamesThatAreNotUtf8) {
         EXPECT_TRUE(runsAsProgram(common::nameFromBytes(program)));
 
         const QByteArray file = pw::testing::bytePath(dir.path(), name);
-        const QStringList command = desktopExecCommand(QStringLiteral("gedit %u"), common::nameFromBytes(file));
+        const QStringList command =
+            desktopExecCommand(QStringLiteral("gedit %u"), common::nameFromBytes(file));
         ASSERT_EQ(command.size(), 2);
         const QUrl url(command.at(1));
         EXPECT_EQ(url.scheme(), QStringLiteral("file"));
@@ -263,7 +264,8 @@ TEST(CommandLine, AShownNameLeadsBackToTheFile) {
     const ShownInBox shown = shownInBox(gbk);
     EXPECT_EQ(shown.text, QStringLiteral("gbk_中文.txt"));
     EXPECT_EQ(lineToRun(shown.text, shown), gbk);
-    EXPECT_EQ(lineToRun(QStringLiteral("cat gbk_中文.txt | wc"), shown), QStringLiteral("cat ") + gbk + " | wc");
+    EXPECT_EQ(lineToRun(QStringLiteral("cat gbk_中文.txt | wc"), shown),
+              QStringLiteral("cat ") + gbk + " | wc");
     EXPECT_EQ(lineToRun(QStringLiteral("ls"), shown), QStringLiteral("ls"));
     const ShownInBox plain = shownInBox(QStringLiteral("中文.txt"));
     EXPECT_EQ(plain.text, QStringLiteral("中文.txt"));

@@ -63,12 +63,13 @@ TEST_P(ShellByteNames, ProgramGetsTheExactBytes) {
     const QByteArray file = folder + '/' + GetParam().name;
     ASSERT_TRUE(pw::testing::writeByteFile(file, "x"));
     const QByteArray report = pw::testing::bytePath(dir.path(), "report");
-    const QString script = QStringLiteral("printf '%s\\n%s' \"$(pwd -P)\" \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"");
+    const QString script =
+        QStringLiteral("printf '%s\\n%s' \"$(pwd -P)\" \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"");
     QString error;
-    ASSERT_TRUE(common::startDetached(QStringLiteral("sh"),
-                                      {QStringLiteral("-c"), script, QStringLiteral("sh"), nameFromBytes(file),
-                                       nameFromBytes(report)},
-                                      nameFromBytes(folder), &error))
+    ASSERT_TRUE(common::startDetached(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), script, QStringLiteral("sh"), nameFromBytes(file), nameFromBytes(report)},
+        nameFromBytes(folder), &error))
         << error.toStdString();
     PW_TRY_EXPECT(pw::testing::byteFileExists(report));
     EXPECT_EQ(pw::testing::readByteFile(report), folder + '\n' + file);

@@ -1,8 +1,8 @@
 // The opening commands, the preview tab and the command line box in the real main window,
 // offscreen, with scripted prompts and a recording shell.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -26,8 +26,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QListView>
+#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -685,11 +685,14 @@ TEST(PlayerByteNames, TitleAddressAndHandOver) {
     const QString song = common::nameFromBytes(pw::testing::bytePath(dir.path(), gbk + ".mp3"));
     const QString movie = common::nameFromBytes(pw::testing::bytePath(dir.path(), gbk + ".swf"));
     pw::testing::RecordingShell shell;
-    PlayerWindow player(shell, [](const QString& path) { return QStringList{QStringLiteral("/usr/bin/flash"), path}; });
+    PlayerWindow player(shell, [](const QString& path) {
+        return QStringList{QStringLiteral("/usr/bin/flash"), path};
+    });
     player.playFile(song, PlayerWindow::Media);
     EXPECT_EQ(player.windowTitle(), QStringLiteral("中文.mp3"));
-    EXPECT_EQ(QByteArray::fromPercentEncoding(player.mediaPlayer()->source().path(QUrl::FullyEncoded).toLatin1()),
-              common::bytesFromName(song));
+    EXPECT_EQ(
+        QByteArray::fromPercentEncoding(player.mediaPlayer()->source().path(QUrl::FullyEncoded).toLatin1()),
+        common::bytesFromName(song));
     player.playFile(movie, PlayerWindow::Flash);
     EXPECT_EQ(player.windowTitle(), QStringLiteral("中文.swf"));
     EXPECT_EQ(shell.started, (QList<QStringList>{{QStringLiteral("/usr/bin/flash"), movie}}));

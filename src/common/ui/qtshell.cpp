@@ -39,7 +39,8 @@ QString systemReason(int errorNumber) {
 } // namespace
 
 QUrl localFileUrl(const QString& path) {
-    const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
     // Percent-encoding the bytes keeps a name that is not UTF-8 intact: QUrl::fromLocalFile
     // would encode the text, and the program at the other end would look for another name.
     return QUrl::fromEncoded("file://" + bytesFromName(absolute).toPercentEncoding("/"), QUrl::StrictMode);

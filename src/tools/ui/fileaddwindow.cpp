@@ -207,7 +207,8 @@ void FileAddWindow::start() {
     case JoinResult::Done: {
         QString text = QStringLiteral("合并成功!\r\n已生成文件") + common::shownText(target);
         if (result.checked)
-            text += QStringLiteral("\r\n已按校验文件") + common::shownText(params.crcFile) + QStringLiteral("核对,文件完整.");
+            text += QStringLiteral("\r\n已按校验文件") + common::shownText(params.crcFile) +
+                    QStringLiteral("核对,文件完整.");
         if (!result.note.isEmpty())
             text += QStringLiteral("\r\n") + result.note;
         m_main.prompts().message(kTitle, text, core::MessageIcon::Information);
@@ -215,7 +216,8 @@ void FileAddWindow::start() {
     }
     case JoinResult::Mismatch:
         m_main.prompts().message(QStringLiteral("错误"),
-                                 QStringLiteral("合并失败!\r\n合并结果与校验文件") + common::shownText(params.crcFile) +
+                                 QStringLiteral("合并失败!\r\n合并结果与校验文件") +
+                                     common::shownText(params.crcFile) +
                                      QStringLiteral("不符,没有保存.\r\n") + result.error,
                                  core::MessageIcon::Critical);
         break;

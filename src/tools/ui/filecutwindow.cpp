@@ -163,8 +163,7 @@ void FileCutWindow::split(qint64 volumeSize) {
     core::ProgressBox& box = m_main.progressBox();
     box.show(QStringLiteral("正在分卷..."), kTitle);
 
-    SplitParams params{m_source, m_saveFolder, volumeSize,
-                       m_main.session().codePage()};
+    SplitParams params{m_source, m_saveFolder, volumeSize, m_main.session().codePage()};
     SplitResult result;
     ProgressMailbox mailbox;
     m_cancel = false;
@@ -175,8 +174,7 @@ void FileCutWindow::split(qint64 volumeSize) {
                 params,
                 [&](const SplitProgress& p) {
                     mailbox.post(QStringLiteral("正在分卷...\r\n") + common::shownText(p.volumePath) +
-                                 QStringLiteral("\r\n") +
-                                 percentText(double(p.volume) / p.volumeCount));
+                                 QStringLiteral("\r\n") + percentText(double(p.volume) / p.volumeCount));
                 },
                 &m_cancel);
         },
@@ -205,9 +203,10 @@ void FileCutWindow::split(qint64 volumeSize) {
     }
     box.close();
     const QString count = QString::number(result.volumeCount);
-    const QString script = result.scriptPath.isEmpty()
-                               ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + common::shownText(result.crcPath)
-                               : QStringLiteral("已生成分卷组装文件") + common::shownText(result.scriptPath);
+    const QString script =
+        result.scriptPath.isEmpty()
+            ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + common::shownText(result.crcPath)
+            : QStringLiteral("已生成分卷组装文件") + common::shownText(result.scriptPath);
     const core::MessageAnswer answer = m_main.prompts().message(
         kTitle,
         QStringLiteral("分卷成功!\r\n合计生成") + count + QStringLiteral("个分卷文件.\r\n") + script +

@@ -329,7 +329,8 @@ void GetIconWindow::savePage() {
     if (folder.isEmpty())
         return;
     const QString source = m_source;
-    m_progress.show(QStringLiteral("正在提取 ") + common::shownText(source) + QStringLiteral(" 所有的包含图标..."),
+    m_progress.show(QStringLiteral("正在提取 ") + common::shownText(source) +
+                        QStringLiteral(" 所有的包含图标..."),
                     QStringLiteral("图标提取"));
     const QString base = QFileInfo(source).completeBaseName();
     QStringList failures;
@@ -345,11 +346,11 @@ void GetIconWindow::savePage() {
             continue;
         }
         if (platform::fileExists(target) || platform::folderExists(target)) {
-            const common::MessageAnswer answer =
-                m_prompts.question(QStringLiteral("图标提取"),
-                                   QStringLiteral("文件 ") + common::shownText(target) + QStringLiteral(" 已存在，要替换它吗?"),
-                                   common::MessageIcon::Question, common::MessageButtons::YesNoCancel,
-                                   common::MessageAnswer::No);
+            const common::MessageAnswer answer = m_prompts.question(
+                QStringLiteral("图标提取"),
+                QStringLiteral("文件 ") + common::shownText(target) + QStringLiteral(" 已存在，要替换它吗?"),
+                common::MessageIcon::Question, common::MessageButtons::YesNoCancel,
+                common::MessageAnswer::No);
             if (answer == common::MessageAnswer::Cancel)
                 break;
             if (answer != common::MessageAnswer::Yes)

@@ -133,10 +133,10 @@ void ViewerCommands::openSelected() {
         if (!openExe && runsAsProgram(path)) {
             core::MessageAnswer answer;
             do {
-                answer = prompts.message(
-                    kOpenTitle,
-                    QStringLiteral("文件 ") + common::shownText(path) + QStringLiteral(" 打开失败!\n") + kExeRefused,
-                    core::MessageIcon::Warning, core::MessageButtons::AbortRetryIgnore);
+                answer = prompts.message(kOpenTitle,
+                                         QStringLiteral("文件 ") + common::shownText(path) +
+                                             QStringLiteral(" 打开失败!\n") + kExeRefused,
+                                         core::MessageIcon::Warning, core::MessageButtons::AbortRetryIgnore);
             } while (answer == core::MessageAnswer::Retry);
             if (answer != core::MessageAnswer::Ignore)
                 return;
