@@ -1,11 +1,13 @@
 #include "bookmarks.h"
 
+#include "common/filenames.h"
 #include "core/atomicfile.h"
 #include "core/binaryio.h"
+#include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <QtEndian>
 
 #include <limits>
 
@@ -15,6 +17,41 @@ namespace {
 
 const QString kSignature = QStringLiteral("Pathwick");
 
+// The path field holds the folder's name as it is on disk when that name is not text (GBK
+// bytes on a UTF-8 system, say), so the bookmark leads back to it; other paths are text
+// of the code page, as before.
+QByteArray pathField(const QString& path, const core::CodePage& codePage) {
+    QByteArray bytes = common::holdsRawBytes(path) ? common::bytesFromName(path) : codePage.encode(path);
+    if (bytes.size() > 0xFFFF)
+        bytes.truncate(0xFFFF);
+    char count[2];
+    qToLittleEndian<quint16>(quint16(bytes.size()), count);
+    return QByteArray(count, 2) + bytes;
+}
+
+// Under UTF-8 the bytes are the name. Under another code page the same bytes may be text
+// of that page or a name kept as bytes: the text wins unless only the name leads to a folder.
+QString pathFromField(const QByteArray& bytes, const core::CodePage& codePage) {
+    if (codePage.isUtf8())
+        return common::nameFromBytes(bytes);
+    const QString text = codePage.decode(bytes);
+    const QString name = common::nameFromBytes(bytes);
+    if (text == name || !common::holdsRawBytes(name))
+        return text;
+    return platform::folderExists(name) && !platform::folderExists(text) ? name : text;
+}
+
+bool readField(QIODevice& device, QByteArray& bytes) {
+    char count[2];
+    if (device.read(count, 2) != 2)
+        return false;
+    const qint64 size = qFromLittleEndian<quint16>(count);
+    if (size > device.bytesAvailable())
+        return false;
+    bytes = device.read(size);
+    return bytes.size() == size;
+}
+
 } // namespace
 
 QByteArray serializeBookmarks(const QList<Bookmark>& bookmarks, const core::CodePage& codePage) {
@@ -23,11 +60,13 @@ QByteArray serializeBookmarks(const QList<Bookmark>& bookmarks, const core::Code
     core::BinaryWriter writer(codePage);
     writer.writeText(kSignature);
     writer.writeInt16(static_cast<qint16>(count));
+    QByteArray bytes = writer.bytes();
     for (qsizetype i = 0; i < count; ++i) {
-        writer.writeText(bookmarks.at(i).name);
-        writer.writeText(bookmarks.at(i).path);
+        core::BinaryWriter name(codePage);
+        name.writeText(bookmarks.at(i).name);
+        bytes += name.bytes() + pathField(bookmarks.at(i).path, codePage);
     }
-    return writer.bytes();
+    return bytes;
 }
 
 QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& codePage) {
@@ -40,8 +79,10 @@ QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& co
     // No reserve(count): the count is whatever the file claims, the records are what it holds.
     for (qint16 i = 0; i < count; ++i) {
         Bookmark bookmark;
-        if (!reader.readText(bookmark.name) || !reader.readText(bookmark.path))
+        QByteArray path;
+        if (!reader.readText(bookmark.name) || !readField(device, path))
             break;
+        bookmark.path = pathFromField(path, codePage);
         bookmarks.append(bookmark);
     }
     return bookmarks;
@@ -49,10 +90,9 @@ QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& co
 
 QList<Bookmark> readBookmarkFile(const QString& path, const core::CodePage& codePage,
                                  WhenMissing whenMissing) {
-    QFile file(path);
-    if (whenMissing == WhenMissing::CreateEmpty && !file.exists()) {
-        file.open(QIODevice::WriteOnly);
-        file.close();
+    if (whenMissing == WhenMissing::CreateEmpty && !platform::fileExists(path) &&
+        !platform::folderExists(path)) {
+        platform::appendToRegularFile(path, {});
         return {};
     }
     // An imported name may be a FIFO or a device: opening one would wait forever.

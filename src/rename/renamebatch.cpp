@@ -4,7 +4,8 @@
 #include "core/platform/folderlisting.h"
 #include "renamerules.h"
 
-#include <QFile>
+#include "common/filenames.h"
+
 #include <QHash>
 #include <QObject>
 
@@ -19,8 +20,8 @@ NameProblem nameProblem(const QString& newName) {
     if (newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)) || newName == QLatin1String(".") ||
         newName == QLatin1String(".."))
         return NameProblem::BadCharacter;
-    // UTF-8 takes at most three bytes for each UTF-16 unit, so most names need no encoding.
-    if (newName.size() * 3 > kMaxNameBytes && QFile::encodeName(newName).size() > kMaxNameBytes)
+    // A name takes at most three bytes for each UTF-16 unit, so most names need no encoding.
+    if (newName.size() * 3 > kMaxNameBytes && common::bytesFromName(newName).size() > kMaxNameBytes)
         return NameProblem::TooLong;
     return NameProblem::None;
 }

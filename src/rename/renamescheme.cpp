@@ -2,10 +2,10 @@
 
 #include "core/atomicfile.h"
 #include "core/binaryio.h"
+#include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace pw::rename {
 
@@ -55,8 +55,7 @@ std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const core::Co
 
 std::optional<SchemeRecord> loadSchemeFile(const QString& path, const core::CodePage& codePage,
                                            bool createWhenMissing) {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!platform::fileExists(path)) {
         if (createWhenMissing)
             core::writeFileAtomically(path, QByteArray());
         return std::nullopt;

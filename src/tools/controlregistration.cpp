@@ -1,5 +1,7 @@
 #include "tools/controlregistration.h"
 
+#include "common/filenames.h"
+
 #include "core/platform/filesystem.h"
 
 #include <QDir>
@@ -15,8 +17,8 @@ namespace {
 bool sameFile(const QString& a, const QString& b) {
     struct stat first {};
     struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+    return ::stat(common::bytesFromName(a).constData(), &first) == 0 &&
+           ::stat(common::bytesFromName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 

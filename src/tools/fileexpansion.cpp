@@ -1,12 +1,10 @@
 #include "tools/fileexpansion.h"
 
+#include "common/filenames.h"
 #include "core/platform/filesystem.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <mspack.h>
 
@@ -390,8 +388,8 @@ bool runInChildProcess(const std::function<void(void*)>& work, void* answer, siz
 }
 
 ExpandResult expandFile(const QString& source, const QString& target) {
-    const QByteArray sourceName = QFile::encodeName(source);
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray sourceName = common::bytesFromName(source);
+    const QByteArray targetName = common::bytesFromName(target);
     struct stat facts {};
     if (::stat(sourceName.constData(), &facts) != 0)
         return failure(platform::systemErrorText(errno));
@@ -400,7 +398,8 @@ ExpandResult expandFile(const QString& source, const QString& target) {
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ||
         sameFile(sourceName, targetName))
         return failure(QStringLiteral("展开文件不能是压缩文件本身"));
-    if (QFileInfo(target).isDir())
+    struct stat targetFacts {};
+    if (::stat(targetName.constData(), &targetFacts) == 0 && S_ISDIR(targetFacts.st_mode))
         return failure(platform::systemErrorText(EISDIR));
 
     IoSystem system;
@@ -419,14 +418,13 @@ ExpandResult expandFile(const QString& source, const QString& target) {
         return failure(QStringLiteral("这不是可以展开的压缩文件"));
 
     const QFileInfo targetInfo(target);
-    QTemporaryFile scratchFile(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                               QStringLiteral(".XXXXXX"));
-    scratchFile.setAutoRemove(false);
-    if (!scratchFile.open())
-        return failure(scratchFile.errorString());
-    const QString scratchPath = scratchFile.fileName();
-    scratchFile.close();
-    const QByteArray scratch = QFile::encodeName(scratchPath);
+    QByteArray scratch = common::bytesFromName(targetInfo.absolutePath()) + "/." +
+                         common::bytesFromName(targetInfo.fileName()).left(200) + ".XXXXXX";
+    const int scratchFd = ::mkostemp(scratch.data(), O_CLOEXEC);
+    if (scratchFd < 0)
+        return failure(platform::systemErrorText(errno));
+    ::close(scratchFd);
+    const QString scratchPath = common::nameFromBytes(scratch);
 
     Extraction extraction;
     int endSignal = 0;

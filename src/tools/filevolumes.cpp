@@ -1,10 +1,11 @@
 #include "filevolumes.h"
 
+#include "common/filenames.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/storedfile.h"
 #include "crc32.h"
 #include "replacingfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pw::tools {
@@ -200,7 +202,7 @@ private:
 };
 
 QString failureText(const QString& path, const QString& reason) {
-    return path + QStringLiteral("\r\n") + reason;
+    return common::shownText(path) + QStringLiteral("\r\n") + reason;
 }
 
 QString crcHex(quint32 crc) {
@@ -235,24 +237,33 @@ QString joinScriptRefusal(const QString& sourceName) {
                           "写进组装文件会被当作命令执行,所以没有生成分卷组装文件(.BAT).");
 }
 
+namespace {
+
+// A name kept in raw bytes (GBK from an older system, say) is written as those bytes, so
+// the script and the checksum name the file that is on disk; other names take the code page.
+QByteArray encodeName(const QString& name, const common::CodePage& codePage) {
+    return common::holdsRawBytes(name) ? common::bytesFromName(name) : codePage.encode(name);
+}
+
+} // namespace
+
 QByteArray joinScript(const QStringList& volumeNames, const QString& sourceName,
                       const common::CodePage& codePage) {
-    QString command = QStringLiteral("COPY/B ");
+    QByteArray command = codePage.encode(QStringLiteral("COPY/B "));
     for (qsizetype k = 0; k < volumeNames.size(); ++k) {
-        command += QLatin1Char('"') + scriptName(volumeNames.at(k)) + QLatin1Char('"');
-        command += k + 1 < volumeNames.size() ? QStringLiteral("/B+") : QStringLiteral("/B");
+        command += '"' + encodeName(scriptName(volumeNames.at(k)), codePage) + '"';
+        command += k + 1 < volumeNames.size() ? "/B+" : "/B";
     }
-    command += QStringLiteral(" \"") + scriptName(sourceName) + QStringLiteral("\"/B");
-    const QString text =
-        QStringLiteral("@echo Pathwick 文件分卷\r\n@echo 请稍等,正在重新组成文件......\r\n") + command +
-        QStringLiteral("\r\n");
-    return codePage.encode(text);
+    command += " \"" + encodeName(scriptName(sourceName), codePage) + "\"/B";
+    return codePage.encode(
+               QStringLiteral("@echo Pathwick 文件分卷\r\n@echo 请稍等,正在重新组成文件......\r\n")) +
+           command + "\r\n";
 }
 
 QByteArray formatCrcFile(const CrcRecord& record, const common::CodePage& codePage) {
-    return codePage.encode(QStringLiteral("filename=") + record.fileName + QStringLiteral("\r\nsize=") +
-                           QString::number(record.size) + QStringLiteral("\r\ncrc32=") + crcHex(record.crc) +
-                           QStringLiteral("\r\n"));
+    return "filename=" + encodeName(record.fileName, codePage) +
+           codePage.encode(QStringLiteral("\r\nsize=") + QString::number(record.size) +
+                           QStringLiteral("\r\ncrc32=") + crcHex(record.crc) + QStringLiteral("\r\n"));
 }
 
 std::optional<CrcRecord> parseCrcFile(const QByteArray& bytes, const common::CodePage& codePage) {
@@ -284,12 +295,15 @@ std::optional<CrcRecord> parseCrcFile(const QByteArray& bytes, const common::Cod
 }
 
 QString crcPathForFirstVolume(const QString& firstVolume) {
-    static const QRegularExpression number(QStringLiteral("^(.+)\\.[0-9]{3,}$"));
+    // Read by hand: a regular expression matches no name that keeps raw bytes.
     const QFileInfo info(firstVolume);
-    const QRegularExpressionMatch match = number.match(info.fileName());
-    if (!match.hasMatch())
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QStringView number = QStringView(name).mid(dot + 1);
+    if (dot < 1 || number.size() < 3 ||
+        !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return {};
-    return platform::joinPath(info.path(), match.captured(1) + QStringLiteral(".crc"));
+    return platform::joinPath(info.path(), name.left(dot) + QStringLiteral(".crc"));
 }
 
 quint32 crc32Of(const QByteArray& bytes) {
@@ -414,8 +428,11 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
                      const std::atomic_bool* cancel) {
     JoinResult result;
     qint64 total = 0;
-    for (const QString& source : params.sources)
-        total += std::max<qint64>(0, QFileInfo(source).size());
+    for (const QString& source : params.sources) {
+        struct stat facts {};
+        if (::stat(common::bytesFromName(source).constData(), &facts) == 0)
+            total += facts.st_size;
+    }
 
     ReplacingFile out;
     if (!out.open(params.target)) {
@@ -468,12 +485,13 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
     result.crc = crc;
 
     if (!params.crcFile.isEmpty()) {
-        QFile file(params.crcFile);
+        const platform::BoundedRead read = platform::readRegularFile(params.crcFile, 64 * 1024);
         std::optional<CrcRecord> record;
-        if (file.open(QIODevice::ReadOnly))
-            record = parseCrcFile(file.read(64 * 1024), params.codePage);
+        if (read.ok)
+            record = parseCrcFile(read.bytes, params.codePage);
         if (!record) {
-            result.note = QStringLiteral("校验文件 %1 无法识别,没有校验.").arg(params.crcFile);
+            result.note =
+                QStringLiteral("校验文件 %1 无法识别,没有校验.").arg(common::shownText(params.crcFile));
         } else {
             result.checked = true;
             if (record->size != done || record->crc != crc) {

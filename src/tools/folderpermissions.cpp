@@ -1,5 +1,6 @@
 #include "tools/folderpermissions.h"
 
+#include "common/filenames.h"
 #include "core/platform/filesystem.h"
 
 #include <QFile>
@@ -193,7 +194,7 @@ void sortCanonically(QList<AclEntry>& list) {
 } // namespace
 
 bool PosixAclStore::read(const QString& folder, FolderAcls& acls, int& errorNumber) {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = common::bytesFromName(folder);
     struct stat facts {};
     if (::stat(path.constData(), &facts) != 0) {
         errorNumber = errno;
@@ -213,11 +214,11 @@ bool PosixAclStore::read(const QString& folder, FolderAcls& acls, int& errorNumb
 }
 
 bool PosixAclStore::writeAccess(const QString& folder, const QList<AclEntry>& entries, int& errorNumber) {
-    return writeList(QFile::encodeName(folder), ACL_TYPE_ACCESS, entries, errorNumber);
+    return writeList(common::bytesFromName(folder), ACL_TYPE_ACCESS, entries, errorNumber);
 }
 
 bool PosixAclStore::writeDefaults(const QString& folder, const QList<AclEntry>& entries, int& errorNumber) {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = common::bytesFromName(folder);
     if (entries.isEmpty()) {
         if (acl_delete_def_file(path.constData()) != 0) {
             errorNumber = errno;

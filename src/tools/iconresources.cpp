@@ -1,5 +1,8 @@
 #include "tools/iconresources.h"
 
+#include "common/filenames.h"
+#include "core/platform/storedfile.h"
+
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -312,10 +315,10 @@ QByteArray IconFile::readAt(qint64 offset, qint64 size) {
 std::unique_ptr<IconFile> IconFile::open(const QString& path) {
     struct stat facts {};
     // A FIFO or a device would block or never end.
-    if (::stat(QFile::encodeName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
+    if (::stat(common::bytesFromName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return nullptr;
     const auto prepare = [&](IconFile& file) {
-        if (!file.m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (!platform::openRegularFile(file.m_file))
             return false;
         file.m_size = file.m_file.size();
         return true;

@@ -1,9 +1,10 @@
 #include "tools/pictureconversion.h"
 
+#include "common/filenames.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/storedfile.h"
+#include "tools/replacingfile.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <Magick++.h>
@@ -116,8 +117,8 @@ void dib(const QImage& source, QByteArray& header, QByteArray& bits) {
 }
 
 bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error) {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    ReplacingFile file;
+    if (!file.open(target) || !file.write(bytes) || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -189,7 +190,7 @@ Picture& Picture::operator=(Picture&&) noexcept = default;
 
 std::unique_ptr<Picture> Picture::load(const QString& path, QString* error) {
     struct stat facts {};
-    if (::stat(QFile::encodeName(path).constData(), &facts) != 0) {
+    if (::stat(common::bytesFromName(path).constData(), &facts) != 0) {
         *error = platform::systemErrorText(errno);
         return nullptr;
     }
@@ -198,12 +199,12 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error) {
         *error = QStringLiteral("不是图片文件");
         return nullptr;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    const platform::BoundedRead read = platform::readRegularFile(path, kLargestSource);
+    if (!read.ok || read.cut) {
+        *error = read.ok ? QStringLiteral("不是图片文件") : read.error;
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = read.bytes;
     const QString format = pictureFormatOf(bytes.left(64));
     if (format.isEmpty()) {
         *error = QStringLiteral("不支持这个格式");
@@ -304,12 +305,12 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
         }
         // The library writes straight into the temporary file through a descriptor of its
         // own, named by number: no part of the user's path ever reaches it as a name.
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly)) {
+        ReplacingFile file;
+        if (!file.open(target)) {
             *error = file.errorString();
             return false;
         }
-        const int fd = ::dup(int(file.handle()));
+        const int fd = ::dup(file.fd());
         if (fd < 0) {
             *error = platform::systemErrorText(errno);
             return false;

@@ -3,8 +3,7 @@
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "common/filenames.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -82,15 +81,25 @@ bool ReplacingFile::open(const QString& finalPath) {
     discard();
     m_error.clear();
     // A link is followed: the file it names is replaced, the link stays.
-    QString target = finalPath;
-    const QFileInfo info(finalPath);
-    if (info.isSymLink()) {
-        const QString resolved = info.symLinkTarget();
-        if (!resolved.isEmpty())
-            target = resolved;
-    }
     m_finalPath = finalPath;
-    m_finalName = QFile::encodeName(target);
+    m_finalName = common::bytesFromName(finalPath);
+    struct stat link {};
+    if (::lstat(m_finalName.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(m_finalName.constData(), nullptr)) {
+            m_finalName = resolved;
+            std::free(resolved);
+        } else {
+            // A link to nothing yet: the file is made where it points.
+            QByteArray target(4096, '\0');
+            const ssize_t length = ::readlink(m_finalName.constData(), target.data(), size_t(target.size()));
+            if (length > 0 && length < target.size()) {
+                target.truncate(length);
+                const qsizetype slash = m_finalName.lastIndexOf('/');
+                m_finalName =
+                    target.startsWith('/') || slash < 0 ? target : m_finalName.left(slash + 1) + target;
+            }
+        }
+    }
     m_mode = 0666 & ~processUmask();
 
     struct stat st {};
@@ -101,8 +110,11 @@ bool ReplacingFile::open(const QString& finalPath) {
             return fail(EACCES);
         m_mode = st.st_mode & 07777;
     }
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_finalName)).absolutePath());
-    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(m_finalName)).fileName());
+    const qsizetype slash = m_finalName.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray()
+                                           : m_finalName.left(slash);
+    const QByteArray name = m_finalName.mid(slash + 1);
     m_tempName = folder + "/." + name.left(200) + ".pwpart-XXXXXX";
     m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -154,7 +166,7 @@ bool ReplacingFile::commit() {
         return fail(e);
     }
     const platform::OpResult placed = platform::systemFileSystem().putInPlace(
-        QFile::decodeName(m_tempName), QFile::decodeName(m_finalName), /*replace=*/true);
+        common::nameFromBytes(m_tempName), common::nameFromBytes(m_finalName), /*replace=*/true);
     if (!placed) {
         ::unlink(m_tempName.constData());
         m_tempName.clear();

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -17,6 +19,16 @@ CommandLineAction decideCommandLine(const QString& line, const QString& openFold
         }
     }
     return {CommandLineAction::RunInConsole, QString()};
+}
+
+ShownInBox shownInBox(const QString& name) {
+    return {common::shownText(name), name};
+}
+
+QString lineToRun(const QString& line, const ShownInBox& shown) {
+    if (shown.text.isEmpty() || shown.text == shown.name)
+        return line;
+    return QString(line).replace(shown.text, shown.name);
 }
 
 bool consoleClosesWhenDone(bool dosShellClose, bool shiftDown) {

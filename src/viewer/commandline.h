@@ -21,6 +21,16 @@ struct CommandLineAction {
 CommandLineAction decideCommandLine(const QString& line, const QString& openFolder,
                                     const std::function<bool(const QString&)>& isFile);
 
+// A name put into the box by the "show name" commands: shown readably, while the line that
+// runs still reaches the file. A name in raw bytes (GBK, say) shows decoded; where the line
+// still holds that text when it runs, the name itself takes its place.
+struct ShownInBox {
+    QString text; // what the box shows
+    QString name; // the folder or file name it stands for
+};
+ShownInBox shownInBox(const QString& name);
+QString lineToRun(const QString& line, const ShownInBox& shown);
+
 // Whether the console closes when the command ends: the setting, reversed by Shift.
 bool consoleClosesWhenDone(bool dosShellClose, bool shiftDown);
 

@@ -1,6 +1,7 @@
 #include "filefind.h"
 
 #include "browser/filelistmodel.h"
+#include "common/filenames.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,7 +16,12 @@ int selectNamesContaining(browser::FileListModel& files, const QString& keyword,
     // Ignoring case compares case-folded characters in place: no lower-case copy of 100,000
     // names for every key press.
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    files.setSelection([&](int row, bool) { return files.name(row).contains(keyword, cs); });
+    // A name in raw bytes is matched as it is shown (GBK decoded), as the user reads it.
+    files.setSelection([&](int row, bool) {
+        const QString& name = files.name(row);
+        return common::holdsRawBytes(name) ? common::shownText(name).contains(keyword, cs)
+                                           : name.contains(keyword, cs);
+    });
     return files.selectedCount();
 }
 
@@ -43,7 +49,7 @@ QStringList scanNamesContaining(const std::vector<QString>& names, const QString
             all.reserve(static_cast<qsizetype>(names.size()) * 24);
             for (const QString& name : names) {
                 starts.push_back(all.size());
-                all += name.toLower().toUtf8();
+                all += (common::holdsRawBytes(name) ? common::shownText(name) : name).toLower().toUtf8();
                 all += '\0';
             }
             starts.push_back(all.size());
@@ -80,6 +86,15 @@ QStringList scanNamesEqual(const std::vector<QString>& folderFiles, const QStrin
             for (const QString& name : folderFiles) {
                 exact.insert(name);
                 byLowerCase.insert(name.toLower(), name);
+            }
+            // A name in raw bytes is also found by the text it is shown as, unless a file
+            // is really called that.
+            for (const QString& name : folderFiles) {
+                if (!common::holdsRawBytes(name))
+                    continue;
+                const QString shown = common::shownText(name).toLower();
+                if (!byLowerCase.contains(shown))
+                    byLowerCase.insert(shown, name);
             }
         }
         // The entry must name the file as this system spells it, or the window's commands

@@ -1,5 +1,7 @@
 #include "openrules.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace pw::viewer {
 
@@ -17,16 +21,23 @@ bool isGuardedExtension(const QString& extension) {
 }
 
 bool runsAsProgram(const QString& path) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
+    const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (isGuardedExtension(extension) || extension == QLatin1String("desktop"))
         return true;
-    if (!info.isFile())
+    struct stat facts {};
+    if (::stat(common::bytesFromName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return false;
-    constexpr QFile::Permissions anyExecute = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    return (info.permissions() & anyExecute) != 0;
+    return (facts.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+QString fileUrlText(const QString& path) {
+    if (!common::holdsRawBytes(path))
+        return QUrl::fromLocalFile(path).toString();
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
+    return QString::fromLatin1("file://" + common::bytesFromName(absolute).toPercentEncoding("/"));
 }
 
 MacroValues macroValuesOf(const QString& filePath, const QString& openFolder) {
@@ -131,7 +142,7 @@ QStringList desktopExecCommand(const QString& execLine, const QString& filePath)
             continue;
         }
         if (w == QLatin1String("%u") || w == QLatin1String("%U")) {
-            command << QUrl::fromLocalFile(filePath).toString();
+            command << fileUrlText(filePath);
             fileGiven = true;
             continue;
         }
@@ -256,7 +267,7 @@ QString defaultDesktopIdFor(const QString& mimeType) {
 
 QList<QStringList> wallpaperCommands(const QString& currentDesktop, const QString& filePath) {
     const QStringList desktops = currentDesktop.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    const QString uri = QUrl::fromLocalFile(filePath).toString();
+    const QString uri = fileUrlText(filePath);
     for (const QString& desktop : desktops) {
         if (desktop == QLatin1String("gnome") || desktop == QLatin1String("unity") ||
             desktop == QLatin1String("budgie")) {

@@ -17,6 +17,9 @@ bool isGuardedExtension(const QString& extension);
 // launcher, or a regular file with an execute permission bit. Folders are never programs.
 bool runsAsProgram(const QString& path);
 
+// The file address of a path for another program: its name's exact bytes, percent-encoded.
+QString fileUrlText(const QString& path);
+
 // What a template's macros stand for, for one file.
 struct MacroValues {
     QString fullPath;   // %f

@@ -1,5 +1,6 @@
 // Favourites.fdv: bytes under GBK and UTF-8, damaged and hostile input, the file steps.
 #include "prefs/bookmarks.h"
+#include "support/bytenames.h"
 #include "support/testfiles.h"
 
 #include <QBuffer>
@@ -66,6 +67,30 @@ TEST(BookmarkFile, BytesUnderEachCodePage) {
         EXPECT_EQ(fromBytes(bytes, cp), c.bookmarks) << c.codePage;
     }
     EXPECT_EQ(serializeBookmarks({}, CodePage::utf8()).size(), 12);
+}
+
+// A folder named in bytes that are not UTF-8 (GBK from an older system, Latin-1) keeps its
+// bookmark: the path field holds the name's bytes, and reading gives the same path back, so
+// the bookmark reopens that folder.
+TEST(BookmarkFile, FoldersNamedInRawBytesRoundTrip) {
+    pw::testing::ByteTempDir dir;
+    const QByteArray gbk = pw::testing::bytePath(dir.path(), hex("d6d0cec4"));
+    const QByteArray latin1 = pw::testing::bytePath(dir.path(), hex("636166e9"));
+    for (const QByteArray& folder : {gbk, latin1})
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QList<Bookmark> raw = {{QString::fromUtf8("旧"), pw::common::nameFromBytes(gbk)},
+                                 {QStringLiteral("cafe"), pw::common::nameFromBytes(latin1)}};
+    for (const char* codePage : {"UTF-8", "GBK"}) {
+        SCOPED_TRACE(codePage);
+        const CodePage cp(codePage);
+        const QByteArray bytes = serializeBookmarks(raw, cp);
+        EXPECT_TRUE(bytes.contains(field(gbk))) << bytes.toHex().constData();
+        EXPECT_TRUE(bytes.contains(field(latin1)));
+        EXPECT_EQ(fromBytes(bytes, cp), raw);
+    }
+    // Under GBK the same bytes are text when no folder of that raw name exists.
+    const QByteArray text = kHeader + hex("0100") + field("x") + field("/nowhere/" + hex("d6d0cec4"));
+    EXPECT_EQ(fromBytes(text, CodePage("GBK")).value(0).path, QString::fromUtf8("/nowhere/中文"));
 }
 
 TEST(BookmarkFile, DamagedAndForeignInputYieldsTheCompleteRecords) {

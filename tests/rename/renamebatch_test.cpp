@@ -3,6 +3,7 @@
 #include "core/platform/filesystem.h"
 #include "rename/renamebatch.h"
 #include "rename/renamerules.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
 
@@ -204,6 +205,64 @@ TEST(PreviewMarks, ClashesBadNamesAndNamesThatAreFreedByTheBatch) {
         << "258 bytes in UTF-8";
     EXPECT_EQ(int(nameProblem(QString(85, QChar(0x4E2D)))), int(NameProblem::None));
 }
+
+} // namespace
+
+namespace {
+
+QByteArray repeated(const char* hexBytes, int times) {
+    return QByteArray::fromHex(hexBytes).repeated(times);
+}
+
+struct ByteNameCase {
+    const char* what;
+    QByteArray name;
+};
+
+// Names whose UTF-8 re-encoding (three bytes for each stray byte) would be far longer
+// than the bytes on disk.
+const ByteNameCase LongByteNames[] = {
+    {"gbk", repeated("d6d0cec4", 30) + ".txt"},
+    {"gbk255", repeated("d6d0", 127) + "x"},
+    {"latin1", repeated("e9", 100) + ".txt"},
+    {"invalidUtf8", repeated("c0af", 50) + repeated("80", 20)},
+};
+
+void PrintTo(const ByteNameCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ByteNameBatch : public ::testing::TestWithParam<ByteNameCase> {};
+
+// A file under a name in raw bytes is renamed to a readable name and back, byte for byte;
+// the length rule counts the bytes on disk.
+TEST_P(ByteNameBatch, RenamesSuchAFileAndBack) {
+    pw::testing::ByteTempDir dir;
+    const QByteArray raw = GetParam().name;
+    ASSERT_LE(raw.size(), kMaxNameBytes);
+    ASSERT_TRUE(pw::testing::writeByteFile(pw::testing::bytePath(dir.path(), raw), raw));
+    const QString name = common::nameFromBytes(raw);
+    EXPECT_EQ(int(nameProblem(name)), int(NameProblem::None));
+    EXPECT_EQ(
+        int(checkNewNames({QStringLiteral("fixed.txt")}, {name}, {QStringLiteral("fixed.txt")})[0].problem),
+        int(NameProblem::None));
+
+    pw::testing::FaultyFileSystem fs;
+    BatchResult result = runRenames(fs, dir.path(), {{name, QStringLiteral("fixed.txt")}});
+    ASSERT_TRUE(result.outcomes[0].ok) << result.outcomes[0].error.toStdString();
+    EXPECT_EQ(pw::testing::byteEntries(dir.path()), QList<QByteArray>{"fixed.txt"});
+
+    result = runRenames(fs, dir.path(), {{QStringLiteral("fixed.txt"), name}});
+    ASSERT_TRUE(result.outcomes[0].ok) << result.outcomes[0].error.toStdString();
+    EXPECT_EQ(pw::testing::byteEntries(dir.path()), QList<QByteArray>{raw});
+    EXPECT_EQ(pw::testing::readByteFile(pw::testing::bytePath(dir.path(), raw)), raw);
+
+    EXPECT_EQ(int(nameProblem(common::nameFromBytes(raw + QByteArray(kMaxNameBytes + 1 - raw.size(), 'y')))),
+              int(NameProblem::TooLong));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ByteNameBatch, ::testing::ValuesIn(LongByteNames),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The scheme record byte for byte, under GBK and UTF-8, and what damaged files give.
 #include "rename/renamescheme.h"
+#include "support/bytenames.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -90,6 +91,20 @@ TEST(Scheme, FilesAreReplacedWholeAndMissingOnesCreatedEmptyWhenAsked) {
     huge.close();
     EXPECT_FALSE(loadSchemeFile(huge.fileName(), gbk, false).has_value());
     EXPECT_FALSE(loadSchemeFile(dir.path(), gbk, false).has_value()) << "a folder is no scheme";
+}
+
+// A scheme the user keeps under a name in GBK or Latin-1 bytes loads.
+TEST(Scheme, LoadsFromAFileWhoseNameIsNotUtf8) {
+    pw::testing::ByteTempDir dir;
+    SchemeRecord record;
+    record.nameRule = QStringLiteral("[N]_[C]");
+    for (const QByteArray& name : {pw::testing::gbkName(), pw::testing::latin1Name()}) {
+        const QByteArray path = pw::testing::bytePath(dir.path(), name);
+        ASSERT_TRUE(pw::testing::writeByteFile(path, encodeScheme(record, gbk)));
+        EXPECT_EQ(loadSchemeFile(common::nameFromBytes(path), gbk, true), record) << name.toHex().constData();
+        EXPECT_EQ(pw::testing::byteEntries(dir.path()).size(), 1);
+        ASSERT_EQ(::unlink(path.constData()), 0);
+    }
 }
 
 } // namespace

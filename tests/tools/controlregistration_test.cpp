@@ -1,4 +1,5 @@
 // What regsvr32 is started with, where it is found, and the copy into the system folder.
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
 #include "tools/controlregistration.h"
@@ -85,4 +86,27 @@ TEST(CopyIntoSystemFolder, SameFileIsLeftAloneAndAFailedCopyKeepsItsEntry) {
     EXPECT_EQ(readBytes(system + QStringLiteral("/a.dll")), QByteArray("new a"));
     EXPECT_EQ(readBytes(system + QStringLiteral("/c.dll")), QByteArray("c in place"));
     EXPECT_FALSE(QFile::exists(system + QStringLiteral("/b.ocx")));
+}
+
+// Controls named in GBK or Latin-1 bytes are copied under their own bytes, and one that is
+// already in the system folder is recognised as itself and left whole.
+TEST(CopyIntoSystemFolder, NamesInRawBytes) {
+    ByteTempDir dir;
+    const QByteArray system = bytePath(dir.path(), "system32");
+    ASSERT_EQ(::mkdir(system.constData(), 0755), 0);
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4") + ".dll";
+    const QByteArray latin1 = QByteArray::fromHex("e9") + ".ocx";
+    ASSERT_TRUE(writeByteFile(bytePath(dir.path(), gbk), "new gbk"));
+    ASSERT_TRUE(writeByteFile(system + '/' + latin1, "latin1 in place"));
+    QStringList entries{common::nameFromBytes(bytePath(dir.path(), gbk)),
+                        common::nameFromBytes(system + '/' + latin1)};
+    FaultyFileSystem fileSystem;
+    QList<bool> copied;
+    EXPECT_TRUE(
+        tools::copyIntoSystemFolder(entries, common::nameFromBytes(system), fileSystem, &copied).isEmpty());
+    EXPECT_EQ(copied, (QList<bool>{true, true}));
+    EXPECT_EQ(entries, (QStringList{common::nameFromBytes(system + '/' + gbk),
+                                    common::nameFromBytes(system + '/' + latin1)}));
+    EXPECT_EQ(readByteFile(system + '/' + gbk), QByteArray("new gbk"));
+    EXPECT_EQ(readByteFile(system + '/' + latin1), QByteArray("latin1 in place"));
 }

@@ -1,5 +1,6 @@
 // Expansion of SZDD, KWAJ and one-file cabinets, and the damaged files that must fail cleanly.
 #include "compressedfixtures.h"
+#include "support/bytenames.h"
 #include "support/testfiles.h"
 #include "tools/fileexpansion.h"
 
@@ -68,6 +69,24 @@ TEST_F(ExpansionTest, EachFormatExpandsByteForByte) {
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_EQ(readBytes(path("out.dll")), data);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no scratch left
+    }
+}
+
+// A compressed file named in GBK, Latin-1 or other non-UTF-8 bytes expands to a target
+// named the same way; nothing else is left in the folder.
+TEST(ExpansionByteNames, SourceAndTargetKeepTheirBytes) {
+    const QByteArray data = sample(5000);
+    for (const QByteArray& name : {gbkName(), latin1Name(), invalidUtf8Name()}) {
+        SCOPED_TRACE(name.toHex().constData());
+        ByteTempDir dir;
+        const QByteArray source = bytePath(dir.path(), name + ".dl_");
+        const QByteArray target = bytePath(dir.path(), name + ".dll");
+        ASSERT_TRUE(writeByteFile(source, szddFile(data)));
+        const tools::ExpandResult result =
+            tools::expandFile(common::nameFromBytes(source), common::nameFromBytes(target));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(readByteFile(target), data);
+        EXPECT_EQ(byteEntries(dir.path()), (QList<QByteArray>{name + ".dl_", name + ".dll"}));
     }
 }
 

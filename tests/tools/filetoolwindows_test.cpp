@@ -1,8 +1,9 @@
 // The file tool windows, opened from the real main window and driven by object names.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "compressedfixtures.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -398,6 +400,46 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("转换成功!"));
     EXPECT_EQ(QImage(inWork("out"), "BMP").pixel(2, 2), qRgb(10, 200, 30));
     EXPECT_EQ(logMessages(session.log().fileLogPath()).last(), QStringLiteral("完成 图片格式转换"));
+}
+
+// Files named in GBK bytes: the boxes and lists show the names decoded, and the tools read
+// and write the files under their own bytes.
+TEST_F(FileToolWindowTest, ToolWindowsShowGbkNamesDecodedAndKeepTheirBytes) {
+    pw::testing::ByteTempDir raw;
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4"); // "中文"
+    const auto at = [&](const QByteArray& name) { return pw::testing::bytePath(raw.path(), name); };
+    const auto shown = [&](const char* name) {
+        return raw.path() + QLatin1Char('/') + QString::fromUtf8(name);
+    };
+
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    ASSERT_TRUE(pw::testing::writeByteFile(at(gbk + ".png"), png));
+    tools::PicToPicWindow pictures(prompts, session.log());
+    pictures.setSource(common::nameFromBytes(at(gbk + ".png")));
+    EXPECT_EQ(child<QLineEdit>(pictures, "txtFile")->text(), shown("中文.png"));
+    prompts.fileAnswers = {common::nameFromBytes(at(gbk + ".bmp"))};
+    child<QPushButton>(pictures, "cmdStart")->click();
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("转换成功!"));
+    EXPECT_TRUE(pw::testing::readByteFile(at(gbk + ".bmp")).startsWith("BM"));
+
+    ASSERT_TRUE(pw::testing::writeByteFile(at(gbk + ".dl_"), szddFile("hello hello hello hello")));
+    tools::FileExpandWindow expand(prompts, common::nameFromBytes(at(gbk + ".dl_")));
+    EXPECT_EQ(child<QLineEdit>(expand, "txtFile0")->text(), shown("中文.dl_"));
+    prompts.fileAnswers = {common::nameFromBytes(at(gbk + ".dll"))};
+    child<QPushButton>(expand, "cmdBrowse1")->click();
+    EXPECT_EQ(child<QLineEdit>(expand, "txtFile1")->text(), shown("中文.dll"));
+    child<QPushButton>(expand, "cmdStart")->click();
+    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("展开完成!"));
+    EXPECT_EQ(pw::testing::readByteFile(at(gbk + ".dll")), QByteArray("hello hello hello hello"));
+
+    const QString control = common::nameFromBytes(at(gbk + ".ocx"));
+    tools::ControlFilesWindow controls(prompts, shell, fileSystem, environment(false), {control});
+    EXPECT_EQ(rows(child<QListWidget>(controls, "lst")), QStringList{shown("中文.ocx")});
+    EXPECT_EQ(controls.entries(), QStringList{control});
 }
 
 TEST_F(FileToolWindowTest, AddTakesEveryFileTheDialogGivesInItsOrder) {

@@ -1,5 +1,6 @@
 // The permission editor's mapping onto POSIX access lists, and round trips on a real folder.
 #include "core/platform/filesystem.h"
+#include "support/bytenames.h"
 #include "support/testfiles.h"
 #include "tools/folderpermissions.h"
 
@@ -144,6 +145,35 @@ TEST(FolderPermissions, RoundTripOnARealFolderKeepsUnnamedIdsAndSpecialBits) {
     EXPECT_TRUE(reread.defaults.isEmpty());
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 07777, 03750u);
+}
+
+// A folder named in GBK, Latin-1 or other non-UTF-8 bytes has its lists read and written.
+TEST(FolderPermissions, FoldersNamedInRawBytes) {
+    for (const QByteArray& name :
+         {pw::testing::gbkName(), pw::testing::latin1Name(), pw::testing::invalidUtf8Name()}) {
+        SCOPED_TRACE(name.toHex().constData());
+        pw::testing::ByteTempDir dir;
+        const QByteArray path = pw::testing::bytePath(dir.path(), name);
+        ASSERT_EQ(::mkdir(path.constData(), 0750), 0);
+        const QString folder = common::nameFromBytes(path);
+        PosixAclStore store;
+        FolderAcls acls;
+        int error = 0;
+        ASSERT_TRUE(store.read(folder, acls, error)) << error;
+        EXPECT_EQ(acls.access, (QList<AclEntry>{owner(7), owningGroup(5), others(0)}));
+        QList<PermissionEntry> entries = entriesFromAcls(acls);
+        entries.append({AclTag::User, 54321, accessMaskFor(6), 0});
+        const FolderAcls wanted = aclsFromEntries(entries, acls);
+        ASSERT_TRUE(store.writeAccess(folder, wanted.access, error)) << error;
+        ASSERT_TRUE(store.writeDefaults(folder, wanted.defaults, error)) << error;
+        FolderAcls reread;
+        ASSERT_TRUE(store.read(folder, reread, error)) << error;
+        EXPECT_EQ(reread.access, wanted.access);
+        struct stat facts {};
+        ASSERT_EQ(::stat(path.constData(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & 07777, 0770u);
+        EXPECT_EQ(pw::testing::byteEntries(dir.path()), QList<QByteArray>{name});
+    }
 }
 
 TEST(FolderPermissions, ReadingFailsWithTheSystemsReason) {

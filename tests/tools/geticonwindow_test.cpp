@@ -1,6 +1,7 @@
 // The icon window: pages, label, scroll bar, and saves that check their writes.
 #include "iconfixtures.h"
 #include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -142,4 +143,25 @@ TEST_F(GetIconWindowTest, PagesSaveUnderTheIconsNumbersAndAskBeforeReplacing) {
     EXPECT_EQ(readBytes(out + QStringLiteral("/shell21.ico")), QByteArray("mine"));
     EXPECT_EQ(prompts.messageTexts().size(), 3);
     EXPECT_TRUE(prompts.messageTexts().first().contains(out + QStringLiteral("/shell21.ico")));
+}
+
+// A file named in GBK bytes shows its icons and its name decoded; a page of icons lands in
+// a folder named in GBK bytes under names that start with the file's own bytes.
+TEST_F(GetIconWindowTest, AFileAndAFolderNamedInGbkBytes) {
+    ByteTempDir raw;
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4"); // "中文"
+    const QByteArray source = bytePath(raw.path(), gbk + ".dll");
+    ASSERT_TRUE(writeByteFile(source, peFile(iconGroups(3))));
+    const QByteArray out = bytePath(raw.path(), gbk + "_out");
+    ASSERT_EQ(::mkdir(out.constData(), 0755), 0);
+
+    tools::GetIconWindow window(prompts, progress, common::nameFromBytes(source));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->text(),
+              raw.path() + QStringLiteral("/中文.dll"));
+    EXPECT_EQ(drawnBoxes(window), 3);
+    prompts.folderAnswers = {common::nameFromBytes(out)};
+    window.savePage();
+    EXPECT_EQ(byteEntries(common::nameFromBytes(out)),
+              (QList<QByteArray>{gbk + "1.ico", gbk + "2.ico", gbk + "3.ico"}));
+    EXPECT_TRUE(progress.shownTexts().first().contains(QStringLiteral("/中文.dll")));
 }

@@ -1,8 +1,10 @@
 // Picture conversion: every target format from a generated picture, the TIFF compressions,
 // and inputs that must be refused.
+#include "support/bytenames.h"
 #include "support/testfiles.h"
 #include "tools/pictureconversion.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -250,4 +252,32 @@ TEST_F(PictureTest, DamagedBombsAndMultiFrameInputs) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken"))).isDir());
     EXPECT_FALSE(picture->save(dir.filePath(QStringLiteral("no/such/folder/x.bmp")), {}, &error));
+}
+
+// A picture named in GBK, Latin-1 or other non-UTF-8 bytes loads, and converts (through the
+// library's own writer and through Pathwick's metafile writer) to targets named that way.
+TEST(PictureByteNames, LoadAndSaveUnderTheExactBytes) {
+    for (const QByteArray& name : {gbkName(), latin1Name(), invalidUtf8Name()}) {
+        SCOPED_TRACE(name.toHex().constData());
+        ByteTempDir dir;
+        const QByteArray source = bytePath(dir.path(), name + ".png");
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && sample().save(&buffer, "PNG"));
+        }
+        ASSERT_TRUE(writeByteFile(source, png));
+        QString error;
+        const auto picture = tools::Picture::load(common::nameFromBytes(source), &error);
+        ASSERT_TRUE(picture) << error.toStdString();
+        for (const PictureFormat format : {PictureFormat::Bmp, PictureFormat::Wmf}) {
+            tools::ConversionOptions options;
+            options.format = format;
+            const QByteArray target =
+                bytePath(dir.path(), name + (format == PictureFormat::Bmp ? ".bmp" : ".wmf"));
+            EXPECT_TRUE(picture->save(common::nameFromBytes(target), options, &error)) << error.toStdString();
+            EXPECT_GT(readByteFile(target).size(), 40);
+        }
+        EXPECT_EQ(byteEntries(dir.path()), (QList<QByteArray>{name + ".bmp", name + ".png", name + ".wmf"}));
+    }
 }

@@ -1,8 +1,9 @@
 // The split, join, text and HTML tool windows opened from the real main window's menu,
 // offscreen, with scripted prompts and a recording progress box.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
@@ -168,6 +169,34 @@ TEST_F(ToolWindows, SplitOfTheCurrentFileReportsAndDeletesTheSourceOnRequest) {
     EXPECT_EQ(readBytes(base + ".000.000").size(), 1024);
     EXPECT_EQ(readBytes(base + ".000.002").size(), 3000 - 2048);
     EXPECT_TRUE(QFile::exists(base + ".000"));
+}
+
+// A file named in GBK bytes, split into a folder named so too: the boxes and the report show
+// the names decoded, the volumes carry the file's own bytes.
+TEST_F(ToolWindows, SplitOfAFileNamedInGbkBytes) {
+    pw::testing::ByteTempDir raw;
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4"); // "中文"
+    const QByteArray file = pw::testing::bytePath(raw.path(), gbk + ".avi");
+    const QByteArray out = pw::testing::bytePath(raw.path(), gbk);
+    ASSERT_TRUE(pw::testing::writeByteFile(file, QByteArray(2500, 'v')));
+    ASSERT_EQ(::mkdir(out.constData(), 0755), 0);
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    prompts.fileAnswers << common::nameFromBytes(file);
+    click(cut, "cmdBrowse(0)");
+    prompts.folderAnswers << common::nameFromBytes(out);
+    click(cut, "cmdBrowse(1)");
+    EXPECT_EQ(child<QLineEdit>(cut, "txtCutFile")->text(), raw.path() + "/中文.avi");
+    EXPECT_EQ(child<QLineEdit>(cut, "txtSaveFolder")->text(), raw.path() + "/中文");
+    child<QLineEdit>(cut, "txtSize")->setText("1000");
+    child<QComboBox>(cut, "comboSize")->setCurrentIndex(0);
+    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    click(cut, "cmdStart");
+    EXPECT_TRUE(lastMessage().text.contains(raw.path() + "/中文/中文.avi.BAT"))
+        << lastMessage().text.toStdString();
+    EXPECT_EQ(pw::testing::byteEntries(common::nameFromBytes(out)),
+              (QList<QByteArray>{gbk + ".avi.000", gbk + ".avi.001", gbk + ".avi.002", gbk + ".avi.BAT",
+                                 gbk + ".avi.crc"}));
 }
 
 // A name that no join script can carry safely: the user learns why there is none, and the

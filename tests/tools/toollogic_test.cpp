@@ -2,6 +2,7 @@
 // temporary folder.
 #include "core/appconfig.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "support/bytenames.h"
 #include "support/documentcases.h"
 #include "support/testfiles.h"
 #include "tools/crc32.h"
@@ -319,6 +320,48 @@ TEST_F(ToolFiles, CancelledSplitsAndJoinsLeaveNoHalfFile) {
         [&](const JoinProgress& p) { cancel = p.done > (34 << 20); }, &cancel);
     EXPECT_EQ(joined.status, JoinResult::Cancelled);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"src"});
+}
+
+// A file named in GBK, Latin-1 or other non-UTF-8 bytes, in a folder named so too, splits
+// into volumes under its own bytes, the script and checksum name those bytes, and the join
+// with the checksum check gives the file back under a name of the same kind.
+TEST(SplitAndJoinByteNames, VolumesScriptAndJoinKeepTheBytes) {
+    const QByteArray source = pattern(25);
+    const common::CodePage gbk("GBK");
+    for (const QByteArray& name :
+         {pw::testing::gbkName(), pw::testing::latin1Name(), pw::testing::invalidUtf8Name()}) {
+        SCOPED_TRACE(name.toHex().constData());
+        pw::testing::ByteTempDir dir;
+        const QByteArray folder = pw::testing::bytePath(dir.path(), name + "_out");
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        const QByteArray file = pw::testing::bytePath(dir.path(), name);
+        ASSERT_TRUE(pw::testing::writeByteFile(file, source));
+
+        const SplitResult split =
+            splitFile({common::nameFromBytes(file), common::nameFromBytes(folder), 10, gbk});
+        ASSERT_EQ(split.status, SplitResult::Done) << split.error.toStdString();
+        EXPECT_EQ(
+            pw::testing::byteEntries(common::nameFromBytes(folder)),
+            (QList<QByteArray>{name + ".000", name + ".001", name + ".002", name + ".BAT", name + ".crc"}));
+        const QByteArray script = pw::testing::readByteFile(folder + '/' + name + ".BAT");
+        EXPECT_TRUE(script.contains("COPY/B \"" + name + ".000\"/B+\"" + name + ".001\"/B+\"" + name +
+                                    ".002\"/B \"" + name + "\"/B\r\n"))
+            << script.constData();
+        EXPECT_TRUE(
+            pw::testing::readByteFile(folder + '/' + name + ".crc").startsWith("filename=" + name + "\r\n"));
+
+        const QByteArray joined = pw::testing::bytePath(dir.path(), name + ".joined");
+        QStringList volumes;
+        for (int k = 0; k < 3; ++k)
+            volumes << volumePath(common::nameFromBytes(folder + '/' + name), k);
+        const JoinResult join =
+            joinFiles({volumes, common::nameFromBytes(joined), crcPathForFirstVolume(volumes.first()), gbk});
+        ASSERT_EQ(join.status, JoinResult::Done) << join.error.toStdString();
+        EXPECT_TRUE(join.checked);
+        EXPECT_EQ(pw::testing::readByteFile(joined), source);
+        EXPECT_EQ(pw::testing::byteEntries(dir.path()),
+                  (QList<QByteArray>{name, name + ".joined", name + "_out"}));
+    }
 }
 
 TEST(JoinCommand, QuotesEverySourceAndTheTarget) {

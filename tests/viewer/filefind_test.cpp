@@ -1,5 +1,6 @@
 // Which names the find and the scan pick, and what the scan window's file commands do.
 #include "browser/filelistmodel.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
 #include "viewer/filefind.h"
@@ -77,6 +78,29 @@ TEST(FileScan, EqualsModeMatchesWholeNames) {
               (QStringList{"AUTORUN.INF", "desktop.ini", ".hidden"}));
     // A keyword that is exactly a name keeps its spelling even when another case exists too.
     EXPECT_EQ(scanNamesEqual({"Readme", "readme"}, {"readme"}), QStringList{"readme"});
+}
+
+// A name in GBK bytes is found by the text it shows ("gbk_中文.txt"), and the hit is the
+// name itself, so the commands reach the file. A name in other raw bytes is found by what
+// it shows too; a UTF-8 name that reads like a GBK one stays a file of its own.
+TEST(FileFind, NamesInRawBytesAreFoundByTheirShownText) {
+    const QString gbk = common::nameFromBytes(pw::testing::gbkName());
+    const QString latin1 = common::nameFromBytes(pw::testing::latin1Name());
+    const QString utf8Twin = QStringLiteral("gbk_中文.txt");
+
+    browser::FileListModel files;
+    files.setFiles({gbk, latin1, "notes.txt"}, browser::FileMask(QStringLiteral("*.*")));
+    EXPECT_EQ(selectNamesContaining(files, QStringLiteral("中文"), false), 1);
+    EXPECT_EQ(selectedNames(files), QStringList{gbk});
+    EXPECT_EQ(selectNamesContaining(files, QStringLiteral("GBK_中"), false), 1);
+    EXPECT_EQ(selectNamesContaining(files, QStringLiteral("caf\uFFFD"), true), 1);
+    EXPECT_EQ(selectedNames(files), QStringList{latin1});
+
+    EXPECT_EQ(scanNamesContaining({gbk, latin1, "x"}, {QStringLiteral("中文"), QStringLiteral("caf")}),
+              (QStringList{gbk, latin1}));
+    EXPECT_EQ(scanNamesEqual({gbk, "a.txt"}, {QStringLiteral("GBK_中文.TXT")}), QStringList{gbk});
+    EXPECT_EQ(scanNamesEqual({gbk, utf8Twin}, {utf8Twin}), QStringList{utf8Twin});
+    EXPECT_EQ(scanNamesEqual({utf8Twin, gbk}, {QStringLiteral("GBK_中文.TXT")}), QStringList{utf8Twin});
 }
 
 class ScanFileOps : public ::testing::Test {

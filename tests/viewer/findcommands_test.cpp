@@ -1,8 +1,9 @@
 // The find box, the find commands and the scan alerts through the main window.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -247,4 +249,28 @@ TEST_F(FindCommandsTest, RunningThreeOrMoreAsksFirst) {
         EXPECT_EQ(shell.opened.size(), 3);
         EXPECT_EQ(prompts.shown.last().title, QStringLiteral("运行"));
     });
+}
+
+// A file named in GBK bytes is listed by the scan as it reads ("gbk_中文.txt"), and the
+// window's commands act on the file itself.
+TEST_F(FindCommandsTest, ScanWindowShowsAGbkNameDecodedAndDeletesTheFile) {
+    const QByteArray raw = pw::testing::bytePath(folder, pw::testing::gbkName());
+    ASSERT_TRUE(pw::testing::writeByteFile(raw, "x"));
+    struct Remove {
+        QByteArray path;
+        ~Remove() { ::unlink(path.constData()); }
+    } remove{raw};
+    session.config().FSLScanPart = core::kTrue;
+    session.fileScanList().setStringList({QStringLiteral("中文")});
+    scanOn(folder, [&](viewer::FileScanWindow& w) {
+        EXPECT_EQ(w.entries(), QStringList{common::nameFromBytes(pw::testing::gbkName())});
+        const auto* list = w.findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("gbk_中文.txt"));
+        prompts.messageAnswers = {core::MessageAnswer::Ok};
+        w.setChecked(0, true);
+        click(w, "cmdDelete");
+        EXPECT_EQ(prompts.shown.last().text, QStringLiteral("删除成功!"));
+    });
+    EXPECT_FALSE(pw::testing::byteFileExists(raw));
 }

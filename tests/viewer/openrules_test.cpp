@@ -1,4 +1,5 @@
 // The opening, preview and command line rules as tables, without a window.
+#include "support/bytenames.h"
 #include "support/documentcases.h"
 #include "support/testfiles.h"
 #include "viewer/commandline.h"
@@ -55,6 +56,28 @@ TEST(ExecutableGuard, FiveExtensionsLaunchersAndExecuteBitsCountAsPrograms) {
     // A folder is no program, whatever its bits.
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
     EXPECT_FALSE(runsAsProgram(dir.filePath(QStringLiteral("folder"))));
+}
+
+// Names in GBK, Latin-1 or other non-UTF-8 bytes: the execute bit is read from the file
+// itself, and a launcher's %u gets an address of the name's exact bytes.
+TEST(ByteNames, ExecuteBitsAndAddressesOfNamesThatAreNotUtf8) {
+    pw::testing::ByteTempDir dir;
+    for (const QByteArray& name :
+         {pw::testing::gbkName(), pw::testing::latin1Name(), pw::testing::invalidUtf8Name()}) {
+        SCOPED_TRACE(name.toHex().constData());
+        const QByteArray program = pw::testing::bytePath(dir.path(), name + "_run");
+        ASSERT_TRUE(pw::testing::writeByteFile(program, "#!/bin/sh\n"));
+        ASSERT_EQ(::chmod(program.constData(), 0700), 0);
+        EXPECT_TRUE(runsAsProgram(common::nameFromBytes(program)));
+
+        const QByteArray file = pw::testing::bytePath(dir.path(), name);
+        const QStringList command =
+            desktopExecCommand(QStringLiteral("gedit %u"), common::nameFromBytes(file));
+        ASSERT_EQ(command.size(), 2);
+        const QUrl url(command.at(1));
+        EXPECT_EQ(url.scheme(), QStringLiteral("file"));
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()), file);
+    }
 }
 
 TEST(ArgumentTemplate, MacrosAreReplacedInsideEachArgumentAfterSplitting) {
@@ -248,6 +271,20 @@ TEST(CommandLine, ATypedFileNameIsOpenedAnythingElseRun) {
               CommandLineAction::RunInConsole);
     EXPECT_EQ(decideCommandLine(QStringLiteral("cat readme.txt"), dir.path(), isFile).kind,
               CommandLineAction::RunInConsole);
+}
+
+// A name in raw bytes shows decoded in the box; the line that runs has the name itself.
+TEST(CommandLine, AShownNameLeadsBackToTheFile) {
+    const QString gbk = common::nameFromBytes(pw::testing::gbkName());
+    const ShownInBox shown = shownInBox(gbk);
+    EXPECT_EQ(shown.text, QStringLiteral("gbk_中文.txt"));
+    EXPECT_EQ(lineToRun(shown.text, shown), gbk);
+    EXPECT_EQ(lineToRun(QStringLiteral("cat gbk_中文.txt | wc"), shown),
+              QStringLiteral("cat ") + gbk + " | wc");
+    EXPECT_EQ(lineToRun(QStringLiteral("ls"), shown), QStringLiteral("ls"));
+    const ShownInBox plain = shownInBox(QStringLiteral("中文.txt"));
+    EXPECT_EQ(plain.text, QStringLiteral("中文.txt"));
+    EXPECT_EQ(lineToRun(QStringLiteral("cat 中文.txt"), plain), QStringLiteral("cat 中文.txt"));
 }
 
 TEST(CommandLine, HistoryWithoutDuplicatesAndStepping) {

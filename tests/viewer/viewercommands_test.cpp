@@ -1,8 +1,9 @@
 // The opening commands, the preview tab and the command line box in the real main window,
 // offscreen, with scripted prompts and a recording shell.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -663,6 +666,69 @@ TEST_F(ViewerCommandsTest, HistoryStepsClearsAndTheSelectMenuFillsTheBox) {
     trigger("mnuNavigationClearCmd1");
     EXPECT_EQ(session.shellList().rowCount(), 0);
     EXPECT_EQ(box->currentText(), QString());
+}
+
+// A file named in GBK bytes: "show name" puts its decoded name in the box, Enter opens the
+// file itself, a command line that names it runs with the name's bytes, and a picture named
+// so is read for the preview and the full-screen window.
+TEST_F(ViewerCommandsTest, AGbkNamedFileShowsDecodedInTheBoxAndIsReachedByItsBytes) {
+    const QByteArray text = pw::testing::bytePath(a, pw::testing::gbkName());
+    const QByteArray picture = pw::testing::bytePath(a, QByteArray::fromHex("d6d0cec4") + ".png");
+    struct Remove {
+        QList<QByteArray> paths;
+        ~Remove() {
+            for (const QByteArray& path : paths)
+                ::unlink(path.constData());
+        }
+    } remove{{text, picture}};
+    ASSERT_TRUE(pw::testing::writeByteFile(text, "text of the file\n"));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    ASSERT_TRUE(pw::testing::writeByteFile(picture, png));
+    window->refreshLists();
+
+    const QString name = common::nameFromBytes(pw::testing::gbkName());
+    choose(name);
+    trigger("mnuSelectShowInCommand1");
+    QComboBox* box = commandBox();
+    EXPECT_EQ(box->currentText(), QStringLiteral("gbk_中文.txt"));
+    shell.opened.clear();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(shell.opened, QStringList{common::nameFromBytes(text)});
+
+    shell.started.clear();
+    box->setEditText(QStringLiteral("cat gbk_中文.txt"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(shell.started, QList<QStringList>{consoleCommand(QStringLiteral("/usr/bin/term"),
+                                                               QStringLiteral("cat ") + name,
+                                                               core::isOn(session.config().DOSShellClose))});
+
+    EXPECT_EQ(pictureSize(common::nameFromBytes(picture)), QSize(30, 20));
+    EXPECT_EQ(decodePicture(common::nameFromBytes(picture), QSize()).pixel(5, 5), QColor(Qt::blue).rgb());
+}
+
+// The player names a file in GBK bytes decoded in its title, gives the media engine an
+// address of the name's bytes, and hands a movie to its program under those bytes.
+TEST(PlayerByteNames, TitleAddressAndHandOver) {
+    pw::testing::ByteTempDir dir;
+    const QByteArray gbk = QByteArray::fromHex("d6d0cec4"); // "中文"
+    const QString song = common::nameFromBytes(pw::testing::bytePath(dir.path(), gbk + ".mp3"));
+    const QString movie = common::nameFromBytes(pw::testing::bytePath(dir.path(), gbk + ".swf"));
+    pw::testing::RecordingShell shell;
+    PlayerWindow player(shell, [](const QString& path) {
+        return QStringList{QStringLiteral("/usr/bin/flash"), path};
+    });
+    player.playFile(song, PlayerWindow::Media);
+    EXPECT_EQ(player.windowTitle(), QStringLiteral("中文.mp3"));
+    EXPECT_EQ(
+        QByteArray::fromPercentEncoding(player.mediaPlayer()->source().path(QUrl::FullyEncoded).toLatin1()),
+        common::bytesFromName(song));
+    player.playFile(movie, PlayerWindow::Flash);
+    EXPECT_EQ(player.windowTitle(), QStringLiteral("中文.swf"));
+    EXPECT_EQ(shell.started, (QList<QStringList>{{QStringLiteral("/usr/bin/flash"), movie}}));
 }
 
 } // namespace

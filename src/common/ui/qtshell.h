@@ -28,5 +28,14 @@ private:
 
 // A path stays a path; "scheme:..." texts (web and mail links) become addresses.
 QUrl documentUrl(const QString& pathOrUrl);
+// The file address of a path, its name's exact bytes percent-encoded.
+QUrl localFileUrl(const QString& path);
+
+// Starts the program on its own (it outlives this one and is never waited for), in the
+// working folder when one is given. The program, the arguments and the folder reach the
+// system as their exact bytes, so names that are not UTF-8 arrive as they are on disk.
+// A bare program name is looked up on PATH.
+bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                   QString* error = nullptr);
 
 } // namespace pw::common

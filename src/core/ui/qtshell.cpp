@@ -2,12 +2,12 @@
 
 #include "propertieswindow.h"
 
-#include <QFileInfo>
+#include "core/platform/filesystem.h"
 
 namespace pw::core {
 
 bool QtShell::showProperties(const QString& path) {
-    if (!QFileInfo::exists(path))
+    if (!platform::fileExists(path) && !platform::folderExists(path))
         return false;
     if (common::QtShell::showProperties(path))
         return true;

@@ -1,5 +1,6 @@
 #include "tools/ui/controlfileswindow.h"
 
+#include "common/filenames.h"
 #include "core/platform/filesystem.h"
 #include "core/prompts.h"
 #include "core/shell.h"
@@ -83,20 +84,28 @@ ControlFilesWindow::ControlFilesWindow(common::UserPrompts& prompts, common::She
 QStringList ControlFilesWindow::entries() const {
     QStringList paths;
     for (int row = 0; row < m_lst->count(); ++row)
-        paths << m_lst->item(row)->text();
+        paths << m_lst->item(row)->data(Qt::UserRole).toString();
     return paths;
 }
 
 void ControlFilesWindow::setEntries(const QStringList& entries) {
     m_lst->clear();
-    m_lst->addItems(entries);
+    addEntries(entries);
+}
+
+// The list shows each name readably and keeps the path itself for registering.
+void ControlFilesWindow::addEntries(const QStringList& paths) {
+    for (const QString& path : paths) {
+        auto* item = new QListWidgetItem(common::shownText(path), m_lst);
+        item->setData(Qt::UserRole, path);
+    }
 }
 
 void ControlFilesWindow::addFile() {
     common::FileDialogRequest request;
     request.title = QStringLiteral("添加文件");
     request.filter = QStringLiteral("*.dll;*.ocx;*.cpl|*.dll;*.ocx;*.cpl");
-    m_lst->addItems(m_prompts.openFileNames(request));
+    addEntries(m_prompts.openFileNames(request));
 }
 
 void ControlFilesWindow::deleteSelected() {
@@ -125,7 +134,7 @@ void ControlFilesWindow::registerAll(bool unregister) {
         setEntries(paths);
         for (const CopyFailure& failure : failures)
             m_prompts.message(QStringLiteral("错误"),
-                              QStringLiteral("无法复制文件到系统文件夹: ") + failure.path +
+                              QStringLiteral("无法复制文件到系统文件夹: ") + common::shownText(failure.path) +
                                   QStringLiteral("\r\n") + failure.reason,
                               common::MessageIcon::Critical);
     }

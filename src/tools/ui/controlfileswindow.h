@@ -33,6 +33,7 @@ private:
     void deleteSelected();
     void registerAll(bool unregister);
     void setEntries(const QStringList& entries);
+    void addEntries(const QStringList& paths);
 
     common::UserPrompts& m_prompts;
     common::Shell& m_shell;

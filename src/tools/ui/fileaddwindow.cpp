@@ -1,17 +1,17 @@
 #include "fileaddwindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/atomicfile.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/folderlisting.h"
 #include "core/progressbox.h"
 #include "tools/filevolumes.h"
 #include "tools/toolnumbers.h"
 #include "toolwindowsupport.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -62,7 +62,7 @@ FileAddWindow::FileAddWindow(browser::MainWindow& main) : QDialog(&main), m_main
 
     browser::FolderBrowser& browser = main.browser();
     for (int r : browser.files().selectedRows())
-        m_lst->addItem(undoubleAfterRoot(browser.pathOf(r)));
+        addEntry(undoubleAfterRoot(browser.pathOf(r)));
 
     connect(cmdAddFile, &QPushButton::clicked, this, &FileAddWindow::addFile);
     connect(cmdAddFolder, &QPushButton::clicked, this, &FileAddWindow::addFolder);
@@ -73,10 +73,16 @@ FileAddWindow::FileAddWindow(browser::MainWindow& main) : QDialog(&main), m_main
     resize(core::twipsToPixels(7200), core::twipsToPixels(4800));
 }
 
+// The list shows each name readably and keeps the path itself for the join.
+void FileAddWindow::addEntry(const QString& path) {
+    auto* item = new QListWidgetItem(common::shownText(path), m_lst);
+    item->setData(Qt::UserRole, path);
+}
+
 QStringList FileAddWindow::entries() const {
     QStringList list;
     for (int i = 0; i < m_lst->count(); ++i)
-        list << m_lst->item(i)->text();
+        list << m_lst->item(i)->data(Qt::UserRole).toString();
     return list;
 }
 
@@ -117,22 +123,23 @@ void FileAddWindow::addFile() {
     const QStringList paths =
         m_main.prompts().openFileNames(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
     for (const QString& path : paths)
-        m_lst->addItem(undoubleAfterRoot(path));
+        addEntry(undoubleAfterRoot(path));
 }
 
 void FileAddWindow::addFolder() {
     const QString folder = core::chooseExistingFolder(m_main.prompts(), QString());
     if (folder.isEmpty())
         return;
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
-    for (const QString& name : names) {
-        const QString path = folder + QLatin1Char('/') + name;
+    for (const platform::FolderEntry& entry : platform::listFolder(folder, false).entries) {
+        if (entry.isFolder)
+            continue;
+        const QString path = platform::joinPath(folder, entry.name);
         const std::optional<int> attributes = m_main.fileSystem().attributes(path);
         if (attributes && (*attributes & (platform::AttrHidden | platform::AttrSystem)))
             continue;
         if (!m_main.fileSystem().fileExists(path))
             continue;
-        m_lst->addItem(path);
+        addEntry(path);
     }
 }
 
@@ -148,7 +155,7 @@ void FileAddWindow::writeScript(const QStringList& sources, const QString& targe
     const QString script = m_main.session().installation().tempPath(QStringLiteral("FileAdd.bat"));
     const QByteArray line =
         m_main.session().codePage().encode(joinCommandLine(sources, target) + QStringLiteral("\r\n"));
-    if (!core::writeFileAtomically(script, line) && QFile::exists(script))
+    if (!core::writeFileAtomically(script, line) && m_main.fileSystem().fileExists(script))
         m_main.fileSystem().removeFile(script);
 }
 
@@ -167,7 +174,7 @@ void FileAddWindow::start() {
 
     JoinParams params{sources, target, {}, m_main.session().codePage()};
     const QString crc = crcPathForFirstVolume(sources.first());
-    if (!crc.isEmpty() && QFileInfo(crc).isFile())
+    if (!crc.isEmpty() && m_main.fileSystem().fileExists(crc))
         params.crcFile = crc;
 
     core::ProgressBox& box = m_main.progressBox();
@@ -182,7 +189,8 @@ void FileAddWindow::start() {
             result = joinFiles(
                 params,
                 [&](const JoinProgress& p) {
-                    mailbox.post(QStringLiteral("正在合并文件...\r\n") + p.source + QStringLiteral("\r\n") +
+                    mailbox.post(QStringLiteral("正在合并文件...\r\n") + common::shownText(p.source) +
+                                 QStringLiteral("\r\n") +
                                  percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
                 },
                 &m_cancel);
@@ -197,9 +205,10 @@ void FileAddWindow::start() {
 
     switch (result.status) {
     case JoinResult::Done: {
-        QString text = QStringLiteral("合并成功!\r\n已生成文件") + target;
+        QString text = QStringLiteral("合并成功!\r\n已生成文件") + common::shownText(target);
         if (result.checked)
-            text += QStringLiteral("\r\n已按校验文件") + params.crcFile + QStringLiteral("核对,文件完整.");
+            text += QStringLiteral("\r\n已按校验文件") + common::shownText(params.crcFile) +
+                    QStringLiteral("核对,文件完整.");
         if (!result.note.isEmpty())
             text += QStringLiteral("\r\n") + result.note;
         m_main.prompts().message(kTitle, text, core::MessageIcon::Information);
@@ -207,13 +216,14 @@ void FileAddWindow::start() {
     }
     case JoinResult::Mismatch:
         m_main.prompts().message(QStringLiteral("错误"),
-                                 QStringLiteral("合并失败!\r\n合并结果与校验文件") + params.crcFile +
+                                 QStringLiteral("合并失败!\r\n合并结果与校验文件") +
+                                     common::shownText(params.crcFile) +
                                      QStringLiteral("不符,没有保存.\r\n") + result.error,
                                  core::MessageIcon::Critical);
         break;
     case JoinResult::Failed:
         m_main.prompts().message(QStringLiteral("错误"),
-                                 QStringLiteral("合并失败!\r\n") + result.failedPath +
+                                 QStringLiteral("合并失败!\r\n") + common::shownText(result.failedPath) +
                                      QStringLiteral("\r\n") + result.error,
                                  core::MessageIcon::Critical);
         break;

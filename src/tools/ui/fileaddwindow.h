@@ -21,6 +21,7 @@ public:
     explicit FileAddWindow(browser::MainWindow& main);
 
     QStringList entries() const;
+    void addEntry(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

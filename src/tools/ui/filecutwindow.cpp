@@ -1,6 +1,7 @@
 #include "filecutwindow.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/filenames.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
@@ -85,8 +86,8 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main
     layout->addLayout(lower);
     layout->addLayout(buttons);
 
-    m_txtCutFile->setText(main.currentFilePath());
-    m_txtSaveFolder->setText(main.openFolder());
+    setSource(main.currentFilePath());
+    setSaveFolder(main.openFolder());
     setMinimumWidth(460);
 
     common::makeNumberBox(m_txtSize, [](const QString& typed) { return wholeNumberText(typed); });
@@ -94,15 +95,26 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main
         const QString path = m_main.prompts().openFileName(
             fileDialog(QStringLiteral("选择源文件"), QStringLiteral("*.*|*.*")));
         if (!path.isEmpty())
-            m_txtCutFile->setText(path);
+            setSource(path);
     });
     connect(cmdBrowse1, &QPushButton::clicked, this, [this] {
         const QString folder = core::chooseExistingFolder(m_main.prompts(), QString());
         if (!folder.isEmpty())
-            m_txtSaveFolder->setText(folder);
+            setSaveFolder(folder);
     });
     connect(m_cmdStart, &QPushButton::clicked, this, &FileCutWindow::start);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+// The boxes show the names readably; the paths themselves are kept for the split.
+void FileCutWindow::setSource(const QString& path) {
+    m_source = path;
+    m_txtCutFile->setText(common::shownText(path));
+}
+
+void FileCutWindow::setSaveFolder(const QString& folder) {
+    m_saveFolder = folder;
+    m_txtSaveFolder->setText(common::shownText(folder));
 }
 
 void FileCutWindow::closeEvent(QCloseEvent* event) {
@@ -130,7 +142,7 @@ void FileCutWindow::start() {
         m_main.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), core::MessageIcon::Warning);
         return;
     }
-    if (m_txtSaveFolder->text().isEmpty()) {
+    if (m_saveFolder.isEmpty()) {
         m_main.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"), core::MessageIcon::Warning);
         return;
     }
@@ -151,8 +163,7 @@ void FileCutWindow::split(qint64 volumeSize) {
     core::ProgressBox& box = m_main.progressBox();
     box.show(QStringLiteral("正在分卷..."), kTitle);
 
-    SplitParams params{m_txtCutFile->text(), m_txtSaveFolder->text(), volumeSize,
-                       m_main.session().codePage()};
+    SplitParams params{m_source, m_saveFolder, volumeSize, m_main.session().codePage()};
     SplitResult result;
     ProgressMailbox mailbox;
     m_cancel = false;
@@ -162,8 +173,8 @@ void FileCutWindow::split(qint64 volumeSize) {
             result = splitFile(
                 params,
                 [&](const SplitProgress& p) {
-                    mailbox.post(QStringLiteral("正在分卷...\r\n") + p.volumePath + QStringLiteral("\r\n") +
-                                 percentText(double(p.volume) / p.volumeCount));
+                    mailbox.post(QStringLiteral("正在分卷...\r\n") + common::shownText(p.volumePath) +
+                                 QStringLiteral("\r\n") + percentText(double(p.volume) / p.volumeCount));
                 },
                 &m_cancel);
         },
@@ -192,9 +203,10 @@ void FileCutWindow::split(qint64 volumeSize) {
     }
     box.close();
     const QString count = QString::number(result.volumeCount);
-    const QString script = result.scriptPath.isEmpty()
-                               ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + result.crcPath
-                               : QStringLiteral("已生成分卷组装文件") + result.scriptPath;
+    const QString script =
+        result.scriptPath.isEmpty()
+            ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + common::shownText(result.crcPath)
+            : QStringLiteral("已生成分卷组装文件") + common::shownText(result.scriptPath);
     const core::MessageAnswer answer = m_main.prompts().message(
         kTitle,
         QStringLiteral("分卷成功!\r\n合计生成") + count + QStringLiteral("个分卷文件.\r\n") + script +
@@ -205,7 +217,7 @@ void FileCutWindow::split(qint64 volumeSize) {
     if (m_chkDelFile->isChecked()) {
         const platform::OpResult removed = m_main.fileSystem().removeFile(params.source);
         if (!removed) {
-            fail(params.source + QStringLiteral("\r\n") + removed.error);
+            fail(common::shownText(params.source) + QStringLiteral("\r\n") + removed.error);
             return;
         }
     }

@@ -29,8 +29,12 @@ private:
     void start();
     void split(qint64 volumeSize);
     void fail(const QString& description);
+    void setSource(const QString& path);
+    void setSaveFolder(const QString& folder);
 
     browser::MainWindow& m_main;
+    QString m_source;
+    QString m_saveFolder;
     QLineEdit* m_txtCutFile = nullptr;
     QLineEdit* m_txtSaveFolder = nullptr;
     QLineEdit* m_txtSize = nullptr;

@@ -1,5 +1,6 @@
 #include "tools/ui/fileexpandwindow.h"
 
+#include "common/filenames.h"
 #include "core/prompts.h"
 #include "tools/fileexpansion.h"
 
@@ -44,7 +45,7 @@ FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, const QString& 
         grid->addWidget(cmdBrowse, i, 2);
         connect(cmdBrowse, &QPushButton::clicked, this, [this, i] { browse(i); });
     }
-    m_txtFile[0]->setText(source);
+    setPath(0, source);
 
     m_cmdStart = new QPushButton(QStringLiteral("展开(&S)"), this);
     m_cmdStart->setObjectName(QStringLiteral("cmdStart"));
@@ -76,12 +77,18 @@ void FileExpandWindow::browse(int index) {
         path = m_prompts.saveFileName(request);
     }
     if (!path.isEmpty())
-        m_txtFile[index]->setText(path);
+        setPath(index, path);
+}
+
+// The boxes show the names readably; the paths themselves are kept for the expansion.
+void FileExpandWindow::setPath(int index, const QString& path) {
+    m_paths[index] = path;
+    m_txtFile[index]->setText(common::shownText(path));
 }
 
 void FileExpandWindow::start() {
-    const QString source = m_txtFile[0]->text();
-    const QString target = m_txtFile[1]->text();
+    const QString source = m_paths[0];
+    const QString target = m_paths[1];
     if (source.isEmpty() || target.isEmpty()) {
         m_prompts.message(kTitle, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;

@@ -19,9 +19,11 @@ public:
 
 private:
     void browse(int index);
+    void setPath(int index, const QString& path);
     void start();
 
     common::UserPrompts& m_prompts;
+    QString m_paths[2];
     QLineEdit* m_txtFile[2] = {};
     QPushButton* m_cmdStart = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "tools/ui/geticonwindow.h"
 
+#include "common/filenames.h"
+#include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/prompts.h"
+#include "tools/replacingfile.h"
 
 #include <QAction>
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -31,8 +32,8 @@ const QColor kFocusColour(0xC0, 0xC0, 0xFF);
 const QString kSaveTitle = QStringLiteral("保存图标");
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    ReplacingFile file;
+    if (!file.open(path) || !file.write(bytes) || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -216,16 +217,22 @@ GetIconWindow::GetIconWindow(common::UserPrompts& prompts, core::ProgressBox& pr
         const QString path = m_prompts.openFileName(request);
         if (path.isEmpty())
             return;
-        m_txtFile->setText(path);
+        setSource(path);
         m_hsbIcons->setValue(0);
         refresh();
     });
     connect(mnuGetIcon, &QAction::triggered, this, [this] { saveIcon(m_currentBox); });
     connect(mnuGetAllIcon, &QAction::triggered, this, &GetIconWindow::savePage);
 
-    m_txtFile->setText(source);
+    setSource(source);
     refresh();
     setFixedSize(sizeHint());
+}
+
+// The box shows the name readably; the path itself is kept for reading and saving.
+void GetIconWindow::setSource(const QString& path) {
+    m_source = path;
+    m_txtFile->setText(common::shownText(path));
 }
 
 GetIconWindow::~GetIconWindow() = default;
@@ -235,8 +242,7 @@ int GetIconWindow::page() const {
 }
 
 void GetIconWindow::refresh() {
-    const QString source = m_txtFile->text();
-    m_file = source.isEmpty() ? nullptr : IconFile::open(source);
+    m_file = m_source.isEmpty() ? nullptr : IconFile::open(m_source);
     drawPage();
 }
 
@@ -296,7 +302,7 @@ void GetIconWindow::saveIcon(int box) {
     }
     common::FileDialogRequest request;
     request.title = kSaveTitle;
-    request.initialPath = m_txtFile->text() + QStringLiteral(".ico");
+    request.initialPath = m_source + QStringLiteral(".ico");
     request.filter = QStringLiteral("图标文件 (*.ico)|*.ico|位图文件 (*.bmp)|*.bmp");
     request.defaultSuffix = QStringLiteral("ico");
     const QString target = m_prompts.saveFileName(request);
@@ -322,8 +328,9 @@ void GetIconWindow::savePage() {
     const QString folder = common::chooseExistingFolder(m_prompts, QString());
     if (folder.isEmpty())
         return;
-    const QString source = m_txtFile->text();
-    m_progress.show(QStringLiteral("正在提取 ") + source + QStringLiteral(" 所有的包含图标..."),
+    const QString source = m_source;
+    m_progress.show(QStringLiteral("正在提取 ") + common::shownText(source) +
+                        QStringLiteral(" 所有的包含图标..."),
                     QStringLiteral("图标提取"));
     const QString base = QFileInfo(source).completeBaseName();
     QStringList failures;
@@ -332,18 +339,18 @@ void GetIconWindow::savePage() {
         // Files are named by the icon's number in the file, so the pages never overwrite
         // each other.
         const QString target =
-            QDir(folder).filePath(base + QString::number(first + b + 1) + QStringLiteral(".ico"));
+            platform::joinPath(folder, base + QString::number(first + b + 1) + QStringLiteral(".ico"));
         const std::optional<IconGroup> group = m_file->group(first + b);
         if (!group) {
-            failures << target + QStringLiteral(": 这个图标的数据已损坏");
+            failures << common::shownText(target) + QStringLiteral(": 这个图标的数据已损坏");
             continue;
         }
-        if (QFileInfo::exists(target)) {
-            const common::MessageAnswer answer =
-                m_prompts.question(QStringLiteral("图标提取"),
-                                   QStringLiteral("文件 ") + target + QStringLiteral(" 已存在，要替换它吗?"),
-                                   common::MessageIcon::Question, common::MessageButtons::YesNoCancel,
-                                   common::MessageAnswer::No);
+        if (platform::fileExists(target) || platform::folderExists(target)) {
+            const common::MessageAnswer answer = m_prompts.question(
+                QStringLiteral("图标提取"),
+                QStringLiteral("文件 ") + common::shownText(target) + QStringLiteral(" 已存在，要替换它吗?"),
+                common::MessageIcon::Question, common::MessageButtons::YesNoCancel,
+                common::MessageAnswer::No);
             if (answer == common::MessageAnswer::Cancel)
                 break;
             if (answer != common::MessageAnswer::Yes)
@@ -351,7 +358,7 @@ void GetIconWindow::savePage() {
         }
         QString error;
         if (!writeWhole(target, icoFileBytes(*group), &error))
-            failures << target + QStringLiteral(": ") + error;
+            failures << common::shownText(target) + QStringLiteral(": ") + error;
     }
     m_progress.close();
     if (!failures.isEmpty())

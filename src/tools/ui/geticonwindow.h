@@ -50,6 +50,7 @@ public:
     void savePage();
 
 private:
+    void setSource(const QString& path);
     void drawPage();
     void boxClicked(int box);
     void boxFocus(int box, bool in);
@@ -59,6 +60,7 @@ private:
     common::UserPrompts& m_prompts;
     core::ProgressBox& m_progress;
     std::unique_ptr<IconFile> m_file;
+    QString m_source;
     QLineEdit* m_txtFile = nullptr;
     QLabel* m_lbl = nullptr;
     QScrollBar* m_hsbIcons = nullptr;

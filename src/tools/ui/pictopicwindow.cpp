@@ -1,5 +1,6 @@
 #include "tools/ui/pictopicwindow.h"
 
+#include "common/filenames.h"
 #include "core/logwriter.h"
 #include "core/prompts.h"
 
@@ -99,7 +100,7 @@ PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, const core::LogWrit
     layout->addLayout(left, 1);
     layout->addWidget(m_imageView);
 
-    connect(m_txtFile, &QLineEdit::textChanged, this, &PicToPicWindow::sourceChanged);
+    connect(m_txtFile, &QLineEdit::textChanged, this, [this] { sourceChanged(m_source); });
     connect(m_comboFormat, &QComboBox::currentIndexChanged, this, &PicToPicWindow::formatChosen);
     connect(m_hscrollValue, &QScrollBar::valueChanged, this,
             [this](int value) { m_labelValue->setText(QString::number(value)); });
@@ -128,11 +129,14 @@ PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, const core::LogWrit
 
 PicToPicWindow::~PicToPicWindow() = default;
 
+// The box shows the name readably; the path itself is kept for reading the picture.
 void PicToPicWindow::setSource(const QString& path) {
-    if (m_txtFile->text() == path)
+    const bool same = m_source == path;
+    m_source = path;
+    if (same)
         sourceChanged(path);
     else
-        m_txtFile->setText(path);
+        m_txtFile->setText(common::shownText(path));
 }
 
 ConversionOptions PicToPicWindow::options() const {
@@ -154,6 +158,7 @@ void PicToPicWindow::sourceChanged(const QString& path) {
     if (!m_picture) {
         m_imageView->clear();
         m_prompts.message(kTitle, QStringLiteral("不支持这个格式文件."), common::MessageIcon::Warning);
+        m_source.clear();
         m_txtFile->clear();
         return;
     }
@@ -184,7 +189,7 @@ void PicToPicWindow::convert() {
     const QString target = m_prompts.saveFileName(request);
     if (target.isEmpty())
         return;
-    const QString source = m_txtFile->text();
+    const QString source = m_source;
     if (source.isEmpty()) {
         m_prompts.message(kTitle, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;

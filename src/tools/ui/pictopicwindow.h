@@ -41,6 +41,7 @@ private:
     common::UserPrompts& m_prompts;
     const core::LogWriter& m_log;
     std::unique_ptr<Picture> m_picture;
+    QString m_source;
     QLineEdit* m_txtFile = nullptr;
     QComboBox* m_comboFormat = nullptr;
     QGroupBox* m_frameTIFF = nullptr;

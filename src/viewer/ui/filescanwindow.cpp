@@ -1,5 +1,6 @@
 #include "filescanwindow.h"
 
+#include "common/filenames.h"
 #include "core/logwriter.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
@@ -38,7 +39,9 @@ FileScanWindow::FileScanWindow(const ScanWindowServices& services, QString folde
     m_lstFiles->setObjectName(QStringLiteral("lstFiles"));
     m_lstFiles->setAccessibleName(QStringLiteral("文件列表"));
     for (const QString& hit : hits) {
-        auto* item = new QListWidgetItem(hit, m_lstFiles);
+        // Shown readably; the name itself stays with the row for the file commands.
+        auto* item = new QListWidgetItem(common::shownText(hit), m_lstFiles);
+        item->setData(Qt::UserRole, hit);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -77,7 +80,7 @@ FileScanWindow::FileScanWindow(const ScanWindowServices& services, QString folde
 QStringList FileScanWindow::entries() const {
     QStringList names;
     for (int row = 0; row < m_lstFiles->count(); ++row)
-        names << m_lstFiles->item(row)->text();
+        names << m_lstFiles->item(row)->data(Qt::UserRole).toString();
     return names;
 }
 
@@ -156,9 +159,7 @@ void FileScanWindow::runChecked() {
         return;
     const QStringList names = entries();
     for (int row : rows)
-        m_services.shell.openDocument(m_folder.endsWith(QLatin1Char('/'))
-                                          ? m_folder + names.at(row)
-                                          : m_folder + QLatin1Char('/') + names.at(row));
+        m_services.shell.openDocument(platform::joinPath(m_folder, names.at(row)));
 }
 
 } // namespace pw::viewer

@@ -1,7 +1,8 @@
 #include "imagebox.h"
 
+#include "core/platform/storedfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,10 +51,10 @@ QByteArray contentFormat(QFile& file) {
 
 // Opens the picture file and names its format by its content; empty when it is none.
 QByteArray openPicture(const QString& path, QFile& file) {
-    if (!QFileInfo(path).isFile())
-        return {};
+    // By descriptor, so a name in raw bytes opens, and only a regular file: a FIFO would
+    // block the preview for ever.
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::openRegularFile(file))
         return {};
     return contentFormat(file);
 }

@@ -1,5 +1,7 @@
 #include "playerwindow.h"
 
+#include "common/filenames.h"
+#include "common/ui/qtshell.h"
 #include "core/shell.h"
 
 #include <QAudioDevice>
@@ -193,12 +195,12 @@ void PlayerWindow::fitPlayers() {
 
 void PlayerWindow::playFile(const QString& path, int mode) {
     fitPlayers();
-    setWindowTitle(QFileInfo(path).fileName());
+    setWindowTitle(common::shownText(QFileInfo(path).fileName()));
     m_message->hide();
     if (mode == Media) {
         // Each file plays once through; the player's other options stay as they were.
         m_player->setLoops(1);
-        m_player->setSource(QUrl::fromLocalFile(path));
+        m_player->setSource(common::localFileUrl(path));
         m_media->show();
         m_player->play();
         return;

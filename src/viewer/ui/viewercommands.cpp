@@ -1,7 +1,9 @@
 #include "viewercommands.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/filenames.h"
 #include "core/appsession.h"
+#include "core/platform/filesystem.h"
 #include "core/ui/infobox.h"
 #include "imagebox.h"
 #include "picturewindow.h"
@@ -14,7 +16,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -132,9 +133,10 @@ void ViewerCommands::openSelected() {
         if (!openExe && runsAsProgram(path)) {
             core::MessageAnswer answer;
             do {
-                answer = prompts.message(
-                    kOpenTitle, QStringLiteral("文件 ") + path + QStringLiteral(" 打开失败!\n") + kExeRefused,
-                    core::MessageIcon::Warning, core::MessageButtons::AbortRetryIgnore);
+                answer = prompts.message(kOpenTitle,
+                                         QStringLiteral("文件 ") + common::shownText(path) +
+                                             QStringLiteral(" 打开失败!\n") + kExeRefused,
+                                         core::MessageIcon::Warning, core::MessageButtons::AbortRetryIgnore);
             } while (answer == core::MessageAnswer::Retry);
             if (answer != core::MessageAnswer::Ignore)
                 return;
@@ -347,7 +349,7 @@ void ViewerCommands::copyPicture() {
 void ViewerCommands::setWallpaper() {
     const QString path = m_window.browser().currentFilePath();
     bool done = false;
-    if (!path.isEmpty() && extensionOfPath(path) == QLatin1String("bmp") && QFileInfo(path).isFile()) {
+    if (!path.isEmpty() && extensionOfPath(path) == QLatin1String("bmp") && platform::fileExists(path)) {
         const QList<QStringList> commands = wallpaperCommands(currentDesktop(), path);
         done = !commands.isEmpty();
         for (const QStringList& command : commands) {
@@ -423,9 +425,14 @@ void ViewerCommands::bindCommandLine() {
         setCommandText(QString());
     });
     w.bindCommand(QStringLiteral("mnuSelectShowInCommand0"),
-                  [this] { setCommandText(m_window.browser().openFolder()); });
+                  [this] { showInCommand(m_window.browser().openFolder()); });
     w.bindCommand(QStringLiteral("mnuSelectShowInCommand1"),
-                  [this] { setCommandText(m_window.browser().currentName()); });
+                  [this] { showInCommand(m_window.browser().currentName()); });
+}
+
+void ViewerCommands::showInCommand(const QString& name) {
+    m_shownInBox = shownInBox(name);
+    setCommandText(m_shownInBox.text);
 }
 
 void ViewerCommands::setCommandText(const QString& text) {
@@ -454,18 +461,19 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
     if (line.trimmed().isEmpty())
         return;
     const QString folder = m_window.browser().openFolder();
+    const QString run = lineToRun(line, m_shownInBox);
     const CommandLineAction action =
-        decideCommandLine(line, folder, [](const QString& path) { return QFileInfo(path).isFile(); });
+        decideCommandLine(run, folder, [](const QString& path) { return platform::fileExists(path); });
     if (action.kind == CommandLineAction::OpenFile) {
         m_window.shell().openDocument(action.path);
-    } else if (QFileInfo(folder).isDir()) {
+    } else if (platform::folderExists(folder)) {
         // The line runs in the open folder or not at all: when the folder has gone, running
         // it somewhere else could do harm there.
         const QString program = terminal();
         if (!program.isEmpty()) {
             const bool closes =
                 consoleClosesWhenDone(core::isOn(m_window.session().config().DOSShellClose), shiftDown);
-            const QStringList command = consoleCommand(program, line, closes);
+            const QStringList command = consoleCommand(program, run, closes);
             m_window.shell().startProcess(command.constFirst(), command.mid(1), folder);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/commandline.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -70,12 +72,14 @@ private:
     void setWallpaper();
     void showFileCtrl(bool picture, const QPoint& at);
     void setCommandText(const QString& text);
+    void showInCommand(const QString& name);
 
     browser::MainWindow& m_window;
     PreviewPanel* m_preview = nullptr;
     QPointer<PlayerWindow> m_player;
     QPointer<PictureWindow> m_picture;
     QComboBox* m_command = nullptr;
+    ShownInBox m_shownInBox;
 };
 
 // Binds the opening, preview and command line commands of the main window.
