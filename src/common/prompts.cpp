@@ -1,6 +1,8 @@
 #include "prompts.h"
 
-#include <QFileInfo>
+#include "filenames.h"
+
+#include <sys/stat.h>
 
 namespace pw::common {
 
@@ -38,7 +40,8 @@ QString chooseExistingFolder(UserPrompts& prompts, const QString& title) {
         const QString path = prompts.chooseFolder(shownTitle);
         if (path.isEmpty())
             return QString();
-        if (QFileInfo(path).isDir())
+        struct stat st {};
+        if (::stat(bytesFromName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
             return path;
         prompts.message(QStringLiteral("错误"), QStringLiteral("无效目录!"), MessageIcon::Critical);
     }

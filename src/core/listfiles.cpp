@@ -1,6 +1,7 @@
 #include "listfiles.h"
 
 #include "binaryio.h"
+#include "common/filenames.h"
 #include "platform/storedfile.h"
 
 #include <QBuffer>
@@ -15,6 +16,33 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
     // No code page this program writes has CR or LF inside a multi-byte character, so
     // lines can be split after decoding; one decoder carries characters cut by a chunk.
     QStringDecoder decoder = codePage.streamDecoder();
+    // In UTF-8 the lists keep folder names exactly: bytes that are not UTF-8 are read as the
+    // name's own (a chunk's last, unfinished character waits for the next chunk).
+    const bool exactNames = codePage.isUtf8();
+    QByteArray carry;
+    const auto decodeChunk = [&](const QByteArray& chunk, bool last) -> QString {
+        if (!exactNames)
+            return decoder.decode(chunk);
+        QByteArray bytes = carry + chunk;
+        carry.clear();
+        if (!last) {
+            qsizetype lead = bytes.size();
+            for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+                const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+                if (b >= 0xC0) {
+                    const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                    if (length > back)
+                        lead = bytes.size() - back;
+                    break;
+                }
+                if (b < 0x80)
+                    break;
+            }
+            carry = bytes.mid(lead);
+            bytes.truncate(lead);
+        }
+        return common::nameFromBytes(bytes);
+    };
     QStringList entries;
     QString pending;
     bool pendingCr = false;
@@ -34,10 +62,10 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
             }
         }
         const QByteArray chunk = device.read(room);
-        if (chunk.isEmpty())
+        if (chunk.isEmpty() && carry.isEmpty())
             break;
         taken += chunk.size();
-        const QString text = decoder.decode(chunk);
+        const QString text = decodeChunk(chunk, chunk.isEmpty());
         qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text.at(i);
@@ -63,6 +91,8 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
         if (!more)
             pending.append(QStringView(text).mid(start));
     }
+    if (!more && !carry.isEmpty())
+        pending += common::nameFromBytes(carry);
     // A line that the byte bound cut through is left out whole.
     if (!more && !pending.isEmpty())
         entries.append(pending);
@@ -91,8 +121,16 @@ QStringList loadTextListFile(const QString& path, const CodePage& codePage) {
 QByteArray serializeTextList(const QStringList& entries, const CodePage& codePage) {
     if (entries.isEmpty())
         return {};
-    // One conversion for the whole list: converters are costly to set up per entry.
-    return codePage.encode(entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const QString text = entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    // A name kept in bytes that are not UTF-8 goes out in exactly those bytes, so that the
+    // list leads back to it; one conversion for the whole list otherwise, as converters are
+    // costly to set up per entry.
+    if (!common::holdsRawBytes(text))
+        return codePage.encode(text);
+    QByteArray bytes;
+    for (const QString& entry : entries)
+        bytes += (common::holdsRawBytes(entry) ? common::bytesFromName(entry) : codePage.encode(entry)) + "\r\n";
+    return bytes;
 }
 
 QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage& codePage) {

@@ -1,4 +1,5 @@
 // The binary and text formats of the program's own files, under GBK and UTF-8.
+#include "common/filenames.h"
 #include "core/appconfig.h"
 #include "core/binaryio.h"
 #include "core/codepage.h"
@@ -205,6 +206,17 @@ TEST(TextListFile, RoundTripUnderGbkWithSubstitution) {
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(readList(bytes, gbk),
               (QStringList{QString::fromUtf8("中文目录"), QString(), QStringLiteral("emoji?")}));
+}
+
+TEST(TextListFile, FolderNamesInOtherBytesRoundTripExactly) {
+    const CodePage utf8 = CodePage::utf8();
+    const QString gbk = pw::common::nameFromBytes("/home/u/gbk_\xd6\xd0\xce\xc4");
+    // A character cut by the end of a read chunk is read whole.
+    const QString longName = QString(256 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("中");
+    const QStringList entries = {gbk, QStringLiteral("/home/u/中文"), longName};
+    const QByteArray bytes = serializeTextList(entries, utf8);
+    EXPECT_TRUE(bytes.startsWith("/home/u/gbk_\xd6\xd0\xce\xc4\r\n"));
+    EXPECT_EQ(readList(bytes, utf8), entries);
 }
 
 TEST(NewFileTypeFile, CountsAndRecords) {
