@@ -94,6 +94,7 @@ TEST(AtomicFile, AFileNamedInGbkBytesIsReplacedKeepingItsPermissions) {
         entries += entry->d_name[0] != '.';
     ::closedir(folder);
     EXPECT_EQ(entries, 1);
+    ::unlink(bytes.constData());
 }
 
 TEST(AtomicFile, AFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {

@@ -109,6 +109,7 @@ TEST(PropertiesWindow, AFileNamedInGbkBytesIsFoundAndNamedReadably) {
     EXPECT_TRUE(texts.contains(QStringLiteral("rw-r-----"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(dir.path() + QStringLiteral("/gbk_中文.bin")));
     QLocale::setDefault(QLocale::system());
+    ::unlink(path.constData());
 }
 
 TEST(PropertiesWindow, FileSizeIsShownAtOnce) {

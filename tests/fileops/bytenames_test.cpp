@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,12 @@ QByteArray contentOf(const QString& path) {
         content.append(buffer, n);
     ::close(fd);
     return content;
+}
+
+// QTemporaryDir removes what Qt can name; names in other bytes are removed here first.
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    ::chmod(path, 0700);
+    return ::remove(path);
 }
 
 struct stat statOf(const QString& path) {
@@ -170,7 +177,10 @@ protected:
         makeFile(src, "c.txt", "C");
         host.open = src;
     }
-    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+    void TearDown() override {
+        qunsetenv("XDG_DATA_HOME");
+        ::nftw(bytesFromName(dir.path()).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
 
     QString shown() const { return GetParam().shown.isEmpty() ? shownText(name) : GetParam().shown; }
     // The file log as text: a name may hold a line break of its own.

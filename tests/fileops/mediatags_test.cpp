@@ -128,6 +128,7 @@ TEST_F(MediaTagsTest, AFileNamedInGbkBytesIsReadAndWritten) {
     QString error;
     ASSERT_TRUE(tags.write(path, titled("新歌"), &error)) << error.toStdString();
     EXPECT_EQ(tags.read(path)->title, QStringLiteral("新歌"));
+    ::unlink(bytes.constData());
 }
 
 TEST_F(MediaTagsTest, AnotherTagLibReaderSeesTheSameTag) {
