@@ -38,11 +38,13 @@ void makeFolder(const QByteArray& folder, int count, bool withGbk) {
 // every entry through one reader of the folder.
 int listWithFacts(const QString& folder) {
     const pw::platform::FolderListing listing = pw::platform::listFolder(folder, true);
-    const std::unique_ptr<pw::platform::FolderReader> reader = pw::platform::systemFileSystem().folderReader(folder);
+    const std::unique_ptr<pw::platform::FolderReader> reader =
+        pw::platform::systemFileSystem().folderReader(folder);
     int read = 0;
     for (const pw::platform::FolderEntry& entry : listing.entries)
-        read += reader->factsOf(entry.name, pw::platform::FactTimes | pw::platform::FactSize |
-                                                pw::platform::FactAttributes)
+        read += reader
+                    ->factsOf(entry.name,
+                              pw::platform::FactTimes | pw::platform::FactSize | pw::platform::FactAttributes)
                     .has_value();
     return read;
 }
@@ -58,8 +60,8 @@ int main(int argc, char* argv[]) {
     makeFolder(mixed.toUtf8(), count, true);
 
     int listed = 0, rawFiles = 0;
-    const auto [rawUtf8, rawMixed] = pairedBestMs([&] { rawFiles = rawWalk(utf8.toUtf8()); },
-                                                  [&] { rawFiles = rawWalk(mixed.toUtf8()); });
+    const auto [rawUtf8, rawMixed] =
+        pairedBestMs([&] { rawFiles = rawWalk(utf8.toUtf8()); }, [&] { rawFiles = rawWalk(mixed.toUtf8()); });
     const auto [listUtf8, listMixed] =
         pairedBestMs([&] { listed = int(pw::platform::listFolder(utf8, true).entries.size()); },
                      [&] { listed = int(pw::platform::listFolder(mixed, true).entries.size()); });
@@ -68,8 +70,8 @@ int main(int argc, char* argv[]) {
     const auto [factsUtf8, factsMixed] =
         pairedBestMs([&] { readUtf8 = listWithFacts(utf8); }, [&] { readMixed = listWithFacts(mixed); });
     std::printf("raw readdir+stat, %d files: UTF-8 %.1f ms, 10%% GBK %.1f ms\n", count, rawUtf8, rawMixed);
-    std::printf("listing: UTF-8 %.1f ms, 10%% GBK %.1f ms, ratio %.2f (target <= 1.1)%s\n", listUtf8, listMixed,
-                listMixed / listUtf8, listOk ? "" : "  MISMATCH");
+    std::printf("listing: UTF-8 %.1f ms, 10%% GBK %.1f ms, ratio %.2f (target <= 1.1)%s\n", listUtf8,
+                listMixed, listMixed / listUtf8, listOk ? "" : "  MISMATCH");
     std::printf("listing + facts: UTF-8 %.1f ms, 10%% GBK %.1f ms, ratio %.2f (target <= 1.1); "
                 "to the raw walk %.2f and %.2f%s\n",
                 factsUtf8, factsMixed, factsMixed / factsUtf8, factsUtf8 / rawUtf8, factsMixed / rawMixed,

@@ -57,7 +57,8 @@ bool AtomicFileWriter::open(QString* error) {
     struct stat existing {};
     const bool existed = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temp = folder + '.' + name + ".pwsave-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        m_temp =
+            folder + '.' + name + ".pwsave-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
         // 0666 under the umask: the permissions of a newly made file.
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0 || errno != EEXIST)

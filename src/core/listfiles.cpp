@@ -129,7 +129,8 @@ QByteArray serializeTextList(const QStringList& entries, const CodePage& codePag
         return codePage.encode(text);
     QByteArray bytes;
     for (const QString& entry : entries)
-        bytes += (common::holdsRawBytes(entry) ? common::bytesFromName(entry) : codePage.encode(entry)) + "\r\n";
+        bytes +=
+            (common::holdsRawBytes(entry) ? common::bytesFromName(entry) : codePage.encode(entry)) + "\r\n";
     return bytes;
 }
 

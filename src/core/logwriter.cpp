@@ -59,7 +59,8 @@ QString LogWriter::formatLine(const QDateTime& when, const QString& message) {
 }
 
 void LogWriter::write(const QString& message, LogKind kind) const {
-    const QByteArray line = m_codePage.encode(formatLine(QDateTime::currentDateTime(), readableLine(message)));
+    const QByteArray line =
+        m_codePage.encode(formatLine(QDateTime::currentDateTime(), readableLine(message)));
     if (kind == LogKind::Software) {
         appendLine(softwareLogPath(), line, platform::AttrHidden | platform::AttrReadOnly);
     } else if (m_config.WriteLog != 0) {

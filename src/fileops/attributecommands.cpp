@@ -259,18 +259,21 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
     }
     QString error;
     if (!tags.write(currentPath, tag, &error)) {
-        seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(currentPath) + QStringLiteral(" ID3信息设置 ") + error,
+        seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(currentPath) +
+                            QStringLiteral(" ID3信息设置 ") + error,
                         LogKind::FileOperation);
         seams.prompts.message(QStringLiteral("错误"),
-                              QStringLiteral("文件 ") + common::shownText(currentPath) + QStringLiteral(" ID3信息设置失败!\n") +
-                                  error,
+                              QStringLiteral("文件 ") + common::shownText(currentPath) +
+                                  QStringLiteral(" ID3信息设置失败!\n") + error,
                               MessageIcon::Critical);
         return;
     }
-    seams.log.write(QStringLiteral("文件 ") + common::shownText(currentPath) + QStringLiteral(" ID3信息设置成功"),
+    seams.log.write(QStringLiteral("文件 ") + common::shownText(currentPath) +
+                        QStringLiteral(" ID3信息设置成功"),
                     LogKind::FileOperation);
     seams.prompts.message(kId3Title,
-                          QStringLiteral("文件 ") + common::shownText(currentPath) + QStringLiteral(" ID3信息设置成功!"),
+                          QStringLiteral("文件 ") + common::shownText(currentPath) +
+                              QStringLiteral(" ID3信息设置成功!"),
                           MessageIcon::Information);
 }
 
@@ -282,9 +285,10 @@ int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, con
         if (!isMp3Name(name)) {
             MessageAnswer answer = MessageAnswer::Retry;
             while (answer == MessageAnswer::Retry)
-                answer = seams.prompts.message(
-                    kId3Title, QStringLiteral("文件 ") + common::shownText(name) + QStringLiteral(" 不是MP3文件."),
-                    MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+                answer = seams.prompts.message(kId3Title,
+                                               QStringLiteral("文件 ") + common::shownText(name) +
+                                                   QStringLiteral(" 不是MP3文件."),
+                                               MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
             if (answer == MessageAnswer::Abort)
                 return written;
             continue;
@@ -292,11 +296,13 @@ int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, con
         const QString path = browser::joinPath(files.folder, name);
         QString error;
         if (tags.write(path, tag, &error)) {
-            seams.log.write(QStringLiteral("文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置成功"),
+            seams.log.write(QStringLiteral("文件 ") + common::shownText(path) +
+                                QStringLiteral(" ID3信息设置成功"),
                             LogKind::FileOperation);
             ++written;
         } else {
-            seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置 ") + error,
+            seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(path) +
+                                QStringLiteral(" ID3信息设置 ") + error,
                             LogKind::FileOperation);
             failures << common::shownText(name) + QStringLiteral(": ") + error;
         }

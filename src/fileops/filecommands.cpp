@@ -2,9 +2,9 @@
 
 #include "common/filenames.h"
 #include "core/logwriter.h"
-#include "core/progressbox.h"
 #include "core/platform/folderlisting.h"
 #include "core/platform/trash.h"
+#include "core/progressbox.h"
 #include "core/prompts.h"
 
 #include <QDir>
@@ -361,17 +361,16 @@ void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
             m_boxLead = shown(source);
             pulse(m_boxLead, true);
             if (existsOrIsLink(target)) {
-                const MessageAnswer answer =
-                    m_host.prompts().message(QStringLiteral("拖拽复制"),
-                                             QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
-                                                 QStringLiteral("\n此目录重名的文件:") + shown(target),
-                                             MessageIcon::Question, MessageButtons::OkCancel);
+                const MessageAnswer answer = m_host.prompts().message(
+                    QStringLiteral("拖拽复制"),
+                    QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                        QStringLiteral("\n此目录重名的文件:") + shown(target),
+                    MessageIcon::Question, MessageButtons::OkCancel);
                 if (answer != MessageAnswer::Ok)
                     continue;
                 // The new copy takes the old one's place only once it is whole; until then
                 // the old one stays, with its attributes given back if the copy fails.
-                const std::optional<int> before =
-                    isLink(target) ? std::nullopt : fs.attributes(target);
+                const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
                 if (before)
                     fs.setAttributes(target, platform::AttrNormal);
                 const OpResult copied = fs.copyFile(source, target, true);
@@ -606,7 +605,8 @@ void FileCommands::paste(const QString& folder) {
     if (sources.isEmpty())
         return;
     if (!m_host.fileSystem().folderExists(folder)) {
-        showError(QStringLiteral("粘贴失败!\n") + shown(folder) + QLatin1Char('\n') + platform::systemErrorText(ENOENT));
+        showError(QStringLiteral("粘贴失败!\n") + shown(folder) + QLatin1Char('\n') +
+                  platform::systemErrorText(ENOENT));
         return;
     }
     const bool cut = files.mode == TransferMode::Cut;
@@ -686,10 +686,11 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
             }
             target = joinPath(folder, name);
         } else {
-            const MessageAnswer answer = m_host.prompts().message(
-                kPasteTitle,
-                QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) + QStringLiteral("\n此目录重名的文件:") + shown(target),
-                MessageIcon::Question, MessageButtons::OkCancel);
+            const MessageAnswer answer =
+                m_host.prompts().message(kPasteTitle,
+                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
+                                         MessageIcon::Question, MessageButtons::OkCancel);
             if (answer != MessageAnswer::Ok)
                 return true;
             replace = true;
@@ -716,8 +717,10 @@ void FileCommands::trashFiles() {
         const OpResult trashed = trash.moveToTrash(*it);
         if (!trashed) {
             box.close();
-            showError(QStringLiteral("不能移到回收站,文件没有删除:\n") + shown(*it) + QLatin1Char('\n') + trashed.error);
-            m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(*it) + QLatin1Char(' ') + trashed.error,
+            showError(QStringLiteral("不能移到回收站,文件没有删除:\n") + shown(*it) + QLatin1Char('\n') +
+                      trashed.error);
+            m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(*it) + QLatin1Char(' ') +
+                                   trashed.error,
                                LogKind::FileOperation);
             m_host.refreshLists();
             return;
@@ -741,8 +744,10 @@ void FileCommands::trashFolder() {
     platform::TrashBin trash(homeTrash(), m_host.fileSystem());
     const OpResult trashed = root ? volumeRootRefused() : trash.moveToTrash(folder);
     if (!trashed) {
-        showError(QStringLiteral("不能移到回收站,文件夹没有删除:\n") + shown(folder) + QLatin1Char('\n') + trashed.error);
-        m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(folder) + QLatin1Char(' ') + trashed.error,
+        showError(QStringLiteral("不能移到回收站,文件夹没有删除:\n") + shown(folder) + QLatin1Char('\n') +
+                  trashed.error);
+        m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(folder) + QLatin1Char(' ') +
+                               trashed.error,
                            LogKind::FileOperation);
         m_host.refreshLists();
         return;
@@ -762,7 +767,8 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
         box.close();
         showError((move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) + shown(source) +
                   QLatin1Char('\n') + reason);
-        m_host.log().write(QStringLiteral("错误 ") + name + QLatin1Char(' ') + shown(source) + QLatin1Char(' ') + reason,
+        m_host.log().write(QStringLiteral("错误 ") + name + QLatin1Char(' ') + shown(source) +
+                               QLatin1Char(' ') + reason,
                            LogKind::FileOperation);
         m_host.refreshLists();
     };
@@ -790,7 +796,8 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
             // A link never takes the place of what is there.
             fail(source, platform::systemErrorText(EEXIST));
             return;
-        } else if (::symlink(common::bytesFromName(source).constData(), common::bytesFromName(target).constData()) != 0) {
+        } else if (::symlink(common::bytesFromName(source).constData(),
+                             common::bytesFromName(target).constData()) != 0) {
             fail(source, platform::systemErrorText(errno));
             return;
         }

@@ -258,7 +258,8 @@ OpResult writeFileList(const QString& target, const ReportContext& context, cons
     if (options.withHeader) {
         file.line(reportHeader(context));
         if (options.folderLine)
-            file.line(QStringLiteral("文件夹 ") + common::shownText(context.folder) + QStringLiteral(" 的文件列表"));
+            file.line(QStringLiteral("文件夹 ") + common::shownText(context.folder) +
+                      QStringLiteral(" 的文件列表"));
         file.line();
     }
     for (const QString& name : names)
@@ -295,7 +296,28 @@ OpResult writePlaylist(const QString& target, const ReportContext& context, cons
 }
 
 QString caseConvertedName(const QString& name, bool toUpper) {
-    return toUpper ? name.toUpper() : name.toLower();
+    const auto convert = [toUpper](QStringView text) {
+        return toUpper ? text.toString().toUpper() : text.toString().toLower();
+    };
+    if (!common::holdsRawBytes(name))
+        return convert(name);
+    // Qt's case mapping turns a lone surrogate into U+FFFD: the bytes a name keeps that way
+    // are left out of it, so that only letters change.
+    QString converted;
+    converted.reserve(name.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool kept =
+            QChar::isLowSurrogate(c) && (i == 0 || !QChar::isHighSurrogate(name[i - 1].unicode()));
+        if (!kept)
+            continue;
+        converted += convert(QStringView(name).sliced(start, i - start));
+        converted += name[i];
+        start = i + 1;
+    }
+    converted += convert(QStringView(name).sliced(start));
+    return converted;
 }
 
 } // namespace pw::fileops

@@ -81,7 +81,8 @@ TEST(AtomicFile, AFileNamedInGbkBytesIsReplacedKeepingItsPermissions) {
     ASSERT_EQ(::write(fd, "old", 3), 3);
     ::close(fd);
     QString error;
-    ASSERT_TRUE(core::writeFileAtomically(common::nameFromBytes(bytes), "new content", &error)) << error.toStdString();
+    ASSERT_TRUE(core::writeFileAtomically(common::nameFromBytes(bytes), "new content", &error))
+        << error.toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(bytes.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

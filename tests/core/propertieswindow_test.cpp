@@ -1,8 +1,8 @@
 // Pathwick's own properties window: a folder's size is counted while the window answers.
 #include "common/filenames.h"
 #include "core/platform/posix/posixfilesystem.h"
-#include "support/accessiblenames.h"
 #include "core/ui/propertieswindow.h"
+#include "support/accessiblenames.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -15,8 +15,8 @@
 
 #include <condition_variable>
 #include <fcntl.h>
-#include <unistd.h>
 #include <mutex>
+#include <unistd.h>
 
 using namespace pw;
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -184,7 +185,9 @@ protected:
 
     QString shown() const { return GetParam().shown.isEmpty() ? shownText(name) : GetParam().shown; }
     // The file log as text: a name may hold a line break of its own.
-    QString fileLog() const { return QString::fromUtf8(contentOf(dir.filePath(QStringLiteral("inst/Log/File.log")))); }
+    QString fileLog() const {
+        return QString::fromUtf8(contentOf(dir.filePath(QStringLiteral("inst/Log/File.log"))));
+    }
     fileops::AttributeSeams seams() { return {fs, host.m_prompts, host.log(), host.m_box}; }
     fileops::FileSelection selection() const { return {src, name, {name}}; }
 
@@ -250,7 +253,8 @@ TEST_P(ByteNamesTest, RenameRepairsTheNameAndRenamesBack) {
     EXPECT_EQ(host.m_prompts.shown.at(0).initial, shownText(name));
     EXPECT_EQ(namesOn(src), (Names{bytes, "a.txt", "c.txt"}));
 
-    EXPECT_EQ(fileops::renameCurrentFile(selection(), seams()), std::optional<QString>(QStringLiteral("修好了.txt")));
+    EXPECT_EQ(fileops::renameCurrentFile(selection(), seams()),
+              std::optional<QString>(QStringLiteral("修好了.txt")));
     EXPECT_EQ(namesOn(src), (Names{"修好了.txt", "a.txt", "c.txt"}));
     EXPECT_EQ(contentOf(joinPath(src, QStringLiteral("修好了.txt"))), content);
 
@@ -266,7 +270,8 @@ TEST_P(ByteNamesTest, CopyOfSeveralFilesCarriesEveryOne) {
     EXPECT_EQ(contentOf(joinPath(dst, name)), content);
     EXPECT_EQ(statOf(joinPath(dst, name)).st_mtim.tv_sec, statOf(path).st_mtim.tv_sec);
     EXPECT_EQ(namesOn(src), (Names{bytes, "a.txt", "c.txt"}));
-    EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty()) << host.m_prompts.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty())
+        << host.m_prompts.messageTexts().join('\n').toStdString();
     EXPECT_TRUE(host.m_box.shownTexts().contains(shownText(path)));
 }
 
@@ -281,7 +286,30 @@ TEST_P(ByteNamesTest, MoveThereAndBack) {
     commands.moveFiles();
     EXPECT_EQ(namesOn(src), (Names{bytes, "c.txt"}));
     EXPECT_EQ(contentOf(path), content);
-    EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty()) << host.m_prompts.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty())
+        << host.m_prompts.messageTexts().join('\n').toStdString();
+}
+
+TEST_P(ByteNamesTest, DropCopiesLinksAndMoves) {
+    commands.dropInto({path}, dst, fileops::FileCommands::DropKind::Copy);
+    EXPECT_EQ(namesOn(dst), Names{bytes});
+    commands.dropInto({path}, other, fileops::FileCommands::DropKind::Link);
+    char target[4096];
+    const ssize_t n = ::readlink(bytesFromName(joinPath(other, name)).constData(), target, sizeof target);
+    EXPECT_EQ(QByteArray(target, int(std::max<ssize_t>(n, 0))), bytesFromName(path));
+    ASSERT_EQ(::unlink(bytesFromName(joinPath(other, name)).constData()), 0);
+    commands.dropInto({path}, other, fileops::FileCommands::DropKind::Move);
+    EXPECT_EQ(namesOn(other), Names{bytes});
+    EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
+    EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty())
+        << host.m_prompts.messageTexts().join('\n').toStdString();
+}
+
+TEST_P(ByteNamesTest, LetterCaseConversionKeepsTheOtherBytes) {
+    const QString upper = fileops::caseConvertedName(name, true);
+    if (upper != name)
+        EXPECT_TRUE(fs.renameNoReplace(path, joinPath(src, upper)));
+    EXPECT_EQ(namesOn(src), (Names{bytes.toUpper(), "a.txt", "c.txt"}));
 }
 
 TEST_P(ByteNamesTest, DeleteNamesTheFileReadablyInTheLog) {
@@ -289,7 +317,8 @@ TEST_P(ByteNamesTest, DeleteNamesTheFileReadablyInTheLog) {
     commands.deleteFiles();
     EXPECT_EQ(namesOn(src), (Names{"a.txt"}));
     EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功删除 ") + src + QStringLiteral("/c.txt\r\n")));
-    EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功删除 ") + src + QLatin1Char('/') + shown() + QStringLiteral("\r\n")))
+    EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功删除 ") + src + QLatin1Char('/') + shown() +
+                                   QStringLiteral("\r\n")))
         << fileLog().toStdString();
 }
 
@@ -297,7 +326,8 @@ TEST_P(ByteNamesTest, SecureDeleteOfTheFileAndOfAFolderNamedSo) {
     host.selected = {path};
     commands.secureDeleteFiles();
     EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
-    EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功 安全删除 ") + src + QLatin1Char('/') + shown() + QStringLiteral("\r\n")))
+    EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功 安全删除 ") + src + QLatin1Char('/') + shown() +
+                                   QStringLiteral("\r\n")))
         << fileLog().toStdString();
 
     makeFolder(src, bytes);
@@ -335,8 +365,10 @@ TEST_P(ByteNamesTest, TrashKeepsTheNameAndRecordsItsBytes) {
     EXPECT_EQ(namesOn(trash + QStringLiteral("/files")), Names{bytes});
     EXPECT_EQ(namesOn(trash + QStringLiteral("/info")), Names{bytes + ".trashinfo"});
     const QByteArray info = contentOf(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-    EXPECT_TRUE(info.contains("\nPath=" + bytesFromName(path).toPercentEncoding("/") + "\n")) << info.constData();
-    EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功 移到回收站 ") + src + QLatin1Char('/') + shown() + QStringLiteral("\r\n")))
+    EXPECT_TRUE(info.contains("\nPath=" + bytesFromName(path).toPercentEncoding("/") + "\n"))
+        << info.constData();
+    EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功 移到回收站 ") + src + QLatin1Char('/') + shown() +
+                                   QStringLiteral("\r\n")))
         << fileLog().toStdString();
 }
 
@@ -367,16 +399,18 @@ TEST_P(ByteNamesTest, ReportShowsTheNameAndListsLeadBackToTheFile) {
     const QString report = joinPath(folder, name + QStringLiteral(".report"));
     ASSERT_TRUE(fileops::writeInformationReport(report, context, {name}, facts, nullptr));
     const QString text = QString::fromUtf8(contentOf(report));
-    EXPECT_TRUE(text.contains(QStringLiteral("文件 ") + shown() + QStringLiteral(" 的信息:"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("  文件大小:%1 字节(%1 字节)").arg(content.size()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("文件 ") + shown() + QStringLiteral(" 的信息:")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  文件大小:%1 字节(%1 字节)").arg(content.size())))
+        << text.toStdString();
 
     const QString list = joinPath(folder, name + QStringLiteral(".lst"));
     ASSERT_TRUE(fileops::writeFileList(list, context, {name}, {true, false, false}));
     EXPECT_EQ(contentOf(list), bytesFromName(folder) + '/' + bytes + "\r\n");
     const QString playlist = joinPath(folder, name + QStringLiteral(".m3u"));
     ASSERT_TRUE(fileops::writePlaylist(playlist, context, {name}));
-    EXPECT_EQ(contentOf(playlist),
-              "#EXTM3U\r\n#EXTINF:0," + shown().toUtf8() + "\r\n" + bytesFromName(folder) + '/' + bytes + "\r\n");
+    EXPECT_EQ(contentOf(playlist), "#EXTM3U\r\n#EXTINF:0," + shown().toUtf8() + "\r\n" +
+                                       bytesFromName(folder) + '/' + bytes + "\r\n");
     EXPECT_EQ(namesOn(folder), (Names{bytes, bytes + ".report", bytes + ".lst", bytes + ".m3u"}));
 }
 

@@ -14,9 +14,9 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pw;
 using core::Id3v1Tag;

@@ -96,8 +96,8 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
     const auto facts = fileSystem.fileFacts(path);
     row(QStringLiteral("位置:"), common::shownText(info.absoluteFilePath()));
     row(QStringLiteral("类型:"), facts ? facts->typeDescription : QString());
-    QLabel* size = row(QStringLiteral("大小:"), folder ? QStringLiteral("正在计算...")
-                                                      : byteText(known ? qint64(st.st_size) : 0));
+    QLabel* size = row(QStringLiteral("大小:"),
+                       folder ? QStringLiteral("正在计算...") : byteText(known ? qint64(st.st_size) : 0));
     size->setObjectName(QStringLiteral("lblSize"));
     if (folder)
         countFolder(path, fileSystem, size);

@@ -1163,8 +1163,8 @@ namespace {
 // bytes. The walk goes up from the real path to the nearest folder Qt can reach on the same
 // device; a mount point whose own name is in other bytes is found as the top of its device.
 struct VolumeLookup {
-    QString reachable;   // a folder on the volume that Qt can name, empty when there is none
-    QByteArray rawRoot;  // the volume's root, when its own name holds other bytes
+    QString reachable;  // a folder on the volume that Qt can name, empty when there is none
+    QByteArray rawRoot; // the volume's root, when its own name holds other bytes
 };
 
 VolumeLookup lookUpVolume(const QString& path) {

@@ -136,7 +136,8 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
         ::close(fd);
         if (!written) {
             ::unlink(common::bytesFromName(infoPath).constData());
-            return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') + systemReason(writeError));
+            return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') +
+                                     systemReason(writeError));
         }
         struct stat st {};
         if (::lstat(common::bytesFromName(target).constData(), &st) == 0) {
