@@ -1,5 +1,7 @@
 #include "filemanagerservice.h"
 
+#include "fileops/fileclipboard.h"
+
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QUrl>
@@ -38,7 +40,7 @@ QStringList FileManagerService::localPaths(const QStringList& uris) {
         } else {
             const QUrl url(text, QUrl::StrictMode);
             if (url.isValid() && url.isLocalFile())
-                path = url.toLocalFile();
+                path = fileops::localPathOfUrl(url);
         }
         if (path.isEmpty() || !QDir::isAbsolutePath(path))
             continue;

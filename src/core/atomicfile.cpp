@@ -1,10 +1,15 @@
 #include "atomicfile.h"
 
+#include "common/filenames.h"
 #include "platform/filesystem.h"
 
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <linux/limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pw::core {
@@ -14,54 +19,123 @@ bool isReadOnlyFile(const QString& path) {
     return attributes && (*attributes & platform::AttrReadOnly) && !(*attributes & platform::AttrDirectory);
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error) {
-    // Checked here rather than left to the system: the superuser may write anything, and
-    // the replacing rename never looks at the file's own permissions.
-    if (isReadOnlyFile(path)) {
-        if (error)
-            *error = platform::systemErrorText(EACCES);
-        return false;
+namespace {
+
+// The reasons come from errno, in the system's words.
+bool fail(QString* error, int errorNumber) {
+    if (error)
+        *error = platform::systemErrorText(errorNumber != 0 ? errorNumber : EIO);
+    return false;
+}
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(QString path) : m_path(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    cancel();
+}
+
+bool AtomicFileWriter::open(QString* error) {
+    // Checked here rather than left to the system: the superuser may write anything.
+    if (isReadOnlyFile(m_path))
+        return fail(error, EACCES);
+    QByteArray target = common::bytesFromName(m_path);
+    // A link keeps standing: the file it leads to gets the new content.
+    struct stat named {};
+    if (::lstat(target.constData(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        if (char* resolved = ::realpath(target.constData(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+            m_path = common::nameFromBytes(target);
+        }
     }
-    // The reasons come from errno, in the system's words: QSaveFile reports a write the disk
-    // cut short (no space left, quota, file size limit) as "Unknown error".
-    const auto fail = [error](int errorNumber, const QString& fallback) {
-        if (error)
-            *error = errorNumber != 0 ? platform::systemErrorText(errorNumber) : fallback;
-        return false;
-    };
-    QSaveFile file(path);
-    // Never fall back to writing in place (as QSaveFile may where the folder is not
-    // writable): that is exactly the half-written file this routine exists to prevent.
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(errno, file.errorString());
-    // Written straight to the descriptor so that errno is the write's own.
-    const int fd = file.handle();
-    const char* data = content.constData();
-    qint64 left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
+    // Shortened so that a long name still leaves room for the marker.
+    const QByteArray name = (slash < 0 ? target : target.mid(slash + 1)).left(NAME_MAX - 24);
+    struct stat existing {};
+    const bool existed = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temp =
+            folder + '.' + name + ".pwsave-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        // 0666 under the umask: the permissions of a newly made file.
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        const int reason = errno;
+        m_temp.clear();
+        return fail(error, reason);
+    }
+    if (existed)
+        ::fchmod(m_fd, existing.st_mode & 07777);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char* data, qsizetype size, QString* error) {
+    if (m_fd < 0)
+        return fail(error, EBADF);
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(size));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
             const int reason = written < 0 ? errno : EIO;
-            file.cancelWriting();
-            return fail(reason, {});
+            cancel();
+            return fail(error, reason);
         }
         data += written;
-        left -= written;
+        size -= written;
     }
-    // Some file systems tell of a full disk only when the data reaches it.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        const int reason = errno;
-        file.cancelWriting();
-        return fail(reason, {});
-    }
-    errno = 0;
-    if (!file.commit())
-        return fail(errno, file.errorString());
     return true;
+}
+
+bool AtomicFileWriter::commit(QString* error) {
+    if (m_fd < 0)
+        return fail(error, EBADF);
+    // Some file systems tell of a full disk only when the data reaches it.
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        const int reason = errno;
+        cancel();
+        return fail(error, reason);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        const int reason = errno;
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+        return fail(error, reason);
+    }
+    const platform::OpResult placed =
+        platform::systemFileSystem().putInPlace(common::nameFromBytes(m_temp), m_path, true);
+    if (!placed) {
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+        if (error)
+            *error = placed.error;
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void AtomicFileWriter::cancel() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error) {
+    AtomicFileWriter file(path);
+    return file.open(error) && file.write(content.constData(), content.size(), error) && file.commit(error);
 }
 
 } // namespace pw::core

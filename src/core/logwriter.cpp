@@ -1,5 +1,7 @@
 #include "logwriter.h"
 
+#include "common/filenames.h"
+
 #include "platform/filesystem.h"
 #include "platform/storedfile.h"
 
@@ -16,6 +18,25 @@ void appendLine(const QString& path, const QByteArray& line, int attributesAfter
     platform::appendToRegularFile(path, line);
     if (QFile::exists(path))
         platform::setAttributes(path, attributesAfter);
+}
+
+// A name kept in bytes that are not UTF-8 is logged as it is shown, word by word, since the
+// log is read as text: the code page has no way to write the stray bytes.
+QString readableLine(const QString& message) {
+    if (!common::holdsRawBytes(message))
+        return message;
+    QString line;
+    line.reserve(message.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= message.size(); ++i) {
+        if (i < message.size() && message[i] != QLatin1Char(' ') && message[i] != QLatin1Char('\n'))
+            continue;
+        line += common::shownText(QStringView(message).sliced(start, i - start));
+        if (i < message.size())
+            line += message[i];
+        start = i + 1;
+    }
+    return line;
 }
 
 } // namespace
@@ -38,7 +59,8 @@ QString LogWriter::formatLine(const QDateTime& when, const QString& message) {
 }
 
 void LogWriter::write(const QString& message, LogKind kind) const {
-    const QByteArray line = m_codePage.encode(formatLine(QDateTime::currentDateTime(), message));
+    const QByteArray line =
+        m_codePage.encode(formatLine(QDateTime::currentDateTime(), readableLine(message)));
     if (kind == LogKind::Software) {
         appendLine(softwareLogPath(), line, platform::AttrHidden | platform::AttrReadOnly);
     } else if (m_config.WriteLog != 0) {

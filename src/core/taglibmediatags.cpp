@@ -1,6 +1,7 @@
 #include "taglibmediatags.h"
 
 #include "common/codepage.h"
+#include "common/filenames.h"
 #include "core/platform/filesystem.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ void setError(QString* error, int errorNumber) {
 
 // Opens a regular file; a FIFO or device named like an MP3 must not block or be written.
 int openRegular(const QString& path, int flags, struct stat* facts, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(common::bytesFromName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(error, errno);
         return -1;

@@ -1,6 +1,7 @@
 #include "attributecommands.h"
 
 #include "browser/pathroutines.h"
+#include "common/filenames.h"
 
 #include <QDir>
 
@@ -113,7 +114,10 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
     const int number = numberText.trimmed().toInt(&isNumber);
     if (!isNumber)
         return fail(QStringLiteral("类型不匹配"));
-    const QString name = nameBoxText;
+    // The name box shows a name kept in other bytes readably; left as shown, it means the file's own name.
+    const bool keepsName = files.selectedNames.size() == 1 && common::holdsRawBytes(files.currentName) &&
+                           nameBoxText == common::shownText(files.currentName);
+    const QString name = keepsName ? files.currentName : nameBoxText;
     if (name.isEmpty()) {
         seams.prompts.message(kAttributesTitle, QStringLiteral("请输入文件名!"), MessageIcon::Warning);
         return result;
@@ -122,8 +126,10 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
         seams.prompts.message(QStringLiteral("错误"), QStringLiteral("错误的属性值!"), MessageIcon::Critical);
         return result;
     }
+    // The file's own name, kept, is never refused: Linux names may hold what Windows forbids.
+    const bool ownName = files.selectedNames.size() == 1 && name == files.currentName;
     static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name) {
+    for (const QChar c : ownName ? QString() : name) {
         if (kForbidden.contains(c)) {
             QStringList shown;
             for (const QChar f : kForbidden)
@@ -135,7 +141,7 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
             return result;
         }
     }
-    if (name.size() > 255) {
+    if (!ownName && name.size() > 255) {
         seams.prompts.message(kAttributesTitle, QStringLiteral("文件名不能超过255个字符!"),
                               MessageIcon::Warning);
         return result;
@@ -196,7 +202,7 @@ bool applyFileDates(const std::array<QDateTime, 3>& rows, const FileSelection& f
         if (!set) {
             seams.progress.close();
             seams.prompts.message(QStringLiteral("错误"),
-                                  QStringLiteral("修改失败!\n") + QDir::toNativeSeparators(path) +
+                                  QStringLiteral("修改失败!\n") + common::shownText(path) +
                                       QStringLiteral(": ") + set.error,
                                   MessageIcon::Critical);
             seams.log.write(QStringLiteral("错误 文件日期修改."), LogKind::FileOperation);
@@ -217,11 +223,15 @@ std::optional<QString> renameCurrentFile(const FileSelection& files, AttributeSe
     }
     if (files.currentName.isEmpty())
         return std::nullopt;
+    // Offered as it is shown; an answer left as offered keeps the name's own bytes.
+    const QString offered = common::shownText(files.currentName);
     const std::optional<QString> typed =
-        seams.prompts.input(QStringLiteral("文件重命名"), QStringLiteral("请输入文件名:"), files.currentName);
-    const QString answer = typed ? typed->trimmed() : QString();
+        seams.prompts.input(QStringLiteral("文件重命名"), QStringLiteral("请输入文件名:"), offered);
+    QString answer = typed ? typed->trimmed() : QString();
     if (answer.isEmpty())
         return std::nullopt;
+    if (answer == offered)
+        answer = files.currentName;
     const QString path = browser::joinPath(files.folder, files.currentName);
     const QString target = browser::joinPath(files.folder, answer);
     // A separator would move the file elsewhere instead of naming it.
@@ -249,18 +259,21 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
     }
     QString error;
     if (!tags.write(currentPath, tag, &error)) {
-        seams.log.write(QStringLiteral("失败 文件 ") + currentPath + QStringLiteral(" ID3信息设置 ") + error,
+        seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(currentPath) +
+                            QStringLiteral(" ID3信息设置 ") + error,
                         LogKind::FileOperation);
         seams.prompts.message(QStringLiteral("错误"),
-                              QStringLiteral("文件 ") + currentPath + QStringLiteral(" ID3信息设置失败!\n") +
-                                  error,
+                              QStringLiteral("文件 ") + common::shownText(currentPath) +
+                                  QStringLiteral(" ID3信息设置失败!\n") + error,
                               MessageIcon::Critical);
         return;
     }
-    seams.log.write(QStringLiteral("文件 ") + currentPath + QStringLiteral(" ID3信息设置成功"),
+    seams.log.write(QStringLiteral("文件 ") + common::shownText(currentPath) +
+                        QStringLiteral(" ID3信息设置成功"),
                     LogKind::FileOperation);
     seams.prompts.message(kId3Title,
-                          QStringLiteral("文件 ") + currentPath + QStringLiteral(" ID3信息设置成功!"),
+                          QStringLiteral("文件 ") + common::shownText(currentPath) +
+                              QStringLiteral(" ID3信息设置成功!"),
                           MessageIcon::Information);
 }
 
@@ -272,9 +285,10 @@ int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, con
         if (!isMp3Name(name)) {
             MessageAnswer answer = MessageAnswer::Retry;
             while (answer == MessageAnswer::Retry)
-                answer = seams.prompts.message(
-                    kId3Title, QStringLiteral("文件 ") + name + QStringLiteral(" 不是MP3文件."),
-                    MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+                answer = seams.prompts.message(kId3Title,
+                                               QStringLiteral("文件 ") + common::shownText(name) +
+                                                   QStringLiteral(" 不是MP3文件."),
+                                               MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
             if (answer == MessageAnswer::Abort)
                 return written;
             continue;
@@ -282,13 +296,15 @@ int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, con
         const QString path = browser::joinPath(files.folder, name);
         QString error;
         if (tags.write(path, tag, &error)) {
-            seams.log.write(QStringLiteral("文件 ") + path + QStringLiteral(" ID3信息设置成功"),
+            seams.log.write(QStringLiteral("文件 ") + common::shownText(path) +
+                                QStringLiteral(" ID3信息设置成功"),
                             LogKind::FileOperation);
             ++written;
         } else {
-            seams.log.write(QStringLiteral("失败 文件 ") + path + QStringLiteral(" ID3信息设置 ") + error,
+            seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(path) +
+                                QStringLiteral(" ID3信息设置 ") + error,
                             LogKind::FileOperation);
-            failures << name + QStringLiteral(": ") + error;
+            failures << common::shownText(name) + QStringLiteral(": ") + error;
         }
     }
     if (!failures.isEmpty())

@@ -1,5 +1,7 @@
 #include "fileclipboard.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QMimeData>
 #include <QUrl>
@@ -19,8 +21,15 @@ QString localPathOf(const QString& entry) {
     const QUrl url(entry, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile())
         return {};
-    const QString path = url.toLocalFile();
+    const QString path = localPathOfUrl(url);
     return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+}
+
+// A file URI of the path's exact bytes, so that another program reaches the same file.
+QByteArray uriOf(const QString& path) {
+    if (!common::holdsRawBytes(path))
+        return QUrl::fromLocalFile(path).toEncoded();
+    return "file://" + common::bytesFromName(path).toPercentEncoding("/");
 }
 
 // The lines of a list; a URI list may carry comment lines beginning with "#".
@@ -37,7 +46,7 @@ QStringList entriesOf(const QByteArray& bytes, bool uriList) {
         start = end + 1;
         if (line.isEmpty() || (uriList && line.startsWith('#')))
             continue;
-        entries << QString::fromUtf8(line);
+        entries << common::nameFromBytes(line);
     }
     return entries;
 }
@@ -54,23 +63,33 @@ void sortEntries(const QStringList& entries, ClipboardFiles& files) {
 
 } // namespace
 
+QString localPathOfUrl(const QUrl& url) {
+    // The URI carries the name's bytes percent-encoded; Qt would read them as UTF-8.
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    return common::nameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 std::unique_ptr<QMimeData> fileClipboardData(const QStringList& paths, TransferMode mode) {
     auto data = std::make_unique<QMimeData>();
     QByteArray uris;
     for (const QString& path : paths) {
         if (!uris.isEmpty())
             uris += "\r\n";
-        uris += QUrl::fromLocalFile(path).toEncoded();
+        uris += uriOf(path);
     }
     // RFC 2483 lines end in CR LF; GNOME's list is the action and the URIs, one a line.
     data->setData(kUriList, uris + "\r\n");
     QByteArray gnome = mode == TransferMode::Cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
     for (const QString& path : paths)
-        gnome += '\n' + QUrl::fromLocalFile(path).toEncoded();
+        gnome += '\n' + uriOf(path);
     data->setData(kGnomeCopied, gnome);
     if (mode == TransferMode::Cut)
         data->setData(kKdeCut, QByteArrayLiteral("1"));
-    data->setText(paths.join(QLatin1Char('\n')));
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << common::shownText(path);
+    data->setText(shown.join(QLatin1Char('\n')));
     return data;
 }
 

@@ -6,11 +6,16 @@
 #include <memory>
 
 class QMimeData;
+class QUrl;
 
 namespace pw::fileops {
 
 // Files on the clipboard, as every Linux file manager exchanges them.
 enum class TransferMode { Copy, Cut };
+
+// The local path a file URL names, its percent-encoded bytes taken as they are (a name kept
+// in GBK bytes arrives as those bytes). Only for URLs that are local files.
+QString localPathOfUrl(const QUrl& url);
 
 // text/uri-list (percent-encoded file URIs), x-special/gnome-copied-files ("copy" or "cut", then
 // the URIs), application/x-kde-cutselection ("1") for a cut, and text/plain with the paths.

@@ -1,15 +1,16 @@
 #include "filecommands.h"
 
+#include "common/filenames.h"
 #include "core/logwriter.h"
-#include "core/progressbox.h"
+#include "core/platform/folderlisting.h"
 #include "core/platform/trash.h"
+#include "core/progressbox.h"
 #include "core/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QStandardPaths>
-#include <QStorageInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,31 @@ const QString kNoFilesTitle = QStringLiteral("没有文件");
 const QString kNoFilesText = QStringLiteral("没有选中任何文件!");
 const QString kErrorTitle = QStringLiteral("错误");
 
+// How a path is put into a message, a log line or the progress box.
+QString shown(const QString& path) {
+    return common::shownText(path);
+}
+
+// The entry itself, a link not followed; false when nothing has the name.
+bool lstatOf(const QString& path, struct stat* st) {
+    return ::lstat(common::bytesFromName(path).constData(), st) == 0;
+}
+
+bool isLink(const QString& path) {
+    struct stat st {};
+    return lstatOf(path, &st) && S_ISLNK(st.st_mode);
+}
+
+bool existsOrIsLink(const QString& path) {
+    struct stat st {};
+    return lstatOf(path, &st);
+}
+
+bool isRealFolder(const QString& path) {
+    struct stat st {};
+    return lstatOf(path, &st) && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 QString nameOf(const QString& path) {
@@ -46,8 +72,8 @@ bool isVolumeRoot(const QString& path) {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (clean == QDir::rootPath())
         return true;
-    const QStorageInfo volume(clean);
-    return volume.isValid() && QDir::cleanPath(volume.rootPath()) == clean;
+    const QString root = platform::volumeRootOf(clean);
+    return !root.isEmpty() && QDir::cleanPath(root) == clean;
 }
 
 namespace {
@@ -107,7 +133,7 @@ void FileCommands::onProgress(const QString& path, qint64 done, qint64 total) {
     const bool large = total >= kLargeFile;
     if (!large && !m_followItems)
         return;
-    QString text = m_followItems ? m_boxLead + QLatin1Char('\n') + path : m_boxLead;
+    QString text = m_followItems ? m_boxLead + QLatin1Char('\n') + shown(path) : m_boxLead;
     if (large)
         text += QStringLiteral("\n已完成 %1%").arg(done * 100 / total);
     pulse(text, false);
@@ -129,13 +155,13 @@ void FileCommands::copyFiles() {
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在复制"));
     for (const QString& source : sources) {
-        m_boxLead = source;
-        pulse(source, true);
+        m_boxLead = shown(source);
+        pulse(m_boxLead, true);
         const OpResult copied =
             m_host.fileSystem().copyFile(source, joinPath(destination, nameOf(source)), true);
         if (!copied) {
             box.close();
-            showError(source + QLatin1Char('\n') + copied.error);
+            showError(shown(source) + QLatin1Char('\n') + copied.error);
             m_host.log().write(QStringLiteral("失败 文件复制") + copied.error, LogKind::FileOperation);
             return;
         }
@@ -160,13 +186,13 @@ void FileCommands::moveFiles() {
     box.show(QString(), QStringLiteral("正在移动"));
     for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
         const QString& source = *it;
-        m_boxLead = source;
-        pulse(source, true);
+        m_boxLead = shown(source);
+        pulse(m_boxLead, true);
         const OpResult moved =
             m_host.fileSystem().renameNoReplace(source, joinPath(destination, nameOf(source)));
         if (!moved) {
             box.close();
-            showError(QStringLiteral("无法移动 ") + source + QLatin1Char('\n') + moved.error);
+            showError(QStringLiteral("无法移动 ") + shown(source) + QLatin1Char('\n') + moved.error);
             m_host.log().write(QStringLiteral("失败 文件移动 ") + moved.error, LogKind::FileOperation);
             return;
         }
@@ -191,14 +217,14 @@ void FileCommands::deleteFiles() {
     platform::FileSystem& fs = m_host.fileSystem();
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
         const QString& path = *it;
-        pulse(path, true);
+        pulse(shown(path), true);
         const bool goOn = removeAsking(path, QStringLiteral("文件删除"), [&] {
             // A link's attributes are its target's: the target is not ours to change.
-            if (!QFileInfo(path).isSymLink())
+            if (!isLink(path))
                 fs.setAttributes(path, platform::AttrNormal);
             const OpResult removed = fs.removeFile(path);
             if (removed)
-                m_host.log().write(QStringLiteral("成功删除 ") + path, LogKind::FileOperation);
+                m_host.log().write(QStringLiteral("成功删除 ") + shown(path), LogKind::FileOperation);
             return removed;
         });
         if (!goOn) {
@@ -280,7 +306,7 @@ void FileCommands::deleteFolder() {
         return;
     const QString folder = m_host.highlightedFolder();
     if (m_host.prompts().message(QStringLiteral("文件夹删除"),
-                                 QStringLiteral("确定要删除这个文件夹吗?\n文件夹路径:") + folder,
+                                 QStringLiteral("确定要删除这个文件夹吗?\n文件夹路径:") + shown(folder),
                                  MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
     Run run(*this, false);
@@ -332,20 +358,19 @@ void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
                 box.close();
                 return;
             }
-            m_boxLead = source;
-            pulse(source, true);
-            if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
-                const MessageAnswer answer =
-                    m_host.prompts().message(QStringLiteral("拖拽复制"),
-                                             QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + source +
-                                                 QStringLiteral("\n此目录重名的文件:") + target,
-                                             MessageIcon::Question, MessageButtons::OkCancel);
+            m_boxLead = shown(source);
+            pulse(m_boxLead, true);
+            if (existsOrIsLink(target)) {
+                const MessageAnswer answer = m_host.prompts().message(
+                    QStringLiteral("拖拽复制"),
+                    QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                        QStringLiteral("\n此目录重名的文件:") + shown(target),
+                    MessageIcon::Question, MessageButtons::OkCancel);
                 if (answer != MessageAnswer::Ok)
                     continue;
                 // The new copy takes the old one's place only once it is whole; until then
                 // the old one stays, with its attributes given back if the copy fails.
-                const std::optional<int> before =
-                    QFileInfo(target).isSymLink() ? std::nullopt : fs.attributes(target);
+                const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
                 if (before)
                     fs.setAttributes(target, platform::AttrNormal);
                 const OpResult copied = fs.copyFile(source, target, true);
@@ -375,10 +400,10 @@ bool FileCommands::removeAsking(const QString& path, const QString& title,
         const OpResult removed = remove();
         if (removed)
             return true;
-        m_host.log().write(QStringLiteral("删除失败 ") + path + QLatin1Char(' ') + removed.error,
+        m_host.log().write(QStringLiteral("删除失败 ") + shown(path) + QLatin1Char(' ') + removed.error,
                            LogKind::FileOperation);
         const MessageAnswer answer = m_host.prompts().message(
-            title, QStringLiteral("文件 ") + path + QStringLiteral(" 删除失败!\n") + removed.error,
+            title, QStringLiteral("文件 ") + shown(path) + QStringLiteral(" 删除失败!\n") + removed.error,
             MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
         if (answer != MessageAnswer::Retry)
             return answer != MessageAnswer::Abort;
@@ -416,8 +441,8 @@ void FileCommands::secureDeleteFiles() {
     box.show(QString(), QStringLiteral("正在删除"));
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
         const QString& path = *it;
-        m_boxLead = path;
-        pulse(path, true);
+        m_boxLead = shown(path);
+        pulse(m_boxLead, true);
         const bool goOn = removeAsking(path, QStringLiteral("文件安全删除"), [&] {
             ScrubKind kind = ScrubKind::NameOnly;
             const OpResult removed = scrub(path, &kind);
@@ -425,7 +450,7 @@ void FileCommands::secureDeleteFiles() {
             if (removed)
                 m_host.log().write((kind == ScrubKind::Overwritten ? QStringLiteral("成功 安全删除 ")
                                                                    : QStringLiteral("完成 删除链接 ")) +
-                                       path,
+                                       shown(path),
                                    LogKind::FileOperation);
             return removed;
         });
@@ -441,19 +466,18 @@ void FileCommands::secureDeleteFiles() {
 OpResult FileCommands::scrubTree(const QString& folder) {
     platform::FileSystem& fs = m_host.fileSystem();
     // A link that stands for a folder is only a name here: what it points to is not in the tree.
-    if (QFileInfo(folder).isSymLink())
+    if (isLink(folder))
         return fs.removeFile(folder);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (entries.isEmpty() && !QFileInfo(folder).isReadable())
-        return OpResult::failure(platform::systemErrorText(EACCES));
-    for (const QFileInfo& entry : entries) {
-        const QString path = entry.absoluteFilePath();
+    const platform::FolderListing listing = platform::listFolder(folder, true);
+    if (!listing.ok)
+        return OpResult::failure(listing.error);
+    for (const platform::FolderEntry& entry : listing.entries) {
+        const QString path = joinPath(folder, entry.name);
         OpResult r;
-        if (entry.isDir() && !entry.isSymLink()) {
+        if (entry.isFolder && isRealFolder(path)) {
             r = scrubTree(path);
         } else {
-            pulse(m_boxLead + QLatin1Char('\n') + path, false);
+            pulse(m_boxLead + QLatin1Char('\n') + shown(path), false);
             r = scrub(path, nullptr);
         }
         if (!r)
@@ -469,7 +493,7 @@ void FileCommands::secureDeleteFolder() {
     const QString folder = m_host.highlightedFolder();
     if (m_host.prompts().message(QStringLiteral("安全删除"),
                                  QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:") +
-                                     folder,
+                                     shown(folder),
                                  MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
     if (m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("确定继续吗?"),
@@ -519,23 +543,12 @@ QString shortList(const QStringList& names) {
     return shown.join(QLatin1Char('\n'));
 }
 
-bool existsOrIsLink(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-bool isRealFolder(const QString& path) {
-    const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink();
-}
-
 // The same file or folder under two names (a folder reached through a link, say).
 bool sameEntry(const QString& a, const QString& b) {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
         return true;
     struct stat first {}, second {};
-    return ::lstat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+    return lstatOf(a, &first) && lstatOf(b, &second) && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 
@@ -579,16 +592,21 @@ void FileCommands::paste(const QString& folder) {
     // What cannot be pasted is named once, then left out; the rest goes ahead.
     QStringList skipped = files.refused;
     QStringList sources;
-    for (const QString& path : files.paths)
-        (existsOrIsLink(path) ? sources : skipped) << path;
+    for (const QString& path : files.paths) {
+        if (existsOrIsLink(path))
+            sources << path;
+        else
+            skipped << shown(path);
+    }
     if (!skipped.isEmpty())
         m_host.prompts().message(kPasteTitle,
                                  QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + shortList(skipped),
                                  MessageIcon::Warning, MessageButtons::Ok);
     if (sources.isEmpty())
         return;
-    if (!QFileInfo(folder).isDir()) {
-        showError(QStringLiteral("粘贴失败!\n") + folder + QLatin1Char('\n') + platform::systemErrorText(ENOENT));
+    if (!m_host.fileSystem().folderExists(folder)) {
+        showError(QStringLiteral("粘贴失败!\n") + shown(folder) + QLatin1Char('\n') +
+                  platform::systemErrorText(ENOENT));
         return;
     }
     const bool cut = files.mode == TransferMode::Cut;
@@ -601,8 +619,8 @@ void FileCommands::paste(const QString& folder) {
         QString failure;
         if (!pasteOne(source, folder, cut, &failure)) {
             box.close();
-            showError(QStringLiteral("粘贴失败!\n") + source + QLatin1Char('\n') + failure);
-            m_host.log().write(QStringLiteral("失败 粘贴 ") + source + QLatin1Char(' ') + failure,
+            showError(QStringLiteral("粘贴失败!\n") + shown(source) + QLatin1Char('\n') + failure);
+            m_host.log().write(QStringLiteral("失败 粘贴 ") + shown(source) + QLatin1Char(' ') + failure,
                                LogKind::FileOperation);
             m_host.refreshLists();
             return;
@@ -617,7 +635,7 @@ void FileCommands::paste(const QString& folder) {
     m_host.log().write(QStringLiteral("成功 粘贴%1 %2 个项目到 %3")
                            .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
                            .arg(done)
-                           .arg(folder),
+                           .arg(shown(folder)),
                        LogKind::FileOperation);
 }
 
@@ -632,8 +650,8 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
         *failure = platform::systemErrorText(EBUSY);
         return false;
     }
-    m_boxLead = source;
-    pulse(source, true);
+    m_boxLead = shown(source);
+    pulse(m_boxLead, true);
     QString target = joinPath(folder, nameOf(source));
     const bool taken = existsOrIsLink(target);
     if (cut) {
@@ -668,10 +686,11 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
             }
             target = joinPath(folder, name);
         } else {
-            const MessageAnswer answer = m_host.prompts().message(
-                kPasteTitle,
-                QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + source + QStringLiteral("\n此目录重名的文件:") + target,
-                MessageIcon::Question, MessageButtons::OkCancel);
+            const MessageAnswer answer =
+                m_host.prompts().message(kPasteTitle,
+                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
+                                         MessageIcon::Question, MessageButtons::OkCancel);
             if (answer != MessageAnswer::Ok)
                 return true;
             replace = true;
@@ -694,17 +713,19 @@ void FileCommands::trashFiles() {
     box.show(QStringLiteral("正在移到回收站..."), kTrashTitle);
     platform::TrashBin trash(homeTrash(), m_host.fileSystem());
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
-        pulse(*it, true);
+        pulse(shown(*it), true);
         const OpResult trashed = trash.moveToTrash(*it);
         if (!trashed) {
             box.close();
-            showError(QStringLiteral("不能移到回收站,文件没有删除:\n") + *it + QLatin1Char('\n') + trashed.error);
-            m_host.log().write(QStringLiteral("失败 移到回收站 ") + *it + QLatin1Char(' ') + trashed.error,
+            showError(QStringLiteral("不能移到回收站,文件没有删除:\n") + shown(*it) + QLatin1Char('\n') +
+                      trashed.error);
+            m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(*it) + QLatin1Char(' ') +
+                                   trashed.error,
                                LogKind::FileOperation);
             m_host.refreshLists();
             return;
         }
-        m_host.log().write(QStringLiteral("成功 移到回收站 ") + *it, LogKind::FileOperation);
+        m_host.log().write(QStringLiteral("成功 移到回收站 ") + shown(*it), LogKind::FileOperation);
     }
     box.close();
     m_host.refreshLists();
@@ -723,14 +744,16 @@ void FileCommands::trashFolder() {
     platform::TrashBin trash(homeTrash(), m_host.fileSystem());
     const OpResult trashed = root ? volumeRootRefused() : trash.moveToTrash(folder);
     if (!trashed) {
-        showError(QStringLiteral("不能移到回收站,文件夹没有删除:\n") + folder + QLatin1Char('\n') + trashed.error);
-        m_host.log().write(QStringLiteral("失败 移到回收站 ") + folder + QLatin1Char(' ') + trashed.error,
+        showError(QStringLiteral("不能移到回收站,文件夹没有删除:\n") + shown(folder) + QLatin1Char('\n') +
+                  trashed.error);
+        m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(folder) + QLatin1Char(' ') +
+                               trashed.error,
                            LogKind::FileOperation);
         m_host.refreshLists();
         return;
     }
     m_host.refreshLists();
-    m_host.log().write(QStringLiteral("成功 移到回收站 ") + folder, LogKind::FileOperation);
+    m_host.log().write(QStringLiteral("成功 移到回收站 ") + shown(folder), LogKind::FileOperation);
 }
 
 void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind) {
@@ -742,9 +765,10 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
     core::ProgressBox& box = m_host.progressBox();
     const auto fail = [&](const QString& source, const QString& reason) {
         box.close();
-        showError((move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) + source +
+        showError((move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) + shown(source) +
                   QLatin1Char('\n') + reason);
-        m_host.log().write(QStringLiteral("错误 ") + name + QLatin1Char(' ') + source + QLatin1Char(' ') + reason,
+        m_host.log().write(QStringLiteral("错误 ") + name + QLatin1Char(' ') + shown(source) +
+                               QLatin1Char(' ') + reason,
                            LogKind::FileOperation);
         m_host.refreshLists();
     };
@@ -758,8 +782,8 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
             fail(source, QStringLiteral("不能把文件夹放到它自己里面"));
             return;
         }
-        m_boxLead = source;
-        pulse(source, true);
+        m_boxLead = shown(source);
+        pulse(m_boxLead, true);
         if (move) {
             if (isRealFolder(source))
                 moveTreeOff(source);
@@ -772,7 +796,8 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
             // A link never takes the place of what is there.
             fail(source, platform::systemErrorText(EEXIST));
             return;
-        } else if (::symlink(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+        } else if (::symlink(common::bytesFromName(source).constData(),
+                             common::bytesFromName(target).constData()) != 0) {
             fail(source, platform::systemErrorText(errno));
             return;
         }

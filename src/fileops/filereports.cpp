@@ -1,10 +1,10 @@
 #include "filereports.h"
 
 #include "browser/pathroutines.h"
+#include "common/filenames.h"
 #include "core/atomicfile.h"
 
 #include <QMimeDatabase>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
@@ -31,16 +31,24 @@ public:
     ReportFile(const QString& path, const common::CodePage& codePage) : m_file(path), m_codePage(codePage) {}
 
     OpResult open() {
-        // The new file would replace a read-only one regardless of its permissions.
-        if (core::isReadOnlyFile(m_file.fileName()))
-            return OpResult::failure(platform::systemErrorText(EACCES));
-        if (!m_file.open(QIODevice::WriteOnly))
-            return OpResult::failure(m_file.errorString());
+        QString error;
+        if (!m_file.open(&error))
+            return OpResult::failure(error);
         m_buffer.reserve(kChunk + 4096);
         return OpResult::success();
     }
     void line(const QString& text = QString()) {
         m_buffer += m_codePage.encode(text);
+        m_buffer += "\r\n";
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
+    // A line that leads a program back to a file: a name kept in bytes that are not UTF-8
+    // goes out in exactly those bytes, since no code page would give them back.
+    void nameLine(const QString& path) {
+        if (!common::holdsRawBytes(path))
+            return line(path);
+        m_buffer += common::bytesFromName(path);
         m_buffer += "\r\n";
         if (m_buffer.size() >= kChunk)
             flush();
@@ -53,23 +61,22 @@ public:
     }
     OpResult commit() {
         flush();
-        if (m_failed || !m_file.commit())
-            return OpResult::failure(m_error.isEmpty() ? m_file.errorString() : m_error);
+        if (m_failed)
+            return OpResult::failure(m_error);
+        if (!m_file.commit(&m_error))
+            return OpResult::failure(m_error);
         return OpResult::success();
     }
 
 private:
     void flush() {
-        if (!m_failed && m_file.write(m_buffer) != m_buffer.size()) {
+        if (!m_failed && !m_file.write(m_buffer.constData(), m_buffer.size(), &m_error))
             m_failed = true;
-            m_error = m_file.errorString();
-            m_file.cancelWriting();
-        }
         m_buffer.clear();
     }
 
     static constexpr qsizetype kChunk = 1 << 16;
-    QSaveFile m_file;
+    core::AtomicFileWriter m_file;
     const common::CodePage& m_codePage;
     QByteArray m_buffer;
     QString m_error;
@@ -90,10 +97,10 @@ void appendGeneralInfoText(QString& out, const QString& path, QStringView name,
     };
     out += kCrLf;
     out += QStringLiteral("  文件名称:");
-    out += name;
+    out += common::shownText(name);
     out += kCrLf;
     out += QStringLiteral("  文件路径:");
-    out += path;
+    out += common::shownText(path);
     out += kCrLf;
     out += QStringLiteral("  文件类型:");
     if (facts)
@@ -191,7 +198,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
     if (OpResult r = file.open(); !r)
         return r;
     file.line(reportHeader(context));
-    file.line(QStringLiteral("文件夹 ") + context.folder + QStringLiteral(" 的文件信息"));
+    file.line(QStringLiteral("文件夹 ") + common::shownText(context.folder) + QStringLiteral(" 的文件信息"));
     const QString hyphens(30, QLatin1Char('-'));
     DateTimeTexts dates(context.locale);
     // The facts of the next files are read on a second thread while these are written.
@@ -222,7 +229,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
         block += kCrLf;
         block += kCrLf;
         block += QStringLiteral("文件 ");
-        block += name;
+        block += common::shownText(name);
         block += QStringLiteral(" 的信息:");
         block += kCrLf;
         block += kCrLf;
@@ -251,11 +258,12 @@ OpResult writeFileList(const QString& target, const ReportContext& context, cons
     if (options.withHeader) {
         file.line(reportHeader(context));
         if (options.folderLine)
-            file.line(QStringLiteral("文件夹 ") + context.folder + QStringLiteral(" 的文件列表"));
+            file.line(QStringLiteral("文件夹 ") + common::shownText(context.folder) +
+                      QStringLiteral(" 的文件列表"));
         file.line();
     }
     for (const QString& name : names)
-        file.line(options.fullPaths ? platform::joinPath(context.folder, name) : name);
+        file.nameLine(options.fullPaths ? platform::joinPath(context.folder, name) : name);
     return file.commit();
 }
 
@@ -281,14 +289,35 @@ OpResult writePlaylist(const QString& target, const ReportContext& context, cons
         return r;
     file.line(QStringLiteral("#EXTM3U"));
     for (const QString& name : names) {
-        file.line(QStringLiteral("#EXTINF:0,") + name);
-        file.line(platform::joinPath(context.folder, name));
+        file.line(QStringLiteral("#EXTINF:0,") + common::shownText(name));
+        file.nameLine(platform::joinPath(context.folder, name));
     }
     return file.commit();
 }
 
 QString caseConvertedName(const QString& name, bool toUpper) {
-    return toUpper ? name.toUpper() : name.toLower();
+    const auto convert = [toUpper](QStringView text) {
+        return toUpper ? text.toString().toUpper() : text.toString().toLower();
+    };
+    if (!common::holdsRawBytes(name))
+        return convert(name);
+    // Qt's case mapping turns a lone surrogate into U+FFFD: the bytes a name keeps that way
+    // are left out of it, so that only letters change.
+    QString converted;
+    converted.reserve(name.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool kept =
+            QChar::isLowSurrogate(c) && (i == 0 || !QChar::isHighSurrogate(name[i - 1].unicode()));
+        if (!kept)
+            continue;
+        converted += convert(QStringView(name).sliced(start, i - start));
+        converted += name[i];
+        start = i + 1;
+    }
+    converted += convert(QStringView(name).sliced(start));
+    return converted;
 }
 
 } // namespace pw::fileops

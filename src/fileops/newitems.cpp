@@ -1,12 +1,13 @@
 #include "newitems.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
+#include "common/filenames.h"
+
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pw::fileops {
 
@@ -58,30 +59,56 @@ OpResult checkCount(int count) {
 }
 
 // The content written once, so every copy of it goes through the same no-replace copy.
+// Made with the permissions of a freshly made file (0666 under the umask), which the copies
+// take; the umask is never changed, so no other thread makes a file meanwhile without it.
 class ScratchContent {
 public:
-    ScratchContent(const QString& folder, const QByteArray& bytes)
-        : m_file(folder + QStringLiteral("/NewFile-XXXXXX")) {
-        if (!m_file.open()) {
-            m_error = m_file.errorString();
+    ScratchContent(const QString& folder, const QByteArray& bytes) {
+        const QByteArray base = common::bytesFromName(folder) + "/NewFile-";
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            m_path = base + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0) {
+            m_error = platform::systemErrorText(errno);
+            m_path.clear();
             return;
         }
-        // The copies take this file's permissions: give it those of a freshly made file.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(m_file.fileName()).constData(), 0666 & ~mask);
-        if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
-            m_error = m_file.errorString();
+        const char* data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                m_error = platform::systemErrorText(written < 0 ? errno : EIO);
+                ::close(fd);
+                return;
+            }
+            data += written;
+            left -= written;
+        }
+        if (::close(fd) != 0) {
+            m_error = platform::systemErrorText(errno);
             return;
         }
         m_ok = true;
     }
+    ~ScratchContent() {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+    ScratchContent(const ScratchContent&) = delete;
+    ScratchContent& operator=(const ScratchContent&) = delete;
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return common::nameFromBytes(m_path); }
 
 private:
-    QTemporaryFile m_file;
+    QByteArray m_path;
     QString m_error;
     bool m_ok = false;
 };

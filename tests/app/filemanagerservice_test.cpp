@@ -1,4 +1,5 @@
 #include "app/filemanagerservice.h"
+#include "common/filenames.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -38,8 +39,11 @@ TEST(FileManagerService, TakesOnlyLocalPathsFromWhatCallersSend) {
     const QStringList paths = FileManagerService::localPaths(
         {QStringLiteral("file:///home/u/%E4%B8%AD%E6%96%87%20a.txt"), QStringLiteral("http://example.org/a"),
          QStringLiteral("smb://server/share/x"), QStringLiteral("relative/path"), QStringLiteral("file:"),
-         QStringLiteral("/plain/path/../b"), QStringLiteral("file://%zz"), QString()});
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/home/u/中文 a.txt"), QStringLiteral("/plain/b")}));
+         QStringLiteral("/plain/path/../b"), QStringLiteral("file://%zz"), QString(),
+         QStringLiteral("file:///home/u/gbk_%D6%D0%CE%C4.txt")});
+    // A name in GBK bytes arrives as those bytes.
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/home/u/中文 a.txt"), QStringLiteral("/plain/b"),
+                                  pw::common::nameFromBytes("/home/u/gbk_\xd6\xd0\xce\xc4.txt")}));
 }
 
 TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {

@@ -1,4 +1,5 @@
 // A replacement the disk cannot hold fails with the system's own reason and keeps the old file.
+#include "common/filenames.h"
 #include "core/atomicfile.h"
 #include "core/platform/filesystem.h"
 #include "support/testfiles.h"
@@ -9,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +72,31 @@ std::optional<std::pair<bool, QString>> replaceOnFullDisk(const QString& folder,
 }
 
 } // namespace
+
+TEST(AtomicFile, AFileNamedInGbkBytesIsReplacedKeepingItsPermissions) {
+    QTemporaryDir dir;
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/gbk_\xd6\xd0\xce\xc4.cfg";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "old", 3), 3);
+    ::close(fd);
+    QString error;
+    ASSERT_TRUE(core::writeFileAtomically(common::nameFromBytes(bytes), "new content", &error))
+        << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(bytes.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_size, 11);
+    // Nothing else is left in the folder.
+    int entries = 0;
+    DIR* folder = ::opendir(QFile::encodeName(dir.path()).constData());
+    ASSERT_TRUE(folder);
+    while (const dirent* entry = ::readdir(folder))
+        entries += entry->d_name[0] != '.';
+    ::closedir(folder);
+    EXPECT_EQ(entries, 1);
+    ::unlink(bytes.constData());
+}
 
 TEST(AtomicFile, AFullDiskGivesTheSystemsReasonAndKeepsTheOldFile) {
     QTemporaryDir dir;

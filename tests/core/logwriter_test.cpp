@@ -1,3 +1,4 @@
+#include "common/filenames.h"
 #include "core/logwriter.h"
 #include "core/platform/filesystem.h"
 #include "support/testfiles.h"
@@ -43,6 +44,13 @@ TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo) {
     EXPECT_EQ(line.match(lines.at(1)).captured(1), QString::fromUtf8("退出成功"));
     EXPECT_TRUE(bytes.contains(gbk.encode(QString::fromUtf8("退出成功")))) << "written in the code page";
     EXPECT_EQ(*attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
+}
+
+TEST_F(LogWriterTest, NamesInOtherBytesAreLoggedAsShown) {
+    const QString path = pw::common::nameFromBytes("/tmp/gbk_\xd6\xd0\xce\xc4.txt");
+    log.write(QStringLiteral("成功删除 ") + path + QStringLiteral(" 完成"), LogKind::Software);
+    const QString text = gbk.decode(readBytes(log.softwareLogPath()));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("] 成功删除 /tmp/gbk_中文.txt 完成\r\n"))) << text.toStdString();
 }
 
 TEST_F(LogWriterTest, FileLogFollowsWriteLog) {

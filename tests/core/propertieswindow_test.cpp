@@ -1,7 +1,8 @@
 // Pathwick's own properties window: a folder's size is counted while the window answers.
+#include "common/filenames.h"
 #include "core/platform/posix/posixfilesystem.h"
-#include "support/accessiblenames.h"
 #include "core/ui/propertieswindow.h"
+#include "support/accessiblenames.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 using namespace pw;
 
@@ -87,6 +90,26 @@ TEST(PropertiesWindow, FolderSizeIsCountedWhileTheWindowAnswers) {
         }
     }
     QLocale::setDefault(QLocale::system());
+}
+
+TEST(PropertiesWindow, AFileNamedInGbkBytesIsFoundAndNamedReadably) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/gbk_\xd6\xd0\xce\xc4.bin";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    core::PropertiesWindow window(common::nameFromBytes(path));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("gbk_中文.bin 属性"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblSize"))->text(), QStringLiteral("5 字节"));
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("rw-r-----"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(dir.path() + QStringLiteral("/gbk_中文.bin")));
+    QLocale::setDefault(QLocale::system());
+    ::unlink(path.constData());
 }
 
 TEST(PropertiesWindow, FileSizeIsShownAtOnce) {

@@ -1,4 +1,5 @@
 // The binary and text formats of the program's own files, under GBK and UTF-8.
+#include "common/filenames.h"
 #include "core/appconfig.h"
 #include "core/binaryio.h"
 #include "core/codepage.h"
@@ -228,6 +229,17 @@ TEST(StoredNames, RawBytesOfANameSurviveTheConfigAndTheListsUnderUtf8) {
     QStringList expected = entries;
     expected.last() = QStringLiteral("?x"); // a stray surrogate is no name's byte
     EXPECT_EQ(readList(bytes, utf8), expected);
+}
+
+TEST(TextListFile, FolderNamesInOtherBytesRoundTripExactly) {
+    const CodePage utf8 = CodePage::utf8();
+    const QString gbk = pw::common::nameFromBytes("/home/u/gbk_\xd6\xd0\xce\xc4");
+    // A character cut by the end of a read chunk is read whole.
+    const QString longName = QString(256 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("中");
+    const QStringList entries = {gbk, QStringLiteral("/home/u/中文"), longName};
+    const QByteArray bytes = serializeTextList(entries, utf8);
+    EXPECT_TRUE(bytes.startsWith("/home/u/gbk_\xd6\xd0\xce\xc4\r\n"));
+    EXPECT_EQ(readList(bytes, utf8), entries);
 }
 
 TEST(NewFileTypeFile, CountsAndRecords) {

@@ -1,5 +1,7 @@
 #include "fileops/fileclipboard.h"
 
+#include "common/filenames.h"
+
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QSet>
@@ -39,7 +41,11 @@ TEST(FileClipboard, ReadsWhatAnyProgramOffers) {
     const QString kde = QStringLiteral("application/x-kde-cutselection");
     const QString text = QStringLiteral("text/plain");
     const Case cases[] = {
-        {"GNOME cut", {{gnome, "cut\n" + kChineseUri + "\nfile:///tmp/b\n"}}, TransferMode::Cut, {kChinese, "/tmp/b"}, {}},
+        {"GNOME cut",
+         {{gnome, "cut\n" + kChineseUri + "\nfile:///tmp/b\n"}},
+         TransferMode::Cut,
+         {kChinese, "/tmp/b"},
+         {}},
         {"GNOME copy", {{gnome, "copy\nfile:///tmp/b"}}, TransferMode::Copy, {"/tmp/b"}, {}},
         {"KDE cut", {{uriList, kChineseUri + "\r\n"}, {kde, "1"}}, TransferMode::Cut, {kChinese}, {}},
         {"URI list with a comment, foreign and broken entries",
@@ -50,7 +56,17 @@ TEST(FileClipboard, ReadsWhatAnyProgramOffers) {
          // Qt's own reading of the list already drops the unparsable URI.
          {"http://example.org/x", "smb://srv/share/f", "relative/name"}},
         // A name with a line break travels encoded in the URI lists.
-        {"line break in a name", {{uriList, "file:///tmp/two%0Alines"}}, TransferMode::Copy, {"/tmp/two\nlines"}, {}},
+        {"line break in a name",
+         {{uriList, "file:///tmp/two%0Alines"}},
+         TransferMode::Copy,
+         {"/tmp/two\nlines"},
+         {}},
+        // A name in GBK bytes arrives as those bytes, not as UTF-8 replacement characters.
+        {"GBK bytes in a name",
+         {{gnome, "copy\nfile:///tmp/gbk_%D6%D0%CE%C4.txt"}},
+         TransferMode::Copy,
+         {pw::common::nameFromBytes("/tmp/gbk_\xd6\xd0\xce\xc4.txt")},
+         {}},
         {"plain paths", {{text, "/tmp/b\n/tmp/c d\n"}}, TransferMode::Copy, {"/tmp/b", "/tmp/c d"}, {}},
         {"plain file URI", {{text, "file:///tmp/b"}}, TransferMode::Copy, {"/tmp/b"}, {}},
         // Copied prose is not a list of files.
@@ -69,9 +85,18 @@ TEST(FileClipboard, ReadsWhatAnyProgramOffers) {
     }
 }
 
+TEST(FileClipboard, ANameInOtherBytesGoesOutAsThoseBytesAndReadablyAsText) {
+    const QString gbk = pw::common::nameFromBytes("/tmp/gbk_\xd6\xd0\xce\xc4.txt");
+    const auto data = fileClipboardData({gbk}, TransferMode::Copy);
+    EXPECT_EQ(data->data(QStringLiteral("text/uri-list")), "file:///tmp/gbk_%D6%D0%CE%C4.txt\r\n");
+    EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\nfile:///tmp/gbk_%D6%D0%CE%C4.txt");
+    EXPECT_EQ(data->text(), QStringLiteral("/tmp/gbk_中文.txt"));
+}
+
 TEST(FileClipboard, WhatItOffersReadsBackTheSame) {
     const QStringList paths{kChinese, QStringLiteral("/tmp/two\nlines"), QStringLiteral("/tmp/100%.txt"),
-                            QStringLiteral("/tmp/#hash")};
+                            QStringLiteral("/tmp/#hash"), pw::common::nameFromBytes("/tmp/caf\xe9 %41\xff")};
     for (const TransferMode mode : {TransferMode::Copy, TransferMode::Cut}) {
         const auto data = fileClipboardData(paths, mode);
         const ClipboardFiles files = readFileClipboard(*data);

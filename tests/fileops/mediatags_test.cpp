@@ -1,4 +1,5 @@
 // ID3 version 1 tags on real files: encodings, the bytes a write may touch, failures.
+#include "common/filenames.h"
 #include "core/taglibmediatags.h"
 #include "support/testfiles.h"
 
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pw;
 using core::Id3v1Tag;
@@ -110,6 +113,22 @@ TEST_F(MediaTagsTest, WrittenTagsReadBackIdentically) {
         ASSERT_TRUE(tags.write(path, tag, &error)) << error.toStdString();
         EXPECT_EQ(tags.read(path), std::optional<Id3v1Tag>(tag)) << tag.title.toStdString();
     }
+}
+
+TEST_F(MediaTagsTest, AFileNamedInGbkBytesIsReadAndWritten) {
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/\xb8\xe8.mp3";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray data = audio(3000) + tagBlock("Old", "", 1);
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+    const QString path = common::nameFromBytes(bytes);
+    ASSERT_TRUE(tags.read(path));
+    EXPECT_EQ(tags.read(path)->title, QStringLiteral("Old"));
+    QString error;
+    ASSERT_TRUE(tags.write(path, titled("新歌"), &error)) << error.toStdString();
+    EXPECT_EQ(tags.read(path)->title, QStringLiteral("新歌"));
+    ::unlink(bytes.constData());
 }
 
 TEST_F(MediaTagsTest, AnotherTagLibReaderSeesTheSameTag) {

@@ -4,9 +4,12 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -104,6 +107,12 @@ TEST_F(NewItemsOnDisk, EachContentModeMakesTheNumberedFiles) {
         EXPECT_EQ(readBytes(at(QString::fromUtf8(name))), gbk.encode(u"第一行\r\nsecond\r\n")) << name;
     // The content was written once and copied; nothing is left behind.
     EXPECT_EQ(QDir(at(QStringLiteral("scratch"))).entryList(QDir::Files), QStringList{"text.txt"});
+    // The new files have a new file's permissions.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(at(QStringLiteral("新建 文本文档 (2)"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
     writeBytes(at(QStringLiteral("source.bin")), QByteArray("\0\1\2", 3));
     NewFilesRequest copies = request(NewFileContent::FromFile, 2);

@@ -190,6 +190,9 @@ private:
 // The real file system of this machine, for code that is not yet handed a FileSystem.
 FileSystem& systemFileSystem();
 
+// The root folder of the mounted volume that holds the path; empty when it cannot be read.
+QString volumeRootOf(const QString& path);
+
 // The same operations on systemFileSystem(), for the callers that predate the interface.
 bool fileExists(const QString& path);
 bool folderExists(const QString& path);

@@ -2,6 +2,8 @@
 
 #include "../platform/filesystem.h"
 
+#include "common/filenames.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -13,23 +15,42 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
 namespace pw::core {
 
 namespace {
 
-QString permissionText(QFileDevice::Permissions p) {
-    const auto bit = [&](QFileDevice::Permission flag, char c) { return QLatin1Char(p & flag ? c : '-'); };
+QString permissionText(mode_t mode) {
+    const auto bit = [&](mode_t flag, char c) { return QLatin1Char(mode & flag ? c : '-'); };
     QString s;
-    s += bit(QFileDevice::ReadOwner, 'r');
-    s += bit(QFileDevice::WriteOwner, 'w');
-    s += bit(QFileDevice::ExeOwner, 'x');
-    s += bit(QFileDevice::ReadGroup, 'r');
-    s += bit(QFileDevice::WriteGroup, 'w');
-    s += bit(QFileDevice::ExeGroup, 'x');
-    s += bit(QFileDevice::ReadOther, 'r');
-    s += bit(QFileDevice::WriteOther, 'w');
-    s += bit(QFileDevice::ExeOther, 'x');
+    s += bit(S_IRUSR, 'r');
+    s += bit(S_IWUSR, 'w');
+    s += bit(S_IXUSR, 'x');
+    s += bit(S_IRGRP, 'r');
+    s += bit(S_IWGRP, 'w');
+    s += bit(S_IXGRP, 'x');
+    s += bit(S_IROTH, 'r');
+    s += bit(S_IWOTH, 'w');
+    s += bit(S_IXOTH, 'x');
     return s;
+}
+
+QString ownerText(uid_t uid, gid_t gid) {
+    char buffer[4096];
+    struct passwd user {};
+    struct passwd* foundUser = nullptr;
+    struct group group {};
+    struct group* foundGroup = nullptr;
+    const QString owner = ::getpwuid_r(uid, &user, buffer, sizeof buffer, &foundUser) == 0 && foundUser
+                              ? QString::fromLocal8Bit(foundUser->pw_name)
+                              : QString::number(uid);
+    const QString groupName = ::getgrgid_r(gid, &group, buffer, sizeof buffer, &foundGroup) == 0 && foundGroup
+                                  ? QString::fromLocal8Bit(foundGroup->gr_name)
+                                  : QString::number(gid);
+    return owner + QLatin1Char(':') + groupName;
 }
 
 QString byteText(qint64 bytes) {
@@ -58,7 +79,12 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmProperties"));
     const QFileInfo info(path);
-    setWindowTitle(info.fileName().isEmpty() ? path : info.fileName() + QStringLiteral(" 属性"));
+    const QString shownName = common::shownText(info.fileName());
+    setWindowTitle(shownName.isEmpty() ? common::shownText(path) : shownName + QStringLiteral(" 属性"));
+    // Reached by the name's exact bytes: Qt's file classes would look for its UTF-8 form.
+    struct stat st {};
+    const bool known = ::stat(common::bytesFromName(path).constData(), &st) == 0;
+    const bool folder = known && S_ISDIR(st.st_mode);
 
     auto* form = new QFormLayout;
     const auto row = [&](const QString& label, const QString& value) {
@@ -68,20 +94,20 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
         return field;
     };
     const auto facts = fileSystem.fileFacts(path);
-    row(QStringLiteral("位置:"), info.absoluteFilePath());
+    row(QStringLiteral("位置:"), common::shownText(info.absoluteFilePath()));
     row(QStringLiteral("类型:"), facts ? facts->typeDescription : QString());
-    QLabel* size =
-        row(QStringLiteral("大小:"), info.isDir() ? QStringLiteral("正在计算...") : byteText(info.size()));
+    QLabel* size = row(QStringLiteral("大小:"),
+                       folder ? QStringLiteral("正在计算...") : byteText(known ? qint64(st.st_size) : 0));
     size->setObjectName(QStringLiteral("lblSize"));
-    if (info.isDir())
+    if (folder)
         countFolder(path, fileSystem, size);
     if (facts) {
         row(QStringLiteral("创建时间:"), timeText(facts->created));
         row(QStringLiteral("修改时间:"), timeText(facts->modified));
         row(QStringLiteral("访问时间:"), timeText(facts->accessed));
     }
-    row(QStringLiteral("权限:"), permissionText(info.permissions()));
-    row(QStringLiteral("所有者:"), info.owner() + QLatin1Char(':') + info.group());
+    row(QStringLiteral("权限:"), known ? permissionText(st.st_mode) : QString());
+    row(QStringLiteral("所有者:"), known ? ownerText(st.st_uid, st.st_gid) : QString());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));

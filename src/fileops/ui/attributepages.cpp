@@ -1,5 +1,7 @@
 #include "attributepages.h"
 
+#include "common/filenames.h"
+
 #include "browser/pathroutines.h"
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
@@ -200,7 +202,7 @@ void AttributePages::buildId3Page() {
 }
 
 void AttributePages::fill(const browser::FileInformation& info) {
-    m_txtFileName->setText(browser::lastComponent(info.record.path));
+    m_txtFileName->setText(common::shownText(browser::lastComponent(info.record.path)));
     const bool ticks[4] = {info.boxes.archive, info.boxes.readOnly, info.boxes.hidden, info.boxes.system};
     for (int i = 0; i < 4; ++i)
         m_chkFileAttr[i]->setChecked(ticks[i]);

@@ -55,7 +55,7 @@ QStringList localPathsOf(const QList<QUrl>& urls) {
     QStringList paths;
     for (const QUrl& url : urls) {
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(localPathOfUrl(url));
     }
     return paths;
 }

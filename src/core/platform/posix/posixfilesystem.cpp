@@ -5,6 +5,7 @@
 #include "common/filenames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -180,6 +183,27 @@ int modeAttributes(unsigned mode, const QString& path) {
     return a;
 }
 
+// Qt's type database reaches a file by the UTF-8 form of its path, which misses a name kept
+// in other bytes: such a file is matched by its name and by its content read through a
+// descriptor of its own.
+QString typeDescription(const QString& path, unsigned mode) {
+    static const QMimeDatabase mimeDatabase;
+    if (!common::holdsRawBytes(path))
+        return mimeDatabase.mimeTypeForFile(path).comment();
+    if (S_ISDIR(mode))
+        return mimeDatabase.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (S_ISREG(mode)) {
+        const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        QFile file;
+        if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return mimeDatabase.mimeTypeForFileNameAndData(name, &file).comment();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return mimeDatabase.mimeTypeForFileNameAndData(name, QByteArray()).comment();
+}
+
 unsigned statxMask(int parts) {
     return (parts & FactCreated) ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS;
 }
@@ -196,10 +220,8 @@ FileFacts factsFrom(const struct statx& sx, int parts, const QString& path, Stor
     if (parts & FactAccessed)
         facts.accessed = localTime(sx.stx_atime);
     facts.size = static_cast<qint64>(sx.stx_size);
-    if (parts & FactType) {
-        static const QMimeDatabase mimeDatabase;
-        facts.typeDescription = mimeDatabase.mimeTypeForFile(path).comment();
-    }
+    if (parts & FactType)
+        facts.typeDescription = typeDescription(path, sx.stx_mode);
     if (parts & FactNames) {
         const QFileInfo info(path);
         facts.shortName = info.fileName();
@@ -917,7 +939,7 @@ private:
 
     static OpResult readOnlyFailure(const QByteArray& path) {
         return OpResult::failure(systemErrorText(EACCES) + QStringLiteral(" (只读: ") +
-                                 common::nameFromBytes(path) + QLatin1Char(')'));
+                                 common::shownText(common::nameFromBytes(path)) + QLatin1Char(')'));
     }
 
     // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.
@@ -1135,11 +1157,76 @@ QList<DriveInfo> PosixFileSystem::drives() const {
     return result;
 }
 
+namespace {
+
+// Qt's volume look-up resolves the path by its UTF-8 form, which misses a folder kept in other
+// bytes. The walk goes up from the real path to the nearest folder Qt can reach on the same
+// device; a mount point whose own name is in other bytes is found as the top of its device.
+struct VolumeLookup {
+    QString reachable;  // a folder on the volume that Qt can name, empty when there is none
+    QByteArray rawRoot; // the volume's root, when its own name holds other bytes
+};
+
+VolumeLookup lookUpVolume(const QString& path) {
+    const QByteArray native = nativePath(path);
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray real(resolved);
+    std::free(resolved);
+    struct stat here {};
+    if (::stat(real.constData(), &here) != 0)
+        return {};
+    while (common::holdsRawBytes(common::nameFromBytes(real))) {
+        const QByteArray parent = parentText(real);
+        struct stat above {};
+        if (parent.isEmpty() || ::stat(parent.constData(), &above) != 0)
+            return {};
+        if (above.st_dev != here.st_dev)
+            return {QString(), real};
+        real = parent;
+    }
+    return {common::nameFromBytes(real), QByteArray()};
+}
+
+} // namespace
+
 std::optional<DriveInfo> PosixFileSystem::driveOf(const QString& path) const {
-    const QStorageInfo volume(path);
-    if (!volume.isValid())
+    if (!common::holdsRawBytes(path)) {
+        const QStorageInfo volume(path);
+        if (!volume.isValid())
+            return std::nullopt;
+        return toDriveInfo(volume);
+    }
+    const VolumeLookup found = lookUpVolume(path);
+    if (!found.reachable.isEmpty()) {
+        const QStorageInfo volume(found.reachable);
+        if (!volume.isValid())
+            return std::nullopt;
+        return toDriveInfo(volume);
+    }
+    if (found.rawRoot.isEmpty())
         return std::nullopt;
-    return toDriveInfo(volume);
+    struct statvfs vfs {};
+    if (::statvfs(found.rawRoot.constData(), &vfs) != 0)
+        return std::nullopt;
+    DriveInfo d;
+    d.rootPath = common::nameFromBytes(found.rawRoot);
+    d.volumeName = d.rootPath.mid(d.rootPath.lastIndexOf(QLatin1Char('/')) + 1);
+    d.freeSpace = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    d.totalSize = qint64(vfs.f_blocks) * qint64(vfs.f_frsize);
+    return d;
+}
+
+QString volumeRootOf(const QString& path) {
+    if (!common::holdsRawBytes(path)) {
+        const QStorageInfo volume(path);
+        return volume.isValid() ? volume.rootPath() : QString();
+    }
+    const VolumeLookup found = lookUpVolume(path);
+    if (!found.rawRoot.isEmpty())
+        return common::nameFromBytes(found.rawRoot);
+    return found.reachable.isEmpty() ? QString() : QStorageInfo(found.reachable).rootPath();
 }
 
 QString PosixFileSystem::specialFolder(SpecialFolder which) const {

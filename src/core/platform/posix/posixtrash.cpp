@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -25,16 +24,16 @@ QString systemReason(int error) {
 bool makeOwnFolder(const QString& path, QString* error) {
     const QByteArray bytes = common::bytesFromName(path);
     if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = path + QLatin1Char(' ') + systemReason(errno);
+        *error = common::shownText(path) + QLatin1Char(' ') + systemReason(errno);
         return false;
     }
     struct stat st {};
     if (::lstat(bytes.constData(), &st) != 0) {
-        *error = path + QLatin1Char(' ') + systemReason(errno);
+        *error = common::shownText(path) + QLatin1Char(' ') + systemReason(errno);
         return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        *error = path + QStringLiteral(" 不是可用的回收站文件夹");
+        *error = common::shownText(path) + QStringLiteral(" 不是可用的回收站文件夹");
         return false;
     }
     return true;
@@ -65,7 +64,7 @@ std::optional<TrashBin::Volume> TrashBin::volumeOf(const QString& path) const {
     struct stat st {};
     if (::lstat(common::bytesFromName(path).constData(), &st) != 0)
         return std::nullopt;
-    return Volume{static_cast<quint64>(st.st_dev), QStorageInfo(QFileInfo(path).absolutePath()).rootPath()};
+    return Volume{static_cast<quint64>(st.st_dev), volumeRootOf(QFileInfo(path).absolutePath())};
 }
 
 std::optional<TrashBin::Place> TrashBin::placeFor(const QString& path, QString* error) const {
@@ -130,24 +129,25 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return OpResult::failure(infoPath + QLatin1Char(' ') + systemReason(errno));
+            return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') + systemReason(errno));
         }
         const bool written = writeAll(fd, record);
         const int writeError = errno;
         ::close(fd);
         if (!written) {
-            QFile::remove(infoPath);
-            return OpResult::failure(infoPath + QLatin1Char(' ') + systemReason(writeError));
+            ::unlink(common::bytesFromName(infoPath).constData());
+            return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') +
+                                     systemReason(writeError));
         }
         struct stat st {};
         if (::lstat(common::bytesFromName(target).constData(), &st) == 0) {
             // Left by a program that wrote no info file: keep it, take the next name.
-            QFile::remove(infoPath);
+            ::unlink(common::bytesFromName(infoPath).constData());
             continue;
         }
         const OpResult moved = m_fs.renameNoReplace(source, target);
         if (!moved) {
-            QFile::remove(infoPath);
+            ::unlink(common::bytesFromName(infoPath).constData());
             return moved;
         }
         if (trashedAs)
