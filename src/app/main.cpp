@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     core::QtShell shell;
     app::AppHost host(session, prompts, shell);
     core::StartupSequence startup(session, instances, prompts, host);
-    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(app.arguments().mid(1)))) == core::StartupOutcome::Exit)
+    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(pw::common::argumentsOf(argc, argv)))) == core::StartupOutcome::Exit)
         return 0;
     closeSignals.watch(host.mainWindow());
     // As "立即保存所有配置": the histories are kept whatever the session does next.

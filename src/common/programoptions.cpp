@@ -1,5 +1,7 @@
 #include "programoptions.h"
 
+#include "filenames.h"
+
 #include <QSet>
 
 #include <cstdio>
@@ -83,7 +85,7 @@ OptionsVerdict readProgramOptions(const QStringList& arguments, const ProgramDes
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << nameFromBytes(argv[i]); // a path argument keeps its exact bytes
     return arguments;
 }
 

@@ -1,3 +1,4 @@
+#include "common/filenames.h"
 #include "common/programoptions.h"
 
 #include <gtest/gtest.h>
@@ -53,3 +54,12 @@ TEST(ProgramOptions, TheOptionsEndMarkIsNotPartOfThePath) {
 }
 
 } // namespace
+
+TEST(ProgramOptions, APathArgumentKeepsItsExactBytes) {
+    char program[] = "Pathwick";
+    char path[] = "/tmp/gbk_\xd6\xd0\xce\xc4.txt";
+    char* argv[] = {program, path, nullptr};
+    const QStringList arguments = pw::common::argumentsOf(2, argv);
+    ASSERT_EQ(arguments.size(), 1) << "the program's own name is not an argument";
+    EXPECT_EQ(pw::common::bytesFromName(arguments.at(0)), QByteArray(path));
+}
