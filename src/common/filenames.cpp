@@ -12,6 +12,11 @@ bool isEscape(char16_t c) {
     return c >= 0xDC80 && c <= 0xDCFF;
 }
 
+// The second half of a real surrogate pair can fall in the escapes' range.
+bool isEscapeAt(QStringView text, qsizetype i) {
+    return isEscape(text[i].unicode()) && !(i > 0 && QChar::isHighSurrogate(text[i - 1].unicode()));
+}
+
 // Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms, no surrogates,
 // nothing above U+10FFFF), or 0 when the byte there starts none.
 int sequenceLength(const unsigned char* p, const unsigned char* end) {
@@ -56,19 +61,47 @@ qsizetype firstInvalid(QByteArrayView bytes) {
     return bytes.size();
 }
 
-// One path part with raw bytes, shown.
-NameForm showPart(QStringView part, QString& out) {
-    const QByteArray bytes = bytesFromName(part);
+bool decodesAsGb18030(QStringView run, QString& out) {
     QStringDecoder gb18030("GB18030", QStringDecoder::Flag::Stateless);
-    if (gb18030.isValid()) {
-        const QString decoded = gb18030.decode(bytes);
-        if (!gb18030.hasError() && !decoded.contains(QChar::ReplacementCharacter)) {
-            out += decoded;
-            return NameForm::Gbk;
-        }
+    if (!gb18030.isValid())
+        return false;
+    const QString decoded = gb18030.decode(bytesFromName(run));
+    if (gb18030.hasError() || decoded.contains(QChar::ReplacementCharacter))
+        return false;
+    out += decoded;
+    return true;
+}
+
+// One path part with raw bytes, shown: decoded whole as GB18030 when it reads cleanly (GBK
+// bytes often happen to hold valid UTF-8 pairs, so the whole part is tried first); else
+// real characters beyond ASCII stay as they are (a GBK name that was later given a UTF-8
+// ending) and the stretches between them are decoded on their own.
+NameForm showPart(QStringView part, QString& out) {
+    if (decodesAsGb18030(part, out))
+        return NameForm::Gbk;
+    QString shown;
+    bool clean = true;
+    qsizetype runStart = 0;
+    const qsizetype n = part.size();
+    for (qsizetype i = 0; i <= n && clean; ++i) {
+        const bool end = i == n;
+        if (!end && (part[i].unicode() < 0x80 || isEscapeAt(part, i)))
+            continue;
+        const QStringView run = part.sliced(runStart, i - runStart);
+        if (holdsRawBytes(run))
+            clean = decodesAsGb18030(run, shown);
+        else
+            shown += run;
+        if (!end)
+            shown += part[i];
+        runStart = i + 1;
     }
-    for (const QChar c : part)
-        out += isEscape(c.unicode()) ? QChar(QChar::ReplacementCharacter) : c;
+    if (clean) {
+        out += shown;
+        return NameForm::Gbk;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        out += isEscapeAt(part, i) ? QChar(QChar::ReplacementCharacter) : part[i];
     return NameForm::Undecodable;
 }
 

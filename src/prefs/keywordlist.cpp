@@ -2,6 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/listfiles.h"
+#include "core/platform/storedfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,17 +30,11 @@ QStringList splitKeywordText(const QString& text) {
 
 KeywordFileResult importKeywordFile(const QString& path, const core::CodePage& codePage) {
     KeywordFileResult result;
-    const QFileInfo info(path);
-    // A FIFO or device would block the window for good.
-    if (info.exists() && !info.isFile()) {
-        result.error = QStringLiteral("不是普通文件");
-        return result;
-    }
+    // By the name's exact bytes, and a regular file only: a FIFO or device would block the
+    // window for good.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    if (!platform::openRegularFile(file, &result.error))
         return result;
-    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();

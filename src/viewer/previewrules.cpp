@@ -2,6 +2,7 @@
 
 #include "browser/pathroutines.h"
 #include "common/documentencoding.h"
+#include "core/platform/storedfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,13 +45,12 @@ QString truncatedNotice(qint64 limit) {
 TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& locale, bool rtf, qint64 limit,
                             const std::optional<core::CodePage>& chosen) {
     TextExcerpt excerpt;
-    // A pipe or a device named like a text file would block the read for ever.
-    if (!QFileInfo(path).isFile())
+    // Regular files only, by the name's exact bytes: a pipe or a device named like a text
+    // file would block the read for ever.
+    platform::BoundedRead read = platform::readRegularFile(path, limit + 1);
+    if (!read.ok)
         return excerpt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return excerpt;
-    QByteArray bytes = file.read(limit + 1);
+    QByteArray bytes = std::move(read.bytes);
     excerpt.readable = true;
     if (bytes.size() > limit) {
         excerpt.truncated = true;

@@ -3,6 +3,7 @@
 #include "imagebox.h"
 
 #include "common/ui/encodingchooser.h"
+#include "common/ui/qtshell.h"
 #include "webview/webmodule.h"
 
 #include <QContextMenuEvent>
@@ -137,7 +138,7 @@ void PreviewPanel::showFile(const QString& path, const PreviewPlan& plan) {
         webNotice = QStringLiteral("无法以网页显示:%1。下面是它的文本。").arg(webview::loadFailure());
     const bool text = any && (plan.text || !webNotice.isEmpty());
     if (web) {
-        m_web->load(QUrl::fromLocalFile(path));
+        m_web->load(common::localFileUrl(path));
         m_web->widget()->show();
     } else if (m_web) {
         m_web->stop();
