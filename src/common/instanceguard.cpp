@@ -1,5 +1,7 @@
 #include "instanceguard.h"
 
+#include "common/filenames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -52,7 +54,7 @@ QString InstanceGuard::displayKey() {
 void InstanceGuard::registerInstance() {
     if (m_fd >= 0)
         return;
-    m_fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = ::open(common::bytesFromName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return;
     m_otherRunning = ::flock(m_fd, LOCK_EX | LOCK_NB) != 0;
@@ -64,7 +66,7 @@ bool InstanceGuard::otherInstanceRunningNow() const {
         return false;
     // A second description of the same file competes with our own shared lock like a
     // stranger would, so release ours while asking.
-    const int probe = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CLOEXEC);
+    const int probe = ::open(common::bytesFromName(m_lockPath).constData(), O_RDWR | O_CLOEXEC);
     if (probe < 0)
         return false;
     ::flock(m_fd, LOCK_UN);

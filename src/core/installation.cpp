@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -17,7 +19,7 @@ QString Installation::userStateFolder() {
 }
 
 Installation Installation::forFolder(const QString& installFolder) {
-    return choose(installFolder, ::access(QFile::encodeName(installFolder).constData(), W_OK) == 0);
+    return choose(installFolder, ::access(common::bytesFromName(installFolder).constData(), W_OK) == 0);
 }
 
 Installation Installation::choose(const QString& installFolder, bool installFolderWritable) {

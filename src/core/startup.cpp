@@ -3,6 +3,8 @@
 #include "platform/filesystem.h"
 #include "startuppassword.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -139,7 +141,7 @@ void StartupSequence::createScratchFiles() {
     for (const QString& name : scratchFileNames()) {
         // Creates a missing file and keeps an existing one's content. Non-blocking: opening a
         // FIFO planted under the name for writing would wait for a reader for ever.
-        const int fd = ::open(QFile::encodeName(m_session.installation().tempPath(name)).constData(),
+        const int fd = ::open(common::bytesFromName(m_session.installation().tempPath(name)).constData(),
                               O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);

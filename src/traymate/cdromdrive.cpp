@@ -1,5 +1,7 @@
 #include "cdromdrive.h"
 
+#include "common/filenames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -47,7 +49,7 @@ void CdromDrive::send(unsigned long request) {
     if (path.isEmpty())
         return;
     // O_NONBLOCK lets the device open without a disc in it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(pw::common::bytesFromName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     ::ioctl(fd, request, 0);
