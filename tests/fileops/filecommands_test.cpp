@@ -2,9 +2,11 @@
 // files on disk, the log lines, the questions asked and the progress box.
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
 #include "fileops/ui/filecommandsui.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -44,6 +46,12 @@ namespace {
 
 QString err(int e) {
     return platform::systemErrorText(e);
+}
+
+// The commands work beside the window: a test reads the disk once their work has ended.
+void settle(QWidget* window) {
+    const core::JobQueue& jobs = core::windowJobs(window);
+    PW_TRY_EXPECT(!jobs.isBusy());
 }
 
 // Every file below a folder with its content, links as "-> target".
@@ -113,6 +121,7 @@ protected:
         QAction* action = window->command(QString::fromLatin1(name));
         ASSERT_TRUE(action && action->isEnabled()) << name;
         action->trigger();
+        settle(window.get());
     }
     void drop(QMimeData* data) {
         auto* list = window->findChild<QListView*>(QStringLiteral("FileFile"));
@@ -123,6 +132,7 @@ protected:
         QCoreApplication::sendEvent(list->viewport(), &event);
         EXPECT_TRUE(event.isAccepted());
         QCoreApplication::processEvents();
+        settle(window.get());
     }
     void dropFiles(const QStringList& paths) {
         QMimeData data;
@@ -946,6 +956,7 @@ void dropWithKeys(QWidget* target, const QPoint& at, const QStringList& paths, Q
     QCoreApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
     QCoreApplication::processEvents();
+    settle(target->window());
 }
 
 // A plain drop copies (as designed), Shift moves, Ctrl+Shift links; on the file list into the

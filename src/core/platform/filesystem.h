@@ -175,6 +175,11 @@ public:
     // Copies and overwrites report through this handler while it is set.
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     const ProgressHandler& progressHandler() const { return m_progress; }
+    // While set, copies (between files and every few megabytes inside one) and folder
+    // removals (between entries) stop once *cancel turns true and fail with the system's text
+    // for ECANCELED. A file cut short is removed; what was finished before stays.
+    void setCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
+    bool cancelRequested() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     virtual std::optional<int> attributes(const QString& path, QString* error = nullptr) const = 0;
     virtual OpResult setAttributes(const QString& path, int attributes) = 0;
@@ -185,6 +190,7 @@ public:
 
 private:
     ProgressHandler m_progress;
+    const std::atomic_bool* m_cancel = nullptr;
 };
 
 // The real file system of this machine, for code that is not yet handed a FileSystem.
