@@ -158,7 +158,8 @@ bool Job::callOwner(std::function<void()> fn, bool dropOnCancel) {
 }
 
 void Job::scheduleDrain() {
-    QMetaObject::invokeMethod(this, [this] { drainOwnerQueue(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drainOwnerQueue(); }, Qt::QueuedConnection);
 }
 
 void Job::drainOwnerQueue() {

@@ -4,8 +4,7 @@
 
 namespace pw::core {
 
-template <typename T, typename F>
-T JobPrompts::ask(T whenDropped, F&& f) {
+template <typename T, typename F> T JobPrompts::ask(T whenDropped, F&& f) {
     // The answer outlives a worker that stopped waiting for it.
     auto answer = std::make_shared<T>(whenDropped);
     if (!m_job.isCancelled())

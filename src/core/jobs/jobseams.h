@@ -19,10 +19,10 @@ public:
 
     MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
                           MessageButtons buttons = MessageButtons::Ok) override;
-    MessageAnswer question(const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons,
-                           MessageAnswer defaultAnswer) override;
-    std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial = QString(),
-                                 bool hideTyping = false) override;
+    MessageAnswer question(const QString& title, const QString& text, MessageIcon icon,
+                           MessageButtons buttons, MessageAnswer defaultAnswer) override;
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& initial = QString(), bool hideTyping = false) override;
     QString openFileName(const FileDialogRequest& request) override;
     QStringList openFileNames(const FileDialogRequest& request) override;
     QString saveFileName(const FileDialogRequest& request) override;
@@ -30,8 +30,7 @@ public:
     void setClipboardText(const QString& text) override;
 
 private:
-    template <typename T, typename F>
-    T ask(T whenDropped, F&& f);
+    template <typename T, typename F> T ask(T whenDropped, F&& f);
 
     Job& m_job;
     UserPrompts& m_prompts;

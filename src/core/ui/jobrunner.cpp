@@ -28,9 +28,9 @@ bool holdCloseForJobs(QWidget* window, UserPrompts& prompts, bool bySignal) {
     if (jobs->property(kClosingProperty).toBool())
         return true;
     if (!bySignal) {
-        const MessageAnswer answer = prompts.message(QStringLiteral("退出软件"),
-                                                     QStringLiteral("有操作正在进行,要取消并退出吗?"),
-                                                     MessageIcon::Question, MessageButtons::YesNo);
+        const MessageAnswer answer =
+            prompts.message(QStringLiteral("退出软件"), QStringLiteral("有操作正在进行,要取消并退出吗?"),
+                            MessageIcon::Question, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes)
             return true;
         // It may have ended while the user read the question.
