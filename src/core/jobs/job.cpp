@@ -227,6 +227,7 @@ void JobQueue::startNext() {
         m_running.release()->deleteLater();
         startNext();
     });
+    emit started(m_running.get());
     m_running->start();
 }
 

@@ -109,6 +109,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // Just before the job's work begins.
+    void started(Job* job);
     // A job has finished (or been dropped) and none is left.
     void idle();
 
