@@ -1036,3 +1036,123 @@ TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Cancels the running command's work at its n-th call that changes the disk, as a user's
+// press of "取消" landing at that moment would.
+class CancellingFileSystem : public FaultyFileSystem {
+public:
+    int cancelAt = 0;
+    std::optional<Call> counted; // only calls of this kind count; any call without it
+    std::atomic<core::Job*> job{nullptr};
+    std::atomic_int calls{0};
+
+protected:
+    int refusal(Call call, unsigned renameFlags) override {
+        if ((!counted || *counted == call) && ++calls == cancelAt)
+            if (core::Job* running = job.load())
+                running->cancel();
+        return FaultyFileSystem::refusal(call, renameFlags);
+    }
+};
+
+} // namespace
+
+// A cancel at any step of a folder copy: every source stays whole, every copied file is
+// whole, nothing half-written is left, and the log says how many files were copied.
+TEST_F(FileCommandsTest, ACancelAtAnyStepOfAFolderCopyLeavesOnlyWholeFiles) {
+    const QString tree = src + "/sub";
+    QByteArray big(20 << 20, '\0');
+    for (int i = 0; i < big.size(); i += 4096)
+        big[i] = static_cast<char>(i / 4096);
+    writeBytes(tree + "/big.bin", big);
+    writeBytes(tree + "/two-mib.bin", big.left(2 << 20));
+    writeBytes(tree + "/empty", {});
+    writeBytes(tree + "/deep/read-only.txt", "R-content");
+    QFile(tree + "/deep/read-only.txt").setPermissions(QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::link(QStringLiteral("x.txt"), tree + "/rel-link"));
+    const auto sources = snapshot(tree);
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        window->refreshLists();
+        highlight(tree);
+        CancellingFileSystem cancelling;
+        cancelling.cancelAt = n;
+        const QMetaObject::Connection watch = QObject::connect(
+            &core::windowJobs(window.get()), &core::JobQueue::started,
+            [&cancelling](core::Job* job) { cancelling.job = job; });
+        window->setFileSystem(&cancelling);
+        prompts.shown.clear();
+        prompts.folderAnswers = {dst};
+        trigger("mnuFolderCopy");
+        window->setFileSystem(&fs);
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(snapshot(tree), sources);
+        const auto copied = snapshot(dst + "/sub");
+        int wholeFiles = 0;
+        for (auto it = copied.cbegin(); it != copied.cend(); ++it) {
+            EXPECT_EQ(it.value(), sources.value(it.key())) << it.key().toStdString();
+            wholeFiles += it.value().startsWith("-> ") ? 0 : 1;
+        }
+        expectNoLeftovers();
+        EXPECT_EQ(prompts.shown.size(), 1) << "the folder chooser only, no failure box";
+        const QString line = fileLog().constLast();
+        if (line == QStringLiteral("成功 文件夹复制")) {
+            EXPECT_EQ(copied, sources);
+            EXPECT_GT(n, 10);
+            break;
+        }
+        EXPECT_EQ(line, QStringLiteral("取消 文件夹复制 已复制 %1 个文件").arg(wholeFiles));
+        ASSERT_LT(n, 200);
+    }
+}
+
+// The file commands stop between files: what was done stays done and is counted in the log.
+TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) {
+    struct Case {
+        const char* command;
+        Call countedCall;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"mnuFileCopy", Call::Rename, "取消 文件复制 已复制 1/3 个文件"},
+        {"mnuFileRemove", Call::Rename, "取消 文件移动 已移动 1/3 个文件"},
+        {"mnuFileDel", Call::Unlink, "取消 文件删除 已删除 1/3 个文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeBytes(src + "/" + name, QByteArray(name) + "-content");
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        window->refreshLists();
+        CancellingFileSystem cancelling;
+        // At the last step of the first file: it is finished, the next is not begun.
+        cancelling.cancelAt = 1;
+        cancelling.counted = c.countedCall;
+        const QMetaObject::Connection watch = QObject::connect(
+            &core::windowJobs(window.get()), &core::JobQueue::started,
+            [&cancelling](core::Job* job) { cancelling.job = job; });
+        window->setFileSystem(&cancelling);
+        select({"a.txt", "b.txt", "c.txt"});
+        prompts.folderAnswers = {dst};
+        prompts.messageAnswers = {MessageAnswer::Ok};
+        trigger(c.command);
+        window->setFileSystem(&fs);
+        QObject::disconnect(watch);
+        EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
+        const int inSource = QDir(src).entryList({"?.txt"}, QDir::Files).size();
+        const int inTarget = QDir(dst).entryList({"?.txt"}, QDir::Files).size();
+        if (QString::fromLatin1(c.command) == QStringLiteral("mnuFileCopy"))
+            EXPECT_EQ(inSource * 10 + inTarget, 31);
+        else if (QString::fromLatin1(c.command) == QStringLiteral("mnuFileRemove"))
+            EXPECT_EQ(inSource * 10 + inTarget, 21);
+        else
+            EXPECT_EQ(inSource, 2);
+        EXPECT_FALSE(box.isShown());
+    }
+}

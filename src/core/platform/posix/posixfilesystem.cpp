@@ -777,8 +777,8 @@ private:
         bool inKernel = true;
         std::vector<char> buffer;
         while (!finished) {
-            // The caller removes what this file got so far.
-            if (m_fs.cancelRequested())
+            // The caller removes what this file got so far; one with all its bytes is finished.
+            if (done < total && m_fs.cancelRequested())
                 return errnoFailure(ECANCELED);
             ssize_t got = 0;
             if (inKernel) {
