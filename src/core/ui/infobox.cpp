@@ -3,6 +3,7 @@
 #include "../mainwindowaccess.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -53,21 +54,26 @@ void InfoBox::offerCancel(std::function<void()> onCancel) {
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     cancel->setCursor(Qt::ArrowCursor);
-    connect(cancel, &QPushButton::clicked, this, &InfoBox::reject);
+    connect(cancel, &QPushButton::clicked, this, &InfoBox::requestCancel);
     layout()->addWidget(cancel);
     layout()->setAlignment(cancel, Qt::AlignHCenter);
     setFixedHeight(height() + cancel->sizeHint().height() + layout()->spacing());
 }
 
-void InfoBox::reject() {
-    if (!m_onCancel) {
-        QDialog::reject();
+void InfoBox::keyPressEvent(QKeyEvent* event) {
+    if (m_onCancel && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestCancel();
         return;
     }
+    QDialog::keyPressEvent(event);
+}
+
+void InfoBox::requestCancel() {
     // The work stops at its next check and closes the box itself.
     if (auto* cancel = findChild<QPushButton*>(QStringLiteral("cmdCancel")))
         cancel->setEnabled(false);
-    m_onCancel();
+    if (m_onCancel)
+        m_onCancel();
 }
 
 namespace {
@@ -147,6 +153,7 @@ void QtProgressBox::showDelayed(const QString& text, const QString& caption, int
     if (!m_delay) {
         m_delay = std::make_unique<QTimer>();
         m_delay->setSingleShot(true);
+        m_delay->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_delay.get(), &QTimer::timeout, [this] {
             if (m_box)
                 m_box->deleteLater();

@@ -28,9 +28,11 @@ public:
     void offerCancel(std::function<void()> onCancel);
 
 protected:
-    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void requestCancel();
+
     QLabel* m_lblInfo;
     QTimer* m_timer;
     std::function<void()> m_onCancel;
