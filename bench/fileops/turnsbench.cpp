@@ -35,7 +35,8 @@ public:
     TurnProbe() {
         m_timer.setInterval(1);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_worst = std::max(m_worst, m_clock.restart()); });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_worst = std::max(m_worst, m_clock.restart()); });
     }
     void start() {
         m_worst = 0;
@@ -127,7 +128,8 @@ int main(int argc, char* argv[]) {
     window.command(QStringLiteral("mnuFileCopy"))->trigger();
     runUntil([&] { return !jobs.isBusy(); });
     const qint64 copyTurn = probe.stop();
-    std::printf("copy of one %lld MiB file: %lld ms, longest turn %lld ms\n", bigMib, clock.elapsed(), copyTurn);
+    std::printf("copy of one %lld MiB file: %lld ms, longest turn %lld ms\n", bigMib, clock.elapsed(),
+                copyTurn);
     QFile::remove(dir.filePath("copies/big.bin"));
     ::sync();
 
@@ -181,7 +183,8 @@ int main(int argc, char* argv[]) {
     emit window.folderClicked(tree);
     runUntil([&] { return shown; });
     const qint64 sizeTurn = probe.stop();
-    std::printf("folder size of %d files: %lld ms, longest turn %lld ms\n", sizeFiles, clock.elapsed(), sizeTurn);
+    std::printf("folder size of %d files: %lld ms, longest turn %lld ms\n", sizeFiles, clock.elapsed(),
+                sizeTurn);
     std::printf("status: %s\n", qPrintable(window.statusText()));
     return 0;
 }

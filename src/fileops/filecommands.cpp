@@ -66,8 +66,7 @@ namespace {
 // The window as a command's work sees it from its worker: questions, box texts and log lines
 // go to the window's thread in order, and what is read of the window is read there.
 class WorkHost {
-    template <typename F>
-    auto onWindow(F f) -> decltype(f()) {
+    template <typename F> auto onWindow(F f) -> decltype(f()) {
         using T = decltype(f());
         if constexpr (std::is_void_v<T>) {
             m_job.callOwner(f);
@@ -140,9 +139,8 @@ public:
 protected:
     void run() override {
         platform::FileSystem& fs = m_host.fileSystem();
-        fs.setProgressHandler([this](const QString& path, qint64 done, qint64 total) {
-            onProgress(path, done, total);
-        });
+        fs.setProgressHandler(
+            [this](const QString& path, qint64 done, qint64 total) { onProgress(path, done, total); });
         fs.setCancelFlag(cancelFlag());
         m_sincePulse.start();
         struct Reset {
@@ -213,7 +211,8 @@ void FileCommands::Run::pulse(const QString& text, bool force) {
 
 void FileCommands::Run::stopped(const QString& command, const QString& done) {
     m_host.progressBox().close();
-    m_host.log().write(QStringLiteral("取消 ") + command + (done.isEmpty() ? QString() : QLatin1Char(' ') + done),
+    m_host.log().write(QStringLiteral("取消 ") + command +
+                           (done.isEmpty() ? QString() : QLatin1Char(' ') + done),
                        LogKind::FileOperation);
     m_host.refreshLists();
 }
@@ -252,7 +251,8 @@ void FileCommands::Run::copyFiles(const QStringList& sources, const QString& des
     int done = 0;
     for (const QString& source : sources) {
         if (isCancelled()) {
-            stopped(QStringLiteral("文件复制"), QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(sources.size()));
+            stopped(QStringLiteral("文件复制"),
+                    QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(sources.size()));
             return;
         }
         m_boxLead = source;
@@ -291,7 +291,8 @@ void FileCommands::Run::moveFiles(const QStringList& sources, const QString& des
     int done = 0;
     for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
         if (isCancelled()) {
-            stopped(QStringLiteral("文件移动"), QStringLiteral("已移动 %1/%2 个文件").arg(done).arg(sources.size()));
+            stopped(QStringLiteral("文件移动"),
+                    QStringLiteral("已移动 %1/%2 个文件").arg(done).arg(sources.size()));
             return;
         }
         const QString& source = *it;
@@ -331,7 +332,8 @@ void FileCommands::Run::deleteFiles(const QStringList& paths) {
     int done = 0;
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
         if (isCancelled()) {
-            stopped(QStringLiteral("文件删除"), QStringLiteral("已删除 %1/%2 个文件").arg(done).arg(paths.size()));
+            stopped(QStringLiteral("文件删除"),
+                    QStringLiteral("已删除 %1/%2 个文件").arg(done).arg(paths.size()));
             return;
         }
         const QString& path = *it;
@@ -546,7 +548,7 @@ void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& op
 }
 
 bool FileCommands::Run::removeAsking(const QString& path, const QString& title,
-                                const std::function<OpResult()>& remove) {
+                                     const std::function<OpResult()>& remove) {
     while (true) {
         const OpResult removed = remove();
         if (removed)

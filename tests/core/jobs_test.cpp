@@ -194,9 +194,7 @@ TEST(Job, AFloodOfPostsIsHandedOverInShortSlices) {
     qint64 worst = 0;
     QTimer probe;
     probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        worst = std::max(worst, turn.restart());
-    });
+    QObject::connect(&probe, &QTimer::timeout, [&] { worst = std::max(worst, turn.restart()); });
     turn.start();
     probe.start();
     job.start();

@@ -1081,9 +1081,9 @@ TEST_F(FileCommandsTest, ACancelAtAnyStepOfAFolderCopyLeavesOnlyWholeFiles) {
         highlight(tree);
         CancellingFileSystem cancelling;
         cancelling.cancelAt = n;
-        const QMetaObject::Connection watch = QObject::connect(
-            &core::windowJobs(window.get()), &core::JobQueue::started,
-            [&cancelling](core::Job* job) { cancelling.job = job; });
+        const QMetaObject::Connection watch =
+            QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                             [&cancelling](core::Job* job) { cancelling.job = job; });
         window->setFileSystem(&cancelling);
         prompts.shown.clear();
         prompts.folderAnswers = {dst};
@@ -1134,9 +1134,9 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
         // At the last step of the first file: it is finished, the next is not begun.
         cancelling.cancelAt = 1;
         cancelling.counted = c.countedCall;
-        const QMetaObject::Connection watch = QObject::connect(
-            &core::windowJobs(window.get()), &core::JobQueue::started,
-            [&cancelling](core::Job* job) { cancelling.job = job; });
+        const QMetaObject::Connection watch =
+            QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                             [&cancelling](core::Job* job) { cancelling.job = job; });
         window->setFileSystem(&cancelling);
         select({"a.txt", "b.txt", "c.txt"});
         prompts.folderAnswers = {dst};
