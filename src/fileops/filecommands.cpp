@@ -249,18 +249,19 @@ void FileCommands::Run::copyFiles(const QStringList& sources, const QString& des
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在复制"));
     int done = 0;
+    const auto stop = [&] {
+        stopped(QStringLiteral("文件复制"),
+                QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(sources.size()));
+    };
     for (const QString& source : sources) {
-        if (isCancelled()) {
-            stopped(QStringLiteral("文件复制"),
-                    QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(sources.size()));
-            return;
-        }
+        if (isCancelled())
+            return stop();
         m_boxLead = source;
         pulse(source, true);
         const OpResult copied =
             m_host.fileSystem().copyFile(source, joinPath(destination, nameOf(source)), true);
         if (!copied && isCancelled())
-            continue; // not done: the check above ends the work
+            return stop();
         if (!copied) {
             box.close();
             showError(source + QLatin1Char('\n') + copied.error);
@@ -289,19 +290,21 @@ void FileCommands::Run::moveFiles(const QStringList& sources, const QString& des
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在移动"));
     int done = 0;
+    const auto stop = [&] {
+        stopped(QStringLiteral("文件移动"),
+                QStringLiteral("已移动 %1/%2 个文件").arg(done).arg(sources.size()));
+    };
     for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
-        if (isCancelled()) {
-            stopped(QStringLiteral("文件移动"),
-                    QStringLiteral("已移动 %1/%2 个文件").arg(done).arg(sources.size()));
-            return;
-        }
+        if (isCancelled())
+            return stop();
         const QString& source = *it;
         m_boxLead = source;
         pulse(source, true);
         const OpResult moved =
             m_host.fileSystem().renameNoReplace(source, joinPath(destination, nameOf(source)));
+        // A move across volumes takes back its copy.
         if (!moved && isCancelled())
-            continue; // a move across volumes takes back its copy; the check above ends the work
+            return stop();
         if (!moved) {
             box.close();
             showError(QStringLiteral("无法移动 ") + source + QLatin1Char('\n') + moved.error);
@@ -492,12 +495,12 @@ void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& op
     if (!paths.isEmpty()) {
         box.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
         int done = 0;
+        const auto stop = [&] {
+            stopped(QStringLiteral("拖拽复制"), QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(paths.size()));
+        };
         for (const QString& source : paths) {
-            if (isCancelled()) {
-                const QString line = QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(paths.size());
-                stopped(QStringLiteral("拖拽复制"), line);
-                return;
-            }
+            if (isCancelled())
+                return stop();
             const QString target = joinPath(open, nameOf(source));
             // A file dropped on its own folder ends the drop quietly.
             if (target == source) {
@@ -525,7 +528,7 @@ void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& op
                     if (before)
                         fs.setAttributes(target, *before & ~platform::AttrDirectory);
                     if (isCancelled())
-                        continue;
+                        return stop();
                     fail(copied.error);
                     return;
                 }
@@ -534,7 +537,7 @@ void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& op
             }
             const OpResult copied = fs.copyFile(source, target, false);
             if (!copied && isCancelled())
-                continue;
+                return stop();
             if (!copied) {
                 fail(copied.error);
                 return;
@@ -795,18 +798,19 @@ void FileCommands::Run::paste(const QStringList& sources, const QString& folder,
     m_boxLead = cut ? QStringLiteral("正在移动...") : QStringLiteral("正在复制...");
     box.show(m_boxLead, cut ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
     int done = 0;
+    const auto stop = [&] {
+        stopped(kPasteTitle, QStringLiteral("已%1 %2/%3 个项目")
+                                 .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
+                                 .arg(done)
+                                 .arg(sources.size()));
+    };
     for (const QString& source : sources) {
-        if (isCancelled()) {
-            stopped(kPasteTitle, QStringLiteral("已%1 %2/%3 个项目")
-                                     .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
-                                     .arg(done)
-                                     .arg(sources.size()));
-            return;
-        }
+        if (isCancelled())
+            return stop();
         QString failure;
         const bool pasted = pasteOne(source, folder, cut, &failure);
         if (!pasted && isCancelled())
-            continue;
+            return stop();
         if (!pasted) {
             box.close();
             showError(QStringLiteral("粘贴失败!\n") + source + QLatin1Char('\n') + failure);
@@ -968,11 +972,10 @@ void FileCommands::Run::dropMoveOrLinkInto(const QStringList& paths, const QStri
     if (!paths.isEmpty())
         box.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接..."), name);
     int done = 0;
+    const auto stop = [&] { stopped(name, QStringLiteral("已完成 %1/%2 个项目").arg(done).arg(paths.size())); };
     for (const QString& source : paths) {
-        if (isCancelled()) {
-            stopped(name, QStringLiteral("已完成 %1/%2 个项目").arg(done).arg(paths.size()));
-            return;
-        }
+        if (isCancelled())
+            return stop();
         const QString target = joinPath(folder, nameOf(source));
         if (sameEntry(source, target))
             continue;
@@ -987,7 +990,7 @@ void FileCommands::Run::dropMoveOrLinkInto(const QStringList& paths, const QStri
                 moveTreeOff(source);
             const OpResult moved = m_host.fileSystem().renameNoReplace(source, target);
             if (!moved && isCancelled())
-                continue;
+                return stop();
             if (!moved) {
                 fail(source, moved.error);
                 return;

@@ -31,7 +31,7 @@ use_private_home "$work"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 
-mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"
+mkdir -p "$work/inst"
 cp "$pathwick" "$work/inst/Pathwick"
 folder=$work/大文件
 mkdir -p "$folder"
@@ -42,19 +42,29 @@ printf 'head' | dd of="$folder/big.bin" conv=notrunc status=none
 size=$(stat -c %s "$folder/big.bin")
 
 cd "$HOME"
-"$work/inst/Pathwick" "$folder/big.bin" >"$work/run.log" 2>&1 &
+# A first start in the empty installation restores the default settings, which write the
+# file log; the tips window greets every later start.
+"$work/inst/Pathwick" >"$work/run.log" 2>&1 &
 pid=$!
-window=$("$xtool" wait-window "Pathwick" 15000 "$pid") || fail "no main window"
-# Boxes of the first start (defaults restored, tips) get Return or are closed.
-for title in 错误 配置 还原设置; do
-  if box=$("$xtool" wait-window "$title" 0 "$pid" 2>/dev/null); then
-    timeout 5 xdotool windowfocus --sync "$box" && xdotool key --delay 0 Return
-  fi
+deadline=$((SECONDS + 20))
+until window=$("$xtool" wait-window "Pathwick" 0 "$pid" 2>/dev/null); do
+  ((SECONDS <= deadline)) || fail "no main window at the first start"
+  for title in 错误 配置 还原设置; do
+    if box=$("$xtool" wait-window "$title" 0 "$pid" 2>/dev/null); then
+      timeout 5 xdotool windowfocus --sync "$box" && xdotool key --delay 0 Return
+      sleep 0.2
+    fi
+  done
+  sleep 0.05
 done
-if tips=$("$xtool" wait-window "漫游 Pathwick" 2000 "$pid" 2>/dev/null); then
-  "$xtool" close "$tips"
-  "$xtool" wait-gone "漫游 Pathwick" 5000 || fail "the tips window stayed"
-fi
+"$xtool" close "$window"
+wait "$pid" || fail "the first start failed"
+"$work/inst/Pathwick" "$folder/big.bin" >>"$work/run.log" 2>&1 &
+pid=$!
+tips=$("$xtool" wait-window "漫游 Pathwick" 10000 "$pid") || fail "no tips window"
+"$xtool" close "$tips"
+"$xtool" wait-gone "漫游 Pathwick" 5000 || fail "the tips window stayed"
+window=$("$xtool" wait-window "Pathwick" 10000 "$pid") || fail "no main window"
 timeout 5 xdotool windowfocus --sync "$window" || fail "could not focus the main window"
 # The file list, first row: the file the command line named.
 xdotool mousemove --window "$window" 400 96 click 1 || fail "click in the file list"

@@ -1116,12 +1116,17 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
     struct Case {
         const char* command;
         Call countedCall;
+        int cancelAt;
         const char* line;
+        int leftInSource, inTarget;
     };
     const Case cases[] = {
-        {"mnuFileCopy", Call::Rename, "取消 文件复制 已复制 1/3 个文件"},
-        {"mnuFileRemove", Call::Rename, "取消 文件移动 已移动 1/3 个文件"},
-        {"mnuFileDel", Call::Unlink, "取消 文件删除 已删除 1/3 个文件"},
+        // At the last step of the first file: it is finished, the next is not begun.
+        {"mnuFileCopy", Call::Rename, 1, "取消 文件复制 已复制 1/3 个文件", 3, 1},
+        {"mnuFileRemove", Call::Rename, 1, "取消 文件移动 已移动 1/3 个文件", 2, 1},
+        {"mnuFileDel", Call::Unlink, 1, "取消 文件删除 已删除 1/3 个文件", 2, 0},
+        // Inside the last file: it is not finished, and the copy is no success.
+        {"mnuFileCopy", Call::Copy, 3, "取消 文件复制 已复制 2/3 个文件", 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -1131,8 +1136,7 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
         QDir().mkpath(dst);
         window->refreshLists();
         CancellingFileSystem cancelling;
-        // At the last step of the first file: it is finished, the next is not begun.
-        cancelling.cancelAt = 1;
+        cancelling.cancelAt = c.cancelAt;
         cancelling.counted = c.countedCall;
         const QMetaObject::Connection watch =
             QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
@@ -1145,14 +1149,9 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
         window->setFileSystem(&fs);
         QObject::disconnect(watch);
         EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
-        const int inSource = QDir(src).entryList({"?.txt"}, QDir::Files).size();
-        const int inTarget = QDir(dst).entryList({"?.txt"}, QDir::Files).size();
-        if (QString::fromLatin1(c.command) == QStringLiteral("mnuFileCopy"))
-            EXPECT_EQ(inSource * 10 + inTarget, 31);
-        else if (QString::fromLatin1(c.command) == QStringLiteral("mnuFileRemove"))
-            EXPECT_EQ(inSource * 10 + inTarget, 21);
-        else
-            EXPECT_EQ(inSource, 2);
+        EXPECT_EQ(QDir(src).entryList({"?.txt"}, QDir::Files).size(), c.leftInSource);
+        EXPECT_EQ(QDir(dst).entryList({"?.txt"}, QDir::Files).size(), c.inTarget);
+        expectNoLeftovers();
         EXPECT_FALSE(box.isShown());
     }
 }
