@@ -177,7 +177,8 @@ private:
     QElapsedTimer m_sincePulse;
     bool m_followItems = false; // folder walks show each file in hand
     std::function<void(Run&)> m_work;
-    int m_filesDone = 0; // whole files a folder walk has copied or overwritten
+    int m_filesDone = 0; // whole files a folder walk has copied
+    int m_scrubbed = 0;  // files a secure folder removal has removed
     QString m_lastDone;
 };
 
@@ -649,7 +650,7 @@ OpResult FileCommands::Run::scrubTree(const QString& folder) {
             pulse(m_boxLead + QLatin1Char('\n') + path, false);
             r = scrub(path, nullptr);
             if (r)
-                ++m_filesDone;
+                ++m_scrubbed;
         }
         if (!r)
             return r;
@@ -680,7 +681,7 @@ void FileCommands::Run::secureDeleteFolder(const QString& folder) {
         moveTreeOff(folder);
     const OpResult removed = root ? volumeRootRefused() : scrubTree(folder);
     if (!removed && isCancelled()) {
-        stopped(QStringLiteral("文件夹安全删除"), QStringLiteral("已删除 %1 个文件").arg(m_filesDone));
+        stopped(QStringLiteral("文件夹安全删除"), QStringLiteral("已删除 %1 个文件").arg(m_scrubbed));
         return;
     }
     if (!removed) {

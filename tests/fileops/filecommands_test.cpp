@@ -1155,3 +1155,46 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
         EXPECT_FALSE(box.isShown());
     }
 }
+
+// Folder removals stop between entries: what is gone stays gone, the rest stays, and no
+// failure box is shown for the user's own cancel.
+TEST_F(FileCommandsTest, ACancelInsideAFolderRemovalStopsItWithoutAFailure) {
+    struct Case {
+        const char* command;
+        QList<MessageAnswer> answers;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"mnuFolderDel", {MessageAnswer::Ok}, "取消 文件夹删除"},
+        {"mnuFolderDelete", {MessageAnswer::Ok, MessageAnswer::Ok}, "取消 文件夹安全删除 已删除 1 个文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QDir(src + "/sub").removeRecursively();
+        QDir().mkpath(src + "/sub/deep");
+        for (const char* name : {"sub/1.txt", "sub/2.txt", "sub/3.txt", "sub/deep/4.txt"})
+            writeBytes(src + "/" + name, "content");
+        window->refreshLists();
+        highlight(src + "/sub");
+        CancellingFileSystem cancelling;
+        cancelling.cancelAt = 1;
+        cancelling.counted = Call::Unlink;
+        const QMetaObject::Connection watch =
+            QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                             [&cancelling](core::Job* job) { cancelling.job = job; });
+        window->setFileSystem(&cancelling);
+        prompts.shown.clear();
+        prompts.messageAnswers = c.answers;
+        trigger(c.command);
+        window->setFileSystem(&fs);
+        QObject::disconnect(watch);
+        EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
+        EXPECT_EQ(prompts.shown.size(), c.answers.size()) << "the questions only";
+        QDirIterator left(src + "/sub", QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        for (; left.hasNext(); left.next())
+            ++files;
+        EXPECT_EQ(files, 3);
+        EXPECT_FALSE(box.isShown());
+    }
+}
