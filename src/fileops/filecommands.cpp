@@ -121,6 +121,7 @@ class FileCommands::Run : public core::Job {
 public:
     Run(FileOpsHost& host, bool followItems, std::function<void(Run&)> work)
         : m_host(*this, host), m_followItems(followItems), m_work(std::move(work)) {}
+    ~Run() override { stopAndWait(); }
 
     void copyFiles(const QStringList& sources, const QString& destination);
     void moveFiles(const QStringList& sources, const QString& destination);
@@ -450,7 +451,7 @@ void FileCommands::Run::deleteFolder(const QString& folder) {
         moveTreeOff(folder);
     // Only a long removal shows it: the box is there for its cancel button.
     core::ProgressBox& box = m_host.progressBox();
-    box.show(QStringLiteral("正在删除..."), QStringLiteral("文件夹删除"));
+    box.show(QStringLiteral("正在删除..."), QStringLiteral("正在删除"));
     const OpResult removed = root ? volumeRootRefused() : m_host.fileSystem().removeFolder(folder);
     box.close();
     if (!removed && isCancelled()) {

@@ -11,6 +11,7 @@ class FolderSizeJob : public Job {
 public:
     FolderSizeJob(platform::FileSystem& fileSystem, QString folder, QObject* parent = nullptr)
         : Job(parent), m_fileSystem(fileSystem), m_folder(std::move(folder)) {}
+    ~FolderSizeJob() override { stopAndWait(); }
 
     const QString& folder() const { return m_folder; }
     // Once finished; a cancelled count holds what it had counted.

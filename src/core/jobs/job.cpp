@@ -29,6 +29,10 @@ struct Job::Call {
 Job::Job(QObject* parent) : QObject(parent) {}
 
 Job::~Job() {
+    stopAndWait();
+}
+
+void Job::stopAndWait() {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         m_ownerGone = true;

@@ -24,8 +24,7 @@ class Job : public QObject {
     Q_OBJECT
 public:
     explicit Job(QObject* parent = nullptr);
-    // Stops a running worker (as cancel() does) and waits for it; what it still wanted of the
-    // window is dropped.
+    // Stops a running worker (as stopAndWait() does).
     ~Job() override;
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -42,6 +41,10 @@ public:
     // Runs the caller's events until the job has finished, for callers with no loop of their
     // own to return to (a benchmark, a shutdown).
     void waitFinished();
+    // Cancels the work and waits for the worker without running events; what the work still
+    // wanted of the window is dropped. A subclass whose work uses its members calls this in
+    // its own destructor, before they go.
+    void stopAndWait();
 
     struct Progress {
         QString item;
@@ -126,6 +129,7 @@ class FunctionJob : public Job {
 public:
     explicit FunctionJob(std::function<void(Job&)> work, QObject* parent = nullptr)
         : Job(parent), m_work(std::move(work)) {}
+    ~FunctionJob() override { stopAndWait(); }
 
 protected:
     void run() override { m_work(*this); }
