@@ -498,7 +498,8 @@ void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& op
         box.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
         int done = 0;
         const auto stop = [&] {
-            stopped(QStringLiteral("拖拽复制"), QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(paths.size()));
+            stopped(QStringLiteral("拖拽复制"),
+                    QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(paths.size()));
         };
         for (const QString& source : paths) {
             if (isCancelled())
@@ -974,7 +975,9 @@ void FileCommands::Run::dropMoveOrLinkInto(const QStringList& paths, const QStri
     if (!paths.isEmpty())
         box.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接..."), name);
     int done = 0;
-    const auto stop = [&] { stopped(name, QStringLiteral("已完成 %1/%2 个项目").arg(done).arg(paths.size())); };
+    const auto stop = [&] {
+        stopped(name, QStringLiteral("已完成 %1/%2 个项目").arg(done).arg(paths.size()));
+    };
     for (const QString& source : paths) {
         if (isCancelled())
             return stop();
