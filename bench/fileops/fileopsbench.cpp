@@ -2,6 +2,7 @@
 // and shred -n 1 -u on the same trees and files in the same run.
 //   fileops_bench [FILES] [BIG_MIB] [SCRUB_MIB]
 #include "core/appconfig.h"
+#include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/progressbox.h"
 #include "core/prompts.h"
@@ -70,12 +71,13 @@ public:
     void goUp() override {}
     void reopenOpenFolder() override {}
     void refreshLists() override {}
-    void yield() override { QCoreApplication::processEvents(); }
+    core::JobQueue& jobs() override { return queue; }
     void setClipboardData(std::unique_ptr<QMimeData> data) override { clipboard = std::move(data); }
     const QMimeData* clipboardData() override { return clipboard.get(); }
     void clearClipboard() override { clipboard.reset(); }
 
     AnsweringPrompts answers;
+    core::JobQueue queue;
     std::unique_ptr<QMimeData> clipboard;
     SilentBox box;
     QString scratch, open, highlighted;
@@ -157,7 +159,12 @@ int main(int argc, char* argv[]) {
         QDir().mkpath(mine);
         host.highlighted = tree;
         host.answers.folder = mine;
-        const auto ours = [&] { ourCopy = std::min(ourCopy, msOf([&] { commands.copyFolder(); })); };
+        const auto ours = [&] {
+            ourCopy = std::min(ourCopy, msOf([&] {
+                                   commands.copyFolder();
+                                   host.queue.waitIdle();
+                               }));
+        };
         const auto cp = [&] { cpCopy = std::min(cpCopy, msOf([&] { run("cp", {"-a", tree, theirs}); })); };
         if (i % 2) {
             ours();
@@ -169,7 +176,12 @@ int main(int argc, char* argv[]) {
         if (!QFile::exists(mine + "/tree/d000/f0.dat"))
             std::printf("copy MISSING\n");
         host.highlighted = mine + "/tree";
-        const auto ourDel = [&] { ourDelete = std::min(ourDelete, msOf([&] { commands.deleteFolder(); })); };
+        const auto ourDel = [&] {
+            ourDelete = std::min(ourDelete, msOf([&] {
+                                     commands.deleteFolder();
+                                     host.queue.waitIdle();
+                                 }));
+        };
         const auto rm = [&] { rmDelete = std::min(rmDelete, msOf([&] { run("rm", {"-rf", theirs}); })); };
         if (i % 2) {
             ourDel();
@@ -205,12 +217,18 @@ int main(int argc, char* argv[]) {
             const auto paste = [&] {
                 host.open = pasted;
                 host.setClipboardData(fileops::fileClipboardData(paths, fileops::TransferMode::Copy));
-                pasteMs = std::min(pasteMs, msOf([&] { commands.pasteIntoOpenFolder(); }));
+                pasteMs = std::min(pasteMs, msOf([&] {
+                                       commands.pasteIntoOpenFolder();
+                                       host.queue.waitIdle();
+                                   }));
             };
             const auto copy = [&] {
                 host.selected = paths;
                 host.answers.folder = copied;
-                copyMs = std::min(copyMs, msOf([&] { commands.copyFiles(); }));
+                copyMs = std::min(copyMs, msOf([&] {
+                                      commands.copyFiles();
+                                      host.queue.waitIdle();
+                                  }));
             };
             if (i % 2) {
                 paste();
@@ -238,7 +256,12 @@ int main(int argc, char* argv[]) {
         const QString theirs = dir.filePath(QStringLiteral("big-theirs.bin"));
         host.selected = {big};
         host.answers.folder = mine;
-        const auto ours = [&] { ourBig = std::min(ourBig, msOf([&] { commands.copyFiles(); })); };
+        const auto ours = [&] {
+            ourBig = std::min(ourBig, msOf([&] {
+                                  commands.copyFiles();
+                                  host.queue.waitIdle();
+                              }));
+        };
         const auto cp = [&] { cpBig = std::min(cpBig, msOf([&] { run("cp", {big, theirs}); })); };
         if (i % 2) {
             ours();
@@ -262,6 +285,7 @@ int main(int argc, char* argv[]) {
         const double mine = msOf([&] {
             host.selected = {victim};
             commands.secureDeleteFiles();
+            host.queue.waitIdle();
         });
         if (QFile::exists(victim))
             std::printf("secure delete LEFT THE FILE\n");

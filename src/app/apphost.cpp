@@ -3,6 +3,7 @@
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/ui/attributepages.h"
 #include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
@@ -68,6 +69,10 @@ void AppHost::loadWindows() {
         if (onShutdownFinished)
             onShutdownFinished();
     };
+}
+
+bool AppHost::holdClose(bool bySignal) {
+    return m_mainWindow && core::holdCloseForJobs(m_mainWindow.get(), m_prompts, bySignal);
 }
 
 void AppHost::showErrorReport() {

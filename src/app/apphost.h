@@ -47,6 +47,10 @@ public:
     void restoreDefaultsAtFirstStart() override;
     void showExitProgress() override;
 
+    // Whether the main window's close waits for running work to stop (see
+    // core::holdCloseForJobs); the close signals ask it.
+    bool holdClose(bool bySignal);
+
     // Runs once the shutdown has saved everything; ends the program by default.
     std::function<void()> onShutdownFinished = [] { QCoreApplication::quit(); };
 

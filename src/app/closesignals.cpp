@@ -119,12 +119,18 @@ void CloseSignals::requestClose() {
         m_pending = true;
         return;
     }
+    m_closingBySignal = true;
     m_mainWindow->close();
+    m_closingBySignal = false;
 }
 
 bool CloseSignals::eventFilter(QObject* watched, QEvent* event) {
-    // Whatever asked for the close, the shutdown starts now.
+    // Whatever asked for the close, the shutdown starts now, unless work must stop first.
     if (event->type() == QEvent::Close && watched == m_mainWindow && !m_shutdownStarted) {
+        if (holdClose && holdClose(m_closingBySignal)) {
+            event->ignore();
+            return true;
+        }
         m_shutdownStarted = true;
         ignoreFurtherSignals();
     }

@@ -42,6 +42,11 @@ public:
     // and goes on running; the end of the session closes the window as described above.
     std::function<void()> onCommitData;
 
+    // Asked as the main window is about to close, with whether a signal asked for it: true
+    // keeps the window open for now (work that must stop first), and whoever said so closes
+    // it again later. Until then the shutdown has not started.
+    std::function<bool(bool bySignal)> holdClose;
+
     bool shutdownStarted() const { return m_shutdownStarted; }
 
 protected:
@@ -60,6 +65,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_pending = false;
     bool m_shutdownStarted = false;
+    bool m_closingBySignal = false;
 };
 
 } // namespace pw::app

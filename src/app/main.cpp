@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
     closeSignals.watch(host.mainWindow());
     // As "立即保存所有配置": the histories are kept whatever the session does next.
     closeSignals.onCommitData = [&session] { session.saveSettings(); };
+    closeSignals.holdClose = [&host](bool bySignal) { return host.holdClose(bySignal); };
     prompts.setOwner(host.mainWindow());
     prompts.setStartFolder([&host] { return host.mainWindow()->openFolder(); });
     shell.setOwner(host.mainWindow());

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace pw::core {
 
 // The progress box that long operations (copy, move, delete, renames, the tools, shutdown)
@@ -23,6 +25,15 @@ public:
     // Closing a box that is not shown does nothing.
     virtual void close() = 0;
     virtual bool isShown() const = 0;
+    // For work that runs beside the window: the box appears only after delayMs, unless it was
+    // closed before, and carries a "取消" button (Esc too) that calls onCancel. A stand-in
+    // without a window shows it at once.
+    virtual void showDelayed(const QString& text, const QString& caption, int delayMs,
+                             std::function<void()> onCancel) {
+        (void)delayMs;
+        (void)onCancel;
+        show(text, caption);
+    }
 };
 
 } // namespace pw::core

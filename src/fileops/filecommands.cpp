@@ -1,6 +1,7 @@
 #include "filecommands.h"
 
 #include "common/filenames.h"
+#include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
 #include "core/platform/folderlisting.h"
 #include "core/platform/trash.h"
@@ -8,6 +9,7 @@
 #include "core/prompts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -85,30 +87,133 @@ OpResult volumeRootRefused() {
 
 } // namespace
 
-// One command at a time; while it runs, the file system reports its progress to the box.
-class FileCommands::Run {
+namespace {
+
+// The window as a command's work sees it from its worker: questions, box texts and log lines
+// go to the window's thread in order, and what is read of the window is read there.
+class WorkHost {
+    template <typename F> auto onWindow(F f) -> decltype(f()) {
+        using T = decltype(f());
+        if constexpr (std::is_void_v<T>) {
+            m_job.callOwner(f);
+        } else {
+            auto result = std::make_shared<T>();
+            m_job.callOwner([result, f] { *result = f(); });
+            return *result;
+        }
+    }
+
 public:
-    Run(FileCommands& commands, bool followItems) : m_commands(commands) {
-        m_commands.m_busy = true;
-        m_commands.m_followItems = followItems;
-        m_commands.m_sincePulse.start();
-        m_commands.m_host.fileSystem().setProgressHandler(
-            [this](const QString& path, qint64 done, qint64 total) {
-                m_commands.onProgress(path, done, total);
-            });
+    WorkHost(core::Job& job, FileOpsHost& host)
+        : m_job(job), m_window(host), m_prompts(job, host.prompts()), m_box(job, host.progressBox()),
+          m_log(job, host.log()), m_fileSystem(host.fileSystem()), m_scratch(host.scratchFilePath()) {}
+
+    common::UserPrompts& prompts() { return m_prompts; }
+    core::ProgressBox& progressBox() { return m_box; }
+    const core::JobLog& log() const { return m_log; }
+    platform::FileSystem& fileSystem() { return m_fileSystem; }
+    QString scratchFilePath() const { return m_scratch; }
+    QString openFolder() {
+        return onWindow([this] { return m_window.openFolder(); });
     }
-    ~Run() {
-        m_commands.m_host.fileSystem().setProgressHandler({});
-        m_commands.m_busy = false;
+    void goUp() {
+        onWindow([this] { m_window.goUp(); });
     }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
+    void reopenOpenFolder() {
+        onWindow([this] { m_window.reopenOpenFolder(); });
+    }
+    void refreshLists() {
+        onWindow([this] { m_window.refreshLists(); });
+    }
+    void clearClipboard() {
+        onWindow([this] { m_window.clearClipboard(); });
+    }
 
 private:
-    FileCommands& m_commands;
+    core::Job& m_job;
+    FileOpsHost& m_window;
+    core::JobPrompts m_prompts;
+    core::JobProgressBox m_box;
+    core::JobLog m_log;
+    platform::FileSystem& m_fileSystem;
+    QString m_scratch;
+};
+
+} // namespace
+
+// The work of one command, on its own thread; while it runs, the file system reports its
+// progress to the box and stops at a cancel.
+class FileCommands::Run : public core::Job {
+public:
+    Run(FileOpsHost& host, bool followItems, std::function<void(Run&)> work)
+        : m_host(*this, host), m_followItems(followItems), m_work(std::move(work)) {}
+    ~Run() override { stopAndWait(); }
+
+    void copyFiles(const QStringList& sources, const QString& destination);
+    void moveFiles(const QStringList& sources, const QString& destination);
+    void deleteFiles(const QStringList& paths);
+    void copyFolder(const QString& folder, const QString& destination);
+    void moveFolder(const QString& folder, const QString& destination);
+    void deleteFolder(const QString& folder);
+    void secureDeleteFiles(const QStringList& paths);
+    void secureDeleteFolder(const QString& folder);
+    void dropCopyInto(const QStringList& paths, const QString& open);
+    void dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind);
+    void paste(const QStringList& sources, const QString& folder, bool cut);
+    void trashFiles(const QStringList& paths);
+    void trashFolder(const QString& folder);
+
+protected:
+    void run() override {
+        platform::FileSystem& fs = m_host.fileSystem();
+        fs.setProgressHandler(
+            [this](const QString& path, qint64 done, qint64 total) { onProgress(path, done, total); });
+        fs.setCancelFlag(cancelFlag());
+        m_sincePulse.start();
+        struct Reset {
+            platform::FileSystem& fs;
+            ~Reset() {
+                fs.setProgressHandler({});
+                fs.setCancelFlag(nullptr);
+            }
+        } reset{fs};
+        m_work(*this);
+    }
+
+private:
+    void showError(const QString& text);
+    // The text in the box, shown at once for a new item and at most every few dozen
+    // milliseconds for the progress inside one.
+    void pulse(const QString& text, bool force);
+    void onProgress(const QString& path, qint64 done, qint64 total);
+    // The work stopped at the user's cancel: the box goes, the log says what was done before
+    // it, the lists show it.
+    void stopped(const QString& command, const QString& done);
+    void moveTreeOff(const QString& folder);
+    platform::OpResult scrub(const QString& path, platform::ScrubKind* kind);
+    // Runs remove until it succeeds or the user answers Abort or Ignore to the failure
+    // message titled title; false after Abort.
+    bool removeAsking(const QString& path, const QString& title,
+                      const std::function<platform::OpResult()>& remove);
+    platform::OpResult scrubTree(const QString& folder);
+    // Copies or moves one pasted item into folder; false when the paste is to stop.
+    bool pasteOne(const QString& source, const QString& folder, bool cut, QString* failure);
+
+    WorkHost m_host;
+    QString m_boxLead; // what stands in the box above the progress of a large file
+    QElapsedTimer m_sincePulse;
+    bool m_followItems = false; // folder walks show each file in hand
+    std::function<void(Run&)> m_work;
+    int m_filesDone = 0; // whole files a folder walk has copied
+    int m_scrubbed = 0;  // files a secure folder removal has removed
+    QString m_lastDone;
 };
 
 FileCommands::FileCommands(FileOpsHost& host) : m_host(host) {}
+
+void FileCommands::start(bool followItems, std::function<void(Run&)> work) {
+    m_host.jobs().enqueue(std::make_unique<Run>(m_host, followItems, std::move(work)));
+}
 
 bool FileCommands::noSelection(const QStringList& paths) {
     if (!paths.isEmpty())
@@ -121,15 +226,31 @@ void FileCommands::showError(const QString& text) {
     m_host.prompts().message(kErrorTitle, text, MessageIcon::Critical, MessageButtons::Ok);
 }
 
-void FileCommands::pulse(const QString& text, bool force) {
+void FileCommands::Run::showError(const QString& text) {
+    m_host.prompts().message(kErrorTitle, text, MessageIcon::Critical, MessageButtons::Ok);
+}
+
+void FileCommands::Run::pulse(const QString& text, bool force) {
     if (!force && m_sincePulse.elapsed() < kPulseMs)
         return;
     m_sincePulse.restart();
     m_host.progressBox().setText(text);
-    m_host.yield();
 }
 
-void FileCommands::onProgress(const QString& path, qint64 done, qint64 total) {
+void FileCommands::Run::stopped(const QString& command, const QString& done) {
+    m_host.progressBox().close();
+    m_host.log().write(QStringLiteral("取消 ") + command +
+                           (done.isEmpty() ? QString() : QLatin1Char(' ') + done),
+                       LogKind::FileOperation);
+    m_host.refreshLists();
+}
+
+void FileCommands::Run::onProgress(const QString& path, qint64 done, qint64 total) {
+    report(path, done, total);
+    if (done == total && path != m_lastDone) {
+        m_lastDone = path;
+        ++m_filesDone;
+    }
     const bool large = total >= kLargeFile;
     if (!large && !m_followItems)
         return;
@@ -142,8 +263,6 @@ void FileCommands::onProgress(const QString& path, qint64 done, qint64 total) {
 // ---- Files ---------------------------------------------------------------------------------
 
 void FileCommands::copyFiles() {
-    if (m_busy)
-        return;
     const QStringList sources = m_host.selectedPaths();
     if (noSelection(sources))
         return;
@@ -151,20 +270,33 @@ void FileCommands::copyFiles() {
         common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件复制目标"));
     if (destination.isEmpty())
         return;
-    Run run(*this, false);
+    start(false, [sources, destination](Run& run) { run.copyFiles(sources, destination); });
+}
+
+void FileCommands::Run::copyFiles(const QStringList& sources, const QString& destination) {
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在复制"));
+    int done = 0;
+    const auto stop = [&] {
+        stopped(QStringLiteral("文件复制"),
+                QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(sources.size()));
+    };
     for (const QString& source : sources) {
+        if (isCancelled())
+            return stop();
         m_boxLead = shown(source);
         pulse(m_boxLead, true);
         const OpResult copied =
             m_host.fileSystem().copyFile(source, joinPath(destination, nameOf(source)), true);
+        if (!copied && isCancelled())
+            return stop();
         if (!copied) {
             box.close();
             showError(shown(source) + QLatin1Char('\n') + copied.error);
             m_host.log().write(QStringLiteral("失败 文件复制") + copied.error, LogKind::FileOperation);
             return;
         }
+        ++done;
     }
     box.close();
     m_host.log().write(QStringLiteral("成功 文件复制."), LogKind::FileOperation);
@@ -172,8 +304,6 @@ void FileCommands::copyFiles() {
 }
 
 void FileCommands::moveFiles() {
-    if (m_busy)
-        return;
     const QStringList sources = m_host.selectedPaths();
     if (noSelection(sources))
         return;
@@ -181,21 +311,35 @@ void FileCommands::moveFiles() {
         common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件移动目标"));
     if (destination.isEmpty())
         return;
-    Run run(*this, false);
+    start(false, [sources, destination](Run& run) { run.moveFiles(sources, destination); });
+}
+
+void FileCommands::Run::moveFiles(const QStringList& sources, const QString& destination) {
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在移动"));
+    int done = 0;
+    const auto stop = [&] {
+        stopped(QStringLiteral("文件移动"),
+                QStringLiteral("已移动 %1/%2 个文件").arg(done).arg(sources.size()));
+    };
     for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
+        if (isCancelled())
+            return stop();
         const QString& source = *it;
         m_boxLead = shown(source);
         pulse(m_boxLead, true);
         const OpResult moved =
             m_host.fileSystem().renameNoReplace(source, joinPath(destination, nameOf(source)));
+        // A move across volumes takes back its copy.
+        if (!moved && isCancelled())
+            return stop();
         if (!moved) {
             box.close();
             showError(QStringLiteral("无法移动 ") + shown(source) + QLatin1Char('\n') + moved.error);
             m_host.log().write(QStringLiteral("失败 文件移动 ") + moved.error, LogKind::FileOperation);
             return;
         }
+        ++done;
     }
     box.close();
     m_host.log().write(QStringLiteral("完成 文件移动."), LogKind::FileOperation);
@@ -203,19 +347,26 @@ void FileCommands::moveFiles() {
 }
 
 void FileCommands::deleteFiles() {
-    if (m_busy)
-        return;
     const QStringList paths = m_host.selectedPaths();
     if (noSelection(paths))
         return;
     if (m_host.prompts().message(QStringLiteral("文件删除"), QStringLiteral("确定要删除选择的文件吗?"),
                                  MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
-    Run run(*this, false);
+    start(false, [paths](Run& run) { run.deleteFiles(paths); });
+}
+
+void FileCommands::Run::deleteFiles(const QStringList& paths) {
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在删除"));
     platform::FileSystem& fs = m_host.fileSystem();
+    int done = 0;
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        if (isCancelled()) {
+            stopped(QStringLiteral("文件删除"),
+                    QStringLiteral("已删除 %1/%2 个文件").arg(done).arg(paths.size()));
+            return;
+        }
         const QString& path = *it;
         pulse(shown(path), true);
         const bool goOn = removeAsking(path, QStringLiteral("文件删除"), [&] {
@@ -223,8 +374,10 @@ void FileCommands::deleteFiles() {
             if (!isLink(path))
                 fs.setAttributes(path, platform::AttrNormal);
             const OpResult removed = fs.removeFile(path);
-            if (removed)
+            if (removed) {
                 m_host.log().write(QStringLiteral("成功删除 ") + shown(path), LogKind::FileOperation);
+                ++done;
+            }
             return removed;
         });
         if (!goOn) {
@@ -238,7 +391,7 @@ void FileCommands::deleteFiles() {
 
 // ---- Folders -------------------------------------------------------------------------------
 
-void FileCommands::moveTreeOff(const QString& folder) {
+void FileCommands::Run::moveTreeOff(const QString& folder) {
     const QString open = m_host.openFolder();
     if (folder == open)
         m_host.goUp();
@@ -247,14 +400,15 @@ void FileCommands::moveTreeOff(const QString& folder) {
 }
 
 void FileCommands::copyFolder() {
-    if (m_busy)
-        return;
     const QString folder = m_host.highlightedFolder();
     const QString destination =
         common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件夹复制目标"));
     if (destination.isEmpty())
         return;
-    Run run(*this, true);
+    start(true, [folder, destination](Run& run) { run.copyFolder(folder, destination); });
+}
+
+void FileCommands::Run::copyFolder(const QString& folder, const QString& destination) {
     core::ProgressBox& box = m_host.progressBox();
     m_boxLead = QStringLiteral("正在复制...");
     box.show(m_boxLead, QStringLiteral("复制文件夹"));
@@ -262,6 +416,10 @@ void FileCommands::copyFolder() {
     const OpResult copied =
         m_host.fileSystem().copyFolder(folder, joinPath(destination, nameOf(folder)), true);
     box.close();
+    if (!copied && isCancelled()) {
+        stopped(QStringLiteral("文件夹复制"), QStringLiteral("已复制 %1 个文件").arg(m_filesDone));
+        return;
+    }
     if (!copied) {
         showError(copied.error);
         m_host.log().write(QStringLiteral("失败 文件夹复制 ") + copied.error, LogKind::FileOperation);
@@ -272,26 +430,29 @@ void FileCommands::copyFolder() {
 }
 
 void FileCommands::moveFolder() {
-    if (m_busy)
-        return;
     const QString folder = m_host.highlightedFolder();
     const QString destination =
         common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件夹移动目标"));
     if (destination.isEmpty())
         return;
-    Run run(*this, true);
-    m_host.yield();
+    start(true, [folder, destination](Run& run) { run.moveFolder(folder, destination); });
+}
+
+void FileCommands::Run::moveFolder(const QString& folder, const QString& destination) {
     core::ProgressBox& box = m_host.progressBox();
     m_boxLead = QStringLiteral("正在移动...");
     box.show(m_boxLead, QStringLiteral("移动文件夹"));
     const bool root = isVolumeRoot(folder);
     if (folder == m_host.openFolder() && !root)
         m_host.goUp();
-    m_host.yield();
     const OpResult moved =
         root ? volumeRootRefused()
              : m_host.fileSystem().renameNoReplace(folder, joinPath(destination, nameOf(folder)));
     box.close();
+    if (!moved && isCancelled()) {
+        stopped(QStringLiteral("文件夹移动"), QString());
+        return;
+    }
     if (!moved) {
         showError(moved.error);
         m_host.log().write(QStringLiteral("失败 文件夹移动 ") + moved.error, LogKind::FileOperation);
@@ -302,18 +463,27 @@ void FileCommands::moveFolder() {
 }
 
 void FileCommands::deleteFolder() {
-    if (m_busy)
-        return;
     const QString folder = m_host.highlightedFolder();
     if (m_host.prompts().message(QStringLiteral("文件夹删除"),
                                  QStringLiteral("确定要删除这个文件夹吗?\n文件夹路径:") + shown(folder),
                                  MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
-    Run run(*this, false);
+    start(false, [folder](Run& run) { run.deleteFolder(folder); });
+}
+
+void FileCommands::Run::deleteFolder(const QString& folder) {
     const bool root = isVolumeRoot(folder);
     if (!root)
         moveTreeOff(folder);
+    // Only a long removal shows it: the box is there for its cancel button.
+    core::ProgressBox& box = m_host.progressBox();
+    box.show(QStringLiteral("正在删除..."), QStringLiteral("正在删除"));
     const OpResult removed = root ? volumeRootRefused() : m_host.fileSystem().removeFolder(folder);
+    box.close();
+    if (!removed && isCancelled()) {
+        stopped(QStringLiteral("文件夹删除"), QString());
+        return;
+    }
     if (!removed) {
         showError(removed.error);
         m_host.log().write(QStringLiteral("失败 文件夹删除 ") + removed.error, LogKind::FileOperation);
@@ -337,9 +507,10 @@ void FileCommands::dropInto(const QStringList& paths, const QString& folder, Dro
 }
 
 void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
-    if (m_busy)
-        return;
-    Run run(*this, false);
+    start(false, [paths, open](Run& run) { run.dropCopyInto(paths, open); });
+}
+
+void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& open) {
     platform::FileSystem& fs = m_host.fileSystem();
     core::ProgressBox& box = m_host.progressBox();
     const auto fail = [&](const QString& reason) {
@@ -351,7 +522,14 @@ void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
     };
     if (!paths.isEmpty()) {
         box.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
+        int done = 0;
+        const auto stop = [&] {
+            stopped(QStringLiteral("拖拽复制"),
+                    QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(paths.size()));
+        };
         for (const QString& source : paths) {
+            if (isCancelled())
+                return stop();
             const QString target = joinPath(open, nameOf(source));
             // A file dropped on its own folder ends the drop quietly.
             if (target == source) {
@@ -377,16 +555,22 @@ void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
                 if (!copied) {
                     if (before)
                         fs.setAttributes(target, *before & ~platform::AttrDirectory);
+                    if (isCancelled())
+                        return stop();
                     fail(copied.error);
                     return;
                 }
+                ++done;
                 continue;
             }
             const OpResult copied = fs.copyFile(source, target, false);
+            if (!copied && isCancelled())
+                return stop();
             if (!copied) {
                 fail(copied.error);
                 return;
             }
+            ++done;
         }
         box.close();
     }
@@ -394,8 +578,8 @@ void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
     m_host.log().write(QStringLiteral("完成 拖拽复制."), LogKind::FileOperation);
 }
 
-bool FileCommands::removeAsking(const QString& path, const QString& title,
-                                const std::function<OpResult()>& remove) {
+bool FileCommands::Run::removeAsking(const QString& path, const QString& title,
+                                     const std::function<OpResult()>& remove) {
     while (true) {
         const OpResult removed = remove();
         if (removed)
@@ -412,7 +596,7 @@ bool FileCommands::removeAsking(const QString& path, const QString& title,
 
 // ---- Secure delete -------------------------------------------------------------------------
 
-OpResult FileCommands::scrub(const QString& path, ScrubKind* kind) {
+OpResult FileCommands::Run::scrub(const QString& path, ScrubKind* kind) {
     platform::FileSystem& fs = m_host.fileSystem();
     const OpResult scrubbed = fs.scrubFile(path, kind);
     if (!scrubbed)
@@ -426,8 +610,6 @@ OpResult FileCommands::scrub(const QString& path, ScrubKind* kind) {
 }
 
 void FileCommands::secureDeleteFiles() {
-    if (m_busy)
-        return;
     const QStringList paths = m_host.selectedPaths();
     if (noSelection(paths))
         return;
@@ -436,10 +618,19 @@ void FileCommands::secureDeleteFiles() {
             QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!"),
             MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
-    Run run(*this, false);
+    start(false, [paths](Run& run) { run.secureDeleteFiles(paths); });
+}
+
+void FileCommands::Run::secureDeleteFiles(const QStringList& paths) {
     core::ProgressBox& box = m_host.progressBox();
     box.show(QString(), QStringLiteral("正在删除"));
+    int done = 0;
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        if (isCancelled()) {
+            stopped(QStringLiteral("文件安全删除"),
+                    QStringLiteral("已删除 %1/%2 个文件").arg(done).arg(paths.size()));
+            return;
+        }
         const QString& path = *it;
         m_boxLead = shown(path);
         pulse(m_boxLead, true);
@@ -447,11 +638,13 @@ void FileCommands::secureDeleteFiles() {
             ScrubKind kind = ScrubKind::NameOnly;
             const OpResult removed = scrub(path, &kind);
             // Other names still hold the data of a linked file: say that only the name went.
-            if (removed)
+            if (removed) {
                 m_host.log().write((kind == ScrubKind::Overwritten ? QStringLiteral("成功 安全删除 ")
                                                                    : QStringLiteral("完成 删除链接 ")) +
                                        shown(path),
                                    LogKind::FileOperation);
+                ++done;
+            }
             return removed;
         });
         if (!goOn) {
@@ -463,7 +656,7 @@ void FileCommands::secureDeleteFiles() {
     m_host.refreshLists();
 }
 
-OpResult FileCommands::scrubTree(const QString& folder) {
+OpResult FileCommands::Run::scrubTree(const QString& folder) {
     platform::FileSystem& fs = m_host.fileSystem();
     // A link that stands for a folder is only a name here: what it points to is not in the tree.
     if (isLink(folder))
@@ -472,6 +665,9 @@ OpResult FileCommands::scrubTree(const QString& folder) {
     if (!listing.ok)
         return OpResult::failure(listing.error);
     for (const platform::FolderEntry& entry : listing.entries) {
+        // A file is overwritten whole once begun: half zeros would leave it neither kept nor gone.
+        if (isCancelled())
+            return OpResult::failure(platform::systemErrorText(ECANCELED));
         const QString path = joinPath(folder, entry.name);
         OpResult r;
         if (entry.isFolder && isRealFolder(path)) {
@@ -479,6 +675,8 @@ OpResult FileCommands::scrubTree(const QString& folder) {
         } else {
             pulse(m_boxLead + QLatin1Char('\n') + shown(path), false);
             r = scrub(path, nullptr);
+            if (r)
+                ++m_scrubbed;
         }
         if (!r)
             return r;
@@ -488,8 +686,6 @@ OpResult FileCommands::scrubTree(const QString& folder) {
 }
 
 void FileCommands::secureDeleteFolder() {
-    if (m_busy)
-        return;
     const QString folder = m_host.highlightedFolder();
     if (m_host.prompts().message(QStringLiteral("安全删除"),
                                  QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:") +
@@ -499,7 +695,10 @@ void FileCommands::secureDeleteFolder() {
     if (m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("确定继续吗?"),
                                  MessageIcon::Warning, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
-    Run run(*this, false);
+    start(false, [folder](Run& run) { run.secureDeleteFolder(folder); });
+}
+
+void FileCommands::Run::secureDeleteFolder(const QString& folder) {
     core::ProgressBox& box = m_host.progressBox();
     m_boxLead = QStringLiteral("正在删除...");
     box.show(m_boxLead, QStringLiteral("正在删除..."));
@@ -507,6 +706,10 @@ void FileCommands::secureDeleteFolder() {
     if (!root)
         moveTreeOff(folder);
     const OpResult removed = root ? volumeRootRefused() : scrubTree(folder);
+    if (!removed && isCancelled()) {
+        stopped(QStringLiteral("文件夹安全删除"), QStringLiteral("已删除 %1 个文件").arg(m_scrubbed));
+        return;
+    }
     if (!removed) {
         box.close();
         m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除失败!\n") + removed.error,
@@ -581,8 +784,6 @@ void FileCommands::pasteIntoHighlightedFolder() {
 }
 
 void FileCommands::paste(const QString& folder) {
-    if (m_busy)
-        return;
     const QMimeData* data = m_host.clipboardData();
     if (!data)
         return;
@@ -610,14 +811,28 @@ void FileCommands::paste(const QString& folder) {
         return;
     }
     const bool cut = files.mode == TransferMode::Cut;
-    Run run(*this, true);
+    start(true, [sources, folder, cut](Run& run) { run.paste(sources, folder, cut); });
+}
+
+void FileCommands::Run::paste(const QStringList& sources, const QString& folder, bool cut) {
     core::ProgressBox& box = m_host.progressBox();
     m_boxLead = cut ? QStringLiteral("正在移动...") : QStringLiteral("正在复制...");
     box.show(m_boxLead, cut ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
     int done = 0;
+    const auto stop = [&] {
+        stopped(kPasteTitle, QStringLiteral("已%1 %2/%3 个项目")
+                                 .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
+                                 .arg(done)
+                                 .arg(sources.size()));
+    };
     for (const QString& source : sources) {
+        if (isCancelled())
+            return stop();
         QString failure;
-        if (!pasteOne(source, folder, cut, &failure)) {
+        const bool pasted = pasteOne(source, folder, cut, &failure);
+        if (!pasted && isCancelled())
+            return stop();
+        if (!pasted) {
             box.close();
             showError(QStringLiteral("粘贴失败!\n") + shown(source) + QLatin1Char('\n') + failure);
             m_host.log().write(QStringLiteral("失败 粘贴 ") + shown(source) + QLatin1Char(' ') + failure,
@@ -639,7 +854,7 @@ void FileCommands::paste(const QString& folder) {
                        LogKind::FileOperation);
 }
 
-bool FileCommands::pasteOne(const QString& source, const QString& folder, bool cut, QString* failure) {
+bool FileCommands::Run::pasteOne(const QString& source, const QString& folder, bool cut, QString* failure) {
     platform::FileSystem& fs = m_host.fileSystem();
     const bool isFolder = isRealFolder(source);
     if (isFolder && isInsideFolder(folder, source)) {
@@ -703,16 +918,22 @@ bool FileCommands::pasteOne(const QString& source, const QString& folder, bool c
 }
 
 void FileCommands::trashFiles() {
-    if (m_busy)
-        return;
     const QStringList paths = m_host.selectedPaths();
     if (noSelection(paths))
         return;
-    Run run(*this, false);
+    start(false, [paths](Run& run) { run.trashFiles(paths); });
+}
+
+void FileCommands::Run::trashFiles(const QStringList& paths) {
     core::ProgressBox& box = m_host.progressBox();
     box.show(QStringLiteral("正在移到回收站..."), kTrashTitle);
     platform::TrashBin trash(homeTrash(), m_host.fileSystem());
+    int done = 0;
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        if (isCancelled()) {
+            stopped(kTrashTitle, QStringLiteral("已移动 %1/%2 个项目").arg(done).arg(paths.size()));
+            return;
+        }
         pulse(shown(*it), true);
         const OpResult trashed = trash.moveToTrash(*it);
         if (!trashed) {
@@ -726,18 +947,20 @@ void FileCommands::trashFiles() {
             return;
         }
         m_host.log().write(QStringLiteral("成功 移到回收站 ") + shown(*it), LogKind::FileOperation);
+        ++done;
     }
     box.close();
     m_host.refreshLists();
 }
 
 void FileCommands::trashFolder() {
-    if (m_busy)
-        return;
     const QString folder = m_host.highlightedFolder();
     if (folder.isEmpty())
         return;
-    Run run(*this, false);
+    start(false, [folder](Run& run) { run.trashFolder(folder); });
+}
+
+void FileCommands::Run::trashFolder(const QString& folder) {
     const bool root = isVolumeRoot(folder);
     if (!root)
         moveTreeOff(folder);
@@ -757,11 +980,12 @@ void FileCommands::trashFolder() {
 }
 
 void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind) {
-    if (m_busy)
-        return;
+    start(false, [paths, folder, kind](Run& run) { run.dropMoveOrLinkInto(paths, folder, kind); });
+}
+
+void FileCommands::Run::dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind) {
     const bool move = kind == DropKind::Move;
     const QString name = move ? QStringLiteral("拖拽移动") : QStringLiteral("拖拽链接");
-    Run run(*this, false);
     core::ProgressBox& box = m_host.progressBox();
     const auto fail = [&](const QString& source, const QString& reason) {
         box.close();
@@ -774,7 +998,13 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
     };
     if (!paths.isEmpty())
         box.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接..."), name);
+    int done = 0;
+    const auto stop = [&] {
+        stopped(name, QStringLiteral("已完成 %1/%2 个项目").arg(done).arg(paths.size()));
+    };
     for (const QString& source : paths) {
+        if (isCancelled())
+            return stop();
         const QString target = joinPath(folder, nameOf(source));
         if (sameEntry(source, target))
             continue;
@@ -788,6 +1018,8 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
             if (isRealFolder(source))
                 moveTreeOff(source);
             const OpResult moved = m_host.fileSystem().renameNoReplace(source, target);
+            if (!moved && isCancelled())
+                return stop();
             if (!moved) {
                 fail(source, moved.error);
                 return;
@@ -801,6 +1033,7 @@ void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& f
             fail(source, platform::systemErrorText(errno));
             return;
         }
+        ++done;
     }
     box.close();
     m_host.refreshLists();

@@ -3,7 +3,6 @@
 #include "core/platform/filesystem.h"
 #include "fileops/fileclipboard.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <QStringList>
@@ -14,6 +13,7 @@
 class QMimeData;
 
 namespace pw::core {
+class JobQueue;
 class LogWriter;
 class ProgressBox;
 } // namespace pw::core
@@ -43,16 +43,18 @@ public:
     virtual void goUp() = 0;
     virtual void reopenOpenFolder() = 0;
     virtual void refreshLists() = 0;
-    // Lets pending window events run, so the window and the progress box repaint.
-    virtual void yield() = 0;
+    // Where the commands' work waits its turn: one command works at a time.
+    virtual core::JobQueue& jobs() = 0;
     // The desktop's clipboard, which other programs read and fill too.
     virtual void setClipboardData(std::unique_ptr<QMimeData> data) = 0;
     virtual const QMimeData* clipboardData() = 0;
     virtual void clearClipboard() = 0;
 };
 
-// The copy, move, delete, secure delete and drop commands. Each runs one loop on the calling
-// thread and lets the window repaint between items and while a large file is copied.
+// The copy, move, delete, secure delete and drop commands. Each asks its questions on the
+// calling thread, then works on a thread of its own, in the host's job queue: the window keeps
+// answering, the progress box can cancel the work, and the questions, box texts, log lines and
+// list refreshes of the work reach the window in the order the work makes them.
 class FileCommands {
 public:
     explicit FileCommands(FileOpsHost& host);
@@ -82,36 +84,18 @@ public:
     void trashFiles();
     void trashFolder();
 
-    // True while a command runs: a second one started from the repainting window waits its turn.
-    bool isBusy() const { return m_busy; }
-
 private:
     class Run;
 
     bool noSelection(const QStringList& paths);
     void showError(const QString& text);
-    // The text in the box, shown at once for a new item and at most every few dozen
-    // milliseconds for the progress inside one.
-    void pulse(const QString& text, bool force);
-    void onProgress(const QString& path, qint64 done, qint64 total);
-    void moveTreeOff(const QString& folder);
-    platform::OpResult scrub(const QString& path, platform::ScrubKind* kind);
-    // Runs remove until it succeeds or the user answers Abort or Ignore to the failure
-    // message titled title; false after Abort.
-    bool removeAsking(const QString& path, const QString& title,
-                      const std::function<platform::OpResult()>& remove);
-    platform::OpResult scrubTree(const QString& folder);
+    // Queues the work of a command; followItems: folder walks show each file in hand.
+    void start(bool followItems, std::function<void(Run&)> work);
     void paste(const QString& folder);
     void dropCopyInto(const QStringList& paths, const QString& folder);
     void dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind);
-    // Copies or moves one pasted item into folder; false when the paste is to stop.
-    bool pasteOne(const QString& source, const QString& folder, bool cut, QString* failure);
 
     FileOpsHost& m_host;
-    QString m_boxLead; // what stands in the box above the progress of a large file
-    QElapsedTimer m_sincePulse;
-    bool m_followItems = false; // folder walks show each file in hand
-    bool m_busy = false;
 };
 
 using platform::joinPath;

@@ -3,6 +3,7 @@
 #include "app/closesignals.h"
 #include "browser/ui/mainwindow.h"
 #include "core/startup.h"
+#include "core/ui/jobrunner.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/optionswindow.h"
 #include "support/recordingshell.h"
@@ -24,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 using namespace pw;
 using namespace pw::core;
@@ -411,6 +414,63 @@ TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdow
     EXPECT_EQ(shutdowns, 1);
     EXPECT_EQ(configOnDisk().RightExit, kTrue);
     EXPECT_EQ(logMessages(systemLog()).count(QStringLiteral("退出成功")), 1);
+}
+
+namespace {
+
+// Work that runs until it is cancelled, and says when it has stopped.
+std::unique_ptr<core::Job> workUntilCancelled(bool* stopped) {
+    return std::make_unique<core::FunctionJob>([stopped](core::Job& job) {
+        while (!job.isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        job.postOwner([stopped] { *stopped = true; });
+    });
+}
+
+} // namespace
+
+// Closing while work runs asks first; no keeps the program running, yes stops the work and
+// then shuts down. A signal stops it without asking.
+TEST_F(AppHostTest, ClosingDuringWorkAsksThenStopsTheWorkBeforeTheShutdown) {
+    seedPreviousRun();
+    defaultCloseSignals();
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal);
+        app::CloseSignals closeSignals;
+        ProgramRun run(installation, lockPath);
+        ASSERT_EQ(run.start(), StartupOutcome::Running);
+        closeSignals.watch(run.host.mainWindow());
+        closeSignals.holdClose = [&run](bool signal) { return run.host.holdClose(signal); };
+        bool stopped = false;
+        bool stoppedAtShutdown = false;
+        run.host.onShutdownFinished = [&] {
+            stoppedAtShutdown = stopped;
+            run.finished = true;
+        };
+        core::windowJobs(run.host.mainWindow()).enqueue(workUntilCancelled(&stopped));
+        const int asked = run.prompts.shown.size();
+        if (bySignal) {
+            std::raise(SIGTERM);
+        } else {
+            run.prompts.messageAnswers = {MessageAnswer::No};
+            run.host.mainWindow()->close();
+            ASSERT_EQ(run.prompts.shown.size(), asked + 1);
+            EXPECT_EQ(run.prompts.shown.last().text, QStringLiteral("有操作正在进行,要取消并退出吗?"));
+            EXPECT_EQ(run.prompts.shown.last().buttons, MessageButtons::YesNo);
+            QTest::qWait(30);
+            EXPECT_FALSE(stopped);
+            EXPECT_FALSE(run.finished);
+            EXPECT_FALSE(closeSignals.shutdownStarted());
+            EXPECT_TRUE(run.host.mainWindow()->isVisible());
+            run.prompts.messageAnswers = {MessageAnswer::Yes};
+            run.host.mainWindow()->close();
+        }
+        PW_TRY_EXPECT_TIMEOUT(run.finished, 5000);
+        EXPECT_TRUE(stoppedAtShutdown);
+        EXPECT_EQ(run.prompts.shown.size(), asked + (bySignal ? 0 : 2));
+        EXPECT_EQ(configOnDisk().RightExit, kTrue);
+        EXPECT_EQ(logMessages(systemLog()).constLast(), QStringLiteral("退出成功"));
+    }
 }
 
 TEST_F(AppHostTest, TheEndOfTheSessionRunsTheWholeShutdown) {

@@ -4,6 +4,7 @@
 #include "browser/folderlistmodel.h"
 #include "browser/ui/mainwindow.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "core/ui/jobrunner.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -80,6 +81,9 @@ public:
         QAction* action = window->command(QString::fromLatin1(name));
         ASSERT_TRUE(action && action->isEnabled()) << name;
         action->trigger();
+        // The file commands work beside the window: the disk is read once they have ended.
+        const core::JobQueue& jobs = core::windowJobs(window);
+        PW_TRY_EXPECT(!jobs.isBusy());
     }
     // A message box takes the focus and gives it back: the folder list gets it again.
     void aBoxComesAndGoes() {

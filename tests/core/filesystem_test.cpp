@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace pw::platform;
@@ -542,4 +544,32 @@ TEST_F(FileSystemTest, FailureInsideAWalkIsReportedAndTouchesNothingElse) {
             EXPECT_EQ(tree(name + "/src"), source);
         }
     }
+}
+
+// Work beside the window sets its progress handler and cancel flag on its own thread: a
+// cancelled copy there fails and leaves nothing, while a copy of the window's thread through
+// the same file system goes on unreported and uncancelled.
+TEST_F(FileSystemTest, ACancelStopsOnlyTheCopiesOfTheThreadThatSetIt) {
+    FaultyFileSystem fs;
+    writeBytes(path("big.bin"), QByteArray(12 << 20, 'b'));
+    writeBytes(path("small.txt"), "small");
+    std::atomic_bool cancel{true};
+    int reports = 0;
+    OpResult besideResult;
+    std::thread beside([&] {
+        fs.setProgressHandler([&](const QString&, qint64, qint64) { ++reports; });
+        fs.setCancelFlag(&cancel);
+        besideResult = fs.copyFile(path("big.bin"), path("beside.bin"), false);
+    });
+    beside.join();
+    EXPECT_FALSE(besideResult.ok);
+    EXPECT_EQ(besideResult.error, systemErrorText(ECANCELED));
+    EXPECT_FALSE(QFile::exists(path("beside.bin")));
+
+    const int reportsBefore = reports;
+    EXPECT_TRUE(fs.copyFile(path("big.bin"), path("here.bin"), false).ok);
+    EXPECT_TRUE(fs.copyFolder(dir.path(), path("../fs-copy-of-" + QFileInfo(dir.path()).fileName()), false).ok);
+    EXPECT_EQ(readBytes(path("here.bin")).size(), 12 << 20);
+    EXPECT_EQ(reports, reportsBefore);
+    QDir(path("../fs-copy-of-" + QFileInfo(dir.path()).fileName())).removeRecursively();
 }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -120,5 +121,52 @@ TEST(ProgressBox, SelfClosingAndModal) {
     progress.show(QStringLiteral("x"), QStringLiteral("y"), true, 0);
     ASSERT_TRUE(progress.isShown());
     EXPECT_FALSE(progress.window()->timer()->isActive());
+    progress.close();
+}
+
+// Work beside the window: short work never shows the box; longer work shows it after the
+// delay with the texts it has reached and a "取消" button that, like Esc, asks for the cancel
+// and leaves the box up until the work closes it.
+TEST(ProgressBox, BesideTheWindowItAppearsLateWithACancelButton) {
+    QWidget owner;
+    owner.show();
+    QtProgressBox progress(&owner);
+    int cancels = 0;
+
+    progress.showDelayed(QStringLiteral("a"), QStringLiteral("复制"), 300, [&] { ++cancels; });
+    progress.setText(QStringLiteral("b"));
+    progress.close();
+    QTest::qWait(400);
+    EXPECT_EQ(progress.window(), nullptr) << "closed before its delay: never shown";
+
+    QElapsedTimer clock;
+    clock.start();
+    progress.showDelayed(QStringLiteral("a"), QStringLiteral("复制"), 300, [&] { ++cancels; });
+    progress.setText(QStringLiteral("/tmp/b.txt"));
+    EXPECT_TRUE(progress.isShown());
+    EXPECT_EQ(progress.window(), nullptr);
+    PW_TRY_EXPECT(progress.window() != nullptr);
+    EXPECT_GE(clock.elapsed(), 300);
+    QPointer<InfoBox> box = progress.window();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("复制"));
+    EXPECT_EQ(box->lblInfo()->text(), QStringLiteral("/tmp/b.txt"));
+    progress.setText(QStringLiteral("/tmp/c.txt"));
+    EXPECT_EQ(box->lblInfo()->text(), QStringLiteral("/tmp/c.txt"));
+    auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+    EXPECT_EQ(pw::testing::unnamedControls(box.data()), QStringList());
+
+    QTest::keyClick(box.data(), Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(box && box->isVisible()) << "the work closes it once it has stopped";
+    EXPECT_FALSE(cancel->isEnabled());
+    progress.close();
+    PW_TRY_EXPECT(box.isNull());
+
+    progress.showDelayed(QStringLiteral("a"), QStringLiteral("复制"), 0, [&] { ++cancels; });
+    PW_TRY_EXPECT(progress.window() != nullptr);
+    progress.window()->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    EXPECT_EQ(cancels, 2);
     progress.close();
 }

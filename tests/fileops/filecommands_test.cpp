@@ -2,9 +2,11 @@
 // files on disk, the log lines, the questions asked and the progress box.
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
 #include "fileops/ui/filecommandsui.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -44,6 +46,12 @@ namespace {
 
 QString err(int e) {
     return platform::systemErrorText(e);
+}
+
+// The commands work beside the window: a test reads the disk once their work has ended.
+void settle(QWidget* window) {
+    const core::JobQueue& jobs = core::windowJobs(window);
+    PW_TRY_EXPECT(!jobs.isBusy());
 }
 
 // Every file below a folder with its content, links as "-> target".
@@ -113,6 +121,7 @@ protected:
         QAction* action = window->command(QString::fromLatin1(name));
         ASSERT_TRUE(action && action->isEnabled()) << name;
         action->trigger();
+        settle(window.get());
     }
     void drop(QMimeData* data) {
         auto* list = window->findChild<QListView*>(QStringLiteral("FileFile"));
@@ -123,6 +132,7 @@ protected:
         QCoreApplication::sendEvent(list->viewport(), &event);
         EXPECT_TRUE(event.isAccepted());
         QCoreApplication::processEvents();
+        settle(window.get());
     }
     void dropFiles(const QStringList& paths) {
         QMimeData data;
@@ -946,6 +956,7 @@ void dropWithKeys(QWidget* target, const QPoint& at, const QStringList& paths, Q
     QCoreApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
     QCoreApplication::processEvents();
+    settle(target->window());
 }
 
 // A plain drop copies (as designed), Shift moves, Ctrl+Shift links; on the file list into the
@@ -1025,3 +1036,165 @@ TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Cancels the running command's work at its n-th call that changes the disk, as a user's
+// press of "取消" landing at that moment would.
+class CancellingFileSystem : public FaultyFileSystem {
+public:
+    int cancelAt = 0;
+    std::optional<Call> counted; // only calls of this kind count; any call without it
+    std::atomic<core::Job*> job{nullptr};
+    std::atomic_int calls{0};
+
+protected:
+    int refusal(Call call, unsigned renameFlags) override {
+        if ((!counted || *counted == call) && ++calls == cancelAt)
+            if (core::Job* running = job.load())
+                running->cancel();
+        return FaultyFileSystem::refusal(call, renameFlags);
+    }
+};
+
+} // namespace
+
+// A cancel at any step of a folder copy: every source stays whole, every copied file is
+// whole, nothing half-written is left, and the log says how many files were copied.
+TEST_F(FileCommandsTest, ACancelAtAnyStepOfAFolderCopyLeavesOnlyWholeFiles) {
+    const QString tree = src + "/sub";
+    QByteArray big(20 << 20, '\0');
+    for (int i = 0; i < big.size(); i += 4096)
+        big[i] = static_cast<char>(i / 4096);
+    writeBytes(tree + "/big.bin", big);
+    writeBytes(tree + "/two-mib.bin", big.left(2 << 20));
+    writeBytes(tree + "/empty", {});
+    writeBytes(tree + "/deep/read-only.txt", "R-content");
+    QFile(tree + "/deep/read-only.txt").setPermissions(QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::link(QStringLiteral("x.txt"), tree + "/rel-link"));
+    const auto sources = snapshot(tree);
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        window->refreshLists();
+        highlight(tree);
+        CancellingFileSystem cancelling;
+        cancelling.cancelAt = n;
+        const QMetaObject::Connection watch =
+            QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                             [&cancelling](core::Job* job) { cancelling.job = job; });
+        window->setFileSystem(&cancelling);
+        prompts.shown.clear();
+        prompts.folderAnswers = {dst};
+        trigger("mnuFolderCopy");
+        window->setFileSystem(&fs);
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(snapshot(tree), sources);
+        const auto copied = snapshot(dst + "/sub");
+        int wholeFiles = 0;
+        for (auto it = copied.cbegin(); it != copied.cend(); ++it) {
+            EXPECT_EQ(it.value(), sources.value(it.key())) << it.key().toStdString();
+            wholeFiles += it.value().startsWith("-> ") ? 0 : 1;
+        }
+        expectNoLeftovers();
+        EXPECT_EQ(prompts.shown.size(), 1) << "the folder chooser only, no failure box";
+        const QString line = fileLog().constLast();
+        if (line == QStringLiteral("成功 文件夹复制")) {
+            EXPECT_EQ(copied, sources);
+            EXPECT_GT(n, 10);
+            break;
+        }
+        EXPECT_EQ(line, QStringLiteral("取消 文件夹复制 已复制 %1 个文件").arg(wholeFiles));
+        ASSERT_LT(n, 200);
+    }
+}
+
+// The file commands stop between files: what was done stays done and is counted in the log.
+TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) {
+    struct Case {
+        const char* command;
+        Call countedCall;
+        int cancelAt;
+        const char* line;
+        int leftInSource, inTarget;
+    };
+    const Case cases[] = {
+        // At the last step of the first file: it is finished, the next is not begun.
+        {"mnuFileCopy", Call::Rename, 1, "取消 文件复制 已复制 1/3 个文件", 3, 1},
+        {"mnuFileRemove", Call::Rename, 1, "取消 文件移动 已移动 1/3 个文件", 2, 1},
+        {"mnuFileDel", Call::Unlink, 1, "取消 文件删除 已删除 1/3 个文件", 2, 0},
+        // Inside the last file: it is not finished, and the copy is no success.
+        {"mnuFileCopy", Call::Copy, 3, "取消 文件复制 已复制 2/3 个文件", 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeBytes(src + "/" + name, QByteArray(name) + "-content");
+        QDir(dst).removeRecursively();
+        QDir().mkpath(dst);
+        window->refreshLists();
+        CancellingFileSystem cancelling;
+        cancelling.cancelAt = c.cancelAt;
+        cancelling.counted = c.countedCall;
+        const QMetaObject::Connection watch =
+            QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                             [&cancelling](core::Job* job) { cancelling.job = job; });
+        window->setFileSystem(&cancelling);
+        select({"a.txt", "b.txt", "c.txt"});
+        prompts.folderAnswers = {dst};
+        prompts.messageAnswers = {MessageAnswer::Ok};
+        trigger(c.command);
+        window->setFileSystem(&fs);
+        QObject::disconnect(watch);
+        EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
+        EXPECT_EQ(QDir(src).entryList({"?.txt"}, QDir::Files).size(), c.leftInSource);
+        EXPECT_EQ(QDir(dst).entryList({"?.txt"}, QDir::Files).size(), c.inTarget);
+        expectNoLeftovers();
+        EXPECT_FALSE(box.isShown());
+    }
+}
+
+// Folder removals stop between entries: what is gone stays gone, the rest stays, and no
+// failure box is shown for the user's own cancel.
+TEST_F(FileCommandsTest, ACancelInsideAFolderRemovalStopsItWithoutAFailure) {
+    struct Case {
+        const char* command;
+        QList<MessageAnswer> answers;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"mnuFolderDel", {MessageAnswer::Ok}, "取消 文件夹删除"},
+        {"mnuFolderDelete", {MessageAnswer::Ok, MessageAnswer::Ok}, "取消 文件夹安全删除 已删除 1 个文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QDir(src + "/sub").removeRecursively();
+        QDir().mkpath(src + "/sub/deep");
+        for (const char* name : {"sub/1.txt", "sub/2.txt", "sub/3.txt", "sub/deep/4.txt"})
+            writeBytes(src + "/" + name, "content");
+        window->refreshLists();
+        highlight(src + "/sub");
+        CancellingFileSystem cancelling;
+        cancelling.cancelAt = 1;
+        cancelling.counted = Call::Unlink;
+        const QMetaObject::Connection watch =
+            QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                             [&cancelling](core::Job* job) { cancelling.job = job; });
+        window->setFileSystem(&cancelling);
+        prompts.shown.clear();
+        prompts.messageAnswers = c.answers;
+        trigger(c.command);
+        window->setFileSystem(&fs);
+        QObject::disconnect(watch);
+        EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
+        EXPECT_EQ(prompts.shown.size(), c.answers.size()) << "the questions only";
+        QDirIterator left(src + "/sub", QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        for (; left.hasNext(); left.next())
+            ++files;
+        EXPECT_EQ(files, 3);
+        EXPECT_FALSE(box.isShown());
+    }
+}

@@ -6,15 +6,14 @@
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/atomicfile.h"
+#include "core/jobs/foldersizejob.h"
 #include "core/taglibmediatags.h"
 
 #include <QAction>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 
@@ -68,11 +67,10 @@ FileInfoPanel::FileInfoPanel(MainWindow& window, const core::MediaTags* tags)
 }
 
 FileInfoPanel::~FileInfoPanel() {
-    // The window is going: only the counting jobs are left to stop.
-    if (m_counting)
-        *m_counting = true;
-    for (QFuture<platform::FolderTally>& job : m_jobs)
-        job.waitForFinished();
+    // The window is going: only the counting jobs are left to stop, each as it is deleted.
+    for (core::FolderSizeJob* job : findChildren<core::FolderSizeJob*>(Qt::FindDirectChildrenOnly))
+        job->cancel();
+    qDeleteAll(findChildren<core::FolderSizeJob*>(Qt::FindDirectChildrenOnly));
 }
 
 void FileInfoPanel::buildPages() {
@@ -140,8 +138,8 @@ void FileInfoPanel::showSelectionCount() {
 
 void FileInfoPanel::moveOn() {
     if (m_counting)
-        *m_counting = true;
-    m_counting.reset();
+        m_counting->cancel();
+    m_counting.clear();
 }
 
 void FileInfoPanel::showFolderSummary(const QString& folder) {
@@ -159,25 +157,18 @@ void FileInfoPanel::showFolderSummary(const QString& folder) {
     if (!facts)
         return;
     const QString shortName = facts->shortName;
-    auto cancel = std::make_shared<std::atomic_bool>(false);
-    m_counting = cancel;
-    QFuture<platform::FolderTally> job =
-        QtConcurrent::run([&fs, folder, cancel] { return fs.folderTally(folder, cancel.get()); });
-    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(),
-                                [](const QFuture<platform::FolderTally>& f) { return f.isFinished(); }),
-                 m_jobs.end());
-    m_jobs.append(job);
-    auto* watcher = new QFutureWatcher<platform::FolderTally>(this);
-    connect(watcher, &QFutureWatcher<platform::FolderTally>::finished, this, [this, watcher, cancel, folder, shortName] {
-        watcher->deleteLater();
-        if (*cancel || m_counting != cancel)
+    auto* job = new core::FolderSizeJob(fs, folder, this);
+    m_counting = job;
+    connect(job, &core::Job::finished, this, [this, job, folder, shortName] {
+        job->deleteLater();
+        if (job->isCancelled() || m_counting != job)
             return;
-        m_counting.reset();
-        const QString text = folderSummary(folder, shortName, watcher->result());
+        m_counting.clear();
+        const QString text = folderSummary(folder, shortName, job->result());
         m_window.setStatusText(text);
         emit folderSummaryShown(text);
     });
-    watcher->setFuture(job);
+    job->start();
 }
 
 void FileInfoPanel::showDriveSummary(const QString& root) {

@@ -2,14 +2,17 @@
 
 #include "browser/fileinformation.h"
 
-#include <QFuture>
 #include <QObject>
+#include <QPointer>
 
-#include <atomic>
 #include <memory>
 
 class QLabel;
 class QPushButton;
+
+namespace pw::core {
+class FolderSizeJob;
+}
 
 namespace pw::browser {
 
@@ -32,7 +35,7 @@ public:
     // What "复制(&C)" copies and "另存为文件(&S)..." saves.
     QString informationText() const;
     // True while a folder's size is being counted for the status line.
-    bool isCountingFolder() const { return m_counting != nullptr; }
+    bool isCountingFolder() const { return !m_counting.isNull(); }
 
 signals:
     // The routine described a file (an empty record when there is no current file); the
@@ -62,9 +65,8 @@ private:
     QLabel* m_lblFileInfo[2] = {};
     QPushButton* m_cmdExtNameInfo = nullptr;
     QPushButton* m_cmdSearchWeb = nullptr;
-    // The folder size job in flight: raising its flag drops it when the user moves on.
-    std::shared_ptr<std::atomic_bool> m_counting;
-    QList<QFuture<platform::FolderTally>> m_jobs;
+    // The folder size job whose result the status line waits for; cancelled when the user moves on.
+    QPointer<core::FolderSizeJob> m_counting;
 };
 
 // Puts the information page into the main window and binds its commands. The panel reads

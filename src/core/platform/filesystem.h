@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // The file system as the program sees it: Windows-style attributes, no-replace renames,
 // copies that keep times and attributes. Linux details stay in the implementation.
@@ -172,9 +173,28 @@ public:
     // hold the data) or a special file only loses its name. A read-only file is made writable.
     virtual OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr) = 0;
 
-    // Copies and overwrites report through this handler while it is set.
-    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
-    const ProgressHandler& progressHandler() const { return m_progress; }
+    // Copies and overwrites report through this handler while it is set. Both the handler and
+    // the cancel flag below belong to the thread that set them: work beside the window has
+    // them while the window's own calls go on without.
+    void setProgressHandler(ProgressHandler handler) {
+        m_progressThread = std::this_thread::get_id();
+        m_progress = std::move(handler);
+    }
+    const ProgressHandler& progressHandler() const {
+        static const ProgressHandler none;
+        return m_progressThread.load() == std::this_thread::get_id() ? m_progress : none;
+    }
+    // While set, copies (between files and every few megabytes inside one) and folder
+    // removals (between entries) stop once *cancel turns true and fail with the system's text
+    // for ECANCELED. A file cut short is removed; what was finished before stays.
+    void setCancelFlag(const std::atomic_bool* cancel) {
+        m_cancelThread = std::this_thread::get_id();
+        m_cancel = cancel;
+    }
+    bool cancelRequested() const {
+        return m_cancelThread.load() == std::this_thread::get_id() && m_cancel &&
+               m_cancel->load(std::memory_order_relaxed);
+    }
 
     virtual std::optional<int> attributes(const QString& path, QString* error = nullptr) const = 0;
     virtual OpResult setAttributes(const QString& path, int attributes) = 0;
@@ -185,6 +205,9 @@ public:
 
 private:
     ProgressHandler m_progress;
+    std::atomic<std::thread::id> m_progressThread;
+    const std::atomic_bool* m_cancel = nullptr;
+    std::atomic<std::thread::id> m_cancelThread;
 };
 
 // The real file system of this machine, for code that is not yet handed a FileSystem.

@@ -3,7 +3,9 @@
 #include "../mainwindowaccess.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +44,36 @@ InfoBox::InfoBox(QWidget* owner, bool topmost)
 void InfoBox::setText(const QString& text) {
     m_lblInfo->setText(text);
     QApplication::processEvents();
+}
+
+void InfoBox::offerCancel(std::function<void()> onCancel) {
+    const bool first = !m_onCancel;
+    m_onCancel = std::move(onCancel);
+    if (!first)
+        return;
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    cancel->setCursor(Qt::ArrowCursor);
+    connect(cancel, &QPushButton::clicked, this, &InfoBox::requestCancel);
+    layout()->addWidget(cancel);
+    layout()->setAlignment(cancel, Qt::AlignHCenter);
+    setFixedHeight(height() + cancel->sizeHint().height() + layout()->spacing());
+}
+
+void InfoBox::keyPressEvent(QKeyEvent* event) {
+    if (m_onCancel && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestCancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void InfoBox::requestCancel() {
+    // The work stops at its next check and closes the box itself.
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("cmdCancel")))
+        cancel->setEnabled(false);
+    if (m_onCancel)
+        m_onCancel();
 }
 
 namespace {
@@ -91,6 +123,9 @@ QtProgressBox::~QtProgressBox() {
 }
 
 void QtProgressBox::show(const QString& text, const QString& caption, bool modal, int selfCloseMs) {
+    if (m_delay)
+        m_delay->stop();
+    m_besideWork = false;
     const bool topmost = m_inFront && m_inFront();
     if (isShown()) {
         setWindowOnTop(m_box, topmost);
@@ -103,12 +138,48 @@ void QtProgressBox::show(const QString& text, const QString& caption, bool modal
     present(m_box, text, caption, modal, selfCloseMs);
 }
 
+void QtProgressBox::showDelayed(const QString& text, const QString& caption, int delayMs,
+                                std::function<void()> onCancel) {
+    m_besideWork = true;
+    m_onCancel = std::move(onCancel);
+    if (m_box && m_box->isVisible()) {
+        m_box->lblInfo()->setText(text);
+        m_box->setWindowTitle(caption);
+        m_box->offerCancel(m_onCancel);
+        return;
+    }
+    m_pendingText = text;
+    m_pendingCaption = caption;
+    if (!m_delay) {
+        m_delay = std::make_unique<QTimer>();
+        m_delay->setSingleShot(true);
+        m_delay->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_delay.get(), &QTimer::timeout, [this] {
+            if (m_box)
+                m_box->deleteLater();
+            m_box = new InfoBox(m_owner, m_inFront && m_inFront());
+            m_box->lblInfo()->setText(m_pendingText);
+            m_box->setWindowTitle(m_pendingCaption);
+            m_box->offerCancel(m_onCancel);
+            m_box->show();
+        });
+    }
+    m_delay->start(std::max(0, delayMs));
+}
+
 void QtProgressBox::setText(const QString& text) {
-    if (isShown())
+    if (m_besideWork && m_delay && m_delay->isActive())
+        m_pendingText = text;
+    else if (isShown() && m_besideWork)
+        m_box->lblInfo()->setText(text);
+    else if (isShown())
         m_box->setText(text);
 }
 
 void QtProgressBox::close() {
+    if (m_delay)
+        m_delay->stop();
+    m_onCancel = nullptr;
     QPointer<InfoBox> box = m_box;
     m_box.clear();
     if (box)
@@ -116,11 +187,11 @@ void QtProgressBox::close() {
 }
 
 bool QtProgressBox::isShown() const {
-    return m_box && m_box->isVisible();
+    return (m_box && m_box->isVisible()) || (m_delay && m_delay->isActive());
 }
 
 InfoBox* QtProgressBox::window() const {
-    return isShown() ? m_box.data() : nullptr;
+    return m_box && m_box->isVisible() ? m_box.data() : nullptr;
 }
 
 void setWindowOnTop(QWidget* window, bool onTop) {

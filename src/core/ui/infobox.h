@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QTimer;
@@ -23,10 +24,18 @@ public:
     QTimer* timer() const { return m_timer; }
     // Changes the text and lets the window repaint, for callers that report as they go.
     void setText(const QString& text);
+    // Adds the "取消" button; it and Esc call onCancel, and the box stays until its owner closes it.
+    void offerCancel(std::function<void()> onCancel);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void requestCancel();
+
     QLabel* m_lblInfo;
     QTimer* m_timer;
+    std::function<void()> m_onCancel;
 };
 
 // Loads and shows the progress box. interval > 0 makes it close itself after that many
@@ -49,6 +58,8 @@ public:
     void setInFront(std::function<bool()> inFront) { m_inFront = std::move(inFront); }
 
     void show(const QString& text, const QString& caption, bool modal = false, int selfCloseMs = 0) override;
+    void showDelayed(const QString& text, const QString& caption, int delayMs,
+                     std::function<void()> onCancel) override;
     void setText(const QString& text) override;
     void close() override;
     bool isShown() const override;
@@ -60,6 +71,12 @@ private:
     QPointer<QWidget> m_owner;
     std::function<bool()> m_inFront;
     QPointer<InfoBox> m_box;
+    // A box for work beside the window, until it appears.
+    std::unique_ptr<QTimer> m_delay;
+    QString m_pendingText;
+    QString m_pendingCaption;
+    std::function<void()> m_onCancel;
+    bool m_besideWork = false; // its texts change without running the caller's events
 };
 
 // Makes a window topmost or not, without moving or resizing it.

@@ -1,5 +1,6 @@
 #include "propertieswindow.h"
 
+#include "../jobs/foldersizejob.h"
 #include "../platform/filesystem.h"
 
 #include "common/filenames.h"
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <grp.h>
@@ -121,28 +121,18 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
 
 namespace pw::core {
 
-PropertiesWindow::~PropertiesWindow() {
-    if (m_stopCounting)
-        *m_stopCounting = true;
-}
+// The count, a child of the window, is cancelled and waited for as the window goes.
+PropertiesWindow::~PropertiesWindow() = default;
 
 // A big tree takes seconds to minutes to walk: the window stays responsive meanwhile and
 // shows the size once it is known.
 void PropertiesWindow::countFolder(const QString& path, platform::FileSystem& fileSystem, QLabel* sizeLabel) {
-    auto stop = std::make_shared<std::atomic_bool>(false);
-    m_stopCounting = stop;
-    QPointer<QLabel> label(sizeLabel);
-    QThreadPool::globalInstance()->start([&fileSystem, path, stop, label] {
-        const platform::FolderTally tally = fileSystem.folderTally(path, stop.get());
-        // Back on the window's thread, where the window's end sets stop first.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [stop, label, tally] {
-                if (!*stop && label)
-                    label->setText(tallyText(tally));
-            },
-            Qt::QueuedConnection);
+    m_counting = new FolderSizeJob(fileSystem, path, this);
+    connect(m_counting, &Job::finished, sizeLabel, [job = m_counting.data(), sizeLabel] {
+        sizeLabel->setText(tallyText(job->result()));
+        job->deleteLater();
     });
+    m_counting->start();
 }
 
 } // namespace pw::core

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QDialog>
-
-#include <atomic>
-#include <memory>
+#include <QPointer>
 
 namespace pw::platform {
 class FileSystem;
@@ -12,6 +10,8 @@ class FileSystem;
 class QLabel;
 
 namespace pw::core {
+
+class FolderSizeJob;
 
 // Read-only facts of a file or folder, shown when no desktop file manager offers its
 // own property sheet. A folder's size is counted off the window's thread; fileSystem must
@@ -26,7 +26,7 @@ public:
 private:
     void countFolder(const QString& path, platform::FileSystem& fileSystem, QLabel* sizeLabel);
 
-    std::shared_ptr<std::atomic_bool> m_stopCounting;
+    QPointer<FolderSizeJob> m_counting;
 };
 
 } // namespace pw::core

@@ -3,11 +3,11 @@
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
 
 #include <QClipboard>
 #include <QDropEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QListView>
@@ -40,7 +40,7 @@ public:
     void goUp() override { m_window.browser().goUp(); }
     void reopenOpenFolder() override { m_window.goToFolder(m_window.openFolder()); }
     void refreshLists() override { m_window.refreshLists(); }
-    void yield() override { QCoreApplication::processEvents(); }
+    core::JobQueue& jobs() override { return core::windowJobs(&m_window); }
     void setClipboardData(std::unique_ptr<QMimeData> data) override {
         QGuiApplication::clipboard()->setMimeData(data.release());
     }

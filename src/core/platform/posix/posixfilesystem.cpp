@@ -492,6 +492,8 @@ public:
     }
 
     OpResult copyFile(const QByteArray& from, const QByteArray& to, bool replace) {
+        if (m_fs.cancelRequested())
+            return errnoFailure(ECANCELED);
         if (refused(Call::Copy))
             return errnoFailure();
         struct stat source {};
@@ -589,7 +591,7 @@ public:
             return errnoFailure(ENOTDIR);
         if (OpResult r = refuseReadOnly(path); !r)
             return r;
-        return removeTree(path, nullptr, true);
+        return removeTree(path, nullptr, true, true);
     }
 
     OpResult putInPlace(const QByteArray& temp, const QByteArray& to, bool replace) {
@@ -797,6 +799,9 @@ private:
         bool inKernel = true;
         std::vector<char> buffer;
         while (!finished) {
+            // The caller removes what this file got so far; one with all its bytes is finished.
+            if (done < total && m_fs.cancelRequested())
+                return errnoFailure(ECANCELED);
             ssize_t got = 0;
             if (inKernel) {
                 if (refused(Call::Write))
@@ -850,6 +855,8 @@ private:
     }
 
     OpResult copyLink(const QByteArray& from, const QByteArray& to, bool replace) {
+        if (m_fs.cancelRequested())
+            return errnoFailure(ECANCELED);
         char target[PATH_MAX];
         const ssize_t n = ::readlink(from.constData(), target, sizeof target - 1);
         if (n < 0)
@@ -901,6 +908,8 @@ private:
         if (!listNames(from, names))
             return errnoFailure();
         for (const QByteArray& name : names) {
+            if (m_fs.cancelRequested())
+                return errnoFailure(ECANCELED);
             OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created);
             if (!r)
                 return r;
@@ -943,8 +952,10 @@ private:
     }
 
     // Counts in `removed` what is gone, so a caller can tell an untouched tree from a half-removed one.
-    // keepReadOnly stops at a read-only entry that turned up after the tree was checked.
-    OpResult removeTree(const QByteArray& path, int* removed = nullptr, bool keepReadOnly = false) {
+    // keepReadOnly stops at a read-only entry that turned up after the tree was checked;
+    // cancellable stops between entries at a cancel.
+    OpResult removeTree(const QByteArray& path, int* removed = nullptr, bool keepReadOnly = false,
+                        bool cancellable = false) {
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0)
             return errnoFailure();
@@ -955,7 +966,9 @@ private:
             if (!listNames(path, names))
                 return errnoFailure();
             for (const QByteArray& name : names) {
-                OpResult r = removeTree(path + "/" + name, removed, keepReadOnly);
+                if (cancellable && m_fs.cancelRequested())
+                    return errnoFailure(ECANCELED);
+                OpResult r = removeTree(path + "/" + name, removed, keepReadOnly, cancellable);
                 if (!r)
                     return r;
             }
