@@ -6,6 +6,7 @@
 #include "core/platform/posix/posixfilesystem.h"
 #include "fileops/attributecommands.h"
 #include "fileops/filecommands.h"
+#include "core/jobs/job.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
 #include "support/recordingprogressbox.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QMimeData>
 #include <QTemporaryDir>
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -107,13 +110,14 @@ public:
     void goUp() override {}
     void reopenOpenFolder() override {}
     void refreshLists() override {}
-    void yield() override {}
+    core::JobQueue& jobs() override { return m_jobs; }
     void setClipboardData(std::unique_ptr<QMimeData> data) override { m_clipboard = std::move(data); }
     const QMimeData* clipboardData() override { return m_clipboard.get(); }
     void clearClipboard() override { m_clipboard.reset(); }
 
     pw::testing::ScriptedPrompts m_prompts;
     pw::testing::RecordingProgressBox m_box;
+    core::JobQueue m_jobs;
     QStringList selected;
     QString open;
     QString highlighted;
@@ -266,6 +270,7 @@ TEST_P(ByteNamesTest, CopyOfSeveralFilesCarriesEveryOne) {
     host.selected = {joinPath(src, QStringLiteral("a.txt")), path, joinPath(src, QStringLiteral("c.txt"))};
     host.m_prompts.folderAnswers = {dst};
     commands.copyFiles();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(dst), (Names{"a.txt", bytes, "c.txt"}));
     EXPECT_EQ(contentOf(joinPath(dst, name)), content);
     EXPECT_EQ(statOf(joinPath(dst, name)).st_mtim.tv_sec, statOf(path).st_mtim.tv_sec);
@@ -279,11 +284,13 @@ TEST_P(ByteNamesTest, MoveThereAndBack) {
     host.selected = {joinPath(src, QStringLiteral("a.txt")), path};
     host.m_prompts.folderAnswers = {other};
     commands.moveFiles();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(other), (Names{"a.txt", bytes}));
     EXPECT_EQ(namesOn(src), (Names{"c.txt"}));
     host.selected = {joinPath(other, name)};
     host.m_prompts.folderAnswers = {src};
     commands.moveFiles();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(src), (Names{bytes, "c.txt"}));
     EXPECT_EQ(contentOf(path), content);
     EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty())
@@ -292,13 +299,16 @@ TEST_P(ByteNamesTest, MoveThereAndBack) {
 
 TEST_P(ByteNamesTest, DropCopiesLinksAndMoves) {
     commands.dropInto({path}, dst, fileops::FileCommands::DropKind::Copy);
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(dst), Names{bytes});
     commands.dropInto({path}, other, fileops::FileCommands::DropKind::Link);
+    host.m_jobs.waitIdle(); // the commands work beside the window
     char target[4096];
     const ssize_t n = ::readlink(bytesFromName(joinPath(other, name)).constData(), target, sizeof target);
     EXPECT_EQ(QByteArray(target, int(std::max<ssize_t>(n, 0))), bytesFromName(path));
     ASSERT_EQ(::unlink(bytesFromName(joinPath(other, name)).constData()), 0);
     commands.dropInto({path}, other, fileops::FileCommands::DropKind::Move);
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(other), Names{bytes});
     EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
     EXPECT_TRUE(host.m_prompts.messageTexts().isEmpty())
@@ -315,6 +325,7 @@ TEST_P(ByteNamesTest, LetterCaseConversionKeepsTheOtherBytes) {
 TEST_P(ByteNamesTest, DeleteNamesTheFileReadablyInTheLog) {
     host.selected = {path, joinPath(src, QStringLiteral("c.txt"))};
     commands.deleteFiles();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(src), (Names{"a.txt"}));
     EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功删除 ") + src + QStringLiteral("/c.txt\r\n")));
     EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功删除 ") + src + QLatin1Char('/') + shown() +
@@ -325,6 +336,7 @@ TEST_P(ByteNamesTest, DeleteNamesTheFileReadablyInTheLog) {
 TEST_P(ByteNamesTest, SecureDeleteOfTheFileAndOfAFolderNamedSo) {
     host.selected = {path};
     commands.secureDeleteFiles();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
     EXPECT_TRUE(fileLog().contains(QStringLiteral("] 成功 安全删除 ") + src + QLatin1Char('/') + shown() +
                                    QStringLiteral("\r\n")))
@@ -337,6 +349,7 @@ TEST_P(ByteNamesTest, SecureDeleteOfTheFileAndOfAFolderNamedSo) {
     EXPECT_EQ(fs.folderTally(path).bytes, 2 * content.size());
     host.highlighted = path;
     commands.secureDeleteFolder();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
     EXPECT_EQ(host.m_prompts.messageTexts().last(), QStringLiteral("删除成功!"));
 }
@@ -348,11 +361,13 @@ TEST_P(ByteNamesTest, FolderNamedSoIsCopiedAndDeleted) {
     host.highlighted = folder;
     host.m_prompts.folderAnswers = {dst};
     commands.copyFolder();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(dst), Names{bytes});
     EXPECT_EQ(namesOn(joinPath(dst, name)), Names{bytes});
     EXPECT_EQ(contentOf(joinPath(joinPath(dst, name), name)), content);
     host.highlighted = folder;
     commands.deleteFolder();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_TRUE(namesOn(other).empty());
     EXPECT_TRUE(host.m_prompts.messageTexts().last().endsWith(shownText(folder)));
 }
@@ -360,6 +375,7 @@ TEST_P(ByteNamesTest, FolderNamedSoIsCopiedAndDeleted) {
 TEST_P(ByteNamesTest, TrashKeepsTheNameAndRecordsItsBytes) {
     host.selected = {path};
     commands.trashFiles();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
     const QString trash = dir.filePath(QStringLiteral("share/Trash"));
     EXPECT_EQ(namesOn(trash + QStringLiteral("/files")), Names{bytes});
@@ -425,6 +441,7 @@ TEST_P(ByteNamesTest, ClipboardCarriesTheBytes) {
     EXPECT_EQ(data->text(), src + QLatin1Char('/') + shown());
     host.highlighted = dst;
     commands.pasteIntoHighlightedFolder();
+    host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(dst), Names{bytes});
     EXPECT_EQ(contentOf(joinPath(dst, name)), content);
 }
@@ -440,3 +457,11 @@ INSTANTIATE_TEST_SUITE_P(Names, ByteNamesTest, ::testing::ValuesIn(kNames),
                          });
 
 } // namespace
+
+// The commands' work runs beside the caller and reports through its event loop. No test mode
+// for the standard folders: the trash must be the one the test's XDG folders name.
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
