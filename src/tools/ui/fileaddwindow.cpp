@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ namespace pw::tools {
 namespace {
 
 const QString kTitle = QStringLiteral("文件合并");
+constexpr qint64 kTextEveryMs = 50;
 
 // A root folder joined with a name gives a doubled separator right after the root.
 QString undoubleAfterRoot(QString path) {
@@ -97,8 +99,7 @@ void FileAddWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void FileAddWindow::closeEvent(QCloseEvent* event) {
-    if (m_running) {
-        m_cancel = true;
+    if (cancelInsteadOfClosing(m_job)) {
         event->ignore();
         return;
     }
@@ -106,10 +107,8 @@ void FileAddWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FileAddWindow::reject() {
-    if (m_running) {
-        m_cancel = true;
+    if (cancelInsteadOfClosing(m_job))
         return;
-    }
     QDialog::reject();
 }
 
@@ -170,31 +169,34 @@ void FileAddWindow::start() {
     if (!crc.isEmpty() && QFileInfo(crc).isFile())
         params.crcFile = crc;
 
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在合并文件..."), kTitle);
+    auto result = std::make_shared<JoinResult>();
     m_cmdStart->setEnabled(false);
-    JoinResult result;
-    ProgressMailbox mailbox;
-    m_cancel = false;
-    m_running = true;
-    runOffUiThread(
-        [&] {
-            result = joinFiles(
+    m_job = startToolJob(
+        m_main, this,
+        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(QStringLiteral("正在合并文件..."), kTitle);
+            QElapsedTimer sinceText;
+            sinceText.start();
+            *result = joinFiles(
                 params,
                 [&](const JoinProgress& p) {
-                    mailbox.post(QStringLiteral("正在合并文件...\r\n") + p.source + QStringLiteral("\r\n") +
-                                 percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
+                    if (p.done < p.total && sinceText.elapsed() < kTextEveryMs)
+                        return;
+                    sinceText.restart();
+                    box.setText(QStringLiteral("正在合并文件...\r\n") + p.source + QStringLiteral("\r\n") +
+                                percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
                 },
-                &m_cancel);
+                job.cancelFlag());
+            box.close();
         },
-        [&] {
-            if (const std::optional<QString> text = mailbox.take())
-                box.setText(*text);
+        [this, params, result] {
+            m_cmdStart->setEnabled(true);
+            finishJoin(params, *result);
         });
-    m_running = false;
-    m_cmdStart->setEnabled(true);
-    box.close();
+}
 
+void FileAddWindow::finishJoin(const JoinParams& params, const JoinResult& result) {
+    const QString& target = params.target;
     switch (result.status) {
     case JoinResult::Done: {
         QString text = QStringLiteral("合并成功!\r\n已生成文件") + target;

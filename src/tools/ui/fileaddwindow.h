@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "core/jobs/job.h"
 
-#include <atomic>
+#include <QDialog>
+#include <QPointer>
 
 class QGroupBox;
 class QListWidget;
@@ -13,6 +14,9 @@ class MainWindow;
 }
 
 namespace pw::tools {
+
+struct JoinParams;
+struct JoinResult;
 
 // frmFileAdd: joins the listed files, in list order, into one new file.
 class FileAddWindow : public QDialog {
@@ -32,6 +36,7 @@ private:
     void addFolder();
     void deleteSelected();
     void start();
+    void finishJoin(const JoinParams& params, const JoinResult& result);
     void writeScript(const QStringList& sources, const QString& target);
 
     browser::MainWindow& m_main;
@@ -39,8 +44,7 @@ private:
     QGroupBox* m_fraControl = nullptr;
     QListWidget* m_lst = nullptr;
     QPushButton* m_cmdStart = nullptr;
-    bool m_running = false;
-    std::atomic_bool m_cancel{false};
+    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "core/jobs/job.h"
 
-#include <atomic>
+#include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +15,9 @@ class MainWindow;
 }
 
 namespace pw::tools {
+
+struct SplitParams;
+struct SplitResult;
 
 // frmFileCut: cuts the current file into volumes with a join script beside them.
 class FileCutWindow : public QDialog {
@@ -28,6 +32,7 @@ protected:
 private:
     void start();
     void split(qint64 volumeSize);
+    void finishSplit(const SplitParams& params, const SplitResult& result);
     void fail(const QString& description);
 
     browser::MainWindow& m_main;
@@ -37,8 +42,7 @@ private:
     QComboBox* m_comboSize = nullptr;
     QCheckBox* m_chkDelFile = nullptr;
     QPushButton* m_cmdStart = nullptr;
-    bool m_running = false;
-    std::atomic_bool m_cancel{false};
+    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools

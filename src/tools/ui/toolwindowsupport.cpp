@@ -2,14 +2,13 @@
 
 #include "browser/pathroutines.h"
 #include "browser/ui/mainwindow.h"
+#include "core/jobs/jobseams.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 
 namespace pw::tools {
 
@@ -49,20 +48,29 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList) {
     return browser::extensionInList(extension, typeList) ? path : QString();
 }
 
-void runOffUiThread(const std::function<void()>& work, const std::function<void()>& tick) {
-    QThread* thread = QThread::create(work);
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&tick] { tick(); });
-    timer.start();
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
-    delete thread;
-    tick();
+QPointer<core::Job>
+startToolJob(browser::MainWindow& main, QObject* context,
+             std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)> work,
+             std::function<void()> done) {
+    core::ProgressBox* windowBox = &main.progressBox();
+    core::UserPrompts* windowPrompts = &main.prompts();
+    auto job = std::make_unique<core::FunctionJob>(
+        [windowBox, windowPrompts, work = std::move(work)](core::Job& running) {
+            core::JobProgressBox box(running, *windowBox);
+            core::JobPrompts prompts(running, *windowPrompts);
+            work(running, box, prompts);
+        });
+    QPointer<core::Job> handle(job.get());
+    QObject::connect(job.get(), &core::Job::finished, context, std::move(done));
+    core::windowJobs(&main).enqueue(std::move(job));
+    return handle;
+}
+
+bool cancelInsteadOfClosing(const QPointer<core::Job>& job) {
+    if (!job || job->isFinished())
+        return false;
+    job->cancel();
+    return true;
 }
 
 } // namespace pw::tools

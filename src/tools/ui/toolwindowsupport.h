@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/jobs/job.h"
+#include "core/progressbox.h"
 #include "core/prompts.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <mutex>
-#include <optional>
 
 class QGroupBox;
 class QPushButton;
@@ -37,30 +38,18 @@ inline core::FileDialogRequest fileDialog(const QString& title, const QString& f
 // Whether the main window's current file has an extension of the ";"-separated list.
 QString currentFileOfType(browser::MainWindow& main, const QString& typeList);
 
-// The latest progress text a worker posted, picked up by the window's thread.
-class ProgressMailbox {
-public:
-    void post(const QString& text) {
-        std::lock_guard lock(m_mutex);
-        m_text = text;
-        m_fresh = true;
-    }
-    std::optional<QString> take() {
-        std::lock_guard lock(m_mutex);
-        if (!m_fresh)
-            return std::nullopt;
-        m_fresh = false;
-        return m_text;
-    }
+// Runs work beside the windows, as a job of the main window's queue: a file command working
+// there goes first, and closing the main window meanwhile asks before it cancels. The work,
+// on the worker, reaches the progress box through box (it appears after half a second, with
+// 取消) and the questions through prompts. done runs on this thread once the work and all it
+// sent to the windows are through; context going away first drops it.
+QPointer<core::Job>
+startToolJob(browser::MainWindow& main, QObject* context,
+             std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)> work,
+             std::function<void()> done);
 
-private:
-    std::mutex m_mutex;
-    QString m_text;
-    bool m_fresh = false;
-};
-
-// Runs work on a thread of its own while this thread's events keep running, so the windows
-// stay painted; tick runs here every 50 ms meanwhile and once when the work has ended.
-void runOffUiThread(const std::function<void()>& work, const std::function<void()>& tick);
+// A tool window's close or Esc while its job runs cancels the job and keeps the window, whose
+// result is still to come. True when the close is to wait.
+bool cancelInsteadOfClosing(const QPointer<core::Job>& job);
 
 } // namespace pw::tools

@@ -116,32 +116,54 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
 
     const core::AppConfig& config = main.session().config();
     m_tables = {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction};
-    core::ProgressBox& box = main.progressBox();
-    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
     const QString current = currentFileOfType(main, config.FileTypes[0]);
     if (!current.isEmpty()) {
         m_txtFile->setText(current);
         loadFile(current);
     }
-    box.close();
+}
+
+void TxtToWindow::runJob(const QString& boxText, std::function<void(core::Job&)> work,
+                         std::function<void(bool cancelled)> done) {
+    // The window waits for the work, which writes into its lines when it ends.
+    setEnabled(false);
+    auto cancelled = std::make_shared<bool>(false);
+    m_job = startToolJob(
+        m_main, this,
+        [boxText, cancelled, work = std::move(work)](core::Job& job, core::ProgressBox& box,
+                                                     core::UserPrompts&) {
+            box.show(boxText, QStringLiteral("文本字符转换"));
+            work(job);
+            *cancelled = job.isCancelled();
+            box.close();
+        },
+        [this, cancelled, done = std::move(done)] {
+            setEnabled(true);
+            done(*cancelled);
+        });
 }
 
 void TxtToWindow::loadFile(const QString& path) {
-    // A file that cannot be read leaves the list empty.
-    m_model.lines().load(path, m_main.session().codePage());
+    m_model.lines().clear();
     m_model.reset();
+    auto loaded = std::make_shared<TextLines>();
+    const common::CodePage codePage = m_main.session().codePage();
+    // A file that cannot be read, or whose load was cancelled, leaves the list empty.
+    runJob(
+        QStringLiteral("正在载入文件..."),
+        [loaded, path, codePage](core::Job& job) { loaded->load(path, codePage, nullptr, job.cancelFlag()); },
+        [this, loaded](bool) {
+            m_model.lines() = std::move(*loaded);
+            m_model.reset();
+        });
 }
 
 void TxtToWindow::browse() {
     const QString path = m_main.prompts().openFileName(fileDialog(QString(), QStringLiteral("*.txt|*.txt")));
     if (path.isEmpty())
         return;
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
     m_txtFile->setText(path);
-    m_model.lines().clear();
     loadFile(path);
-    box.close();
 }
 
 TextConversion TxtToWindow::chosenConversion() const {
@@ -159,28 +181,28 @@ void TxtToWindow::convert(bool all) {
             rows.push_back(index.row());
         std::sort(rows.begin(), rows.end());
     }
-    // A long file converts off the window's thread, in a copy (its lines share their bytes),
-    // so the list keeps painting the lines as they were until the converted ones take over.
-    TextLines converted = m_model.lines();
-    m_busy = true;
-    setEnabled(false);
-    runOffUiThread(
-        [&] {
+    // A long file converts in a copy (its lines share their bytes), so the list keeps
+    // painting the lines as they were until the converted ones take over; a cancelled
+    // conversion changes none.
+    auto converted = std::make_shared<TextLines>(m_model.lines());
+    runJob(
+        QStringLiteral("正在转换..."),
+        [converted, rows = std::move(rows), map, all](core::Job& job) {
             if (all)
-                converted.convertAll(map);
+                converted->convertAll(map, job.cancelFlag());
             else
-                converted.convert(rows, map);
+                converted->convert(rows, map, job.cancelFlag());
         },
-        [] {});
-    setEnabled(true);
-    m_busy = false;
-    m_model.lines() = std::move(converted);
-    m_model.rowsChanged();
+        [this, converted](bool cancelled) {
+            if (cancelled)
+                return;
+            m_model.lines() = std::move(*converted);
+            m_model.rowsChanged();
+        });
 }
 
 void TxtToWindow::closeEvent(QCloseEvent* event) {
-    // The conversion under way writes into this window's lines when it ends.
-    if (m_busy)
+    if (cancelInsteadOfClosing(m_job))
         event->ignore();
     else
         QDialog::closeEvent(event);
@@ -191,9 +213,19 @@ void TxtToWindow::save() {
                                  core::MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
         return;
-    QString error;
-    if (!m_model.lines().save(m_txtFile->text(), &error))
-        m_main.prompts().message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+    auto lines = std::make_shared<TextLines>(m_model.lines());
+    auto error = std::make_shared<QString>();
+    auto saved = std::make_shared<bool>(false);
+    const QString path = m_txtFile->text();
+    runJob(
+        QStringLiteral("正在保存文件..."),
+        [lines, error, saved, path](core::Job& job) {
+            *saved = lines->save(path, error.get(), job.cancelFlag());
+        },
+        [this, error, saved](bool cancelled) {
+            if (!*saved && !cancelled)
+                m_main.prompts().message(QStringLiteral("错误"), *error, core::MessageIcon::Critical);
+        });
 }
 
 } // namespace pw::tools

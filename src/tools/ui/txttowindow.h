@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/jobs/job.h"
 #include "tools/textconversion.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
+#include <QPointer>
+
+#include <functional>
 
 class QLineEdit;
 class QListView;
@@ -42,6 +46,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs work beside the window, which waits for it disabled; done runs when it has ended.
+    void runJob(const QString& boxText, std::function<void(core::Job&)> work,
+                std::function<void(bool cancelled)> done);
     void loadFile(const QString& path);
     void browse();
     void convert(bool all);
@@ -55,7 +62,7 @@ private:
     QLineEdit* m_txtLine = nullptr;
     QListView* m_lstFile = nullptr;
     QList<QRadioButton*> m_options;
-    bool m_busy = false;
+    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools
