@@ -1,9 +1,12 @@
 // The file tool windows, opened from the real main window and driven by object names.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "compressedfixtures.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
+#include "support/accessiblenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
+#include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -96,6 +99,7 @@ protected:
         core::CodePage::utf8()};
     ScriptedPrompts prompts;
     RecordingShell shell;
+    RecordingProgressBox box;
     FaultyFileSystem fileSystem;
     std::unique_ptr<browser::MainWindow> window;
     QString work;
@@ -198,17 +202,45 @@ TEST_F(FileToolWindowTest, ExpansionWindowReportsWhatReallyHappened) {
         prompts.fileAnswers = {inWork("setup.dll")};
         child<QPushButton>(shown, "cmdBrowse1")->click();
         child<QPushButton>(shown, "cmdStart")->click();
+        PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy());
     });
     EXPECT_EQ(readBytes(inWork("setup.dll")), QByteArray("hello hello hello hello"));
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("展开完成!"));
 
-    tools::FileExpandWindow tool(prompts, inWork("broken.ex_"));
+    tools::FileExpandWindow tool(prompts, box, inWork("broken.ex_"));
     prompts.fileAnswers = {inWork("broken.exe")};
     child<QPushButton>(tool, "cmdBrowse1")->click();
     child<QPushButton>(tool, "cmdStart")->click();
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
     EXPECT_TRUE(prompts.messageTexts().last().startsWith(QStringLiteral("展开文件失败!\r\n")));
     EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Critical);
     EXPECT_FALSE(QFile::exists(inWork("broken.exe")));
+}
+
+// Esc while a large file expands ends the expansion: no target, no leftover beside it, no
+// message, and the window stays for another try.
+TEST_F(FileToolWindowTest, EscapeStopsAnExpansionMidWay) {
+    // Matches into the window's initial spaces, 144 bytes out for every 17 in: 256 MiB of
+    // spaces from 30 MB, long enough for the cancel to land inside.
+    const qint64 blocks = (256LL << 20) / 144;
+    QByteArray block(1, '\0');
+    for (int i = 0; i < 8; ++i)
+        block.append("\x00\x0F", 2);
+    writeBytes(inWork("big.dl_"), szddFile(QByteArray(), quint32(blocks * 144)) + block.repeated(blocks));
+    tools::FileExpandWindow tool(prompts, box, inWork("big.dl_"));
+    prompts.fileAnswers = {inWork("big.dll")};
+    child<QPushButton>(tool, "cmdBrowse1")->click();
+    tool.show();
+    child<QPushButton>(tool, "cmdStart")->click();
+    ASSERT_FALSE(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    QTest::keyClick(&tool, Qt::Key_Escape);
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_EQ(prompts.messageTexts(), QStringList());
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{"big.dl_"});
+    ASSERT_FALSE(box.events.isEmpty());
+    EXPECT_EQ(box.events.first().text, QStringLiteral("正在展开文件..."));
+    EXPECT_FALSE(box.isShown());
 }
 
 namespace {

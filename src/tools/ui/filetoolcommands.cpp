@@ -47,7 +47,8 @@ void installFileToolCommands(browser::MainWindow& window) {
     window.bindCommand(QStringLiteral("mnuToolsExpand"), [&window] {
         const QString current = window.browser().currentFilePath();
         const bool compressed = !current.isEmpty() && currentExtension(window).endsWith(QLatin1Char('_'));
-        FileExpandWindow dialog(window.prompts(), compressed ? current : QString(), &window);
+        FileExpandWindow dialog(window.prompts(), window.progressBox(), compressed ? current : QString(),
+                                &window);
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsGetIcon"), [&window] {

@@ -48,22 +48,35 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList) {
     return browser::extensionInList(extension, typeList) ? path : QString();
 }
 
-QPointer<core::Job>
-startToolJob(browser::MainWindow& main, QObject* context,
-             std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)> work,
-             std::function<void()> done) {
-    core::ProgressBox* windowBox = &main.progressBox();
-    core::UserPrompts* windowPrompts = &main.prompts();
+namespace {
+
+QPointer<core::Job> enqueueToolJob(QWidget* queueOwner, core::ProgressBox& windowBox,
+                                   core::UserPrompts& windowPrompts, QObject* context, ToolWork work,
+                                   std::function<void()> done) {
     auto job = std::make_unique<core::FunctionJob>(
-        [windowBox, windowPrompts, work = std::move(work)](core::Job& running) {
+        [windowBox = &windowBox, windowPrompts = &windowPrompts, work = std::move(work)](core::Job& running) {
             core::JobProgressBox box(running, *windowBox);
             core::JobPrompts prompts(running, *windowPrompts);
             work(running, box, prompts);
         });
     QPointer<core::Job> handle(job.get());
     QObject::connect(job.get(), &core::Job::finished, context, std::move(done));
-    core::windowJobs(&main).enqueue(std::move(job));
+    core::windowJobs(queueOwner).enqueue(std::move(job));
     return handle;
+}
+
+} // namespace
+
+QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
+                                 std::function<void()> done) {
+    return enqueueToolJob(&main, main.progressBox(), main.prompts(), context, std::move(work),
+                          std::move(done));
+}
+
+QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::UserPrompts& prompts,
+                                 ToolWork work, std::function<void()> done) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
+    return enqueueToolJob(owner, box, prompts, window, std::move(work), std::move(done));
 }
 
 bool cancelInsteadOfClosing(const QPointer<core::Job>& job) {

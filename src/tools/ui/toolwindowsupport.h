@@ -43,10 +43,13 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList);
 // on the worker, reaches the progress box through box (it appears after half a second, with
 // 取消) and the questions through prompts. done runs on this thread once the work and all it
 // sent to the windows are through; context going away first drops it.
-QPointer<core::Job>
-startToolJob(browser::MainWindow& main, QObject* context,
-             std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)> work,
-             std::function<void()> done);
+using ToolWork = std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)>;
+QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
+                                 std::function<void()> done);
+// The same for a window that knows only its owner: the job joins the queue of the owner's
+// window (of window itself without an owner), and done runs in window's context.
+QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::UserPrompts& prompts,
+                                 ToolWork work, std::function<void()> done);
 
 // A tool window's close or Esc while its job runs cancels the job and keeps the window, whose
 // result is still to come. True when the close is to wait.
