@@ -400,7 +400,7 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     EXPECT_EQ(prompts.messageTexts(), QStringList{"不支持这个格式文件."});
 
     prompts.shown.clear();
-    tools::PicToPicWindow tool(prompts, session.log());
+    tools::PicToPicWindow tool(prompts, box, session.log());
     auto* format = child<QComboBox>(tool, "comboFormat");
     auto* jpeg = child<QGroupBox>(tool, "frameJPEG");
     auto* tiff = child<QGroupBox>(tool, "frameTIFF");
@@ -427,9 +427,36 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     tool.setSource(inWork("in.png"));
     prompts.fileAnswers = {inWork("out")};
     child<QPushButton>(tool, "cmdStart")->click();
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("转换成功!"));
     EXPECT_EQ(QImage(inWork("out"), "BMP").pixel(2, 2), qRgb(10, 200, 30));
     EXPECT_EQ(logMessages(session.log().fileLogPath()).last(), QStringLiteral("完成 图片格式转换"));
+}
+
+// Esc while a picture converts stops the library where it is: no target and nothing beside
+// it, no message, and the log says the conversion was cancelled.
+TEST_F(FileToolWindowTest, EscapeStopsAPictureConversionMidWay) {
+    session.config().WriteLog = core::kTrue;
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(picture.save(inWork("big.png"), "PNG"));
+    const QStringList before = QDir(work).entryList(QDir::Files | QDir::Hidden);
+    tools::PicToPicWindow tool(prompts, box, session.log());
+    tool.show();
+    tool.setSource(inWork("big.png"));
+    child<QComboBox>(tool, "comboFormat")->setCurrentIndex(4); // TIFF
+    prompts.fileAnswers = {inWork("big.tif")};
+    child<QPushButton>(tool, "cmdStart")->click();
+    ASSERT_FALSE(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    QTest::keyClick(&tool, Qt::Key_Escape);
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_EQ(prompts.messageTexts(), QStringList());
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(logMessages(session.log().fileLogPath()), QStringList{"取消 图片格式转换"});
+    ASSERT_FALSE(box.events.isEmpty());
+    EXPECT_EQ(box.events.first().text, QStringLiteral("正在转换图片..."));
+    EXPECT_FALSE(box.isShown());
 }
 
 TEST_F(FileToolWindowTest, AddTakesEveryFileTheDialogGivesInItsOrder) {

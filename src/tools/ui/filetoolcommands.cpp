@@ -59,7 +59,7 @@ void installFileToolCommands(browser::MainWindow& window) {
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsPicTo"), [&window] {
-        PicToPicWindow dialog(window.prompts(), window.session().log(), &window);
+        PicToPicWindow dialog(window.prompts(), window.progressBox(), window.session().log(), &window);
         if (window.isWindowInFront())
             core::setWindowOnTop(&dialog, true);
         dialog.setSource(window.browser().currentFilePath());

@@ -2,7 +2,9 @@
 
 #include "core/logwriter.h"
 #include "core/prompts.h"
+#include "tools/ui/toolwindowsupport.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,10 +24,11 @@ const QString kTitle = QStringLiteral("图片格式转换");
 constexpr QSize kViewSize(240, 240);
 } // namespace
 
-PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, const core::LogWriter& log, QWidget* owner)
+PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, core::ProgressBox& box,
+                               const core::LogWriter& log, QWidget* owner)
     : QDialog(owner,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts), m_log(log) {
+      m_prompts(prompts), m_box(box), m_log(log) {
     setObjectName(QStringLiteral("frmPicToPic"));
     setWindowTitle(kTitle);
 
@@ -189,14 +192,47 @@ void PicToPicWindow::convert() {
         m_prompts.message(kTitle, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;
     }
-    QString error;
     // The source is read again: it may have changed since it was shown.
-    const std::unique_ptr<Picture> picture = Picture::load(source, &error);
-    if (!picture) {
+    struct Outcome {
+        bool loaded = false;
+        bool saved = false;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const ConversionOptions chosen = options();
+    // The window stays open for the result; its close and Esc cancel the work instead.
+    const auto setBusy = [this](bool busy) {
+        for (const char* name : {"cmdStart", "cmdBrowse"})
+            if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name)))
+                button->setEnabled(!busy);
+    };
+    setBusy(true);
+    m_job = startToolJob(
+        this, m_box, m_prompts,
+        [source, target, chosen, outcome](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(QStringLiteral("正在转换图片..."), kTitle);
+            const std::unique_ptr<Picture> picture = Picture::load(source, &outcome->error, job.cancelFlag());
+            outcome->loaded = picture != nullptr;
+            if (picture)
+                outcome->saved = picture->save(target, chosen, &outcome->error, job.cancelFlag());
+            box.close();
+        },
+        [this, outcome, setBusy] {
+            setBusy(false);
+            finishConversion(outcome->loaded, outcome->saved, outcome->error);
+        });
+}
+
+void PicToPicWindow::finishConversion(bool loaded, bool saved, const QString& error) {
+    if (m_job && m_job->isCancelled()) {
+        m_log.write(QStringLiteral("取消 图片格式转换"), core::LogKind::FileOperation);
+        return;
+    }
+    if (!loaded) {
         m_prompts.message(kTitle, QStringLiteral("不支持这个文件!"), common::MessageIcon::Warning);
         return;
     }
-    if (picture->save(target, options(), &error)) {
+    if (saved) {
         m_prompts.message(kTitle, QStringLiteral("转换成功!"), common::MessageIcon::Information);
         m_log.write(QStringLiteral("完成 图片格式转换"), core::LogKind::FileOperation);
         return;
@@ -204,6 +240,18 @@ void PicToPicWindow::convert() {
     m_prompts.message(kTitle, QStringLiteral("转换失败!\r\n") + error, common::MessageIcon::Critical);
     m_log.write(QStringLiteral("失败 图片格式转换"), core::LogKind::FileOperation);
     m_log.write(QStringLiteral("失败 图片格式转换"), core::LogKind::Software);
+}
+
+void PicToPicWindow::reject() {
+    if (!cancelInsteadOfClosing(m_job))
+        QDialog::reject();
+}
+
+void PicToPicWindow::closeEvent(QCloseEvent* event) {
+    if (cancelInsteadOfClosing(m_job))
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools
