@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace pw::platform {
@@ -17,6 +18,7 @@ struct ToolResult {
     bool ok = false;
     QString path;
     QString error;
+    bool cancelled = false; // stopped at a cancel; the target is as it was
 };
 
 struct TextToHtmlParams {
@@ -27,6 +29,7 @@ struct TextToHtmlParams {
     QString fontColor;
     QString fontSize;
     common::CodePage codePage = common::CodePage::utf8();
+    const std::atomic_bool* cancel = nullptr; // polled every block read
 };
 
 // The first line of a file (up to the first CR), decoded as the file's encoding suggests,
@@ -41,7 +44,8 @@ ToolResult textToHtml(const TextToHtmlParams& params);
 // Copies the text outside the markup, one output line per line of the page. progress gets
 // the bytes read and the page's length after each line.
 ToolResult htmlToText(const QString& page, const QString& target,
-                      const std::function<void(qint64 done, qint64 total)>& progress = {});
+                      const std::function<void(qint64 done, qint64 total)>& progress = {},
+                      const std::atomic_bool* cancel = nullptr);
 
 struct CompressResult {
     bool ok = false;
@@ -49,11 +53,13 @@ struct CompressResult {
     qint64 before = 0;
     qint64 after = 0;
     QString error;
+    bool cancelled = false; // stopped at a cancel: the page is as it was, the backup stays
 };
 
 // Copies the page to the backup, then writes the backup's lines, blanks trimmed at both ends
 // (tabs stay), as the page's new content. The page is replaced only once the new content is
 // complete, so a failure at any point leaves it as it was.
-CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem);
+CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem,
+                            const std::atomic_bool* cancel = nullptr);
 
 } // namespace pw::tools

@@ -627,3 +627,48 @@ TEST_F(ToolWindows, TextToolWorkStopsAtACancel) {
     EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
               QDir(work).entryList(QDir::Files).size());
 }
+
+// Closing the text-to-page, page-to-text or page compression window while it works stops the
+// work: no page or text appears, the page to compress stays as it was, nothing is left beside
+// the targets, and the compression logs the cancel.
+TEST_F(ToolWindows, ClosingAnHtmlToolWhileItWorksStopsIt) {
+    writeBytes(work + "/big.txt", QByteArray("some text of a line\r\n").repeated(600000)); // 12 MB
+    writeBytes(work + "/big.htm",
+               QByteArray("  <p>a <b>line</b> of a page</p>  \r\n").repeated(350000)); // 12 MB
+    const QByteArray page = readBytes(work + "/big.htm");
+    window->refreshLists();
+    const QStringList before = QDir(work).entryList(QDir::Files | QDir::Hidden);
+    const auto stopWhileWorking = [&](QDialog* tool) {
+        const qsizetype shown = prompts.shown.size();
+        child<QPushButton>(tool, "cmdStart")->click();
+        ASSERT_NE(core::windowJobs(window.get()).running(), nullptr);
+        tool->close();
+        settle();
+        EXPECT_TRUE(tool->isVisible());
+        EXPECT_TRUE(child<QPushButton>(tool, "cmdStart")->isEnabled());
+        EXPECT_EQ(prompts.shown.size(),
+                  shown + (tool->objectName() == "frmTxtToHtml" ? 1 : 0)); // the save dialog
+        EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_FALSE(box.isShown());
+        tool->hide();
+    };
+
+    makeCurrent("big.txt");
+    QDialog* tool = open("mnuToolsTxtToHtml", "frmTxtToHtml");
+    ASSERT_NE(tool, nullptr);
+    prompts.fileAnswers << work + "/big page.htm";
+    stopWhileWorking(tool);
+
+    makeCurrent("big.htm");
+    tool = open("mnuToolsHtmlToTxt", "frmHtmlToTxt");
+    ASSERT_NE(tool, nullptr);
+    child<QLineEdit>(tool, "txtFile(1)")->setText(work + "/big page.txt");
+    stopWhileWorking(tool);
+
+    tool = open("mnuToolsHTMLCompress", "frmHTMLCompress");
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(child<QLineEdit>(tool, "txtFile")->text(), work + "/big.htm");
+    stopWhileWorking(tool);
+    EXPECT_EQ(readBytes(work + "/big.htm"), page);
+    EXPECT_EQ(fileLog(), QStringList{"取消 HTML压缩."});
+}

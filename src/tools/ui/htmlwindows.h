@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "toolwindowsupport.h"
 
 class QLineEdit;
 
@@ -10,8 +10,10 @@ class MainWindow;
 
 namespace pw::tools {
 
+struct CompressResult;
+
 // frmTxtToHtml: wraps a text file into a simple web page.
-class TxtToHtmlWindow : public QDialog {
+class TxtToHtmlWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit TxtToHtmlWindow(browser::MainWindow& main);
@@ -28,7 +30,7 @@ private:
 };
 
 // frmHtmlToTxt: keeps the text of a web page without its markup.
-class HtmlToTxtWindow : public QDialog {
+class HtmlToTxtWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit HtmlToTxtWindow(browser::MainWindow& main);
@@ -41,13 +43,14 @@ private:
 };
 
 // frmHTMLCompress: removes the blanks at both ends of a web page's lines, after a backup.
-class HtmlCompressWindow : public QDialog {
+class HtmlCompressWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit HtmlCompressWindow(browser::MainWindow& main);
 
 private:
     void start();
+    void finish(const QString& title, const CompressResult& result);
 
     browser::MainWindow& m_main;
     QLineEdit* m_txtFile = nullptr;

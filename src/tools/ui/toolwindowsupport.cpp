@@ -6,6 +6,7 @@
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
@@ -84,6 +85,18 @@ bool cancelInsteadOfClosing(const QPointer<core::Job>& job) {
         return false;
     job->cancel();
     return true;
+}
+
+void JobToolWindow::reject() {
+    if (!cancelInsteadOfClosing(m_job))
+        QDialog::reject();
+}
+
+void JobToolWindow::closeEvent(QCloseEvent* event) {
+    if (cancelInsteadOfClosing(m_job))
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools

@@ -55,4 +55,16 @@ QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::
 // result is still to come. True when the close is to wait.
 bool cancelInsteadOfClosing(const QPointer<core::Job>& job);
 
+// A tool window whose work runs as m_job: its close and Esc cancel the work meanwhile.
+class JobToolWindow : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    QPointer<core::Job> m_job;
+};
+
 } // namespace pw::tools
