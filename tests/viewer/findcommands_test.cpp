@@ -82,6 +82,9 @@ protected:
                 act(w);
         };
         EXPECT_TRUE(window->goToFolder(path));
+        settle();
+        // The window opens from a call queued as the scan ended.
+        QCoreApplication::processEvents();
         return listed;
     }
     // Clicks and waits for the work the click started beside the window.
@@ -196,7 +199,8 @@ TEST_F(FindCommandsTest, ScanWindowDeletesAFileListedTwiceOnce) {
     EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("确定要删除所选文件吗?"));
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("删除"));
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("删除成功!"));
-    EXPECT_EQ(progress.shownTexts(), QStringList{"正在删除..."});
+    // The scan's own box (which a quick scan closes before it would appear), then the delete's.
+    EXPECT_EQ(progress.shownTexts(), (QStringList{"正在扫描...", "正在删除..."}));
     EXPECT_FALSE(progress.isShown());
     EXPECT_EQ(logMessages(session.log().fileLogPath()), QStringList{"成功 文件扫描:删除文件"});
     EXPECT_EQ(window->browser().files().rowOf(QStringLiteral("setup.exe")), -1)
@@ -262,6 +266,28 @@ TEST_F(FindCommandsTest, ScanWindowDeleteStopsAtACancel) {
     EXPECT_EQ(logMessages(session.log().fileLogPath()),
               QStringList{"取消 文件扫描:删除文件 已完成 2/6 个文件"});
     EXPECT_FALSE(progress.isShown());
+}
+
+// The scan runs beside the window as the folder opens; a cancel (the box's 取消) opens no window.
+TEST_F(FindCommandsTest, ACancelledScanOpensNoWindow) {
+    session.config().FSLScanPart = core::kTrue;
+    session.fileScanList().setStringList({QStringLiteral("setup")});
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("empty"))));
+    settle();
+    bool opened = false;
+    commands->runScanWindow = [&](viewer::FileScanWindow&) { opened = true; };
+    ASSERT_TRUE(window->goToFolder(folder));
+    core::Job* scanning = core::windowJobs(window.get()).running();
+    ASSERT_NE(scanning, nullptr);
+    scanning->cancel();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(progress.isShown());
+
+    // Not cancelled, the same scan opens it.
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("empty"))));
+    EXPECT_EQ(scanOn(folder), QStringList{"setup.exe"});
 }
 
 TEST_F(FindCommandsTest, ScanWindowCopyMoveRunAndOpen) {
