@@ -394,6 +394,7 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     window->browser().setCurrentRow(0);
     ASSERT_EQ(window->browser().currentFilePath(), inWork("notes.txt"));
     runModal<tools::PicToPicWindow>("mnuToolsPicTo", [&](tools::PicToPicWindow& shown) {
+        PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); // the source loads beside the window
         EXPECT_TRUE(child<QLineEdit>(shown, "txtFile")->text().isEmpty());
         EXPECT_EQ(child<QLabel>(shown, "LabelValue")->text(), QStringLiteral("---"));
     });
@@ -444,6 +445,7 @@ TEST_F(FileToolWindowTest, EscapeStopsAPictureConversionMidWay) {
     tools::PicToPicWindow tool(prompts, box, session.log());
     tool.show();
     tool.setSource(inWork("big.png"));
+    EXPECT_NE(core::windowJobs(&tool).running(), nullptr);     // the picture to show loads beside the window
     child<QComboBox>(tool, "comboFormat")->setCurrentIndex(4); // TIFF
     prompts.fileAnswers = {inWork("big.tif")};
     child<QPushButton>(tool, "cmdStart")->click();
@@ -457,6 +459,7 @@ TEST_F(FileToolWindowTest, EscapeStopsAPictureConversionMidWay) {
     ASSERT_FALSE(box.events.isEmpty());
     EXPECT_EQ(box.events.first().text, QStringLiteral("正在转换图片..."));
     EXPECT_FALSE(box.isShown());
+    EXPECT_FALSE(child<QLabel>(tool, "ImageView")->pixmap().isNull()); // the load was not cancelled
 }
 
 TEST_F(FileToolWindowTest, AddTakesEveryFileTheDialogGivesInItsOrder) {

@@ -152,15 +152,38 @@ ConversionOptions PicToPicWindow::options() const {
 void PicToPicWindow::sourceChanged(const QString& path) {
     if (path.isEmpty())
         return;
-    QString error;
-    m_picture = Picture::load(path, &error);
-    if (!m_picture) {
-        m_imageView->clear();
-        m_prompts.message(kTitle, QStringLiteral("不支持这个格式文件."), common::MessageIcon::Warning);
-        m_txtFile->clear();
-        return;
-    }
-    m_imageView->setPixmap(QPixmap::fromImage(m_picture->preview(kViewSize)));
+    // A large picture loads beside the window; one chosen meanwhile takes its place.
+    if (m_loading && !m_loading->isFinished())
+        m_loading->cancel();
+    struct Loaded {
+        bool ok = false;
+        bool cancelled = false;
+        QImage preview;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    m_loading = startToolJob(
+        this, m_box, m_prompts,
+        [path, loaded](core::Job& job, core::ProgressBox&, core::UserPrompts&) {
+            QString error;
+            const std::unique_ptr<Picture> picture = Picture::load(path, &error, job.cancelFlag());
+            if (picture) {
+                loaded->ok = true;
+                loaded->preview = picture->preview(kViewSize);
+            }
+            loaded->cancelled = job.isCancelled();
+        },
+        [this, path, loaded] {
+            if (m_txtFile->text() != path || loaded->cancelled)
+                return;
+            if (!loaded->ok) {
+                m_imageView->clear();
+                m_prompts.message(kTitle, QStringLiteral("不支持这个格式文件."),
+                                  common::MessageIcon::Warning);
+                m_txtFile->clear();
+                return;
+            }
+            m_imageView->setPixmap(QPixmap::fromImage(loaded->preview));
+        });
 }
 
 void PicToPicWindow::formatChosen(int row) {
@@ -243,8 +266,12 @@ void PicToPicWindow::finishConversion(bool loaded, bool saved, const QString& er
 }
 
 void PicToPicWindow::reject() {
-    if (!cancelInsteadOfClosing(m_job))
-        QDialog::reject();
+    if (cancelInsteadOfClosing(m_job))
+        return;
+    // The picture still loading is not waited for.
+    if (m_loading)
+        m_loading->cancel();
+    QDialog::reject();
 }
 
 void PicToPicWindow::closeEvent(QCloseEvent* event) {

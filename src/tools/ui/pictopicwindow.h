@@ -52,7 +52,7 @@ private:
     core::ProgressBox& m_box;
     const core::LogWriter& m_log;
     QPointer<core::Job> m_job;
-    std::unique_ptr<Picture> m_picture;
+    QPointer<core::Job> m_loading; // the picture shown, while it loads
     QLineEdit* m_txtFile = nullptr;
     QComboBox* m_comboFormat = nullptr;
     QGroupBox* m_frameTIFF = nullptr;
