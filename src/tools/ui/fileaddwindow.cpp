@@ -9,7 +9,6 @@
 #include "tools/toolnumbers.h"
 #include "toolwindowsupport.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,7 +34,7 @@ QString undoubleAfterRoot(QString path) {
 
 } // namespace
 
-FileAddWindow::FileAddWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+FileAddWindow::FileAddWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmFileAdd"));
     setWindowTitle(kTitle);
     prepareToolWindow(this, main, true);
@@ -96,20 +95,6 @@ void FileAddWindow::resizeEvent(QResizeEvent* event) {
     const int top = m_fraList->contentsRect().top() + twipsToPixels(120);
     m_lst->setGeometry(twipsToPixels(125), top, std::max(0, width - twipsToPixels(250)),
                        std::max(0, listHeight - twipsToPixels(320) - top + twipsToPixels(120)));
-}
-
-void FileAddWindow::closeEvent(QCloseEvent* event) {
-    if (cancelInsteadOfClosing(m_job)) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void FileAddWindow::reject() {
-    if (cancelInsteadOfClosing(m_job))
-        return;
-    QDialog::reject();
 }
 
 void FileAddWindow::addFile() {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/jobs/job.h"
-
-#include <QDialog>
-#include <QPointer>
+#include "toolwindowsupport.h"
 
 class QGroupBox;
 class QListWidget;
@@ -19,7 +16,7 @@ struct JoinParams;
 struct JoinResult;
 
 // frmFileAdd: joins the listed files, in list order, into one new file.
-class FileAddWindow : public QDialog {
+class FileAddWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit FileAddWindow(browser::MainWindow& main);
@@ -28,8 +25,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void addFile();
@@ -44,7 +39,6 @@ private:
     QGroupBox* m_fraControl = nullptr;
     QListWidget* m_lst = nullptr;
     QPushButton* m_cmdStart = nullptr;
-    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools

@@ -10,7 +10,6 @@
 #include "toolwindowsupport.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -29,7 +28,7 @@ constexpr qint64 kTextEveryMs = 50;
 constexpr qint64 kUnitFactors[] = {1, 1024, 1048576};
 } // namespace
 
-FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+FileCutWindow::FileCutWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmFileCut"));
     setWindowTitle(kTitle);
     prepareToolWindow(this, main);
@@ -105,20 +104,6 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main
     });
     connect(m_cmdStart, &QPushButton::clicked, this, &FileCutWindow::start);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
-}
-
-void FileCutWindow::closeEvent(QCloseEvent* event) {
-    if (cancelInsteadOfClosing(m_job)) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void FileCutWindow::reject() {
-    if (cancelInsteadOfClosing(m_job))
-        return;
-    QDialog::reject();
 }
 
 void FileCutWindow::start() {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/jobs/job.h"
-
-#include <QDialog>
-#include <QPointer>
+#include "toolwindowsupport.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,14 +17,10 @@ struct SplitParams;
 struct SplitResult;
 
 // frmFileCut: cuts the current file into volumes with a join script beside them.
-class FileCutWindow : public QDialog {
+class FileCutWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit FileCutWindow(browser::MainWindow& main);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void start();
@@ -42,7 +35,6 @@ private:
     QComboBox* m_comboSize = nullptr;
     QCheckBox* m_chkDelFile = nullptr;
     QPushButton* m_cmdStart = nullptr;
-    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools

@@ -5,7 +5,6 @@
 #include "core/progressbox.h"
 #include "toolwindowsupport.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -38,7 +37,7 @@ void TextLinesModel::rowsChanged() {
         emit dataChanged(index(0), index(int(m_lines.count()) - 1), {Qt::DisplayRole});
 }
 
-TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+TxtToWindow::TxtToWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmTxtTo"));
     setWindowTitle(QStringLiteral("文本字符转换"));
     prepareToolWindow(this, main);
@@ -199,13 +198,6 @@ void TxtToWindow::convert(bool all) {
             m_model.lines() = std::move(*converted);
             m_model.rowsChanged();
         });
-}
-
-void TxtToWindow::closeEvent(QCloseEvent* event) {
-    if (cancelInsteadOfClosing(m_job))
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 void TxtToWindow::save() {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "core/jobs/job.h"
 #include "tools/textconversion.h"
+#include "toolwindowsupport.h"
 
 #include <QAbstractListModel>
-#include <QDialog>
-#include <QPointer>
 
 #include <functional>
 
@@ -37,13 +35,10 @@ private:
 };
 
 // frmTxtTo: converts characters of a text file's lines through the tables of the settings.
-class TxtToWindow : public QDialog {
+class TxtToWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit TxtToWindow(browser::MainWindow& main);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Runs work beside the window, which waits for it disabled; done runs when it has ended.
@@ -62,7 +57,6 @@ private:
     QLineEdit* m_txtLine = nullptr;
     QListView* m_lstFile = nullptr;
     QList<QRadioButton*> m_options;
-    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools
