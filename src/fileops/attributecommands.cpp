@@ -2,6 +2,7 @@
 
 #include "browser/pathroutines.h"
 #include "common/filenames.h"
+#include "core/jobs/jobseams.h"
 
 #include <QDir>
 
@@ -277,44 +278,81 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
                           MessageIcon::Information);
 }
 
-int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
-                      AttributeSeams seams) {
+namespace {
+
+// The batch, with its log reached through Log (the log itself, or its stand-in on a job's
+// worker); a cancel stops it before its next file.
+template <typename Log>
+int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
+                core::UserPrompts& prompts, const Log& log, core::ProgressBox* box,
+                const std::atomic_bool* cancel) {
     int written = 0;
     QStringList failures;
-    for (const QString& name : files.selectedNames) {
+    const qsizetype total = files.selectedNames.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            if (box)
+                box->close();
+            log.write(QStringLiteral("取消 ID3信息批量设置 已设置 %1/%2 个文件").arg(written).arg(total),
+                      LogKind::FileOperation);
+            return written;
+        }
+        const QString& name = files.selectedNames[i];
         if (!isMp3Name(name)) {
             MessageAnswer answer = MessageAnswer::Retry;
             while (answer == MessageAnswer::Retry)
-                answer = seams.prompts.message(kId3Title,
-                                               QStringLiteral("文件 ") + common::shownText(name) +
-                                                   QStringLiteral(" 不是MP3文件."),
-                                               MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
-            if (answer == MessageAnswer::Abort)
+                answer = prompts.message(kId3Title,
+                                         QStringLiteral("文件 ") + common::shownText(name) +
+                                             QStringLiteral(" 不是MP3文件."),
+                                         MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+            if (answer == MessageAnswer::Abort) {
+                if (box)
+                    box->close();
                 return written;
+            }
             continue;
         }
         const QString path = browser::joinPath(files.folder, name);
+        if (box)
+            box->setText(path);
         QString error;
         if (tags.write(path, tag, &error)) {
-            seams.log.write(QStringLiteral("文件 ") + common::shownText(path) +
-                                QStringLiteral(" ID3信息设置成功"),
-                            LogKind::FileOperation);
+            log.write(QStringLiteral("文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置成功"),
+                      LogKind::FileOperation);
             ++written;
         } else {
-            seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(path) +
-                                QStringLiteral(" ID3信息设置 ") + error,
-                            LogKind::FileOperation);
+            log.write(QStringLiteral("失败 文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置 ") +
+                          error,
+                      LogKind::FileOperation);
             failures << common::shownText(name) + QStringLiteral(": ") + error;
         }
     }
+    if (box)
+        box->close();
     if (!failures.isEmpty())
-        seams.prompts.message(QStringLiteral("错误"),
-                              QStringLiteral("%1 个文件的ID3信息设置成功, 下列文件设置失败:\n").arg(written) +
-                                  failures.join(QLatin1Char('\n')),
-                              MessageIcon::Critical);
+        prompts.message(QStringLiteral("错误"),
+                        QStringLiteral("%1 个文件的ID3信息设置成功, 下列文件设置失败:\n").arg(written) +
+                            failures.join(QLatin1Char('\n')),
+                        MessageIcon::Critical);
     else if (written > 0)
-        seams.prompts.message(kId3Title, QStringLiteral("ID3信息批量设置成功!"), MessageIcon::Information);
+        prompts.message(kId3Title, QStringLiteral("ID3信息批量设置成功!"), MessageIcon::Information);
     return written;
+}
+
+} // namespace
+
+int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
+                      AttributeSeams seams) {
+    return setId3Batch(tag, files, tags, seams.prompts, seams.log, nullptr, nullptr);
+}
+
+int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
+                      AttributeSeams windowSeams, core::Job& job) {
+    core::JobPrompts prompts(job, windowSeams.prompts);
+    const core::JobLog log(job, windowSeams.log);
+    core::JobProgressBox box(job, windowSeams.progress);
+    box.show(QStringLiteral("正在设置ID3信息..."), kId3Title);
+    return setId3Batch(tag, files, tags, prompts, log, &box, job.cancelFlag());
 }
 
 int genreEntryCount() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/mediatag.h"
 #include "core/platform/filesystem.h"
@@ -63,6 +64,11 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
 // Returns the number of files written.
 int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
                       AttributeSeams seams);
+// The same as a job's work, on its worker: the questions, log lines and progress box reach
+// the window of windowSeams through the job, and a cancel stops the batch before its next
+// file, with 取消 and how many were written in the log.
+int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
+                      AttributeSeams windowSeams, core::Job& job);
 
 // The genre list of the ID3 tab: 149 entries, 0 to 147 then "None" for 255.
 int genreEntryCount();

@@ -26,6 +26,10 @@ QString lastComponent(const QString& path) {
 
 // Lines go out in the code page with CR LF, through a buffer, into a file that replaces
 // the old one only once it is complete.
+bool cancelled(const std::atomic_bool* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 class ReportFile {
 public:
     ReportFile(const QString& path, const common::CodePage& codePage) : m_file(path), m_codePage(codePage) {}
@@ -193,7 +197,7 @@ QString ReportFacts::typeOf(const QString& fileName) const {
 
 OpResult writeInformationReport(const QString& target, const ReportContext& context,
                                 const std::vector<QString>& names, const ReportFacts& source,
-                                const core::MediaTags* tags) {
+                                const core::MediaTags* tags, const std::atomic_bool* cancel) {
     ReportFile file(target, context.codePage);
     if (OpResult r = file.open(); !r)
         return r;
@@ -215,6 +219,8 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
     // Each file's block is put together in one text and encoded in one go.
     QString block;
     for (size_t i = 0; i < names.size(); ++i) {
+        if (cancelled(cancel))
+            return OpResult::failure(platform::systemErrorText(ECANCELED));
         if (i % kBatch == 0) {
             batch = nextBatch.get();
             if (i + kBatch < names.size())
@@ -251,7 +257,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
 }
 
 OpResult writeFileList(const QString& target, const ReportContext& context, const std::vector<QString>& names,
-                       const FileListOptions& options) {
+                       const FileListOptions& options, const std::atomic_bool* cancel) {
     ReportFile file(target, context.codePage);
     if (OpResult r = file.open(); !r)
         return r;
@@ -262,8 +268,13 @@ OpResult writeFileList(const QString& target, const ReportContext& context, cons
                       QStringLiteral(" 的文件列表"));
         file.line();
     }
-    for (const QString& name : names)
-        file.nameLine(options.fullPaths ? platform::joinPath(context.folder, name) : name);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i % 4096 == 0 && cancelled(cancel))
+            return OpResult::failure(platform::systemErrorText(ECANCELED));
+        file.nameLine(options.fullPaths ? platform::joinPath(context.folder, names[i]) : names[i]);
+    }
+    if (cancelled(cancel))
+        return OpResult::failure(platform::systemErrorText(ECANCELED));
     return file.commit();
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -68,10 +69,12 @@ private:
 };
 
 // Writes the information report of the named files of the folder. The file appears whole
-// or not at all: a write that fails half-way leaves an existing file of that name as it was.
+// or not at all: a write that fails half-way, or is cancelled between two files, leaves an
+// existing file of that name as it was.
 platform::OpResult writeInformationReport(const QString& target, const ReportContext& context,
                                           const std::vector<QString>& names, const ReportFacts& facts,
-                                          const core::MediaTags* tags);
+                                          const core::MediaTags* tags,
+                                          const std::atomic_bool* cancel = nullptr);
 
 struct FileListOptions {
     bool fullPaths = false;  // the user answered Yes
@@ -80,7 +83,8 @@ struct FileListOptions {
 };
 
 platform::OpResult writeFileList(const QString& target, const ReportContext& context,
-                                 const std::vector<QString>& names, const FileListOptions& options);
+                                 const std::vector<QString>& names, const FileListOptions& options,
+                                 const std::atomic_bool* cancel = nullptr);
 
 // The playlist's names: grouped by the media types in their order (";"-separated), file
 // order within a group; extensions compared without regard to letter case.

@@ -132,7 +132,7 @@ QString parkingName(const QString& name, int attempt) {
 }
 
 BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const std::vector<Move>& moves,
-                       const std::function<void(int index)>& onMove) {
+                       const std::function<void(int index)>& onMove, const std::atomic_bool* cancel) {
     const int count = int(moves.size());
     BatchResult result;
     result.outcomes.resize(moves.size());
@@ -153,6 +153,12 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         const Move& move = moves[size_t(i)];
         MoveOutcome& out = result.outcomes[size_t(i)];
         out.nameNow = move.from;
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            for (int rest = i; rest < count; ++rest)
+                result.outcomes[size_t(rest)].nameNow = moves[size_t(rest)].from;
+            break;
+        }
         if (onMove)
             onMove(i);
         done[size_t(i)] = 1;

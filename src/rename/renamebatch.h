@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct MoveOutcome {
 struct BatchResult {
     std::vector<MoveOutcome> outcomes; // one per move, in the order given
     std::vector<int> completed;        // indexes of the moves that arrived, in the order they did
+    bool cancelled = false;            // the moves after the cancel were not tried
 };
 
 // A name that keeps the file's old name inside it, for a file parked during a batch.
@@ -81,8 +83,10 @@ QString parkingName(const QString& name, int attempt);
 // under a temporary name beside it and finished after the others, so chains ("1→2, 2→3")
 // and cycles (swaps) arrive whatever the order. Whatever fails, every file keeps its old
 // name, gets its new one, or (only when even the way back fails) keeps a parking name that
-// holds its old name.
+// holds its old name. A cancel stops the batch before its next move; the files parked so far
+// are still finished or put back, so none keeps a parking name it need not.
 BatchResult runRenames(platform::FileSystem& fileSystem, const QString& folder,
-                       const std::vector<Move>& moves, const std::function<void(int index)>& onMove = {});
+                       const std::vector<Move>& moves, const std::function<void(int index)>& onMove = {},
+                       const std::atomic_bool* cancel = nullptr);
 
 } // namespace pw::rename

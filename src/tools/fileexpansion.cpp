@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,7 +341,8 @@ CompressedKind compressedKindOf(const QByteArray& head) {
     return CompressedKind::Unknown;
 }
 
-bool runInChildProcess(const std::function<void(void*)>& work, void* answer, size_t size, int* endSignal) {
+bool runInChildProcess(const std::function<void(void*)>& work, void* answer, size_t size, int* endSignal,
+                       const std::atomic_bool* cancel) {
     if (endSignal)
         *endSignal = 0;
     int channel[2];
@@ -371,6 +374,16 @@ bool runInChildProcess(const std::function<void(void*)>& work, void* answer, siz
     char* bytes = static_cast<char*>(answer);
     size_t got = 0;
     while (got < size) {
+        if (cancel) {
+            pollfd waiting{channel[0], POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, 40);
+            if (cancel->load()) {
+                ::kill(child, SIGKILL);
+                break;
+            }
+            if (ready == 0 || (ready < 0 && errno == EINTR))
+                continue;
+        }
         const ssize_t n = ::read(channel[0], bytes + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
@@ -387,7 +400,7 @@ bool runInChildProcess(const std::function<void(void*)>& work, void* answer, siz
     return got == size && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ExpandResult expandFile(const QString& source, const QString& target) {
+ExpandResult expandFile(const QString& source, const QString& target, const std::atomic_bool* cancel) {
     const QByteArray sourceName = common::bytesFromName(source);
     const QByteArray targetName = common::bytesFromName(target);
     struct stat facts {};
@@ -434,8 +447,10 @@ ExpandResult expandFile(const QString& source, const QString& target) {
             *static_cast<Extraction*>(answer) =
                 extractInto(kind, sourceName.constData(), scratch.constData());
         },
-        &extraction, sizeof extraction, &endSignal);
-    if (!answered)
+        &extraction, sizeof extraction, &endSignal, cancel);
+    if (!answered && cancel && cancel->load()) {
+        result.cancelled = true;
+    } else if (!answered)
         result = failure(damaged() + QStringLiteral(" (展开时压缩库出错") +
                          (endSignal ? QStringLiteral(", 信号 %1)").arg(endSignal) : QStringLiteral(")")));
     else

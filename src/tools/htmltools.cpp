@@ -32,6 +32,12 @@ ToolResult failure(const QString& path, const QString& reason) {
     return {false, path, reason};
 }
 
+ToolResult cancelledResult() {
+    ToolResult result;
+    result.cancelled = true;
+    return result;
+}
+
 QString trimBlanks(const QString& text) {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -42,16 +48,24 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
+bool cancelled(const std::atomic_bool* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 // Streams a file's lines through a handler a block at a time: onByte for each byte of a
 // line, onLineEnd after each line (a line ends at CR or CR LF; the last one may end at the
-// end of the file). Returns false with errno set when reading fails.
+// end of the file). Returns false with errno set when reading fails, ECANCELED at a cancel.
 template <typename OnBlock, typename OnLineEnd>
-bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd) {
+bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic_bool* cancel) {
     std::unique_ptr<char[]> buffer(new char[kReadBlock]);
     bool afterCr = false;
     bool lineOpen = false;
     qint64 consumed = 0;
     for (;;) {
+        if (cancelled(cancel)) {
+            errno = ECANCELED;
+            return false;
+        }
         const qint64 n = readSome(fd, buffer.get(), kReadBlock);
         if (n < 0)
             return false;
@@ -253,8 +267,11 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
                 const bool opened = lineStarted;
                 lineStarted = false;
                 return ok = (opened || out.write("<a>")) && out.write("</a> <br>\r\n");
-            });
+            },
+            params.cancel);
     }
+    if (cancelled(params.cancel))
+        return cancelledResult();
     if (!readOk)
         return failure(params.source, platform::systemErrorText(errno));
     ok = ok && out.write("</font>\r\n") && out.commit();
@@ -264,7 +281,7 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
 }
 
 ToolResult htmlToText(const QString& page, const QString& target,
-                      const std::function<void(qint64, qint64)>& progress) {
+                      const std::function<void(qint64, qint64)>& progress, const std::atomic_bool* cancel) {
     QString reason;
     qint64 length = 0;
     const int fd = openRegularFile(page, &reason, &length);
@@ -308,7 +325,10 @@ ToolResult htmlToText(const QString& page, const QString& target,
             if (progress)
                 progress(consumed, length);
             return true;
-        });
+        },
+        cancel);
+    if (cancelled(cancel))
+        return cancelledResult();
     if (!readOk && out.errorString().isEmpty())
         return failure(page, platform::systemErrorText(errno));
     if (!readOk || !out.commit())
@@ -316,7 +336,8 @@ ToolResult htmlToText(const QString& page, const QString& target,
     return {true, {}, {}};
 }
 
-CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem) {
+CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem,
+                            const std::atomic_bool* cancel) {
     CompressResult result;
     QString reason;
     {
@@ -349,8 +370,12 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
     }
     TrimmedLines lines(out);
     const bool readOk = forEachLine(
-        fd, [&](const char* p, qint64 n) { return lines.add(p, n); },
-        [&](qint64) { return lines.endLine(); });
+        fd, [&](const char* p, qint64 n) { return lines.add(p, n); }, [&](qint64) { return lines.endLine(); },
+        cancel);
+    if (cancelled(cancel)) {
+        result.cancelled = true;
+        return result;
+    }
     if (!readOk || !out.commit()) {
         result.error = out.errorString().isEmpty() ? platform::systemErrorText(errno) : out.errorString();
         return result;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@ struct ToolResult {
     bool ok = false;
     QString path;
     QString error;
+    bool cancelled = false; // stopped at a cancel; the target is as it was
 };
 
 struct TextToHtmlParams {
@@ -30,6 +32,7 @@ struct TextToHtmlParams {
     common::CodePage codePage = common::CodePage::utf8(); // the locale's
     // What the text is in; found from the file's bytes when not given.
     std::optional<common::CodePage> encoding;
+    const std::atomic_bool* cancel = nullptr; // polled every block read
 };
 
 // What a file's bytes show it is written in (see common::DocumentSniffer), read a block at a
@@ -51,7 +54,8 @@ ToolResult textToHtml(const TextToHtmlParams& params);
 // Copies the text outside the markup, one output line per line of the page. progress gets
 // the bytes read and the page's length after each line.
 ToolResult htmlToText(const QString& page, const QString& target,
-                      const std::function<void(qint64 done, qint64 total)>& progress = {});
+                      const std::function<void(qint64 done, qint64 total)>& progress = {},
+                      const std::atomic_bool* cancel = nullptr);
 
 struct CompressResult {
     bool ok = false;
@@ -59,11 +63,13 @@ struct CompressResult {
     qint64 before = 0;
     qint64 after = 0;
     QString error;
+    bool cancelled = false; // stopped at a cancel: the page is as it was, the backup stays
 };
 
 // Copies the page to the backup, then writes the backup's lines, blanks trimmed at both ends
 // (tabs stay), as the page's new content. The page is replaced only once the new content is
 // complete, so a failure at any point leaves it as it was.
-CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem);
+CompressResult compressHtml(const QString& page, const QString& backup, platform::FileSystem& fileSystem,
+                            const std::atomic_bool* cancel = nullptr);
 
 } // namespace pw::tools

@@ -116,9 +116,21 @@ void dib(const QImage& source, QByteArray& header, QByteArray& bits) {
     }
 }
 
-bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error) {
+bool cancelled(const std::atomic_bool* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// The library reports each row or so; a false answer makes it stop reading or writing.
+MagickCore::MagickBooleanType stopAtCancel(const char*, const MagickCore::MagickOffsetType,
+                                           const MagickCore::MagickSizeType, void* cancel) {
+    return cancelled(static_cast<const std::atomic_bool*>(cancel)) ? MagickCore::MagickFalse
+                                                                   : MagickCore::MagickTrue;
+}
+
+bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error,
+                     const std::atomic_bool* cancel) {
     ReplacingFile file;
-    if (!file.open(target) || !file.write(bytes) || !file.commit()) {
+    if (!file.open(target) || !file.write(bytes) || cancelled(cancel) || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -188,7 +200,7 @@ Picture::~Picture() = default;
 Picture::Picture(Picture&&) noexcept = default;
 Picture& Picture::operator=(Picture&&) noexcept = default;
 
-std::unique_ptr<Picture> Picture::load(const QString& path, QString* error) {
+std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, const std::atomic_bool* cancel) {
     struct stat facts {};
     if (::stat(common::bytesFromName(path).constData(), &facts) != 0) {
         *error = platform::systemErrorText(errno);
@@ -217,16 +229,26 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error) {
         image.quiet(true);
         image.subImage(0); // the first frame of a multi-frame file
         image.subRange(1);
+        if (cancel)
+            MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), stopAtCancel,
+                                                    const_cast<std::atomic_bool*>(cancel));
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())), Magick::Geometry(),
                    format.toStdString());
+        if (cancelled(cancel)) {
+            error->clear();
+            return nullptr;
+        }
         if (image.columns() == 0 || image.rows() == 0) {
             *error = QStringLiteral("图片已损坏");
             return nullptr;
         }
     } catch (const Magick::Exception& e) {
-        *error = QString::fromLocal8Bit(e.what());
+        *error = cancelled(cancel) ? QString() : QString::fromLocal8Bit(e.what());
         return nullptr;
     }
+    // Later work on the picture sets its own monitor or none.
+    MagickCore::SetImageInfoProgressMonitor(picture->d->image.imageInfo(), nullptr, nullptr);
+    MagickCore::SetImageProgressMonitor(picture->d->image.image(), nullptr, nullptr);
     return picture;
 }
 
@@ -253,7 +275,8 @@ QImage Picture::preview(const QSize& box) const {
     }
 }
 
-bool Picture::save(const QString& target, const ConversionOptions& options, QString* error) const {
+bool Picture::save(const QString& target, const ConversionOptions& options, QString* error,
+                   const std::atomic_bool* cancel) const {
     try {
         if (options.format == PictureFormat::Wmf || options.format == PictureFormat::Emf) {
             QImage image(int(d->image.columns()), int(d->image.rows()), QImage::Format_RGB888);
@@ -261,14 +284,18 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
                 *error = platform::systemErrorText(ENOMEM);
                 return false;
             }
-            for (int y = 0; y < image.height(); ++y)
+            for (int y = 0; y < image.height(); ++y) {
+                if (y % 256 == 0 && cancelled(cancel))
+                    return false;
                 d->image.write(0, y, d->image.columns(), 1, "RGB", Magick::CharPixel, image.scanLine(y));
+            }
             if (options.format == PictureFormat::Wmf && (image.width() > 32767 || image.height() > 32767)) {
                 *error = QStringLiteral("图片太大，WMF 文件最多 32767 × 32767 像素");
                 return false;
             }
-            return writeAtomically(
-                target, options.format == PictureFormat::Wmf ? wmfBytes(image) : emfBytes(image), error);
+            return writeAtomically(target,
+                                   options.format == PictureFormat::Wmf ? wmfBytes(image) : emfBytes(image),
+                                   error, cancel);
         }
         // Setting options on a shared image would copy all its pixels first; only the 1-bit
         // TIFF compressions change pixels, and they work on a copy.
@@ -321,14 +348,24 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
             int fd;
             ~Closer() { ::close(fd); }
         } closer{fd};
+        // The flag may go before the picture does.
+        struct Monitor {
+            Magick::Image& image;
+            ~Monitor() { MagickCore::SetImageProgressMonitor(image.image(), nullptr, nullptr); }
+        } monitor{out};
+        MagickCore::SetImageProgressMonitor(out.image(), cancel ? stopAtCancel : nullptr,
+                                            const_cast<std::atomic_bool*>(cancel));
         out.write(magickName(options.format) + ":fd:" + std::to_string(fd));
+        // A write the monitor stopped may not throw: its temporary file must not take the name.
+        if (cancelled(cancel))
+            return false;
         if (!file.commit()) {
             *error = file.errorString();
             return false;
         }
         return true;
     } catch (const Magick::Exception& e) {
-        *error = QString::fromLocal8Bit(e.what());
+        *error = cancelled(cancel) ? QString() : QString::fromLocal8Bit(e.what());
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 namespace pw::tools {
@@ -36,7 +37,9 @@ public:
     Picture& operator=(Picture&&) noexcept;
 
     // Null with error set when the file is no picture of the listed formats or is damaged.
-    static std::unique_ptr<Picture> load(const QString& path, QString* error);
+    // A cancel, polled as the library goes, ends the read (null, error empty).
+    static std::unique_ptr<Picture> load(const QString& path, QString* error,
+                                         const std::atomic_bool* cancel = nullptr);
 
     int width() const;
     int height() const;
@@ -44,7 +47,9 @@ public:
     QImage preview(const QSize& box) const;
     // Writes the picture in the format to a temporary file beside target and renames it into
     // place, so a failure never leaves a damaged target or touches the source.
-    bool save(const QString& target, const ConversionOptions& options, QString* error) const;
+    // A cancel ends the write the same way, with no target.
+    bool save(const QString& target, const ConversionOptions& options, QString* error,
+              const std::atomic_bool* cancel = nullptr) const;
 
 private:
     Picture();

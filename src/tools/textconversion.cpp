@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -239,8 +240,16 @@ void TextLines::clear() {
     m_codec.reset();
 }
 
+namespace {
+constexpr qint64 kCancelCheckBytes = 4 << 20;
+constexpr size_t kCancelCheckRows = 4096;
+bool cancelled(const std::atomic_bool* cancel) {
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+} // namespace
+
 bool TextLines::load(const QString& path, const common::CodePage& locale, QString* error,
-                     const std::optional<common::CodePage>& chosen) {
+                     const std::optional<common::CodePage>& chosen, const std::atomic_bool* cancel) {
     clear();
     qint64 size = 0;
     const int fd = openRegularFile(path, error, &size);
@@ -252,7 +261,12 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
     for (;;) {
         if (got == content.size())
             content.resize(content.size() + (64 << 10)); // the file grew meanwhile
-        const qint64 n = readSome(fd, content.data() + got, content.size() - got);
+        if (cancelled(cancel)) {
+            ::close(fd);
+            return false;
+        }
+        const qint64 n =
+            readSome(fd, content.data() + got, std::min(content.size() - got, kCancelCheckBytes));
         if (n < 0) {
             if (error)
                 *error = QString::fromLocal8Bit(strerror(errno));
@@ -310,29 +324,51 @@ bool TextLines::convertRow(size_t row, const CharacterMap& map) {
     return true;
 }
 
-qsizetype TextLines::convert(const std::vector<qsizetype>& rows, const CharacterMap& map) {
+qsizetype TextLines::convert(const std::vector<qsizetype>& rows, const CharacterMap& map,
+                             const std::atomic_bool* cancel) {
     qsizetype changed = 0;
-    for (qsizetype row : rows)
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % kCancelCheckRows == 0 && cancelled(cancel))
+            break;
+        const qsizetype row = rows[i];
         if (row >= 0 && row < count() && convertRow(size_t(row), map))
             ++changed;
+    }
     return changed;
 }
 
-qsizetype TextLines::convertAll(const CharacterMap& map) {
+qsizetype TextLines::convertAll(const CharacterMap& map, const std::atomic_bool* cancel) {
     qsizetype changed = 0;
-    for (size_t row = 0; row < m_lines.size(); ++row)
+    for (size_t row = 0; row < m_lines.size(); ++row) {
+        if (row % kCancelCheckRows == 0 && cancelled(cancel))
+            break;
         if (convertRow(row, map))
             ++changed;
+    }
     return changed;
 }
 
-bool TextLines::save(const QString& path, QString* error) const {
+bool TextLines::save(const QString& path, QString* error, const std::atomic_bool* cancel) const {
     ReplacingFile file;
     bool ok = file.open(path);
     if (ok && m_byteOrderMark)
         ok = file.write("\xEF\xBB\xBF");
-    for (size_t row = 0; ok && row < m_lines.size(); ++row)
+    qint64 sinceCheck = 0;
+    for (size_t row = 0; ok && row < m_lines.size(); ++row) {
+        sinceCheck += m_lines[row].size() + 2;
+        if (sinceCheck >= kCancelCheckBytes) {
+            sinceCheck = 0;
+            if (cancelled(cancel)) {
+                file.discard();
+                return false;
+            }
+        }
         ok = file.write(m_lines[row]) && file.write("\r\n");
+    }
+    if (ok && cancelled(cancel)) {
+        file.discard();
+        return false;
+    }
     if (ok)
         ok = file.commit();
     if (!ok && error)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -58,12 +59,16 @@ CharacterMap characterMapFor(TextConversion conversion, const CharacterTables& t
 // A text file as a list of lines: a line ends at CR or CR LF (an LF alone is part of the
 // line). The lines keep their bytes: a line no conversion changed is written back exactly
 // as it was read, and a changed one in the encoding it was read in.
+// A cancel flag, when given, is polled every few MiB of a load or save and every few thousand
+// lines of a conversion; a cancelled load leaves no lines, a cancelled save no file, and a
+// cancelled conversion has changed some rows (the caller works on a copy).
 class TextLines {
 public:
     // The encoding is the one chosen, or the one the bytes show (see decodeDocumentAs), decided
     // once for the whole file.
     bool load(const QString& path, const common::CodePage& locale, QString* error = nullptr,
-              const std::optional<common::CodePage>& chosen = std::nullopt);
+              const std::optional<common::CodePage>& chosen = std::nullopt,
+              const std::atomic_bool* cancel = nullptr);
     void clear();
 
     qsizetype count() const { return qsizetype(m_lines.size()); }
@@ -72,11 +77,12 @@ public:
     const DocumentEncoding& encoding() const { return m_encoding; }
 
     // Converts the rows given (all rows for convertAll); returns how many changed.
-    qsizetype convert(const std::vector<qsizetype>& rows, const CharacterMap& map);
-    qsizetype convertAll(const CharacterMap& map);
+    qsizetype convert(const std::vector<qsizetype>& rows, const CharacterMap& map,
+                      const std::atomic_bool* cancel = nullptr);
+    qsizetype convertAll(const CharacterMap& map, const std::atomic_bool* cancel = nullptr);
 
     // Every line with CR LF, under a temporary name renamed into place when complete.
-    bool save(const QString& path, QString* error = nullptr) const;
+    bool save(const QString& path, QString* error = nullptr, const std::atomic_bool* cancel = nullptr) const;
 
 private:
     bool convertRow(size_t row, const CharacterMap& map);

@@ -1,22 +1,21 @@
 // The "属性" pages in the real main window: attributes, names, dates and ID3 tags on files.
 #include "browser/ui/fileinfopanel.h"
-#include "support/accessiblenames.h"
-#include "support/squeezedcontrols.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/taglibmediatags.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/ui/attributepages.h"
+#include "support/accessiblenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
+#include "support/squeezedcontrols.h"
 #include "support/testfiles.h"
-#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QStyleFactory>
-#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,12 +24,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace pw;
 using core::Id3v1Tag;
@@ -48,6 +53,26 @@ QStringList logLines(const core::AppSession& session, const QString& path) {
         messages << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
     return messages;
 }
+
+// The real tags, whose n-th write from the gate's setting waits until let go.
+class GatedTags : public core::TagLibMediaTags {
+public:
+    void gateAt(int n) { m_gate = n; }
+    bool write(const QString& path, const Id3v1Tag& tag, QString* error = nullptr) const override {
+        if (++m_writes == m_gate) {
+            reached = true;
+            while (!letGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return TagLibMediaTags::write(path, tag, error);
+    }
+    mutable std::atomic_bool reached{false};
+    std::atomic_bool letGo{false};
+
+private:
+    mutable std::atomic_int m_writes{0};
+    std::atomic_int m_gate{-1};
+};
 
 class AttributePagesTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -81,7 +106,11 @@ protected:
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
-    void click(const char* name) const { child<QPushButton>(QString::fromLatin1(name))->click(); }
+    // Clicks and waits for the work the click started beside the window.
+    void click(const char* name) const {
+        child<QPushButton>(QString::fromLatin1(name))->click();
+        PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy());
+    }
     QStringList fileLog() const { return logLines(session, session.log().fileLogPath()); }
     QStringList folderNames() const { return QDir(files).entryList(QDir::Files, QDir::Name); }
 
@@ -93,7 +122,7 @@ protected:
     pw::testing::RecordingShell shell;
     pw::testing::FaultyFileSystem fs;
     pw::testing::RecordingProgressBox progress;
-    core::TagLibMediaTags tags;
+    GatedTags tags;
     std::unique_ptr<browser::MainWindow> window;
     browser::FileInfoPanel* panel = nullptr;
     QString files;
@@ -429,6 +458,33 @@ TEST_P(AttributePagesTest, BatchTaggingAsksAboutOtherFilesAndReportsRefusedWrite
     EXPECT_EQ(prompts.shown.size(), 1);
     click("cmdID3Set");
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("请选择一个MP3文件!"));
+}
+
+// A cancel (the box's 取消) during a batch stops it before the next file: the files tagged so far
+// keep their tags, the rest stay as they were, no summary comes, and the log says how far it got.
+TEST_P(AttributePagesTest, ACancelledBatchStopsBeforeTheNextFile) {
+    const QStringList names{QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3"),
+                            QStringLiteral("4.mp3")};
+    open(names);
+    select(names, QStringLiteral("1.mp3"));
+    child<QLineEdit>(QStringLiteral("txtFileAttrID30"))->setText(QStringLiteral("Same"));
+    const QByteArray untouched = readBytes(path(QStringLiteral("3.mp3")));
+    prompts.shown.clear();
+    tags.gateAt(2);
+    child<QPushButton>(QStringLiteral("cmdID3SetAll"))->click();
+    PW_TRY_EXPECT(tags.reached);
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("cmdID3SetAll"))->isEnabled());
+    core::windowJobs(window.get()).running()->cancel();
+    tags.letGo = true;
+    PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy());
+    EXPECT_TRUE(child<QPushButton>(QStringLiteral("cmdID3SetAll"))->isEnabled());
+    EXPECT_EQ(tags.read(path(QStringLiteral("1.mp3")))->title, QStringLiteral("Same"));
+    EXPECT_EQ(tags.read(path(QStringLiteral("2.mp3")))->title, QStringLiteral("Same"));
+    EXPECT_EQ(readBytes(path(QStringLiteral("3.mp3"))), untouched);
+    EXPECT_FALSE(tags.read(path(QStringLiteral("4.mp3"))).has_value());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(fileLog().last(), QStringLiteral("取消 ID3信息批量设置 已设置 2/4 个文件"));
+    EXPECT_FALSE(progress.isShown());
 }
 
 } // namespace

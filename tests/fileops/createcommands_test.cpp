@@ -1,10 +1,12 @@
 // New folders, new files, reports, lists, playlists and name case through the main window.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/taglibmediatags.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/ui/createcommands.h"
+#include "support/accessiblenames.h"
+#include "support/qtwait.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -25,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 using namespace pw;
 using pw::testing::logMessages;
@@ -62,7 +67,10 @@ protected:
         QAction* action = window->command(QString::fromLatin1(name));
         ASSERT_TRUE(action && action->isEnabled()) << name;
         action->trigger();
+        settle();
     }
+    // Waits for the work a command started beside the window.
+    void settle() { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
     void select(const QStringList& names) {
         browser::FileListModel& files = window->browser().files();
         files.setSelection([&](int row, bool) { return names.contains(files.name(row)); });
@@ -322,6 +330,53 @@ TEST_F(CreateCommandsTest, InformationReportOfTheSelectionOrOfAllFiles) {
     EXPECT_TRUE(prompts.shown.last().text.startsWith(QStringLiteral("保存失败!\n")));
     EXPECT_EQ(fileLog(), (QStringList{"完成 保存文件信息.", "完成 保存文件信息.", "错误 保存文件信息."}));
     EXPECT_TRUE(softwareLog().contains(QStringLiteral("错误 保存文件信息.")));
+}
+
+namespace {
+
+// Tags that wait at the n-th read until let go, so a cancel lands between two files.
+class GatedTags : public core::MediaTags {
+public:
+    explicit GatedTags(int gate) : m_gate(gate) {}
+    std::optional<core::Id3v1Tag> read(const QString&, QString* = nullptr) const override {
+        if (++m_reads == m_gate) {
+            reached = true;
+            while (!letGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    bool write(const QString&, const core::Id3v1Tag&, QString* = nullptr) const override { return false; }
+    mutable std::atomic_bool reached{false};
+    std::atomic_bool letGo{false};
+
+private:
+    mutable std::atomic_int m_reads{0};
+    int m_gate;
+};
+
+} // namespace
+
+// A cancel between two files of a report leaves no report, and an older one of that name as
+// it was; the log says it was cancelled, and no message comes.
+TEST_F(CreateCommandsTest, ACancelledReportLeavesTheOldOneAsItWas) {
+    for (int i = 0; i < 20; ++i)
+        writeBytes(at(QStringLiteral("s%1.mp3").arg(i, 2, 10, QLatin1Char('0'))), "x");
+    window->refreshLists();
+    const QString report = dir.filePath(QStringLiteral("report.txt"));
+    writeBytes(report, "an older report");
+    GatedTags tags(5);
+    commands->mediaTags = &tags;
+    prompts.fileAnswers = {report};
+    window->command(QStringLiteral("mnuFolderSaveFileInfo"))->trigger();
+    PW_TRY_EXPECT(tags.reached);
+    core::windowJobs(window.get()).running()->cancel(); // as the box's 取消 does
+    tags.letGo = true;
+    settle();
+    EXPECT_EQ(readBytes(report), QByteArrayLiteral("an older report"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.txt"});
+    EXPECT_EQ(prompts.shown.size(), 1); // the save dialog
+    EXPECT_EQ(fileLog(), QStringList{"取消 保存文件信息."});
 }
 
 TEST_F(CreateCommandsTest, FileListsFollowTheFilterAndTheAnswer) {

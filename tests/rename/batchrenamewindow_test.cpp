@@ -1,31 +1,37 @@
 // The batch rename window over a real main window and folder, offscreen, driven by object names.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
+#include "core/platform/posix/posixfilesystem.h"
+#include "core/ui/jobrunner.h"
 #include "prefs/ui/tipswindow.h"
 #include "rename/renamescheme.h"
 #include "rename/ui/batchrenamewindow.h"
 #include "rename/ui/renamecommands.h"
+#include "support/accessiblenames.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
-#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QHeaderView>
 #include <QTimer>
+
 #include <QToolButton>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -85,11 +91,14 @@ protected:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(box, &out);
     }
+    // Clicks and waits for the renames the click started beside the window.
     void click(const char* name) const {
         auto* b = child<QPushButton>(QString::fromLatin1(name));
         ASSERT_TRUE(b->isEnabled()) << name;
         QTest::mouseClick(b, Qt::LeftButton);
+        settle();
     }
+    void settle() const { PW_TRY_EXPECT(!core::windowJobs(main.get()).isBusy()); }
     QStringList column(int c) const {
         QStringList names;
         for (int row = 0; row < window->list().count(); ++row)
@@ -137,7 +146,8 @@ TEST_F(RenameWindowTest, EveryControlHasANameAScreenReaderCanSay) {
 // Every column shows its texts whole when the window first shows: the dates and the folder
 // are not cut at the designed widths.
 TEST_F(RenameWindowTest, ColumnsAreAsWideAsTheirTextsOnFirstShow) {
-    make({"a long name of a file to be renamed.txt", "b.txt"}, {"a long name of a file to be renamed.txt", "b.txt"});
+    make({"a long name of a file to be renamed.txt", "b.txt"},
+         {"a long name of a file to be renamed.txt", "b.txt"});
     open();
     auto* list = child<QTreeView>(QStringLiteral("lstvReFileNames"));
     const QAbstractItemView* view = list;
@@ -152,7 +162,8 @@ TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     QWidget* shown = nullptr;
-    PW_TRY_EXPECT((shown = main->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) && shown->isVisible());
+    PW_TRY_EXPECT((shown = main->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) &&
+                  shown->isVisible());
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("批量重命名"));
     EXPECT_TRUE(shown->isModal());
     auto* list = shown->findChild<QTreeView*>(QStringLiteral("lstvReFileNames"));
@@ -237,6 +248,7 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     setText("txtReFileName", QStringLiteral("[N]_x"));
     // Enter in a box presses the default button, start.
     QTest::keyClick(child<QLineEdit>(QStringLiteral("txtReFileName")), Qt::Key_Return);
+    settle();
     EXPECT_EQ(window->list().count(), 0);
     EXPECT_EQ(buttons(), QStringLiteral("-++"));
     EXPECT_TRUE(prompts.shown.isEmpty());
@@ -342,6 +354,81 @@ TEST_F(RenameWindowTest, SwapAndChainArriveAndUndoReversesThem) {
     EXPECT_EQ(holder(QStringLiteral("1.txt")), QStringLiteral("1.txt"));
 }
 
+// The real file system, whose n-th rename from the gate's setting waits until let go.
+class GatedFileSystem : public platform::PosixFileSystem {
+public:
+    void gateAt(int n) {
+        m_renames = 0;
+        m_gate = n;
+        reached = false;
+        letGo = false;
+    }
+    std::atomic_bool reached{false};
+    std::atomic_bool letGo{false};
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Rename && ++m_renames == m_gate) {
+            reached = true;
+            while (!letGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+
+private:
+    std::atomic_int m_renames{0};
+    std::atomic_int m_gate{-1};
+};
+
+// Closing the window while a start or an undo renames stops it before its next file: every
+// file has its old name or its new one (none is left parked), the list holds the files not
+// reached, with no warning, and the undo takes back only what was renamed.
+TEST_F(RenameWindowTest, ClosingWhileRenamingStopsBeforeTheNextFile) {
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+    make(names, names);
+    GatedFileSystem gated;
+    main->setFileSystem(&gated);
+    open();
+    setText("txtReFileName", QStringLiteral("[N]_x"));
+    const auto stopAt = [&](const char* button, int rename) {
+        gated.gateAt(rename);
+        QTest::mouseClick(child<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
+        PW_TRY_EXPECT(gated.reached);
+        window->close();
+        gated.letGo = true;
+        settle();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isEnabled());
+    };
+    const auto renamedNow = [&] {
+        QStringList renamed;
+        for (const QString& name : names) {
+            const bool old = QFile::exists(file(name));
+            EXPECT_NE(old, QFile::exists(file(QFileInfo(name).completeBaseName() + QStringLiteral("_x.txt"))))
+                << name.toStdString();
+            if (!old)
+                renamed << name;
+        }
+        EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden).size(), names.size()); // none parked
+        return renamed;
+    };
+
+    stopAt("cmdStart", 50);
+    EXPECT_EQ(renamedNow().size(), 50);
+    EXPECT_EQ(window->list().count(), 150);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(window->undoRecord().size(), 50);
+    EXPECT_EQ(buttons(), QStringLiteral("+++"));
+
+    prompts.messageAnswers = {core::MessageAnswer::Ok};
+    stopAt("cmdUndo", 20);
+    EXPECT_EQ(prompts.shown.size(), 1); // the question only
+    EXPECT_EQ(renamedNow().size(), 30);
+}
+
 TEST_F(RenameWindowTest, MovingRowsChangesTheirCounters) {
     make({"a.txt", "b.txt", "c.txt"}, {"a.txt", "b.txt", "c.txt"});
     writeBytes(file(QStringLiteral("b.txt")), QByteArray(1234567, 'b'));
@@ -429,6 +516,7 @@ TEST_F(RenameWindowTest, EnterOrStartTakesTheTypedCounterRounded) {
     start->clear();
     QTest::keyClicks(start, QStringLiteral("3.5"));
     QTest::keyClick(start, Qt::Key_Return); // the default button starts
+    settle();
     EXPECT_EQ(start->text(), QStringLiteral("4"));
     EXPECT_EQ(QDir(files).entryList(QDir::Files), (QStringList{"n1.txt", "n4.txt"}));
 }

@@ -2,9 +2,12 @@
 #include "browser/ui/mainwindow.h"
 #include "compressedfixtures.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
+#include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -98,6 +101,7 @@ protected:
         core::CodePage::utf8()};
     ScriptedPrompts prompts;
     RecordingShell shell;
+    RecordingProgressBox box;
     FaultyFileSystem fileSystem;
     std::unique_ptr<browser::MainWindow> window;
     QString work;
@@ -200,17 +204,45 @@ TEST_F(FileToolWindowTest, ExpansionWindowReportsWhatReallyHappened) {
         prompts.fileAnswers = {inWork("setup.dll")};
         child<QPushButton>(shown, "cmdBrowse1")->click();
         child<QPushButton>(shown, "cmdStart")->click();
+        PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy());
     });
     EXPECT_EQ(readBytes(inWork("setup.dll")), QByteArray("hello hello hello hello"));
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("展开完成!"));
 
-    tools::FileExpandWindow tool(prompts, inWork("broken.ex_"));
+    tools::FileExpandWindow tool(prompts, box, inWork("broken.ex_"));
     prompts.fileAnswers = {inWork("broken.exe")};
     child<QPushButton>(tool, "cmdBrowse1")->click();
     child<QPushButton>(tool, "cmdStart")->click();
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
     EXPECT_TRUE(prompts.messageTexts().last().startsWith(QStringLiteral("展开文件失败!\r\n")));
     EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Critical);
     EXPECT_FALSE(QFile::exists(inWork("broken.exe")));
+}
+
+// Esc while a large file expands ends the expansion: no target, no leftover beside it, no
+// message, and the window stays for another try.
+TEST_F(FileToolWindowTest, EscapeStopsAnExpansionMidWay) {
+    // Matches into the window's initial spaces, 144 bytes out for every 17 in: 256 MiB of
+    // spaces from 30 MB, long enough for the cancel to land inside.
+    const qint64 blocks = (256LL << 20) / 144;
+    QByteArray block(1, '\0');
+    for (int i = 0; i < 8; ++i)
+        block.append("\x00\x0F", 2);
+    writeBytes(inWork("big.dl_"), szddFile(QByteArray(), quint32(blocks * 144)) + block.repeated(blocks));
+    tools::FileExpandWindow tool(prompts, box, inWork("big.dl_"));
+    prompts.fileAnswers = {inWork("big.dll")};
+    child<QPushButton>(tool, "cmdBrowse1")->click();
+    tool.show();
+    child<QPushButton>(tool, "cmdStart")->click();
+    ASSERT_FALSE(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    QTest::keyClick(&tool, Qt::Key_Escape);
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_EQ(prompts.messageTexts(), QStringList());
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{"big.dl_"});
+    ASSERT_FALSE(box.events.isEmpty());
+    EXPECT_EQ(box.events.first().text, QStringLiteral("正在展开文件..."));
+    EXPECT_FALSE(box.isShown());
 }
 
 namespace {
@@ -364,13 +396,14 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     window->browser().setCurrentRow(0);
     ASSERT_EQ(window->browser().currentFilePath(), inWork("notes.txt"));
     runModal<tools::PicToPicWindow>("mnuToolsPicTo", [&](tools::PicToPicWindow& shown) {
+        PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); // the source loads beside the window
         EXPECT_TRUE(child<QLineEdit>(shown, "txtFile")->text().isEmpty());
         EXPECT_EQ(child<QLabel>(shown, "LabelValue")->text(), QStringLiteral("---"));
     });
     EXPECT_EQ(prompts.messageTexts(), QStringList{"不支持这个格式文件."});
 
     prompts.shown.clear();
-    tools::PicToPicWindow tool(prompts, session.log());
+    tools::PicToPicWindow tool(prompts, box, session.log());
     auto* format = child<QComboBox>(tool, "comboFormat");
     auto* jpeg = child<QGroupBox>(tool, "frameJPEG");
     auto* tiff = child<QGroupBox>(tool, "frameTIFF");
@@ -397,6 +430,7 @@ TEST_F(FileToolWindowTest, PictureWindowRefusesTextAndConvertsAPicture) {
     tool.setSource(inWork("in.png"));
     prompts.fileAnswers = {inWork("out")};
     child<QPushButton>(tool, "cmdStart")->click();
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("转换成功!"));
     EXPECT_EQ(QImage(inWork("out"), "BMP").pixel(2, 2), qRgb(10, 200, 30));
     EXPECT_EQ(logMessages(session.log().fileLogPath()).last(), QStringLiteral("完成 图片格式转换"));
@@ -418,21 +452,24 @@ TEST_F(FileToolWindowTest, ToolWindowsShowGbkNamesDecodedAndKeepTheirBytes) {
     QBuffer buffer(&png);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
     ASSERT_TRUE(pw::testing::writeByteFile(at(gbk + ".png"), png));
-    tools::PicToPicWindow pictures(prompts, session.log());
+    tools::PicToPicWindow pictures(prompts, box, session.log());
     pictures.setSource(common::nameFromBytes(at(gbk + ".png")));
     EXPECT_EQ(child<QLineEdit>(pictures, "txtFile")->text(), shown("中文.png"));
+    PW_TRY_EXPECT(!core::windowJobs(&pictures).isBusy()); // the picture to show loads beside the window
     prompts.fileAnswers = {common::nameFromBytes(at(gbk + ".bmp"))};
     child<QPushButton>(pictures, "cmdStart")->click();
+    PW_TRY_EXPECT(!core::windowJobs(&pictures).isBusy());
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("转换成功!"));
     EXPECT_TRUE(pw::testing::readByteFile(at(gbk + ".bmp")).startsWith("BM"));
 
     ASSERT_TRUE(pw::testing::writeByteFile(at(gbk + ".dl_"), szddFile("hello hello hello hello")));
-    tools::FileExpandWindow expand(prompts, common::nameFromBytes(at(gbk + ".dl_")));
+    tools::FileExpandWindow expand(prompts, box, common::nameFromBytes(at(gbk + ".dl_")));
     EXPECT_EQ(child<QLineEdit>(expand, "txtFile0")->text(), shown("中文.dl_"));
     prompts.fileAnswers = {common::nameFromBytes(at(gbk + ".dll"))};
     child<QPushButton>(expand, "cmdBrowse1")->click();
     EXPECT_EQ(child<QLineEdit>(expand, "txtFile1")->text(), shown("中文.dll"));
     child<QPushButton>(expand, "cmdStart")->click();
+    PW_TRY_EXPECT(!core::windowJobs(&expand).isBusy());
     EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("展开完成!"));
     EXPECT_EQ(pw::testing::readByteFile(at(gbk + ".dll")), QByteArray("hello hello hello hello"));
 
@@ -440,6 +477,34 @@ TEST_F(FileToolWindowTest, ToolWindowsShowGbkNamesDecodedAndKeepTheirBytes) {
     tools::ControlFilesWindow controls(prompts, shell, fileSystem, environment(false), {control});
     EXPECT_EQ(rows(child<QListWidget>(controls, "lst")), QStringList{shown("中文.ocx")});
     EXPECT_EQ(controls.entries(), QStringList{control});
+}
+
+// Esc while a picture converts stops the library where it is: no target and nothing beside
+// it, no message, and the log says the conversion was cancelled.
+TEST_F(FileToolWindowTest, EscapeStopsAPictureConversionMidWay) {
+    session.config().WriteLog = core::kTrue;
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(picture.save(inWork("big.png"), "PNG"));
+    const QStringList before = QDir(work).entryList(QDir::Files | QDir::Hidden);
+    tools::PicToPicWindow tool(prompts, box, session.log());
+    tool.show();
+    tool.setSource(inWork("big.png"));
+    EXPECT_NE(core::windowJobs(&tool).running(), nullptr);     // the picture to show loads beside the window
+    child<QComboBox>(tool, "comboFormat")->setCurrentIndex(4); // TIFF
+    prompts.fileAnswers = {inWork("big.tif")};
+    child<QPushButton>(tool, "cmdStart")->click();
+    ASSERT_FALSE(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    QTest::keyClick(&tool, Qt::Key_Escape);
+    PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_EQ(prompts.messageTexts(), QStringList());
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(logMessages(session.log().fileLogPath()), QStringList{"取消 图片格式转换"});
+    ASSERT_FALSE(box.events.isEmpty());
+    EXPECT_EQ(box.events.first().text, QStringLiteral("正在转换图片..."));
+    EXPECT_FALSE(box.isShown());
+    EXPECT_FALSE(child<QLabel>(tool, "ImageView")->pixmap().isNull()); // the load was not cancelled
 }
 
 TEST_F(FileToolWindowTest, AddTakesEveryFileTheDialogGivesInItsOrder) {

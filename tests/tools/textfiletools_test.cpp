@@ -2,9 +2,11 @@
 // offscreen, with scripted prompts and a recording progress box.
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -79,6 +82,7 @@ protected:
         if (!action)
             return nullptr;
         action->trigger();
+        settle();
         auto* dialog = window->findChild<QDialog*>(QString::fromLatin1(windowName));
         EXPECT_TRUE(dialog && dialog->isVisible() && dialog->isModal()) << windowName;
         if (dialog) {
@@ -96,10 +100,13 @@ protected:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(box, &out);
     }
-    static void click(QDialog* dialog, const char* button) {
+    // Clicks and waits for the work the click started beside the window.
+    void click(QDialog* dialog, const char* button) {
         if (auto* b = child<QPushButton>(dialog, button))
             b->click();
+        settle();
     }
+    void settle() { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
     ShownPrompt lastMessage() const {
         for (auto it = prompts.shown.crbegin(); it != prompts.shown.crend(); ++it)
             if (it->kind == ShownPrompt::Message)
@@ -623,4 +630,156 @@ TEST_F(ToolWindows, HtmlWindowsSayWhichEncodingTheyReadAndTxtToHtmlReadsAgainInA
         EXPECT_EQ(child<QLabel>(tool, "lblEncoding")->text(), "编码: GB18030") << command;
         tool->close();
     }
+}
+
+// Esc while a split or a join works stops it at its next check: the volumes already written
+// stay whole, no partial volume, checksum or script is left, the log says how far it got;
+// a cancelled join leaves no target at all.
+TEST_F(ToolWindows, EscapeStopsASplitAndAJoinMidWay) {
+    // Sparse, so a size the cancel always lands inside costs the disk only what is copied.
+    const auto sparse = [](const QString& path, qint64 size) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(size);
+    };
+    const QString big = work + "/big.bin";
+    ASSERT_TRUE(sparse(big, 4LL << 30));
+    window->refreshLists();
+    makeCurrent("big.bin");
+    QDialog* cut = open("mnuToolsCut", "frmFileCut");
+    ASSERT_NE(cut, nullptr);
+    prompts.folderAnswers << dir.filePath("out");
+    click(cut, "cmdBrowse(1)");
+    child<QLineEdit>(cut, "txtSize")->setText("16");
+    child<QComboBox>(cut, "comboSize")->setCurrentIndex(2);
+    const qsizetype promptsBefore = prompts.shown.size();
+    child<QPushButton>(cut, "cmdStart")->click();
+    PW_TRY_EXPECT(box.events.size() >= 2); // a progress text: some volumes are written
+    QTest::keyClick(cut, Qt::Key_Escape);
+    settle();
+
+    const QStringList written =
+        QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_LT(written.size(), 256);
+    for (int k = 0; k < written.size(); ++k) {
+        EXPECT_EQ(written[k], QStringLiteral("big.bin.%1").arg(k, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(QFileInfo(dir.filePath("out/" + written[k])).size(), 16 << 20) << written[k].toStdString();
+    }
+    EXPECT_EQ(fileLog(),
+              QStringList{QStringLiteral("取消 文件分卷.已生成%1/256个分卷文件.").arg(written.size())});
+    EXPECT_EQ(QFileInfo(big).size(), 4LL << 30);
+    EXPECT_EQ(prompts.shown.size(), promptsBefore); // no success, no error
+    EXPECT_FALSE(box.isShown());
+    EXPECT_TRUE(cut->isVisible());
+    EXPECT_TRUE(child<QPushButton>(cut, "cmdStart")->isEnabled());
+    cut->close();
+
+    ASSERT_TRUE(sparse(work + "/p.000", 2LL << 30));
+    ASSERT_TRUE(sparse(work + "/p.001", 2LL << 30));
+    QDialog* join = open("mnuToolsFileAdd", "frmFileAdd");
+    ASSERT_NE(join, nullptr);
+    child<QListWidget>(join, "lst")->clear();
+    prompts.fileListAnswers << QStringList{work + "/p.000", work + "/p.001"};
+    click(join, "cmdAddFile");
+    prompts.fileAnswers << dir.filePath("empty/joined.bin");
+    const qsizetype joinPrompts = prompts.shown.size() + 1; // the save dialog
+    child<QPushButton>(join, "cmdStart")->click();
+    PW_TRY_EXPECT(box.caption() == "文件合并" &&
+                  box.events.last().kind == pw::testing::ProgressBoxEvent::TextChanged);
+    QTest::keyClick(join, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(QDir(dir.filePath("empty")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList());
+    EXPECT_EQ(prompts.shown.size(), joinPrompts);
+    EXPECT_FALSE(box.isShown());
+    EXPECT_TRUE(join->isVisible());
+}
+
+// The text tool's load, conversion and save stop at a cancel: a cancelled load shows no lines,
+// a cancelled conversion changes none, a cancelled save leaves the file as it was.
+TEST_F(ToolWindows, TextToolWorkStopsAtACancel) {
+    const QByteArray line = QString::fromUtf8("ＡＢｃ１２３！ 你好，世界。\r\n").toUtf8();
+    const QByteArray content = line.repeated(300000); // 12 MB
+    writeBytes(work + "/big.txt", content);
+    makeCurrent("a.txt");
+    QDialog* tool = open("mnuToolsTxtTo", "frmTxtTo");
+    ASSERT_NE(tool, nullptr);
+    auto* list = child<QListView>(tool, "lstFile");
+    const auto cancelRunning = [&] {
+        core::Job* running = core::windowJobs(window.get()).running();
+        ASSERT_NE(running, nullptr);
+        tool->close(); // while its work runs, the window's close cancels it instead
+        settle();
+        EXPECT_TRUE(tool->isVisible());
+        EXPECT_TRUE(tool->isEnabled());
+    };
+
+    prompts.fileAnswers << work + "/big.txt";
+    child<QPushButton>(tool, "cmdBrowse")->click();
+    cancelRunning();
+    EXPECT_EQ(list->model()->rowCount(), 0);
+
+    prompts.fileAnswers << work + "/big.txt";
+    click(tool, "cmdBrowse");
+    ASSERT_EQ(list->model()->rowCount(), 300000);
+    child<QPushButton>(tool, "cmdRePlaceAll")->click();
+    cancelRunning();
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QString::fromUtf8("ＡＢｃ１２３！ 你好，世界。"));
+    EXPECT_EQ(list->model()->index(299999, 0).data().toString(),
+              QString::fromUtf8("ＡＢｃ１２３！ 你好，世界。"));
+
+    click(tool, "cmdRePlaceAll");
+    const qsizetype promptsBefore = prompts.shown.size();
+    prompts.messageAnswers << core::MessageAnswer::Ok;
+    child<QPushButton>(tool, "cmdSave")->click();
+    cancelRunning();
+    EXPECT_EQ(prompts.shown.size(), promptsBefore + 1); // the question only, no error
+    EXPECT_EQ(readBytes(work + "/big.txt"), content);
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+              QDir(work).entryList(QDir::Files).size());
+}
+
+// Closing the text-to-page, page-to-text or page compression window while it works stops the
+// work: no page or text appears, the page to compress stays as it was, nothing is left beside
+// the targets, and the compression logs the cancel.
+TEST_F(ToolWindows, ClosingAnHtmlToolWhileItWorksStopsIt) {
+    writeBytes(work + "/big.txt", QByteArray("some text of a line\r\n").repeated(600000)); // 12 MB
+    writeBytes(work + "/big.htm",
+               QByteArray("  <p>a <b>line</b> of a page</p>  \r\n").repeated(350000)); // 12 MB
+    const QByteArray page = readBytes(work + "/big.htm");
+    window->refreshLists();
+    const QStringList before = QDir(work).entryList(QDir::Files | QDir::Hidden);
+    const auto stopWhileWorking = [&](QDialog* tool) {
+        const qsizetype shown = prompts.shown.size();
+        child<QPushButton>(tool, "cmdStart")->click();
+        ASSERT_NE(core::windowJobs(window.get()).running(), nullptr);
+        tool->close();
+        settle();
+        EXPECT_TRUE(tool->isVisible());
+        EXPECT_TRUE(child<QPushButton>(tool, "cmdStart")->isEnabled());
+        EXPECT_EQ(prompts.shown.size(),
+                  shown + (tool->objectName() == "frmTxtToHtml" ? 1 : 0)); // the save dialog
+        EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_FALSE(box.isShown());
+        tool->hide();
+    };
+
+    makeCurrent("big.txt");
+    QDialog* tool = open("mnuToolsTxtToHtml", "frmTxtToHtml");
+    ASSERT_NE(tool, nullptr);
+    prompts.fileAnswers << work + "/big page.htm";
+    stopWhileWorking(tool);
+
+    makeCurrent("big.htm");
+    tool = open("mnuToolsHtmlToTxt", "frmHtmlToTxt");
+    ASSERT_NE(tool, nullptr);
+    child<QLineEdit>(tool, "txtFile(1)")->setText(work + "/big page.txt");
+    stopWhileWorking(tool);
+
+    tool = open("mnuToolsHTMLCompress", "frmHTMLCompress");
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(child<QLineEdit>(tool, "txtFile")->text(), work + "/big.htm");
+    stopWhileWorking(tool);
+    EXPECT_EQ(readBytes(work + "/big.htm"), page);
+    EXPECT_EQ(fileLog(), QStringList{"取消 HTML压缩."});
 }

@@ -2,8 +2,11 @@
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/posix/posixfilesystem.h"
+#include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
@@ -24,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 using namespace pw;
 using pw::testing::logMessages;
@@ -78,11 +84,17 @@ protected:
                 act(w);
         };
         EXPECT_TRUE(window->goToFolder(path));
+        settle();
+        // The window opens from a call queued as the scan ended.
+        QCoreApplication::processEvents();
         return listed;
     }
-    static void click(viewer::FileScanWindow& w, const char* name) {
+    // Clicks and waits for the work the click started beside the window.
+    void click(viewer::FileScanWindow& w, const char* name) {
         w.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        settle();
     }
+    void settle() { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
 
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/find-XXXXXX")};
     QString folder = dir.filePath(QStringLiteral("f"));
@@ -189,11 +201,95 @@ TEST_F(FindCommandsTest, ScanWindowDeletesAFileListedTwiceOnce) {
     EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("确定要删除所选文件吗?"));
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("删除"));
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("删除成功!"));
-    EXPECT_EQ(progress.shownTexts(), QStringList{"正在删除..."});
+    // The scan's own box (which a quick scan closes before it would appear), then the delete's.
+    EXPECT_EQ(progress.shownTexts(), (QStringList{"正在扫描...", "正在删除..."}));
     EXPECT_FALSE(progress.isShown());
     EXPECT_EQ(logMessages(session.log().fileLogPath()), QStringList{"成功 文件扫描:删除文件"});
     EXPECT_EQ(window->browser().files().rowOf(QStringLiteral("setup.exe")), -1)
         << "closing refreshes the lists";
+}
+
+namespace {
+
+// The real file system, whose n-th removal waits until let go.
+class GatedFileSystem : public platform::PosixFileSystem {
+public:
+    explicit GatedFileSystem(int gate) : m_gate(gate) {}
+    std::atomic_bool reached{false};
+    std::atomic_bool letGo{false};
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Unlink && ++m_unlinks == m_gate) {
+            reached = true;
+            while (!letGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+
+private:
+    std::atomic_int m_unlinks{0};
+    int m_gate;
+};
+
+} // namespace
+
+// Esc while the scan window deletes stops it before the next file: the files deleted so far
+// leave the list, the rest stay on disk and in the list, no message comes, and the log says
+// how far it got.
+TEST_F(FindCommandsTest, ScanWindowDeleteStopsAtACancel) {
+    for (int i = 0; i < 6; ++i)
+        writeBytes(at(QStringLiteral("bad%1.exe").arg(i)), "x");
+    session.config().FSLScanPart = core::kTrue;
+    session.fileScanList().setStringList({QStringLiteral("bad")});
+    GatedFileSystem gated(2);
+    window->setFileSystem(&gated);
+    QStringList left;
+    scanOn(dir.filePath(QStringLiteral("empty"))); // out and back in: the scan runs on entering
+    scanOn(folder, [&](viewer::FileScanWindow& w) {
+        ASSERT_EQ(w.entries().size(), 6);
+        for (int row = 0; row < 6; ++row)
+            w.setChecked(row, true);
+        prompts.messageAnswers = {core::MessageAnswer::Ok};
+        w.findChild<QPushButton*>(QStringLiteral("cmdDelete"))->click();
+        PW_TRY_EXPECT(gated.reached);
+        w.reject();
+        gated.letGo = true;
+        settle();
+        EXPECT_TRUE(w.isEnabled());
+        left = w.entries();
+    });
+    // From the last row: bad5 and bad4 went.
+    EXPECT_EQ(left, (QStringList{"bad0.exe", "bad1.exe", "bad2.exe", "bad3.exe"}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(QFileInfo::exists(at(QStringLiteral("bad%1.exe").arg(i))), i < 4) << i;
+    EXPECT_EQ(prompts.shown.size(), 1); // the question only
+    EXPECT_EQ(logMessages(session.log().fileLogPath()),
+              QStringList{"取消 文件扫描:删除文件 已完成 2/6 个文件"});
+    EXPECT_FALSE(progress.isShown());
+}
+
+// The scan runs beside the window as the folder opens; a cancel (the box's 取消) opens no window.
+TEST_F(FindCommandsTest, ACancelledScanOpensNoWindow) {
+    session.config().FSLScanPart = core::kTrue;
+    session.fileScanList().setStringList({QStringLiteral("setup")});
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("empty"))));
+    settle();
+    bool opened = false;
+    commands->runScanWindow = [&](viewer::FileScanWindow&) { opened = true; };
+    ASSERT_TRUE(window->goToFolder(folder));
+    core::Job* scanning = core::windowJobs(window.get()).running();
+    ASSERT_NE(scanning, nullptr);
+    scanning->cancel();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(progress.isShown());
+
+    // Not cancelled, the same scan opens it.
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("empty"))));
+    EXPECT_EQ(scanOn(folder), QStringList{"setup.exe"});
 }
 
 TEST_F(FindCommandsTest, ScanWindowCopyMoveRunAndOpen) {

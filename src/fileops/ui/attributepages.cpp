@@ -7,6 +7,7 @@
 #include "browser/ui/mainwindow.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/ui/jobrunner.h"
 #include "rename/ui/renamecommands.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -126,7 +128,8 @@ void AttributePages::buildGeneralPage() {
         m_dtpFileDate[row]->setAccessibleName(rows[row].chopped(1));
         m_dtpFileTime[row]->setAccessibleName(rows[row].left(2) + QStringLiteral("时间"));
         m_cmdGetNow[row]->setAccessibleName(tips[row]);
-        m_cmdGetNow[row]->setFixedWidth(m_cmdGetNow[row]->fontMetrics().horizontalAdvance(QLatin1Char('<')) + 12);
+        m_cmdGetNow[row]->setFixedWidth(m_cmdGetNow[row]->fontMetrics().horizontalAdvance(QLatin1Char('<')) +
+                                        12);
         // The panel is narrow: the pickers keep room for their whole text, the labels give way.
         m_dtpFileDate[row]->setMinimumWidth(m_dtpFileDate[row]->sizeHint().width());
         m_dtpFileTime[row]->setMinimumWidth(m_dtpFileTime[row]->sizeHint().width());
@@ -285,8 +288,8 @@ void AttributePages::refreshAndSelect(const QString& name) {
 
 void AttributePages::applyAttributesClicked() {
     const ApplyAttributesResult result =
-        applyAttributes(m_txtFileName->text(), common::takeNumber(m_txtFileAttrNum), m_chkDoNotReFileName->isChecked(),
-                        selection(), seams());
+        applyAttributes(m_txtFileName->text(), common::takeNumber(m_txtFileAttrNum),
+                        m_chkDoNotReFileName->isChecked(), selection(), seams());
     if (result.refresh)
         refreshAndSelect(result.currentName);
 }
@@ -320,7 +323,18 @@ void AttributePages::setId3Clicked() {
 }
 
 void AttributePages::setId3AllClicked() {
-    setId3OnSelection(typedTag(), selection(), m_info.mediaTags(), seams());
+    // Many files take a while: the batch runs beside the window, its button waiting for it.
+    auto* button = m_window.findChild<QPushButton*>(QStringLiteral("cmdID3SetAll"));
+    if (button)
+        button->setEnabled(false);
+    auto job = std::make_unique<core::FunctionJob>(
+        [tag = typedTag(), files = selection(), tags = &m_info.mediaTags(),
+         seams = seams()](core::Job& running) { setId3OnSelection(tag, files, *tags, seams, running); });
+    connect(job.get(), &core::Job::finished, this, [button = QPointer<QPushButton>(button)] {
+        if (button)
+            button->setEnabled(true);
+    });
+    core::windowJobs(&m_window).enqueue(std::move(job));
 }
 
 AttributePages* installAttributePages(browser::MainWindow& window, browser::FileInfoPanel& info) {

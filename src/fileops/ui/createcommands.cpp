@@ -2,9 +2,11 @@
 
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "core/jobs/jobseams.h"
 #include "core/platform/filesystem.h"
 #include "core/prompts.h"
 #include "core/taglibmediatags.h"
+#include "core/ui/jobrunner.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
 #include "newfileswindow.h"
@@ -148,21 +150,35 @@ void CreateCommands::saveInformation(bool all) {
     const std::vector<QString> list = names(all);
     const ReportContext context{m_window.browser().openFolder(), clock(), locale,
                                 m_window.session().codePage()};
-    const platform::OpResult written =
-        writeInformationReport(target, context, list, ReportFacts(m_window.fileSystem()), mediaTags);
-    // The report walks the files as the information panel would; it ends on the last one.
-    if (!list.empty())
-        m_window.browser().setCurrentRow(m_window.browser().files().rowOf(list.back()));
-    const core::LogWriter& log = m_window.session().log();
-    if (!written) {
-        m_window.prompts().message(QStringLiteral("错误"), QStringLiteral("保存失败!\n") + written.error,
-                                   MessageIcon::Critical);
-        log.write(QStringLiteral("错误 保存文件信息."), LogKind::FileOperation);
-        log.write(QStringLiteral("错误 保存文件信息."), LogKind::Software);
-        return;
-    }
-    m_window.prompts().message(title, QStringLiteral("保存成功!"), MessageIcon::Information);
-    log.write(QStringLiteral("完成 保存文件信息."), LogKind::FileOperation);
+    auto written = std::make_shared<platform::OpResult>();
+    runJob(
+        [target, context, list, written, fs = &m_window.fileSystem(),
+         tags = mediaTags](core::Job& job, core::ProgressBox& box) {
+            box.show(QStringLiteral("正在保存文件信息..."), QStringLiteral("保存文件信息"));
+            *written =
+                writeInformationReport(target, context, list, ReportFacts(*fs), tags, job.cancelFlag());
+            box.close();
+        },
+        [this, title, list, written](bool cancelled) {
+            // The report walks the files as the information panel would; it ends on the last one.
+            if (!list.empty())
+                m_window.browser().setCurrentRow(m_window.browser().files().rowOf(list.back()));
+            const core::LogWriter& log = m_window.session().log();
+            if (cancelled) {
+                log.write(QStringLiteral("取消 保存文件信息."), LogKind::FileOperation);
+                return;
+            }
+            if (!*written) {
+                m_window.prompts().message(QStringLiteral("错误"),
+                                           QStringLiteral("保存失败!\n") + written->error,
+                                           MessageIcon::Critical);
+                log.write(QStringLiteral("错误 保存文件信息."), LogKind::FileOperation);
+                log.write(QStringLiteral("错误 保存文件信息."), LogKind::Software);
+                return;
+            }
+            m_window.prompts().message(title, QStringLiteral("保存成功!"), MessageIcon::Information);
+            log.write(QStringLiteral("完成 保存文件信息."), LogKind::FileOperation);
+        });
 }
 
 void CreateCommands::saveFileList(bool all) {
@@ -185,18 +201,46 @@ void CreateCommands::saveFileList(bool all) {
     options.folderLine = all;
     const ReportContext context{m_window.browser().openFolder(), clock(), locale,
                                 m_window.session().codePage()};
-    const platform::OpResult written = writeFileList(target, context, names(all), options);
-    const core::LogWriter& log = m_window.session().log();
-    const QString what = all ? QStringLiteral("生成文件夹列表.") : QStringLiteral("生成文件列表.");
-    if (!written) {
-        prompts.message(QStringLiteral("错误"), QStringLiteral("生成失败!\n") + written.error,
-                        MessageIcon::Critical);
-        log.write(QStringLiteral("错误 ") + what, LogKind::FileOperation);
-        log.write(QStringLiteral("错误 ") + what, LogKind::Software);
-        return;
-    }
-    prompts.message(title, QStringLiteral("生成文件列表成功!"), MessageIcon::Information);
-    log.write(QStringLiteral("完成 ") + what, LogKind::FileOperation);
+    auto written = std::make_shared<platform::OpResult>();
+    runJob(
+        [target, context, list = names(all), options, title, written](core::Job& job,
+                                                                      core::ProgressBox& box) {
+            box.show(QStringLiteral("正在生成文件列表..."), title);
+            *written = writeFileList(target, context, list, options, job.cancelFlag());
+            box.close();
+        },
+        [this, all, title, written](bool cancelled) {
+            const core::LogWriter& log = m_window.session().log();
+            const QString what = all ? QStringLiteral("生成文件夹列表.") : QStringLiteral("生成文件列表.");
+            if (cancelled) {
+                log.write(QStringLiteral("取消 ") + what, LogKind::FileOperation);
+                return;
+            }
+            if (!*written) {
+                m_window.prompts().message(QStringLiteral("错误"),
+                                           QStringLiteral("生成失败!\n") + written->error,
+                                           MessageIcon::Critical);
+                log.write(QStringLiteral("错误 ") + what, LogKind::FileOperation);
+                log.write(QStringLiteral("错误 ") + what, LogKind::Software);
+                return;
+            }
+            m_window.prompts().message(title, QStringLiteral("生成文件列表成功!"), MessageIcon::Information);
+            log.write(QStringLiteral("完成 ") + what, LogKind::FileOperation);
+        });
+}
+
+void CreateCommands::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
+                            std::function<void(bool cancelled)> done) {
+    core::ProgressBox* windowBox = &m_window.progressBox();
+    auto cancelled = std::make_shared<bool>(false);
+    auto job = std::make_unique<core::FunctionJob>(
+        [windowBox, cancelled, work = std::move(work)](core::Job& running) {
+            core::JobProgressBox box(running, *windowBox);
+            work(running, box);
+            *cancelled = running.isCancelled();
+        });
+    connect(job.get(), &core::Job::finished, this, [cancelled, done = std::move(done)] { done(*cancelled); });
+    core::windowJobs(&m_window).enqueue(std::move(job));
 }
 
 void CreateCommands::createPlaylist() {

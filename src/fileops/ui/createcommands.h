@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/jobs/job.h"
 #include "core/mediatag.h"
 
 #include <QDateTime>
@@ -14,6 +15,9 @@ class QDialog;
 
 namespace pw::browser {
 class MainWindow;
+}
+namespace pw::core {
+class ProgressBox;
 }
 
 namespace pw::fileops {
@@ -47,6 +51,9 @@ public:
     void convertNameCase(bool toUpper);
 
 private:
+    // Runs work beside the window, in its queue of long work; done runs once it has ended.
+    void runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
+                std::function<void(bool cancelled)> done);
     bool refuseWithoutSelection();
     std::vector<QString> names(bool all) const;
     void folderFailed(const QString& command, const QString& reason);

@@ -4,10 +4,12 @@
 #include "common/filenames.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/jobs/jobseams.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
 #include "nameencodingwindow.h"
+#include "core/ui/jobrunner.h"
 #include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
 
@@ -29,6 +31,24 @@
 namespace pw::rename {
 
 namespace {
+
+// Runs the renames with the file in hand in the box.
+BatchResult renameShowing(platform::FileSystem& fileSystem, const QString& folder,
+                          const std::vector<Move>& moves, core::ProgressBox& progress,
+                          const std::atomic_bool* cancel) {
+    QElapsedTimer sinceText;
+    return runRenames(
+        fileSystem, folder, moves,
+        [&](int index) {
+            // The box shows the file in hand without repainting for every one of thousands.
+            if (sinceText.isValid() && sinceText.elapsed() < 40)
+                return;
+            sinceText.start();
+            progress.setText(common::shownText(moves[size_t(index)].from) + QStringLiteral(" -> ") +
+                             common::shownText(moves[size_t(index)].to));
+        },
+        cancel);
+}
 
 const QString kTitle = QStringLiteral("批量重命名");
 
@@ -462,24 +482,24 @@ void BatchRenameWindow::start() {
         return;
     for (QLineEdit* box : m_txtFileNum)
         common::takeNumber(box); // the preview already counted with these values
-    core::ProgressBox& progress = m_main.progressBox();
-    progress.show(QStringLiteral("正在重命名..."), kTitle, false, 0);
-
     // From the last row to the first.
     std::vector<Move> moves;
     moves.reserve(size_t(count));
     for (int row = count - 1; row >= 0; --row)
         moves.push_back({m_model->row(row).currentName, m_model->row(row).newName});
-    QElapsedTimer sinceText;
-    const BatchResult result = runRenames(m_main.fileSystem(), m_folder, moves, [&](int index) {
-        // The box shows the file in hand without repainting for every one of thousands.
-        if (sinceText.isValid() && sinceText.elapsed() < 40)
-            return;
-        sinceText.start();
-        progress.setText(common::shownText(moves[size_t(index)].from) + QStringLiteral(" -> ") +
-                         common::shownText(moves[size_t(index)].to));
-    });
+    auto result = std::make_shared<BatchResult>();
+    platform::FileSystem* fileSystem = &m_main.fileSystem();
+    runJob(
+        [moves, result, fileSystem, folder = m_folder](core::Job& job, core::ProgressBox& progress) {
+            progress.show(QStringLiteral("正在重命名..."), kTitle);
+            *result = renameShowing(*fileSystem, folder, moves, progress, job.cancelFlag());
+            progress.close();
+        },
+        [this, moves, result] { finishStart(moves, *result); });
+}
 
+void BatchRenameWindow::finishStart(const std::vector<Move>& moves, const BatchResult& result) {
+    const int count = int(moves.size());
     // The record keeps the rows' bottom-up order even where a parked file arrived last, so
     // that a reload lists them as they stood.
     // A start in which no file changed its name (every new name was the old one) keeps the
@@ -508,14 +528,40 @@ void BatchRenameWindow::start() {
 
     m_cmdUndo->setEnabled(true);
     m_cmdReload->setEnabled(true);
-    if (m_model->count() > 0)
+    // After a cancel the rows left are the files not yet tried, not failures.
+    if (m_model->count() > 0 && !result.cancelled)
         m_main.prompts().message(kTitle,
                                  QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名."),
                                  core::MessageIcon::Warning);
-    else
+    else if (m_model->count() == 0)
         m_cmdStart->setEnabled(false);
     m_main.refreshLists();
-    progress.close();
+}
+
+void BatchRenameWindow::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
+                               std::function<void()> done) {
+    // The list and the rules wait for the work, whose result they show; the box's 取消 and
+    // the window's close cancel it.
+    setEnabled(false);
+    core::ProgressBox* windowBox = &m_main.progressBox();
+    auto job = std::make_unique<core::FunctionJob>([windowBox, work = std::move(work)](core::Job& running) {
+        core::JobProgressBox box(running, *windowBox);
+        work(running, box);
+    });
+    m_job = job.get();
+    connect(job.get(), &core::Job::finished, this, [this, done = std::move(done)] {
+        setEnabled(true);
+        done();
+    });
+    core::windowJobs(&m_main).enqueue(std::move(job));
+}
+
+void BatchRenameWindow::reject() {
+    if (m_job && !m_job->isFinished()) {
+        m_job->cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void BatchRenameWindow::undo() {
@@ -533,7 +579,18 @@ void BatchRenameWindow::undo() {
     moves.reserve(size_t(m_undo.size()));
     for (const Pair& pair : std::as_const(m_undo))
         moves.push_back({pair.after, pair.before});
-    const BatchResult result = runRenames(m_main.fileSystem(), m_folder, moves);
+    auto result = std::make_shared<BatchResult>();
+    platform::FileSystem* fileSystem = &m_main.fileSystem();
+    runJob(
+        [moves, result, fileSystem, folder = m_folder](core::Job& job, core::ProgressBox& progress) {
+            progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));
+            *result = renameShowing(*fileSystem, folder, moves, progress, job.cancelFlag());
+            progress.close();
+        },
+        [this, result] { finishUndo(*result); });
+}
+
+void BatchRenameWindow::finishUndo(const BatchResult& result) {
     QStringList failures;
     for (qsizetype i = 0; i < m_undo.size(); ++i) {
         Pair& pair = m_undo[i];
@@ -546,7 +603,8 @@ void BatchRenameWindow::undo() {
             pair.after = outcome.nameNow;
         }
     }
-    if (!failures.isEmpty())
+    // A cancelled undo lists the files it had not reached, ready for another start.
+    if (!failures.isEmpty() && !result.cancelled)
         m_main.prompts().message(QStringLiteral("撤销"),
                                  QStringLiteral("以下操作没有执行成功:\n") + listedPairs(failures),
                                  core::MessageIcon::Warning);

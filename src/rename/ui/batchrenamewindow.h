@@ -5,7 +5,12 @@
 #include "rename/renamescheme.h"
 #include "renamelistmodel.h"
 
+#include "core/jobs/job.h"
+
 #include <QDialog>
+#include <QPointer>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -18,8 +23,9 @@ namespace pw::browser {
 class MainWindow;
 }
 namespace pw::core {
+class ProgressBox;
 class MediaTags;
-}
+} // namespace pw::core
 
 namespace pw::rename {
 
@@ -55,11 +61,17 @@ public:
     void convertNameEncoding();
 
     void done(int result) override;
+    // While a start or an undo works, cancels it and keeps the window.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Runs work beside the window, which waits for it disabled; done runs when it has ended.
+    void runJob(std::function<void(core::Job&, core::ProgressBox&)> work, std::function<void()> done);
+    void finishStart(const std::vector<Move>& moves, const BatchResult& result);
+    void finishUndo(const BatchResult& result);
     void sizeColumnsToContents();
     void buildLayout();
     QWidget* buildRuleFrame();
@@ -98,6 +110,7 @@ private:
     bool m_quiet = false;
     bool m_previewHeld = true;
     bool m_closed = false;
+    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::rename

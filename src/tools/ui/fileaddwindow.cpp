@@ -12,6 +12,9 @@
 #include "toolwindowsupport.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -23,6 +26,7 @@ namespace pw::tools {
 namespace {
 
 const QString kTitle = QStringLiteral("文件合并");
+constexpr qint64 kTextEveryMs = 50;
 
 // A root folder joined with a name gives a doubled separator right after the root.
 QString undoubleAfterRoot(QString path) {
@@ -33,7 +37,7 @@ QString undoubleAfterRoot(QString path) {
 
 } // namespace
 
-FileAddWindow::FileAddWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+FileAddWindow::FileAddWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmFileAdd"));
     setWindowTitle(kTitle);
     prepareToolWindow(this, main, true);
@@ -102,23 +106,6 @@ void FileAddWindow::resizeEvent(QResizeEvent* event) {
                        std::max(0, listHeight - twipsToPixels(320) - top + twipsToPixels(120)));
 }
 
-void FileAddWindow::closeEvent(QCloseEvent* event) {
-    if (m_running) {
-        m_cancel = true;
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void FileAddWindow::reject() {
-    if (m_running) {
-        m_cancel = true;
-        return;
-    }
-    QDialog::reject();
-}
-
 void FileAddWindow::addFile() {
     const QStringList paths =
         m_main.prompts().openFileNames(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
@@ -177,32 +164,35 @@ void FileAddWindow::start() {
     if (!crc.isEmpty() && m_main.fileSystem().fileExists(crc))
         params.crcFile = crc;
 
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在合并文件..."), kTitle);
+    auto result = std::make_shared<JoinResult>();
     m_cmdStart->setEnabled(false);
-    JoinResult result;
-    ProgressMailbox mailbox;
-    m_cancel = false;
-    m_running = true;
-    runOffUiThread(
-        [&] {
-            result = joinFiles(
+    m_job = startToolJob(
+        m_main, this,
+        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(QStringLiteral("正在合并文件..."), kTitle);
+            QElapsedTimer sinceText;
+            sinceText.start();
+            *result = joinFiles(
                 params,
                 [&](const JoinProgress& p) {
-                    mailbox.post(QStringLiteral("正在合并文件...\r\n") + common::shownText(p.source) +
-                                 QStringLiteral("\r\n") +
-                                 percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
+                    if (p.done < p.total && sinceText.elapsed() < kTextEveryMs)
+                        return;
+                    sinceText.restart();
+                    box.setText(QStringLiteral("正在合并文件...\r\n") + common::shownText(p.source) +
+                                QStringLiteral("\r\n") +
+                                percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
                 },
-                &m_cancel);
+                job.cancelFlag());
+            box.close();
         },
-        [&] {
-            if (const std::optional<QString> text = mailbox.take())
-                box.setText(*text);
+        [this, params, result] {
+            m_cmdStart->setEnabled(true);
+            finishJoin(params, *result);
         });
-    m_running = false;
-    m_cmdStart->setEnabled(true);
-    box.close();
+}
 
+void FileAddWindow::finishJoin(const JoinParams& params, const JoinResult& result) {
+    const QString& target = params.target;
     switch (result.status) {
     case JoinResult::Done: {
         QString text = QStringLiteral("合并成功!\r\n已生成文件") + common::shownText(target);

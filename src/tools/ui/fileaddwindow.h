@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include <atomic>
+#include "toolwindowsupport.h"
 
 class QGroupBox;
 class QListWidget;
@@ -14,8 +12,11 @@ class MainWindow;
 
 namespace pw::tools {
 
+struct JoinParams;
+struct JoinResult;
+
 // frmFileAdd: joins the listed files, in list order, into one new file.
-class FileAddWindow : public QDialog {
+class FileAddWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit FileAddWindow(browser::MainWindow& main);
@@ -25,14 +26,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void addFile();
     void addFolder();
     void deleteSelected();
     void start();
+    void finishJoin(const JoinParams& params, const JoinResult& result);
     void writeScript(const QStringList& sources, const QString& target);
 
     browser::MainWindow& m_main;
@@ -40,8 +40,6 @@ private:
     QGroupBox* m_fraControl = nullptr;
     QListWidget* m_lst = nullptr;
     QPushButton* m_cmdStart = nullptr;
-    bool m_running = false;
-    std::atomic_bool m_cancel{false};
 };
 
 } // namespace pw::tools

@@ -11,8 +11,8 @@
 #include "toolwindowsupport.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,10 +25,11 @@ namespace pw::tools {
 
 namespace {
 const QString kTitle = QStringLiteral("文件分卷");
+constexpr qint64 kTextEveryMs = 50;
 constexpr qint64 kUnitFactors[] = {1, 1024, 1048576};
 } // namespace
 
-FileCutWindow::FileCutWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+FileCutWindow::FileCutWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmFileCut"));
     setWindowTitle(kTitle);
     prepareToolWindow(this, main);
@@ -117,23 +118,6 @@ void FileCutWindow::setSaveFolder(const QString& folder) {
     m_txtSaveFolder->setText(common::shownText(folder));
 }
 
-void FileCutWindow::closeEvent(QCloseEvent* event) {
-    if (m_running) {
-        m_cancel = true;
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void FileCutWindow::reject() {
-    if (m_running) {
-        m_cancel = true;
-        return;
-    }
-    QDialog::reject();
-}
-
 void FileCutWindow::start() {
     const int unit = m_comboSize->currentIndex();
     const std::optional<qint64> size =
@@ -146,13 +130,10 @@ void FileCutWindow::start() {
         m_main.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"), core::MessageIcon::Warning);
         return;
     }
-    m_cmdStart->setEnabled(false);
     split(*size);
-    m_cmdStart->setEnabled(true);
 }
 
 void FileCutWindow::fail(const QString& description) {
-    m_main.progressBox().close();
     m_main.prompts().message(QStringLiteral("错误"), description, core::MessageIcon::Critical);
     m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::FileOperation);
     m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::Software);
@@ -160,39 +141,46 @@ void FileCutWindow::fail(const QString& description) {
 }
 
 void FileCutWindow::split(qint64 volumeSize) {
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在分卷..."), kTitle);
-
-    SplitParams params{m_source, m_saveFolder, volumeSize, m_main.session().codePage()};
-    SplitResult result;
-    ProgressMailbox mailbox;
-    m_cancel = false;
-    m_running = true;
-    runOffUiThread(
-        [&] {
-            result = splitFile(
+    const SplitParams params{m_source, m_saveFolder, volumeSize, m_main.session().codePage()};
+    auto result = std::make_shared<SplitResult>();
+    m_cmdStart->setEnabled(false);
+    m_job = startToolJob(
+        m_main, this,
+        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(QStringLiteral("正在分卷..."), kTitle);
+            QElapsedTimer sinceText;
+            sinceText.start();
+            *result = splitFile(
                 params,
                 [&](const SplitProgress& p) {
-                    mailbox.post(QStringLiteral("正在分卷...\r\n") + common::shownText(p.volumePath) +
-                                 QStringLiteral("\r\n") + percentText(double(p.volume) / p.volumeCount));
+                    // Thousands of small volumes would flood the window with texts.
+                    if (p.volume < p.volumeCount && sinceText.elapsed() < kTextEveryMs)
+                        return;
+                    sinceText.restart();
+                    box.setText(QStringLiteral("正在分卷...\r\n") + common::shownText(p.volumePath) +
+                                QStringLiteral("\r\n") + percentText(double(p.volume) / p.volumeCount));
                 },
-                &m_cancel);
+                job.cancelFlag());
+            box.close();
         },
-        [&] {
-            if (const std::optional<QString> text = mailbox.take())
-                box.setText(*text);
+        [this, params, result] {
+            m_cmdStart->setEnabled(true);
+            finishSplit(params, *result);
         });
-    m_running = false;
+}
 
+void FileCutWindow::finishSplit(const SplitParams& params, const SplitResult& result) {
     switch (result.status) {
     case SplitResult::VolumeNotSmaller:
-        box.close();
         m_main.prompts().message(kTitle, QStringLiteral("分卷后文件大小大于或等于被分卷的文件大小!"),
                                  core::MessageIcon::Warning);
         return;
     case SplitResult::Cancelled:
-        box.close();
         m_main.refreshLists();
+        m_main.session().log().write(QStringLiteral("取消 文件分卷.已生成%1/%2个分卷文件.")
+                                         .arg(result.volumesWritten)
+                                         .arg(result.volumeCount),
+                                     core::LogKind::FileOperation);
         return;
     case SplitResult::TooManyVolumes:
     case SplitResult::Failed:
@@ -201,7 +189,6 @@ void FileCutWindow::split(qint64 volumeSize) {
     case SplitResult::Done:
         break;
     }
-    box.close();
     const QString count = QString::number(result.volumeCount);
     const QString script =
         result.scriptPath.isEmpty()

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-#include <atomic>
+#include "toolwindowsupport.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,19 +13,19 @@ class MainWindow;
 
 namespace pw::tools {
 
+struct SplitParams;
+struct SplitResult;
+
 // frmFileCut: cuts the current file into volumes with a join script beside them.
-class FileCutWindow : public QDialog {
+class FileCutWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit FileCutWindow(browser::MainWindow& main);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
     void start();
     void split(qint64 volumeSize);
+    void finishSplit(const SplitParams& params, const SplitResult& result);
     void fail(const QString& description);
     void setSource(const QString& path);
     void setSaveFolder(const QString& folder);
@@ -41,8 +39,6 @@ private:
     QComboBox* m_comboSize = nullptr;
     QCheckBox* m_chkDelFile = nullptr;
     QPushButton* m_cmdStart = nullptr;
-    bool m_running = false;
-    std::atomic_bool m_cancel{false};
 };
 
 } // namespace pw::tools

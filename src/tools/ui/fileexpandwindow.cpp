@@ -3,9 +3,9 @@
 #include "common/filenames.h"
 #include "core/prompts.h"
 #include "tools/fileexpansion.h"
+#include "tools/ui/toolwindowsupport.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pw::tools {
 
@@ -21,10 +20,11 @@ namespace {
 const QString kTitle = QStringLiteral("展开文件");
 }
 
-FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, const QString& source, QWidget* owner)
+FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, core::ProgressBox& box,
+                                   const QString& source, QWidget* owner)
     : QDialog(owner,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts) {
+      m_prompts(prompts), m_box(box) {
     setObjectName(QStringLiteral("frmFileExpand"));
     setWindowTitle(QStringLiteral("系统文件展开"));
 
@@ -43,6 +43,7 @@ FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, const QString& 
         grid->addWidget(new QLabel(labels[i], fraFile), i, 0);
         grid->addWidget(m_txtFile[i], i, 1);
         grid->addWidget(cmdBrowse, i, 2);
+        m_cmdBrowse[i] = cmdBrowse;
         connect(cmdBrowse, &QPushButton::clicked, this, [this, i] { browse(i); });
     }
     setPath(0, source);
@@ -93,22 +94,42 @@ void FileExpandWindow::start() {
         m_prompts.message(kTitle, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;
     }
-    // A large file expands off the window's thread; the window stays painted meanwhile and
-    // cannot start a second expansion.
-    setEnabled(false);
-    QFutureWatcher<ExpandResult> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<ExpandResult>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([source, target] { return expandFile(source, target); }));
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const ExpandResult result = watcher.result();
-    setEnabled(true);
-    if (result.ok)
-        m_prompts.message(kTitle, QStringLiteral("展开完成!"), common::MessageIcon::Information);
+    // The window stays open for the result; its close and Esc cancel the work instead.
+    const auto setBusy = [this](bool busy) {
+        for (QPushButton* button : {m_cmdStart, m_cmdBrowse[0], m_cmdBrowse[1]})
+            button->setEnabled(!busy);
+    };
+    setBusy(true);
+    auto result = std::make_shared<ExpandResult>();
+    m_job = startToolJob(
+        this, m_box, m_prompts,
+        [source, target, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(QStringLiteral("正在展开文件..."), kTitle);
+            *result = expandFile(source, target, job.cancelFlag());
+            box.close();
+        },
+        [this, result, setBusy] {
+            setBusy(false);
+            if (result->cancelled)
+                return;
+            if (result->ok)
+                m_prompts.message(kTitle, QStringLiteral("展开完成!"), common::MessageIcon::Information);
+            else
+                m_prompts.message(QStringLiteral("错误"), QStringLiteral("展开文件失败!\r\n") + result->error,
+                                  common::MessageIcon::Critical);
+        });
+}
+
+void FileExpandWindow::reject() {
+    if (!cancelInsteadOfClosing(m_job))
+        QDialog::reject();
+}
+
+void FileExpandWindow::closeEvent(QCloseEvent* event) {
+    if (cancelInsteadOfClosing(m_job))
+        event->ignore();
     else
-        m_prompts.message(QStringLiteral("错误"), QStringLiteral("展开文件失败!\r\n") + result.error,
-                          common::MessageIcon::Critical);
+        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/jobs/job.h"
+
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPushButton;
 
 namespace pw::common {
 class UserPrompts;
+}
+namespace pw::core {
+class ProgressBox;
 }
 
 namespace pw::tools {
@@ -15,7 +21,14 @@ namespace pw::tools {
 class FileExpandWindow : public QDialog {
     Q_OBJECT
 public:
-    FileExpandWindow(common::UserPrompts& prompts, const QString& source, QWidget* owner = nullptr);
+    FileExpandWindow(common::UserPrompts& prompts, core::ProgressBox& box, const QString& source,
+                     QWidget* owner = nullptr);
+
+    // While the expansion works, cancels it and keeps the window.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void browse(int index);
@@ -24,8 +37,11 @@ private:
 
     common::UserPrompts& m_prompts;
     QString m_paths[2];
+    core::ProgressBox& m_box;
     QLineEdit* m_txtFile[2] = {};
+    QPushButton* m_cmdBrowse[2] = {};
     QPushButton* m_cmdStart = nullptr;
+    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools

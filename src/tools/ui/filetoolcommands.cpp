@@ -47,7 +47,8 @@ void installFileToolCommands(browser::MainWindow& window) {
     window.bindCommand(QStringLiteral("mnuToolsExpand"), [&window] {
         const QString current = window.browser().currentFilePath();
         const bool compressed = !current.isEmpty() && currentExtension(window).endsWith(QLatin1Char('_'));
-        FileExpandWindow dialog(window.prompts(), compressed ? current : QString(), &window);
+        FileExpandWindow dialog(window.prompts(), window.progressBox(), compressed ? current : QString(),
+                                &window);
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsGetIcon"), [&window] {
@@ -58,7 +59,7 @@ void installFileToolCommands(browser::MainWindow& window) {
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsPicTo"), [&window] {
-        PicToPicWindow dialog(window.prompts(), window.session().log(), &window);
+        PicToPicWindow dialog(window.prompts(), window.progressBox(), window.session().log(), &window);
         if (window.isWindowInFront())
             core::setWindowOnTop(&dialog, true);
         dialog.setSource(window.browser().currentFilePath());

@@ -5,6 +5,7 @@
 #include "common/ui/encodingchooser.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "tools/htmltools.h"
 #include "tools/toolnumbers.h"
@@ -48,6 +49,12 @@ void showFileEncoding(QLabel* label, const QString& path, const common::CodePage
     label->setText(encoding ? common::documentEncodingText(*encoding) : QStringLiteral("编码: -"));
 }
 
+// The start button waits while the window's work runs; the close button cancels it.
+void setStartEnabled(QWidget* window, bool enabled) {
+    if (auto* start = window->findChild<QPushButton*>(QStringLiteral("cmdStart")))
+        start->setEnabled(enabled);
+}
+
 QHBoxLayout* buttonRow(QPushButton* start, QPushButton* close) {
     start->setDefault(true);
     auto* row = new QHBoxLayout;
@@ -59,7 +66,7 @@ QHBoxLayout* buttonRow(QPushButton* start, QPushButton* close) {
 
 } // namespace
 
-TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmTxtToHtml"));
     setWindowTitle(QStringLiteral("Txt -> Html"));
     prepareToolWindow(this, main);
@@ -155,22 +162,33 @@ void TxtToHtmlWindow::start() {
     const QString target = m_main.prompts().saveFileName(request);
     if (target.isEmpty())
         return;
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
-    const ToolResult result = textToHtml(
-        {m_txtToFile->text(), target, m_txtTitle->text(), m_txtBackColor->text(), m_txtFontColor->text(),
-         common::takeNumber(m_txtFontSize), m_main.session().codePage(), m_encoding->chosen()});
-    box.close();
-    if (result.ok)
-        m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
-                                 core::MessageIcon::Information);
-    else
-        m_main.prompts().message(kErrorTitle, result.path + QStringLiteral("\r\n") + result.error,
-                                 core::MessageIcon::Critical);
-    m_main.refreshLists();
+    TextToHtmlParams params{m_txtToFile->text(),        target,
+                            m_txtTitle->text(),         m_txtBackColor->text(),
+                            m_txtFontColor->text(),     common::takeNumber(m_txtFontSize),
+                            m_main.session().codePage(), m_encoding->chosen()};
+    auto result = std::make_shared<ToolResult>();
+    setStartEnabled(this, false);
+    m_job = startToolJob(
+        m_main, this,
+        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) mutable {
+            box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
+            params.cancel = job.cancelFlag();
+            *result = textToHtml(params);
+            box.close();
+        },
+        [this, result] {
+            setStartEnabled(this, true);
+            if (result->ok)
+                m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
+                                         core::MessageIcon::Information);
+            else if (!result->cancelled)
+                m_main.prompts().message(kErrorTitle, result->path + QStringLiteral("\r\n") + result->error,
+                                         core::MessageIcon::Critical);
+            m_main.refreshLists();
+        });
 }
 
-HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmHtmlToTxt"));
     setWindowTitle(QStringLiteral("Html -> Txt"));
     prepareToolWindow(this, main);
@@ -225,37 +243,52 @@ void HtmlToTxtWindow::start() {
                                  core::MessageIcon::Warning);
         return;
     }
-    core::ProgressBox& box = m_main.progressBox();
     const QString working = QStringLiteral("正在转换...");
-    box.show(working, title);
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    qint64 lastBand = -1;
-    const ToolResult result =
-        htmlToText(m_txtFile[0]->text(), m_txtFile[1]->text(), [&](qint64 done, qint64 total) {
-            if (total <= 0)
+    const QString page = m_txtFile[0]->text();
+    const QString target = m_txtFile[1]->text();
+    auto result = std::make_shared<ToolResult>();
+    setStartEnabled(this, false);
+    m_job = startToolJob(
+        m_main, this,
+        [page, target, title, working, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(working, title);
+            QElapsedTimer sinceShown;
+            sinceShown.start();
+            qint64 lastBand = -1;
+            *result = htmlToText(
+                page, target,
+                [&](qint64 done, qint64 total) {
+                    if (total <= 0)
+                        return;
+                    const double share = double(done) / double(total);
+                    const qint64 percent = qint64(std::nearbyint(100.0 * share));
+                    if (percent % 10 != 0)
+                        return;
+                    // Within a band the text would change with every line; a few updates a second do.
+                    if (percent == lastBand && sinceShown.elapsed() < 100)
+                        return;
+                    lastBand = percent;
+                    sinceShown.restart();
+                    box.setText(percentText(share) + working);
+                },
+                job.cancelFlag());
+            box.close();
+        },
+        [this, title, result] {
+            setStartEnabled(this, true);
+            if (result->cancelled)
                 return;
-            const double share = double(done) / double(total);
-            const qint64 percent = qint64(std::nearbyint(100.0 * share));
-            if (percent % 10 != 0)
-                return;
-            // Within a band the text would change with every line; a few updates a second do.
-            if (percent == lastBand && sinceShown.elapsed() < 100)
-                return;
-            lastBand = percent;
-            sinceShown.restart();
-            box.setText(percentText(share) + working);
+            if (result->ok)
+                m_main.prompts().message(title, QStringLiteral("转换成功!"), core::MessageIcon::Information);
+            else
+                m_main.prompts().message(kErrorTitle,
+                                         QStringLiteral("转换失败!") + result->error +
+                                             QStringLiteral("\r\n") + result->path,
+                                         core::MessageIcon::Critical);
         });
-    box.close();
-    if (result.ok)
-        m_main.prompts().message(title, QStringLiteral("转换成功!"), core::MessageIcon::Information);
-    else
-        m_main.prompts().message(
-            kErrorTitle, QStringLiteral("转换失败!") + result.error + QStringLiteral("\r\n") + result.path,
-            core::MessageIcon::Critical);
 }
 
-HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmHTMLCompress"));
     setWindowTitle(QStringLiteral("HTML文件压缩"));
     prepareToolWindow(this, main);
@@ -305,11 +338,29 @@ void HtmlCompressWindow::start() {
         m_main.prompts().message(title, QStringLiteral("请选择一个文件!"), core::MessageIcon::Warning);
         return;
     }
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在压缩..."), title);
-    const CompressResult result = compressHtml(
-        page, m_main.session().installation().tempPath(QStringLiteral("HTML.pwbak")), m_main.fileSystem());
-    box.close();
+    const QString backup = m_main.session().installation().tempPath(QStringLiteral("HTML.pwbak"));
+    platform::FileSystem* fileSystem = &m_main.fileSystem();
+    auto result = std::make_shared<CompressResult>();
+    setStartEnabled(this, false);
+    m_job = startToolJob(
+        m_main, this,
+        [page, backup, fileSystem, title, result](core::Job& job, core::ProgressBox& box,
+                                                  core::UserPrompts&) {
+            box.show(QStringLiteral("正在压缩..."), title);
+            *result = compressHtml(page, backup, *fileSystem, job.cancelFlag());
+            box.close();
+        },
+        [this, title, result] {
+            setStartEnabled(this, true);
+            finish(title, *result);
+        });
+}
+
+void HtmlCompressWindow::finish(const QString& title, const CompressResult& result) {
+    if (result.cancelled) {
+        m_main.session().log().write(QStringLiteral("取消 HTML压缩."), core::LogKind::FileOperation);
+        return;
+    }
     if (!result.ok) {
         m_main.prompts().message(kErrorTitle,
                                  QStringLiteral("压缩失败!\r\n") + result.error +

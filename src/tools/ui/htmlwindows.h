@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "toolwindowsupport.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,8 +15,10 @@ class MainWindow;
 
 namespace pw::tools {
 
+struct CompressResult;
+
 // frmTxtToHtml: wraps a text file into a simple web page.
-class TxtToHtmlWindow : public QDialog {
+class TxtToHtmlWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit TxtToHtmlWindow(browser::MainWindow& main);
@@ -38,7 +40,7 @@ private:
 };
 
 // frmHtmlToTxt: keeps the text of a web page without its markup.
-class HtmlToTxtWindow : public QDialog {
+class HtmlToTxtWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit HtmlToTxtWindow(browser::MainWindow& main);
@@ -53,7 +55,7 @@ private:
 };
 
 // frmHTMLCompress: removes the blanks at both ends of a web page's lines, after a backup.
-class HtmlCompressWindow : public QDialog {
+class HtmlCompressWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit HtmlCompressWindow(browser::MainWindow& main);
@@ -61,6 +63,7 @@ public:
 private:
     void start();
     void showPageEncoding();
+    void finish(const QString& title, const CompressResult& result);
 
     browser::MainWindow& m_main;
     QLineEdit* m_txtFile = nullptr;

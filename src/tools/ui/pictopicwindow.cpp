@@ -3,7 +3,9 @@
 #include "common/filenames.h"
 #include "core/logwriter.h"
 #include "core/prompts.h"
+#include "tools/ui/toolwindowsupport.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,10 +25,11 @@ const QString kTitle = QStringLiteral("图片格式转换");
 constexpr QSize kViewSize(240, 240);
 } // namespace
 
-PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, const core::LogWriter& log, QWidget* owner)
+PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, core::ProgressBox& box,
+                               const core::LogWriter& log, QWidget* owner)
     : QDialog(owner,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts), m_log(log) {
+      m_prompts(prompts), m_box(box), m_log(log) {
     setObjectName(QStringLiteral("frmPicToPic"));
     setWindowTitle(kTitle);
 
@@ -153,16 +156,39 @@ ConversionOptions PicToPicWindow::options() const {
 void PicToPicWindow::sourceChanged(const QString& path) {
     if (path.isEmpty())
         return;
-    QString error;
-    m_picture = Picture::load(path, &error);
-    if (!m_picture) {
-        m_imageView->clear();
-        m_prompts.message(kTitle, QStringLiteral("不支持这个格式文件."), common::MessageIcon::Warning);
-        m_source.clear();
-        m_txtFile->clear();
-        return;
-    }
-    m_imageView->setPixmap(QPixmap::fromImage(m_picture->preview(kViewSize)));
+    // A large picture loads beside the window; one chosen meanwhile takes its place.
+    if (m_loading && !m_loading->isFinished())
+        m_loading->cancel();
+    struct Loaded {
+        bool ok = false;
+        bool cancelled = false;
+        QImage preview;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    m_loading = startToolJob(
+        this, m_box, m_prompts,
+        [path, loaded](core::Job& job, core::ProgressBox&, core::UserPrompts&) {
+            QString error;
+            const std::unique_ptr<Picture> picture = Picture::load(path, &error, job.cancelFlag());
+            if (picture) {
+                loaded->ok = true;
+                loaded->preview = picture->preview(kViewSize);
+            }
+            loaded->cancelled = job.isCancelled();
+        },
+        [this, path, loaded] {
+            if (m_source != path || loaded->cancelled)
+                return;
+            if (!loaded->ok) {
+                m_imageView->clear();
+                m_prompts.message(kTitle, QStringLiteral("不支持这个格式文件."),
+                                  common::MessageIcon::Warning);
+                m_source.clear();
+                m_txtFile->clear();
+                return;
+            }
+            m_imageView->setPixmap(QPixmap::fromImage(loaded->preview));
+        });
 }
 
 void PicToPicWindow::formatChosen(int row) {
@@ -194,14 +220,47 @@ void PicToPicWindow::convert() {
         m_prompts.message(kTitle, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;
     }
-    QString error;
     // The source is read again: it may have changed since it was shown.
-    const std::unique_ptr<Picture> picture = Picture::load(source, &error);
-    if (!picture) {
+    struct Outcome {
+        bool loaded = false;
+        bool saved = false;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const ConversionOptions chosen = options();
+    // The window stays open for the result; its close and Esc cancel the work instead.
+    const auto setBusy = [this](bool busy) {
+        for (const char* name : {"cmdStart", "cmdBrowse"})
+            if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name)))
+                button->setEnabled(!busy);
+    };
+    setBusy(true);
+    m_job = startToolJob(
+        this, m_box, m_prompts,
+        [source, target, chosen, outcome](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+            box.show(QStringLiteral("正在转换图片..."), kTitle);
+            const std::unique_ptr<Picture> picture = Picture::load(source, &outcome->error, job.cancelFlag());
+            outcome->loaded = picture != nullptr;
+            if (picture)
+                outcome->saved = picture->save(target, chosen, &outcome->error, job.cancelFlag());
+            box.close();
+        },
+        [this, outcome, setBusy] {
+            setBusy(false);
+            finishConversion(outcome->loaded, outcome->saved, outcome->error);
+        });
+}
+
+void PicToPicWindow::finishConversion(bool loaded, bool saved, const QString& error) {
+    if (m_job && m_job->isCancelled()) {
+        m_log.write(QStringLiteral("取消 图片格式转换"), core::LogKind::FileOperation);
+        return;
+    }
+    if (!loaded) {
         m_prompts.message(kTitle, QStringLiteral("不支持这个文件!"), common::MessageIcon::Warning);
         return;
     }
-    if (picture->save(target, options(), &error)) {
+    if (saved) {
         m_prompts.message(kTitle, QStringLiteral("转换成功!"), common::MessageIcon::Information);
         m_log.write(QStringLiteral("完成 图片格式转换"), core::LogKind::FileOperation);
         return;
@@ -209,6 +268,22 @@ void PicToPicWindow::convert() {
     m_prompts.message(kTitle, QStringLiteral("转换失败!\r\n") + error, common::MessageIcon::Critical);
     m_log.write(QStringLiteral("失败 图片格式转换"), core::LogKind::FileOperation);
     m_log.write(QStringLiteral("失败 图片格式转换"), core::LogKind::Software);
+}
+
+void PicToPicWindow::reject() {
+    if (cancelInsteadOfClosing(m_job))
+        return;
+    // The picture still loading is not waited for.
+    if (m_loading)
+        m_loading->cancel();
+    QDialog::reject();
+}
+
+void PicToPicWindow::closeEvent(QCloseEvent* event) {
+    if (cancelInsteadOfClosing(m_job))
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools

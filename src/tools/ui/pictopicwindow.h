@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/jobs/job.h"
 #include "tools/pictureconversion.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -18,7 +20,8 @@ class UserPrompts;
 }
 namespace pw::core {
 class LogWriter;
-}
+class ProgressBox;
+} // namespace pw::core
 
 namespace pw::tools {
 
@@ -26,22 +29,31 @@ namespace pw::tools {
 class PicToPicWindow : public QDialog {
     Q_OBJECT
 public:
-    PicToPicWindow(common::UserPrompts& prompts, const core::LogWriter& log, QWidget* owner = nullptr);
+    PicToPicWindow(common::UserPrompts& prompts, core::ProgressBox& box, const core::LogWriter& log,
+                   QWidget* owner = nullptr);
     ~PicToPicWindow() override;
 
     // Puts the path into the source box, which loads and shows the picture.
     void setSource(const QString& path);
     ConversionOptions options() const;
+    // While a conversion works, cancels it and keeps the window.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void finishConversion(bool loaded, bool saved, const QString& error);
     void sourceChanged(const QString& path);
     void formatChosen(int row);
     void convert();
 
     common::UserPrompts& m_prompts;
+    core::ProgressBox& m_box;
     const core::LogWriter& m_log;
-    std::unique_ptr<Picture> m_picture;
-    QString m_source;
+    QString m_source; // the picture's path; the box shows it readably
+    QPointer<core::Job> m_job;
+    QPointer<core::Job> m_loading; // the picture shown, while it loads
     QLineEdit* m_txtFile = nullptr;
     QComboBox* m_comboFormat = nullptr;
     QGroupBox* m_frameTIFF = nullptr;

@@ -2,14 +2,14 @@
 
 #include "browser/pathroutines.h"
 #include "browser/ui/mainwindow.h"
+#include "core/jobs/jobseams.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 
-#include <QEventLoop>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 
 namespace pw::tools {
 
@@ -49,20 +49,54 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList) {
     return browser::extensionInList(extension, typeList) ? path : QString();
 }
 
-void runOffUiThread(const std::function<void()>& work, const std::function<void()>& tick) {
-    QThread* thread = QThread::create(work);
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&tick] { tick(); });
-    timer.start();
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
-    delete thread;
-    tick();
+namespace {
+
+QPointer<core::Job> enqueueToolJob(QWidget* queueOwner, core::ProgressBox& windowBox,
+                                   core::UserPrompts& windowPrompts, QObject* context, ToolWork work,
+                                   std::function<void()> done) {
+    auto job = std::make_unique<core::FunctionJob>(
+        [windowBox = &windowBox, windowPrompts = &windowPrompts, work = std::move(work)](core::Job& running) {
+            core::JobProgressBox box(running, *windowBox);
+            core::JobPrompts prompts(running, *windowPrompts);
+            work(running, box, prompts);
+        });
+    QPointer<core::Job> handle(job.get());
+    QObject::connect(job.get(), &core::Job::finished, context, std::move(done));
+    core::windowJobs(queueOwner).enqueue(std::move(job));
+    return handle;
+}
+
+} // namespace
+
+QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
+                                 std::function<void()> done) {
+    return enqueueToolJob(&main, main.progressBox(), main.prompts(), context, std::move(work),
+                          std::move(done));
+}
+
+QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::UserPrompts& prompts,
+                                 ToolWork work, std::function<void()> done) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
+    return enqueueToolJob(owner, box, prompts, window, std::move(work), std::move(done));
+}
+
+bool cancelInsteadOfClosing(const QPointer<core::Job>& job) {
+    if (!job || job->isFinished())
+        return false;
+    job->cancel();
+    return true;
+}
+
+void JobToolWindow::reject() {
+    if (!cancelInsteadOfClosing(m_job))
+        QDialog::reject();
+}
+
+void JobToolWindow::closeEvent(QCloseEvent* event) {
+    if (cancelInsteadOfClosing(m_job))
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/jobs/job.h"
+#include "core/progressbox.h"
 #include "core/prompts.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <mutex>
-#include <optional>
 
 class QGroupBox;
 class QPushButton;
@@ -37,30 +38,33 @@ inline core::FileDialogRequest fileDialog(const QString& title, const QString& f
 // Whether the main window's current file has an extension of the ";"-separated list.
 QString currentFileOfType(browser::MainWindow& main, const QString& typeList);
 
-// The latest progress text a worker posted, picked up by the window's thread.
-class ProgressMailbox {
+// Runs work beside the windows, as a job of the main window's queue: a file command working
+// there goes first, and closing the main window meanwhile asks before it cancels. The work,
+// on the worker, reaches the progress box through box (it appears after half a second, with
+// 取消) and the questions through prompts. done runs on this thread once the work and all it
+// sent to the windows are through; context going away first drops it.
+using ToolWork = std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)>;
+QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
+                                 std::function<void()> done);
+// The same for a window that knows only its owner: the job joins the queue of the owner's
+// window (of window itself without an owner), and done runs in window's context.
+QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::UserPrompts& prompts,
+                                 ToolWork work, std::function<void()> done);
+
+// A tool window's close or Esc while its job runs cancels the job and keeps the window, whose
+// result is still to come. True when the close is to wait.
+bool cancelInsteadOfClosing(const QPointer<core::Job>& job);
+
+// A tool window whose work runs as m_job: its close and Esc cancel the work meanwhile.
+class JobToolWindow : public QDialog {
 public:
-    void post(const QString& text) {
-        std::lock_guard lock(m_mutex);
-        m_text = text;
-        m_fresh = true;
-    }
-    std::optional<QString> take() {
-        std::lock_guard lock(m_mutex);
-        if (!m_fresh)
-            return std::nullopt;
-        m_fresh = false;
-        return m_text;
-    }
+    using QDialog::QDialog;
+    void reject() override;
 
-private:
-    std::mutex m_mutex;
-    QString m_text;
-    bool m_fresh = false;
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    QPointer<core::Job> m_job;
 };
-
-// Runs work on a thread of its own while this thread's events keep running, so the windows
-// stay painted; tick runs here every 50 ms meanwhile and once when the work has ended.
-void runOffUiThread(const std::function<void()>& work, const std::function<void()>& tick);
 
 } // namespace pw::tools

@@ -6,7 +6,6 @@
 #include "core/progressbox.h"
 #include "toolwindowsupport.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -39,7 +38,7 @@ void TextLinesModel::rowsChanged() {
         emit dataChanged(index(0), index(int(m_lines.count()) - 1), {Qt::DisplayRole});
 }
 
-TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(main) {
+TxtToWindow::TxtToWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
     setObjectName(QStringLiteral("frmTxtTo"));
     setWindowTitle(QStringLiteral("文本字符转换"));
     prepareToolWindow(this, main);
@@ -120,45 +119,68 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : QDialog(&main), m_main(mai
 
     const core::AppConfig& config = main.session().config();
     m_tables = {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction};
-    core::ProgressBox& box = main.progressBox();
-    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
     const QString current = currentFileOfType(main, config.FileTypes[0]);
     if (!current.isEmpty()) {
         m_txtFile->setText(current);
         loadFile(current);
     }
-    box.close();
+}
+
+void TxtToWindow::runJob(const QString& boxText, std::function<void(core::Job&)> work,
+                         std::function<void(bool cancelled)> done) {
+    // The window waits for the work, which writes into its lines when it ends.
+    setEnabled(false);
+    auto cancelled = std::make_shared<bool>(false);
+    m_job = startToolJob(
+        m_main, this,
+        [boxText, cancelled, work = std::move(work)](core::Job& job, core::ProgressBox& box,
+                                                     core::UserPrompts&) {
+            box.show(boxText, QStringLiteral("文本字符转换"));
+            work(job);
+            *cancelled = job.isCancelled();
+            box.close();
+        },
+        [this, cancelled, done = std::move(done)] {
+            setEnabled(true);
+            done(*cancelled);
+        });
 }
 
 void TxtToWindow::loadFile(const QString& path) {
-    // A file that cannot be read leaves the list empty.
-    const bool read = m_model.lines().load(path, m_main.session().codePage(), nullptr, m_encoding->chosen());
-    m_loaded = read ? path : QString();
-    m_encoding->showEncoding(read ? std::optional(m_model.lines().encoding().codePage) : std::nullopt);
+    m_model.lines().clear();
     m_model.reset();
     m_txtLine->clear();
+    auto loaded = std::make_shared<TextLines>();
+    auto read = std::make_shared<bool>(false);
+    const common::CodePage codePage = m_main.session().codePage();
+    const std::optional<common::CodePage> chosen = m_encoding->chosen();
+    // A file that cannot be read, or whose load was cancelled, leaves the list empty.
+    runJob(
+        QStringLiteral("正在载入文件..."),
+        [loaded, read, path, codePage, chosen](core::Job& job) {
+            *read = loaded->load(path, codePage, nullptr, chosen, job.cancelFlag());
+        },
+        [this, loaded, read, path](bool) {
+            m_model.lines() = std::move(*loaded);
+            m_loaded = *read ? path : QString();
+            m_encoding->showEncoding(*read ? std::optional(m_model.lines().encoding().codePage) : std::nullopt);
+            m_model.reset();
+        });
 }
 
 void TxtToWindow::reload() {
     if (m_loaded.isEmpty())
         return;
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
     loadFile(m_loaded);
-    box.close();
 }
 
 void TxtToWindow::browse() {
     const QString path = m_main.prompts().openFileName(fileDialog(QString(), QStringLiteral("*.txt|*.txt")));
     if (path.isEmpty())
         return;
-    core::ProgressBox& box = m_main.progressBox();
-    box.show(QStringLiteral("正在载入文件..."), QStringLiteral("文本字符转换"));
     m_txtFile->setText(path);
-    m_model.lines().clear();
     m_encoding->reset();
     loadFile(path);
-    box.close();
 }
 
 TextConversion TxtToWindow::chosenConversion() const {
@@ -176,31 +198,24 @@ void TxtToWindow::convert(bool all) {
             rows.push_back(index.row());
         std::sort(rows.begin(), rows.end());
     }
-    // A long file converts off the window's thread, in a copy (its lines share their bytes),
-    // so the list keeps painting the lines as they were until the converted ones take over.
-    TextLines converted = m_model.lines();
-    m_busy = true;
-    setEnabled(false);
-    runOffUiThread(
-        [&] {
+    // A long file converts in a copy (its lines share their bytes), so the list keeps
+    // painting the lines as they were until the converted ones take over; a cancelled
+    // conversion changes none.
+    auto converted = std::make_shared<TextLines>(m_model.lines());
+    runJob(
+        QStringLiteral("正在转换..."),
+        [converted, rows = std::move(rows), map, all](core::Job& job) {
             if (all)
-                converted.convertAll(map);
+                converted->convertAll(map, job.cancelFlag());
             else
-                converted.convert(rows, map);
+                converted->convert(rows, map, job.cancelFlag());
         },
-        [] {});
-    setEnabled(true);
-    m_busy = false;
-    m_model.lines() = std::move(converted);
-    m_model.rowsChanged();
-}
-
-void TxtToWindow::closeEvent(QCloseEvent* event) {
-    // The conversion under way writes into this window's lines when it ends.
-    if (m_busy)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+        [this, converted](bool cancelled) {
+            if (cancelled)
+                return;
+            m_model.lines() = std::move(*converted);
+            m_model.rowsChanged();
+        });
 }
 
 void TxtToWindow::save() {
@@ -208,9 +223,19 @@ void TxtToWindow::save() {
                                  core::MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
         return;
-    QString error;
-    if (!m_model.lines().save(m_txtFile->text(), &error))
-        m_main.prompts().message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+    auto lines = std::make_shared<TextLines>(m_model.lines());
+    auto error = std::make_shared<QString>();
+    auto saved = std::make_shared<bool>(false);
+    const QString path = m_txtFile->text();
+    runJob(
+        QStringLiteral("正在保存文件..."),
+        [lines, error, saved, path](core::Job& job) {
+            *saved = lines->save(path, error.get(), job.cancelFlag());
+        },
+        [this, error, saved](bool cancelled) {
+            if (!*saved && !cancelled)
+                m_main.prompts().message(QStringLiteral("错误"), *error, core::MessageIcon::Critical);
+        });
 }
 
 } // namespace pw::tools

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "tools/textconversion.h"
+#include "toolwindowsupport.h"
 
 #include <QAbstractListModel>
-#include <QDialog>
+
+#include <functional>
 
 class QLineEdit;
 class QListView;
@@ -37,15 +39,15 @@ private:
 };
 
 // frmTxtTo: converts characters of a text file's lines through the tables of the settings.
-class TxtToWindow : public QDialog {
+class TxtToWindow : public JobToolWindow {
     Q_OBJECT
 public:
     explicit TxtToWindow(browser::MainWindow& main);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
+    // Runs work beside the window, which waits for it disabled; done runs when it has ended.
+    void runJob(const QString& boxText, std::function<void(core::Job&)> work,
+                std::function<void(bool cancelled)> done);
     void loadFile(const QString& path);
     void reload();
     void browse();
@@ -62,7 +64,6 @@ private:
     QList<QRadioButton*> m_options;
     common::EncodingChooser* m_encoding = nullptr;
     QString m_loaded; // the file the list shows
-    bool m_busy = false;
 };
 
 } // namespace pw::tools

@@ -1,12 +1,14 @@
 #include "filescanwindow.h"
 
 #include "common/filenames.h"
+#include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/prompts.h"
 #include "core/shell.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "viewer/filefind.h"
 #include "viewer/scanfileops.h"
 
@@ -104,10 +106,16 @@ void FileScanWindow::removeRows(const std::vector<int>& rowsLastFirst) {
 
 namespace {
 
-// Ends one of the three file commands: the box closes, then the outcome is told and logged.
+// Ends one of the three file commands: the outcome is told and logged; a cancel is only
+// logged, with how many files were done.
 void finish(const ScanWindowServices& s, const ScanOpOutcome& outcome, const QString& title,
-            const QString& logName) {
-    s.progressBox.close();
+            const QString& logName, size_t checked) {
+    if (outcome.cancelled) {
+        s.log.write(QStringLiteral("取消 文件扫描:") + logName +
+                        QStringLiteral(" 已完成 %1/%2 个文件").arg(outcome.doneRows.size()).arg(checked),
+                    core::LogKind::FileOperation);
+        return;
+    }
     if (!outcome.result) {
         s.prompts.message(QStringLiteral("错误"), outcome.result.error, MessageIcon::Critical);
         s.log.write(QStringLiteral("失败 文件扫描:") + logName + QLatin1Char(' ') + outcome.result.error,
@@ -120,6 +128,42 @@ void finish(const ScanWindowServices& s, const ScanOpOutcome& outcome, const QSt
 
 } // namespace
 
+void FileScanWindow::runJob(const QString& boxText, const QString& caption,
+                            std::function<ScanOpOutcome(platform::FileSystem&, const std::atomic_bool*)> work,
+                            std::function<void(const ScanOpOutcome&)> done) {
+    // The list waits for the work, whose finished rows it drops; the box's 取消 and the
+    // window's close cancel it.
+    setEnabled(false);
+    auto outcome = std::make_shared<ScanOpOutcome>();
+    core::ProgressBox* windowBox = &m_services.progressBox;
+    platform::FileSystem* fs = &m_services.fileSystem;
+    auto job = std::make_unique<core::FunctionJob>(
+        [windowBox, fs, outcome, boxText, caption, work = std::move(work)](core::Job& running) {
+            core::JobProgressBox box(running, *windowBox);
+            box.show(boxText, caption);
+            // Copies also stop inside a large file.
+            fs->setCancelFlag(running.cancelFlag());
+            *outcome = work(*fs, running.cancelFlag());
+            fs->setCancelFlag(nullptr);
+            box.close();
+        });
+    m_job = job.get();
+    connect(job.get(), &core::Job::finished, this, [this, outcome, done = std::move(done)] {
+        setEnabled(true);
+        done(*outcome);
+    });
+    QWidget* owner = parentWidget() ? parentWidget()->window() : this;
+    core::windowJobs(owner).enqueue(std::move(job));
+}
+
+void FileScanWindow::reject() {
+    if (m_job && !m_job->isFinished()) {
+        m_job->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void FileScanWindow::deleteChecked() {
     const std::vector<int> rows = checkedRows();
     if (rows.empty())
@@ -127,10 +171,16 @@ void FileScanWindow::deleteChecked() {
     if (m_services.prompts.message(QStringLiteral("删除"), QStringLiteral("确定要删除所选文件吗?"),
                                    MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
-    m_services.progressBox.show(QStringLiteral("正在删除..."), QStringLiteral("删除文件"));
-    const ScanOpOutcome outcome = deleteScannedFiles(m_services.fileSystem, m_folder, entries(), rows);
-    removeRows(outcome.doneRows);
-    finish(m_services, outcome, QStringLiteral("删除"), QStringLiteral("删除文件"));
+    runJob(
+        QStringLiteral("正在删除..."), QStringLiteral("删除文件"),
+        [folder = m_folder, names = entries(), rows](platform::FileSystem& fs,
+                                                     const std::atomic_bool* cancel) {
+            return deleteScannedFiles(fs, folder, names, rows, cancel);
+        },
+        [this, checked = rows.size()](const ScanOpOutcome& outcome) {
+            removeRows(outcome.doneRows);
+            finish(m_services, outcome, QStringLiteral("删除"), QStringLiteral("删除文件"), checked);
+        });
 }
 
 void FileScanWindow::transferChecked(bool move) {
@@ -140,14 +190,20 @@ void FileScanWindow::transferChecked(bool move) {
     const QString target = common::chooseExistingFolder(m_services.prompts, QString());
     if (target.isEmpty())
         return;
-    m_services.progressBox.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在复制..."),
-                                move ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
-    const auto transfer = move ? moveScannedFiles : copyScannedFiles;
-    const ScanOpOutcome outcome = transfer(m_services.fileSystem, m_folder, entries(), rows, target);
-    if (move)
-        removeRows(outcome.doneRows);
-    finish(m_services, outcome, move ? QStringLiteral("移动") : QStringLiteral("复制"),
-           move ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
+    runJob(
+        move ? QStringLiteral("正在移动...") : QStringLiteral("正在复制..."),
+        move ? QStringLiteral("移动文件") : QStringLiteral("复制文件"),
+        [folder = m_folder, names = entries(), rows, target, move](platform::FileSystem& fs,
+                                                                   const std::atomic_bool* cancel) {
+            const auto transfer = move ? moveScannedFiles : copyScannedFiles;
+            return transfer(fs, folder, names, rows, target, cancel);
+        },
+        [this, move, checked = rows.size()](const ScanOpOutcome& outcome) {
+            if (move)
+                removeRows(outcome.doneRows);
+            finish(m_services, outcome, move ? QStringLiteral("移动") : QStringLiteral("复制"),
+                   move ? QStringLiteral("移动文件") : QStringLiteral("复制文件"), checked);
+        });
 }
 
 void FileScanWindow::runChecked() {

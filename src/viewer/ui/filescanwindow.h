@@ -1,7 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "core/jobs/job.h"
+#include "viewer/scanfileops.h"
 
+#include <QDialog>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -40,8 +46,14 @@ public:
 
     QStringList entries() const;
     void setChecked(int row, bool checked);
+    // While a file command works, cancels it and keeps the window.
+    void reject() override;
 
 private:
+    // Runs work beside the window, which waits for it disabled; done runs when it has ended.
+    void runJob(const QString& boxText, const QString& caption,
+                std::function<ScanOpOutcome(platform::FileSystem&, const std::atomic_bool*)> work,
+                std::function<void(const ScanOpOutcome&)> done);
     std::vector<int> checkedRows() const;
     void removeRows(const std::vector<int>& rowsLastFirst);
     void deleteChecked();
@@ -53,6 +65,7 @@ private:
     QString m_folder;
     QLabel* m_lblInfo;
     QListWidget* m_lstFiles;
+    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::viewer

@@ -2,8 +2,10 @@
 
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "core/jobs/jobseams.h"
 #include "core/platform/folderlisting.h"
 #include "core/prompts.h"
+#include "core/ui/jobrunner.h"
 #include "filescanwindow.h"
 #include "viewer/filefind.h"
 
@@ -90,27 +92,59 @@ void FindCommands::scan(const QString& folder) {
     const QStringList keywords = m_window.session().fileScanList().stringList();
     if (keywords.isEmpty())
         return;
-    QStringList hits;
+    // The names come from the list where it shows them; the listing and the matching of a
+    // large folder run beside the window.
+    enum class Source { Shown, All, Listed };
+    Source source = Source::Listed;
+    std::vector<QString> names;
     if (core::isOn(m_window.session().config().FSLScanPart)) {
         // Only what the file list shows: its mask and the hidden-file setting apply.
+        source = Source::Shown;
         const browser::FileListModel& files = m_window.browser().files();
-        std::vector<QString> shown;
-        shown.reserve(static_cast<size_t>(files.count()));
+        names.reserve(static_cast<size_t>(files.count()));
         for (int row = 0; row < files.count(); ++row)
-            shown.push_back(files.name(row));
-        hits = scanNamesContaining(shown, keywords);
+            names.push_back(files.name(row));
     } else if (m_window.browser().showsHiddenFiles()) {
-        hits = scanNamesEqual(m_window.browser().files().allNames(), keywords);
-    } else {
-        // Hidden files count here even while the list leaves them out.
-        std::vector<QString> names;
-        for (platform::FolderEntry& entry : platform::listFolder(folder, true).entries) {
-            if (!entry.isFolder)
-                names.push_back(std::move(entry.name));
-        }
-        hits = scanNamesEqual(names, keywords);
+        source = Source::All;
+        names = m_window.browser().files().allNames();
     }
-    if (hits.isEmpty())
+    auto hits = std::make_shared<QStringList>();
+    auto job =
+        std::make_unique<core::FunctionJob>([source, names = std::move(names), keywords, folder, hits,
+                                             windowBox = &m_window.progressBox()](core::Job& job) mutable {
+            core::JobProgressBox box(job, *windowBox);
+            box.show(QStringLiteral("正在扫描..."), QStringLiteral("扫描文件夹"));
+            struct Closer {
+                core::JobProgressBox& box;
+                ~Closer() { box.close(); }
+            } closer{box};
+            if (source == Source::Shown) {
+                *hits = scanNamesContaining(names, keywords);
+                return;
+            }
+            if (source == Source::Listed) {
+                // Hidden files count here even while the list leaves them out.
+                for (platform::FolderEntry& entry : platform::listFolder(folder, true).entries) {
+                    if (!entry.isFolder)
+                        names.push_back(std::move(entry.name));
+                }
+            }
+            if (!job.isCancelled())
+                *hits = scanNamesEqual(names, keywords);
+        });
+    connect(job.get(), &core::Job::finished, this, [this, folder, hits, scanning = job.get()] {
+        if (scanning->isCancelled())
+            return;
+        // The scan window's own work joins the same queue: it opens once this job has left it.
+        QMetaObject::invokeMethod(
+            this, [this, folder, hits] { showScanHits(folder, *hits); }, Qt::QueuedConnection);
+    });
+    core::windowJobs(&m_window).enqueue(std::move(job));
+}
+
+void FindCommands::showScanHits(const QString& folder, const QStringList& hits) {
+    // A folder left meanwhile is no longer the one the window would speak of.
+    if (hits.isEmpty() || m_window.browser().openFolder() != folder)
         return;
     FileScanWindow dialog({m_window.fileSystem(), m_window.prompts(), m_window.shell(),
                            m_window.progressBox(), m_window.session().log()},

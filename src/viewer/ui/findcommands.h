@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showScanHits(const QString& folder, const QStringList& hits);
     friend FindCommands* installFindCommands(browser::MainWindow& window);
 
     browser::MainWindow& m_window;
