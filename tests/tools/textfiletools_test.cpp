@@ -583,6 +583,7 @@ TEST_F(ToolWindows, TextConversionReadsAGbkFileInGbkAndAnotherEncodingOnRequest)
     EXPECT_EQ(label->text(), "编码: GB18030");
     EXPECT_NE(row(0), QString::fromUtf8("繁體，中文"));
     choice->setCurrentIndex(choice->findText("Big5"));
+    settle(); // the file is read again beside the window
     EXPECT_EQ(label->text(), "编码: Big5");
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(row(0), QString::fromUtf8("繁體，中文"));
