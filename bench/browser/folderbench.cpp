@@ -9,10 +9,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -153,22 +153,40 @@ int main(int argc, char* argv[]) {
         for (int round = 0; round < 5; ++round) {
             setup();
             QApplication::processEvents();
-            flagsMs = std::min(flagsMs, bestMs([&] { run(); QApplication::processEvents(); }, 1));
+            flagsMs = std::min(flagsMs, bestMs(
+                                            [&] {
+                                                run();
+                                                QApplication::processEvents();
+                                            },
+                                            1));
             setup();
             keepInStep();
             QApplication::processEvents();
-            mirrorMs = std::min(mirrorMs, bestMs([&] { run(); keepInStep(); QApplication::processEvents(); }, 1));
+            mirrorMs = std::min(mirrorMs, bestMs(
+                                              [&] {
+                                                  run();
+                                                  keepInStep();
+                                                  QApplication::processEvents();
+                                              },
+                                              1));
         }
         std::printf("%-22s %6.1f ms flags and accessible interface, %6.1f ms with a kept selection model "
                     "(ratio %.1f; %d rows in %lld ranges)\n",
-                    name, flagsMs, mirrorMs, mirrorMs / std::max(flagsMs, 0.01), browser.files().selectedCount(),
-                    static_cast<long long>(mirror.selection().size()));
+                    name, flagsMs, mirrorMs, mirrorMs / std::max(flagsMs, 0.01),
+                    browser.files().selectedCount(), static_cast<long long>(mirror.selection().size()));
     };
-    fromFresh("select all", [&] { browser.selectNone(); }, [&] { browser.selectAll(); });
+    fromFresh(
+        "select all", [&] { browser.selectNone(); }, [&] { browser.selectAll(); });
     // Every fifth row selected, then inverted: 20,000 runs of four rows.
-    fromFresh("invert selection", [&] { browser.selectNone(); browser.selectTypes(QStringLiteral("*.txt"), true); },
-              [&] { browser.invertSelection(); });
-    fromFresh("select none", [&] { browser.selectAll(); }, [&] { browser.selectNone(); });
+    fromFresh(
+        "invert selection",
+        [&] {
+            browser.selectNone();
+            browser.selectTypes(QStringLiteral("*.txt"), true);
+        },
+        [&] { browser.invertSelection(); });
+    fromFresh(
+        "select none", [&] { browser.selectAll(); }, [&] { browser.selectNone(); });
 
     std::printf("peak memory: %ld MB (%ld MB before the browser; %d files)\n", peakRssMb(), rssBefore, count);
     // The temporary folder's own removal cannot reach names that are not UTF-8.

@@ -242,7 +242,8 @@ int main(int argc, char* argv[]) {
             QDir(pasted).removeRecursively();
             QDir(copied).removeRecursively();
         }
-        report(qPrintable(QStringLiteral("paste of %1 files vs the copy command").arg(files)), pasteMs, copyMs, 1.1);
+        report(qPrintable(QStringLiteral("paste of %1 files vs the copy command").arg(files)), pasteMs,
+               copyMs, 1.1);
         QDir(flat).removeRecursively();
     }
 

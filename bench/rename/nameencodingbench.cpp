@@ -50,7 +50,8 @@ int main(int argc, char* argv[]) {
         "per 10,000)\n",
         count, converting, previewMs, previewMs / walk);
     const rename::EntrySet set = rename::gatherEntries(dir.path(), names, false);
-    const double planMs = pw::bench::bestMs([&] { rename::planConversion(set, rename::NameEncoding::Gb18030); });
+    const double planMs =
+        pw::bench::bestMs([&] { rename::planConversion(set, rename::NameEncoding::Gb18030); });
     std::printf("of which decoding and marking: %.1f ms\n", planMs);
     // The temporary folder removes only names it can spell in UTF-8.
     for (const QString& name : std::as_const(names))

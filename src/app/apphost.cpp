@@ -7,9 +7,9 @@
 #include "fileops/ui/attributepages.h"
 #include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
+#include "prefs/restoredefaults.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
-#include "prefs/restoredefaults.h"
 #include "prefs/ui/optionswindow.h"
 #include "prefs/ui/senderrorinfowindow.h"
 #include "prefs/ui/tipswindow.h"
@@ -120,8 +120,8 @@ QSize AppHost::mainWindowSizeTwips() const {
 
 void AppHost::moveMainWindowTwips(const QPoint& topLeft) {
     // Places the client area, the edge that shutdown saves.
-    m_mainWindow->setGeometry(QRect(QPoint(core::twipsToPixels(topLeft.x()), core::twipsToPixels(topLeft.y())),
-                                    m_mainWindow->size()));
+    m_mainWindow->setGeometry(QRect(
+        QPoint(core::twipsToPixels(topLeft.x()), core::twipsToPixels(topLeft.y())), m_mainWindow->size()));
 }
 
 prefs::PreferencesModel& AppHost::preferences() {

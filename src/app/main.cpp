@@ -42,7 +42,8 @@ int main(int argc, char* argv[]) {
     core::QtShell shell;
     app::AppHost host(session, prompts, shell);
     core::StartupSequence startup(session, instances, prompts, host);
-    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(pw::common::argumentsOf(argc, argv)))) == core::StartupOutcome::Exit)
+    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(
+            pw::common::argumentsOf(argc, argv)))) == core::StartupOutcome::Exit)
         return 0;
     closeSignals.watch(host.mainWindow());
     // As "立即保存所有配置": the histories are kept whatever the session does next.
@@ -59,16 +60,15 @@ int main(int argc, char* argv[]) {
         window->raise();
         window->activateWindow();
     };
-    app::FileManagerService fileManager(
-        {[window, bringToFront](const QString& folder) {
-             window->goToFolder(folder);
-             bringToFront();
-         },
-         [&host, bringToFront](const QString& path) {
-             host.locate(path);
-             bringToFront();
-         },
-         [&shell](const QString& path) { shell.showProperties(path); }},
-        QDBusConnection::sessionBus());
+    app::FileManagerService fileManager({[window, bringToFront](const QString& folder) {
+                                             window->goToFolder(folder);
+                                             bringToFront();
+                                         },
+                                         [&host, bringToFront](const QString& path) {
+                                             host.locate(path);
+                                             bringToFront();
+                                         },
+                                         [&shell](const QString& path) { shell.showProperties(path); }},
+                                        QDBusConnection::sessionBus());
     return app.exec();
 }

@@ -273,7 +273,8 @@ QString folderSummary(const QString& folderPath, const QString& shortName, qint6
            folderSizeText(bytes) + QStringLiteral(" (") + QString::number(bytes) + QStringLiteral(" 字节)");
 }
 
-QString folderSummary(const QString& folderPath, const QString& shortName, const platform::FolderTally& tally) {
+QString folderSummary(const QString& folderPath, const QString& shortName,
+                      const platform::FolderTally& tally) {
     if (!tally.error.isEmpty())
         return QStringLiteral("文件夹名称:") + common::shownText(lastComponent(folderPath)) +
                QStringLiteral("  8.3 短名:") + common::shownText(shortName) +

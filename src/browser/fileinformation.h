@@ -89,7 +89,8 @@ QString selectionStatusText(int selectedCount);
 QString folderSummary(const QString& folderPath, const QString& shortName, qint64 bytes);
 // The same from a walk that may have met folders it could not read: it says so instead of
 // passing off what it could not count as "0 字节".
-QString folderSummary(const QString& folderPath, const QString& shortName, const platform::FolderTally& tally);
+QString folderSummary(const QString& folderPath, const QString& shortName,
+                      const platform::FolderTally& tally);
 // "[volume] 1.5 MB 在 10. MB 中可用  文件系统:...  网络共享名:..." for a drive.
 QString driveSummary(const platform::DriveInfo& drive);
 

@@ -255,7 +255,8 @@ void FolderBrowser::selectSameExtension() {
     if (m_current < 0)
         return;
     const int extension = m_files.extensionIndex(m_current);
-    changeSelection([&](int row, bool selected) { return selected || m_files.extensionIndex(row) == extension; });
+    changeSelection(
+        [&](int row, bool selected) { return selected || m_files.extensionIndex(row) == extension; });
 }
 
 void FolderBrowser::deselectSameExtension() {

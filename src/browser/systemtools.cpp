@@ -40,7 +40,8 @@ QString installedProgram(const QStringList& candidates) {
 QString systemToolCaption(int index) {
     const SystemTool& tool = systemTools().at(index);
     const QString installed = installedProgram(tool.candidates);
-    return tool.caption.arg(installed.isEmpty() ? tool.candidates.constFirst() : QFileInfo(installed).fileName());
+    return tool.caption.arg(installed.isEmpty() ? tool.candidates.constFirst()
+                                                : QFileInfo(installed).fileName());
 }
 
 } // namespace pw::browser

@@ -9,7 +9,7 @@ namespace pw::browser {
 // that does the same job here. The first candidate found on PATH is started; the caption
 // names what is started.
 struct SystemTool {
-    QString caption;       // when one of the candidates is installed; %1 is its name
+    QString caption;        // when one of the candidates is installed; %1 is its name
     QStringList candidates; // program names, best first
 };
 const QList<SystemTool>& systemTools();

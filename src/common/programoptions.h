@@ -7,16 +7,16 @@ namespace pw::common {
 
 // What a program says about itself on its command line.
 struct ProgramDescription {
-    QString command;     // as typed: "pathwick"
-    QString version;     // one line: "Pathwick 1.1 Beta (Build 120)"
-    QString usage;       // what follows the options in the usage line: "[路径]"
-    QString summary;     // one or two lines under the usage line
+    QString command; // as typed: "pathwick"
+    QString version; // one line: "Pathwick 1.1 Beta (Build 120)"
+    QString usage;   // what follows the options in the usage line: "[路径]"
+    QString summary; // one or two lines under the usage line
 };
 
 // What the command line asks before any window exists.
 struct OptionsVerdict {
     enum class Action { Run, PrintAndExit, FailAndExit } action = Action::Run;
-    QString text;        // for standard output (PrintAndExit) or standard error (FailAndExit)
+    QString text; // for standard output (PrintAndExit) or standard error (FailAndExit)
 };
 
 // --help and --version are answered at once; any other word that starts with "-" is an error,

@@ -100,7 +100,8 @@ void AppSession::saveSettings() {
     m_config.StartPassword = stored.StartPassword;
     writeProgramFile(m_installation.configPath(QStringLiteral("Config.cfg")),
                      serializeConfig(stored, m_codePage));
-    writeProgramFile(m_installation.configPath(QString::fromLatin1(kDesktopSettingsFile)), m_desktop.toText());
+    writeProgramFile(m_installation.configPath(QString::fromLatin1(kDesktopSettingsFile)),
+                     m_desktop.toText());
 
     if (saveRecordOnly) {
         saveRecordOnly = false;

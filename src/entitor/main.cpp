@@ -2,10 +2,10 @@
 
 #include "common/codepage.h"
 #include "common/programoptions.h"
-#include "common/ui/qttranslations.h"
 #include "common/ui/qtprompts.h"
-#include "common/ui/screenfit.h"
 #include "common/ui/qtshell.h"
+#include "common/ui/qttranslations.h"
+#include "common/ui/screenfit.h"
 
 #include <QApplication>
 

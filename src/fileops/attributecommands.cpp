@@ -321,8 +321,8 @@ int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const cor
                       LogKind::FileOperation);
             ++written;
         } else {
-            log.write(QStringLiteral("失败 文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置 ") +
-                          error,
+            log.write(QStringLiteral("失败 文件 ") + common::shownText(path) +
+                          QStringLiteral(" ID3信息设置 ") + error,
                       LogKind::FileOperation);
             failures << common::shownText(name) + QStringLiteral(": ") + error;
         }

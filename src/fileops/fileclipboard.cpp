@@ -97,7 +97,8 @@ ClipboardFiles readFileClipboard(const QMimeData& data) {
     ClipboardFiles files;
     if (data.hasFormat(kGnomeCopied)) {
         QStringList entries = entriesOf(data.data(kGnomeCopied), false);
-        if (!entries.isEmpty() && (entries.first() == QLatin1String("copy") || entries.first() == QLatin1String("cut"))) {
+        if (!entries.isEmpty() &&
+            (entries.first() == QLatin1String("copy") || entries.first() == QLatin1String("cut"))) {
             files.mode = entries.takeFirst() == QLatin1String("cut") ? TransferMode::Cut : TransferMode::Copy;
             sortEntries(entries, files);
             return files;
@@ -119,7 +120,8 @@ ClipboardFiles readFileClipboard(const QMimeData& data) {
     return files;
 }
 
-QString numberedCopyName(const QString& name, bool isFolder, const std::function<bool(const QString&)>& taken) {
+QString numberedCopyName(const QString& name, bool isFolder,
+                         const std::function<bool(const QString&)>& taken) {
     // The extension is what follows the last dot, unless the dot opens the name (".bashrc").
     const qsizetype dot = isFolder ? -1 : name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;

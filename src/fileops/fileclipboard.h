@@ -36,7 +36,8 @@ ClipboardFiles readFileClipboard(const QMimeData& data);
 // A free name for a copy of `name` in the same folder: "a (2).txt", then "a (3).txt", …; a
 // folder or a name without an extension gets the number at its end ("docs (2)", ".bashrc (2)").
 // Empty when no number is free.
-QString numberedCopyName(const QString& name, bool isFolder, const std::function<bool(const QString&)>& taken);
+QString numberedCopyName(const QString& name, bool isFolder,
+                         const std::function<bool(const QString&)>& taken);
 
 // Whether target lies inside (or is) folder: a folder is never copied or moved into itself.
 bool isInsideFolder(const QString& target, const QString& folder);

@@ -750,7 +750,8 @@ QString shortList(const QStringList& names) {
 bool sameEntry(const QString& a, const QString& b) {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
         return true;
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return lstatOf(a, &first) && lstatOf(b, &second) && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
@@ -800,9 +801,9 @@ void FileCommands::paste(const QString& folder) {
             skipped << shown(path);
     }
     if (!skipped.isEmpty())
-        m_host.prompts().message(kPasteTitle,
-                                 QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + shortList(skipped),
-                                 MessageIcon::Warning, MessageButtons::Ok);
+        m_host.prompts().message(
+            kPasteTitle, QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + shortList(skipped),
+            MessageIcon::Warning, MessageButtons::Ok);
     if (sources.isEmpty())
         return;
     if (!m_host.fileSystem().folderExists(folder)) {
@@ -882,8 +883,9 @@ bool FileCommands::Run::pasteOne(const QString& source, const QString& folder, b
     bool replace = false;
     if (taken && sameEntry(source, target)) {
         // A copy onto itself becomes a numbered copy beside it.
-        const QString name = numberedCopyName(nameOf(source), isFolder,
-                                              [&folder](const QString& n) { return existsOrIsLink(joinPath(folder, n)); });
+        const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
+            return existsOrIsLink(joinPath(folder, n));
+        });
         if (name.isEmpty()) {
             *failure = platform::systemErrorText(EEXIST);
             return false;
@@ -911,7 +913,8 @@ bool FileCommands::Run::pasteOne(const QString& source, const QString& folder, b
             replace = true;
         }
     }
-    const OpResult copied = isFolder ? fs.copyFolder(source, target, false) : fs.copyFile(source, target, replace);
+    const OpResult copied =
+        isFolder ? fs.copyFolder(source, target, false) : fs.copyFile(source, target, replace);
     if (!copied)
         *failure = copied.error;
     return copied.ok;

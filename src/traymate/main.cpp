@@ -1,15 +1,15 @@
 #include "cdromdrive.h"
-#include "mainwindow.h"
 #include "common/ui/screenfit.h"
+#include "mainwindow.h"
 #include "recordingdrive.h"
 #include "traymateapp.h"
 #include "x11hotkeyregistrar.h"
 
 #include "common/instanceguard.h"
 #include "common/programoptions.h"
-#include "common/ui/qttranslations.h"
 #include "common/ui/qtprompts.h"
 #include "common/ui/qtshell.h"
+#include "common/ui/qttranslations.h"
 
 #include <QApplication>
 
@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
     const int optionsExit = pw::common::answerProgramOptions(
         argc, argv,
-        {QStringLiteral("traymate"), QStringLiteral("Traymate 1.1 (Build %1)").arg(PW_BUILD_NUMBER), QString(),
+        {QStringLiteral("traymate"), QStringLiteral("Traymate 1.1 (Build %1)").arg(PW_BUILD_NUMBER),
+         QString(),
          QStringLiteral("Traymate:在系统托盘中用按钮和全局热键打开、关闭光驱托盘。\n"
                         "热键: Shift+F8 打开, Shift+F9 关闭, Shift+F11 显示窗口。")});
     if (optionsExit >= 0)

@@ -6,10 +6,10 @@
 #include "core/ui/jobrunner.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/optionswindow.h"
+#include "support/qtwait.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
-#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +115,8 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsQuietlyAndClosesWithoutTheClosing
         EXPECT_TRUE(run.host.preferences().chkReConfigsSel);
         EXPECT_TRUE(run.host.preferences().chkShowTips) << "the preference controls show the restored record";
         EXPECT_EQ(run.session.newFileTypes().rowCount(), 9);
-        EXPECT_TRUE(logMessages(systemLog()).constFirst().startsWith(QStringLiteral("完成 首次启动,已建立文件夹")))
+        EXPECT_TRUE(
+            logMessages(systemLog()).constFirst().startsWith(QStringLiteral("完成 首次启动,已建立文件夹")))
             << "the logs keep what the first start created";
         EXPECT_EQ(run.host.mainWindow()->findChild<QComboBox*>(QStringLiteral("cbDir"))->currentText(),
                   run.host.mainWindow()->openFolder())
@@ -126,7 +127,8 @@ TEST_F(AppHostTest, FirstRunRestoresTheDefaultsQuietlyAndClosesWithoutTheClosing
     }
     AppConfig expected = AppConfig::defaults();
     EXPECT_EQ(configOnDisk(), expected);
-    EXPECT_FALSE(logMessages(systemLog()).contains(QStringLiteral("退出成功"))) << "no 退出成功 after a restore";
+    EXPECT_FALSE(logMessages(systemLog()).contains(QStringLiteral("退出成功")))
+        << "no 退出成功 after a restore";
 
     AppSession reloaded(installation, CodePage::utf8());
     reloaded.loadSettings();
@@ -215,7 +217,8 @@ TEST_F(AppHostTest, StartUpOpensTheFilesFolderWithOneHistoryEntry) {
     run.start(folder + QStringLiteral("/REPORT.DOC"));
     browser::MainWindow& window = *run.host.mainWindow();
     EXPECT_EQ(window.openFolder(), folder);
-    EXPECT_EQ(window.currentFilePath(), folder + QStringLiteral("/Report.doc")) << "found in another letter case";
+    EXPECT_EQ(window.currentFilePath(), folder + QStringLiteral("/Report.doc"))
+        << "found in another letter case";
     EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("cbDir"))->currentText(), folder);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("DOSShell"))->text(), folder + QLatin1Char('>'));
     QStringList history;

@@ -28,9 +28,10 @@ QDBusConnection privateConnection(const QString& name) {
 
 // The call goes out without waiting: the service answers on this same thread.
 void callFileManager(QDBusConnection& client, const char* method, const QStringList& uris) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(FileManagerService::kServiceName), QString::fromLatin1(FileManagerService::kObjectPath),
-        QString::fromLatin1(FileManagerService::kServiceName), QString::fromLatin1(method));
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(FileManagerService::kServiceName),
+                                                       QString::fromLatin1(FileManagerService::kObjectPath),
+                                                       QString::fromLatin1(FileManagerService::kServiceName),
+                                                       QString::fromLatin1(method));
     call << uris << QString();
     ASSERT_TRUE(client.send(call));
 }
@@ -62,8 +63,10 @@ TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {
         FileManagerService other(recordInto(otherRecorded), otherBus);
         EXPECT_FALSE(other.isRegistered());
 
-        callFileManager(client, "ShowItems", {QStringLiteral("http://x/y"), QStringLiteral("file:///tmp/d/a%20b.txt")});
-        callFileManager(client, "ShowFolders", {QStringLiteral("file:///tmp/d"), QStringLiteral("file:///tmp/e")});
+        callFileManager(client, "ShowItems",
+                        {QStringLiteral("http://x/y"), QStringLiteral("file:///tmp/d/a%20b.txt")});
+        callFileManager(client, "ShowFolders",
+                        {QStringLiteral("file:///tmp/d"), QStringLiteral("file:///tmp/e")});
         callFileManager(client, "ShowItemProperties", {QStringLiteral("file:///tmp/d/c")});
         // Nothing local: nothing happens.
         callFileManager(client, "ShowItems", {QStringLiteral("smb://server/x")});
@@ -75,7 +78,10 @@ TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {
     }
     // Given up at the end of the run, so the next file manager can take it.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !client.interface()->isServiceRegistered(QString::fromLatin1(FileManagerService::kServiceName)); },
+        [&] {
+            return !client.interface()->isServiceRegistered(
+                QString::fromLatin1(FileManagerService::kServiceName));
+        },
         5000));
     FileManagerService next(recordInto(otherRecorded), otherBus);
     EXPECT_TRUE(next.isRegistered());

@@ -5,11 +5,11 @@
 #include "browser/ui/mainwindow.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "core/ui/jobrunner.h"
+#include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
-#include "support/qtwait.h"
 
 #include <QAction>
 #include <QApplication>

@@ -105,21 +105,24 @@ constexpr Qt::KeyboardModifiers kAlt{Qt::AltModifier};
 INSTANTIATE_TEST_SUITE_P(
     Dispatcher, KeyTable,
     ::testing::Values(
-        KeyCase{Qt::Key_Backspace, kNone, "mnuNavigationBack"}, KeyCase{Qt::Key_Backspace, kCtrl, "mnuNavigationRootDir"},
+        KeyCase{Qt::Key_Backspace, kNone, "mnuNavigationBack"},
+        KeyCase{Qt::Key_Backspace, kCtrl, "mnuNavigationRootDir"},
         KeyCase{Qt::Key_Backspace, kAlt, "mnuFolderUp"}, KeyCase{Qt::Key_Backspace, kShift, ""},
         KeyCase{Qt::Key_Return, kNone, "mnuFileOpen"}, KeyCase{Qt::Key_Enter, kPad, "mnuFileOpen"},
-        KeyCase{Qt::Key_Return, kCtrl, "mnuFolderOpenByWindows"}, KeyCase{Qt::Key_Delete, kNone, "mnuFileDel"},
+        KeyCase{Qt::Key_Return, kCtrl, "mnuFolderOpenByWindows"},
+        KeyCase{Qt::Key_Delete, kNone, "mnuFileDel"},
         // The keypad's Delete (Num Lock off) is Delete.
         KeyCase{Qt::Key_Delete, kPad, "mnuFileDel"}, KeyCase{Qt::Key_Delete, kShift, "mnuFileDelete"},
         KeyCase{Qt::Key_Delete, kCtrl, "mnuFolderDel"},
-        KeyCase{Qt::Key_Delete, kCtrl | kShift, "mnuFolderDelete"},
-        KeyCase{Qt::Key_Delete, kCtrl | kAlt, ""}, KeyCase{Qt::Key_Escape, kNone, "mnuNavigationClearCmd0"},
+        KeyCase{Qt::Key_Delete, kCtrl | kShift, "mnuFolderDelete"}, KeyCase{Qt::Key_Delete, kCtrl | kAlt, ""},
+        KeyCase{Qt::Key_Escape, kNone, "mnuNavigationClearCmd0"},
         KeyCase{Qt::Key_Escape, kShift, kMinimiseCommand},
         // Keypad symbols only from the keypad.
         KeyCase{Qt::Key_Plus, kPad, "mnuSelectSelItem0"}, KeyCase{Qt::Key_Plus, kNone, ""},
         KeyCase{Qt::Key_Minus, kPad, "mnuSelectSelItem1"}, KeyCase{Qt::Key_Period, kPad, "mnuSelectPattern"},
         KeyCase{Qt::Key_Period, kNone, ""}, KeyCase{Qt::Key_Asterisk, kCtrl | kPad, "mnuSelectNotItem"},
-        KeyCase{Qt::Key_Plus, kCtrl | kPad, "mnuSelectAllItem"}, KeyCase{Qt::Key_Minus, kCtrl | kPad, "mnuSelectNoItem"},
+        KeyCase{Qt::Key_Plus, kCtrl | kPad, "mnuSelectAllItem"},
+        KeyCase{Qt::Key_Minus, kCtrl | kPad, "mnuSelectNoItem"},
         KeyCase{Qt::Key_Period, kCtrl | kPad, "mnuSelectShowInCommand1"},
         KeyCase{Qt::Key_Asterisk, kAlt | kPad, "mnuSelectOnlyDispSelectedItem"},
         KeyCase{Qt::Key_Plus, kAlt | kPad, "mnuSelectSameExtNameItem"},
@@ -131,19 +134,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{Qt::Key_F3, kCtrl, "mnuToolsPicTo"}, KeyCase{Qt::Key_F4, kNone, "mnuFileOpenNotePad"},
         KeyCase{Qt::Key_F5, kNone, "mnuFileRefresh"}, KeyCase{Qt::Key_F5, kAlt, "mnuFileSaveInfo"},
         KeyCase{Qt::Key_F5, kCtrl, "mnuToolsNameToCase0"}, KeyCase{Qt::Key_F5, kShift, ""},
-        KeyCase{Qt::Key_F6, kNone, "mnuFileOpenFromWindows"}, KeyCase{Qt::Key_F7, kNone, "mnuFolderOpenFromWindows"},
-        KeyCase{Qt::Key_F9, kAlt, "mnuFileFind"}, KeyCase{Qt::Key_A, kCtrl, "mnuToolsFileAdd"},
+        KeyCase{Qt::Key_F6, kNone, "mnuFileOpenFromWindows"},
+        KeyCase{Qt::Key_F7, kNone, "mnuFolderOpenFromWindows"}, KeyCase{Qt::Key_F9, kAlt, "mnuFileFind"},
+        KeyCase{Qt::Key_A, kCtrl, "mnuToolsFileAdd"},
         KeyCase{Qt::Key_A, kCtrl | kShift, "mnuFolderSetAccess"}, KeyCase{Qt::Key_A, kNone, ""},
-        KeyCase{Qt::Key_F, kCtrl, "mnuNavigationFavourites2"}, KeyCase{Qt::Key_M, kCtrl, "mnuToolsReFileNames"},
-        KeyCase{Qt::Key_M, kCtrl | kShift, "mnuFolderNewFolders"}, KeyCase{Qt::Key_C, kCtrl | kAlt, "mnuFileCopy"},
-        KeyCase{Qt::Key_C, kCtrl | kShift, "mnuFolderCopy"}, KeyCase{Qt::Key_C, kCtrl, "mnuFileClipCopy"},
-        KeyCase{Qt::Key_X, kCtrl, "mnuFileClipCut"}, KeyCase{Qt::Key_V, kCtrl, "mnuFilePaste"},
-        KeyCase{Qt::Key_Delete, kAlt, "mnuFileTrash"}, KeyCase{Qt::Key_V, kCtrl | kShift, ""},
-        KeyCase{Qt::Key_X, kCtrl | kAlt, "mnuToolsExtNameInfo"},
+        KeyCase{Qt::Key_F, kCtrl, "mnuNavigationFavourites2"},
+        KeyCase{Qt::Key_M, kCtrl, "mnuToolsReFileNames"},
+        KeyCase{Qt::Key_M, kCtrl | kShift, "mnuFolderNewFolders"},
+        KeyCase{Qt::Key_C, kCtrl | kAlt, "mnuFileCopy"}, KeyCase{Qt::Key_C, kCtrl | kShift, "mnuFolderCopy"},
+        KeyCase{Qt::Key_C, kCtrl, "mnuFileClipCopy"}, KeyCase{Qt::Key_X, kCtrl, "mnuFileClipCut"},
+        KeyCase{Qt::Key_V, kCtrl, "mnuFilePaste"}, KeyCase{Qt::Key_Delete, kAlt, "mnuFileTrash"},
+        KeyCase{Qt::Key_V, kCtrl | kShift, ""}, KeyCase{Qt::Key_X, kCtrl | kAlt, "mnuToolsExtNameInfo"},
         KeyCase{Qt::Key_G, kCtrl | kShift, "mnuNavigationGoToDir"},
         KeyCase{Qt::Key_H, kCtrl | kShift, "mnuNavigationFolderHistory"},
         KeyCase{Qt::Key_H, kCtrl, "mnuToolsHTMLCompress"},
-        KeyCase{Qt::Key_Insert, kCtrl | kAlt | kShift, kCustomTitleCommand}, KeyCase{Qt::Key_Insert, kCtrl | kAlt, ""},
+        KeyCase{Qt::Key_Insert, kCtrl | kAlt | kShift, kCustomTitleCommand},
+        KeyCase{Qt::Key_Insert, kCtrl | kAlt, ""},
         // A held Meta key is an extra modifier: no match.
         KeyCase{Qt::Key_F5, Qt::MetaModifier, ""}));
 
@@ -397,10 +403,12 @@ TEST_F(FolderBrowserTest, ClipboardTextsGiveOneLinePerSelectedRow) {
     browser.files().setSelected(1, true);
     browser.files().setSelected(2, true);
     EXPECT_EQ(browser.fileNamesText(), QStringLiteral("A.TXT\r\nb.txt\r\nc.doc\r\n"));
-    EXPECT_EQ(browser.filePathsText(), folder + QStringLiteral("/A.TXT\r\n") + folder + QStringLiteral("/b.txt\r\n") +
-                                           folder + QStringLiteral("/c.doc\r\n"));
+    EXPECT_EQ(browser.filePathsText(), folder + QStringLiteral("/A.TXT\r\n") + folder +
+                                           QStringLiteral("/b.txt\r\n") + folder +
+                                           QStringLiteral("/c.doc\r\n"));
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/b.txt")));
-    EXPECT_EQ(browser.fileNamesText(true), QStringLiteral("A.TXT\r\nc.doc\r\n")) << "a vanished file is left out";
+    EXPECT_EQ(browser.fileNamesText(true), QStringLiteral("A.TXT\r\nc.doc\r\n"))
+        << "a vanished file is left out";
 
     ASSERT_TRUE(browser.goToFolder(QStringLiteral("/")));
     ASSERT_TRUE(browser.goToFolder(root + QStringLiteral("/other")));
@@ -482,7 +490,8 @@ TEST_F(FolderBrowserTest, NamesKeptInGbkAreShownDecodedAndEachRowReachesItsOwnFi
     EXPECT_EQ(folders.data(folders.index(folders.openRow() - 1)).toString(), QStringLiteral("中文"));
     EXPECT_EQ(folders.data(open, FolderListModel::NameFormRole).toInt(), int(pw::common::NameForm::Gbk));
     EXPECT_EQ(folders.data(open, FolderListModel::PathRole).toString(), sub);
-    EXPECT_TRUE(folders.data(open, Qt::ToolTipRole).toString().startsWith(shownFolder + QStringLiteral("/文件\n")));
+    EXPECT_TRUE(
+        folders.data(open, Qt::ToolTipRole).toString().startsWith(shownFolder + QStringLiteral("/文件\n")));
     ASSERT_TRUE(browser.goUp());
     EXPECT_EQ(browser.openFolder(), gbkFolder);
 }

@@ -1,15 +1,15 @@
 // The information page in the real main window, offscreen.
 #include "browser/ui/fileinfopanel.h"
-#include "support/accessiblenames.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
 #include "core/taglibmediatags.h"
 #include "rawnames.h"
+#include "support/accessiblenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/qtwait.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
-#include "support/qtwait.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,7 +47,8 @@ class SlowFolderFileSystem : public pw::testing::FaultyFileSystem {
 public:
     mutable std::atomic_bool release{false};
     mutable std::atomic_bool dropped{false};
-    pw::platform::FolderTally folderTally(const QString& path, const std::atomic_bool* cancel) const override {
+    pw::platform::FolderTally folderTally(const QString& path,
+                                          const std::atomic_bool* cancel) const override {
         while (!release) {
             if (cancel && *cancel) {
                 dropped = true;
@@ -202,7 +203,8 @@ TEST_F(FileInfoPanelTest, FilesAndFoldersKeptInGbkAreDescribedByTheirShownNames)
     const QString folder = pw::testing::makeRawFolder(files, pw::testing::kGbkZhongwen);
     ASSERT_FALSE(folder.isEmpty());
     const pw::testing::RemovedAtEnd cleanup{folder};
-    const QString file = pw::testing::makeRawFile(folder, pw::testing::kGbkWenjian + ".txt", QByteArray(1536, 'g'));
+    const QString file =
+        pw::testing::makeRawFile(folder, pw::testing::kGbkWenjian + ".txt", QByteArray(1536, 'g'));
     ASSERT_TRUE(window->goToFolder(folder));
     EXPECT_EQ(window->browser().currentFilePath(), file);
     const QString shownFolder = files + QStringLiteral("/中文");
@@ -222,7 +224,8 @@ TEST_F(FileInfoPanelTest, FilesAndFoldersKeptInGbkAreDescribedByTheirShownNames)
     emit window->folderClicked(folder);
     PW_TRY_EXPECT_EQ(shown.size(), 1);
     EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("文件夹名称:中文  8.3 短名:")));
-    EXPECT_TRUE(window->statusText().contains(QStringLiteral("(1536 字节)"))) << "the folder's file is counted";
+    EXPECT_TRUE(window->statusText().contains(QStringLiteral("(1536 字节)")))
+        << "the folder's file is counted";
 }
 
 TEST_F(FileInfoPanelTest, FolderSizeIsCountedOffTheWindowAndDroppedWhenTheUserMovesOn) {

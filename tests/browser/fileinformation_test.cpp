@@ -120,8 +120,10 @@ TEST(FileInformationTexts, DriveAndFolderSummaries) {
     pw::platform::FolderTally partly;
     partly.bytes = 1536;
     partly.unreadable = 2;
-    EXPECT_EQ(folderSummary(QStringLiteral("/home/u/Music"), QStringLiteral("Music"), partly),
-              QStringLiteral("文件夹名称:Music  8.3 短名:Music  大小:1.5 KB (1536 字节) (另有 2 个文件夹无法读取,没有计入)"));
+    EXPECT_EQ(
+        folderSummary(QStringLiteral("/home/u/Music"), QStringLiteral("Music"), partly),
+        QStringLiteral(
+            "文件夹名称:Music  8.3 短名:Music  大小:1.5 KB (1536 字节) (另有 2 个文件夹无法读取,没有计入)"));
 }
 
 class DescribeFileTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 // The mask window: categories, the mask box and what each button returns.
 #include "browser/filtercategories.h"
-#include "support/accessiblenames.h"
 #include "browser/ui/filepatternwindow.h"
+#include "support/accessiblenames.h"
 #include "support/testfiles.h"
 
 #include <QApplication>

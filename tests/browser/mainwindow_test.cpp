@@ -6,14 +6,12 @@
 #include "prefs/restoredefaults.h"
 #include "rawnames.h"
 #include "support/accessiblenames.h"
+#include "support/qtwait.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
-#include "support/qtwait.h"
 
 #include <QAbstractItemView>
-#include <QScreen>
-#include <QSignalSpy>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -21,11 +19,13 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -90,8 +90,9 @@ protected:
     }
 
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/window-XXXXXX")};
-    core::AppSession session{core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-                             core::CodePage::utf8()};
+    core::AppSession session{
+        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
+        core::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     std::unique_ptr<MainWindow> window;
@@ -115,22 +116,25 @@ TEST_F(MainWindowTest, SevenMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) 
         EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(keys, (QStringList{"Back", "Up", "Open", "Attr", "ChkVirus", "Refresh", "Copy", "Remove", "Del",
-                                 "Delete", "ReFileNames", "NewFile", "Find", "Favourites", "Config", "Help"}));
+    EXPECT_EQ(keys,
+              (QStringList{"Back", "Up", "Open", "Attr", "ChkVirus", "Refresh", "Copy", "Remove", "Del",
+                           "Delete", "ReFileNames", "NewFile", "Find", "Favourites", "Config", "Help"}));
     // Commands of features that are not here yet are visibly unavailable, and so are their
     // toolbar buttons; the folder permission item is never enabled.
     for (const char* name : {"mnuFileCopy", "mnuFileDel", "mnuToolsCut", "mnuFolderSetAccess", "mnuFileOpen"})
         EXPECT_FALSE(window->command(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_FALSE(toolbar->findChild<QAction*>(QStringLiteral("Copy"))->isEnabled());
     EXPECT_TRUE(toolbar->findChild<QAction*>(QStringLiteral("Refresh"))->isEnabled());
-    EXPECT_EQ(window->command(QStringLiteral("mnuSelectAllItem"))->shortcut().toString(QKeySequence::PortableText),
-              QStringLiteral("Ctrl+Num++"));
+    EXPECT_EQ(
+        window->command(QStringLiteral("mnuSelectAllItem"))->shortcut().toString(QKeySequence::PortableText),
+        QStringLiteral("Ctrl+Num++"));
 
     // The designed size, or as much of it as the screen has room for (the offscreen screen is
     // 800x600), and nothing falls outside it.
     const QRect available = window->screen()->availableGeometry();
     EXPECT_TRUE(available.contains(window->geometry()));
-    EXPECT_TRUE(window->width() >= MainWindow::designedSize().width() || window->width() >= available.width() - 16);
+    EXPECT_TRUE(window->width() >= MainWindow::designedSize().width() ||
+                window->width() >= available.width() - 16);
     EXPECT_TRUE(window->height() >= MainWindow::designedSize().height() ||
                 window->height() >= available.height() - 60);
     auto* status = child<QStatusBar>("sbStatusBar");
@@ -170,7 +174,8 @@ TEST_F(MainWindowTest, KeysRunCommandsFromTheListsButNeverFromTheBoxes) {
         auto* receiver = child<QWidget>(c.widget);
         receiver->setFocus();
         QTest::keyClick(receiver, Qt::Key(c.key), c.modifiers);
-        EXPECT_EQ(window->statusText(), QString::fromUtf8(c.statusAfter)) << c.widget << " key " << std::hex << c.key;
+        EXPECT_EQ(window->statusText(), QString::fromUtf8(c.statusAfter))
+            << c.widget << " key " << std::hex << c.key;
     }
 }
 
@@ -312,7 +317,8 @@ TEST_F(MainWindowTest, BookmarkAddedFromTheMenuIsWrittenWhenTheProgramCloses) {
     core::BinaryReader reader(file, session.codePage());
     QString signature, name, path;
     qint16 count = 0;
-    ASSERT_TRUE(reader.readText(signature) && reader.readInt16(count) && reader.readText(name) && reader.readText(path));
+    ASSERT_TRUE(reader.readText(signature) && reader.readInt16(count) && reader.readText(name) &&
+                reader.readText(path));
     EXPECT_EQ(signature, QStringLiteral("Pathwick"));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(name, QStringLiteral("工作"));
@@ -451,8 +457,11 @@ TEST_F(MainWindowTest, ScreenReadersHearSelectionChanges) {
         QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
                           files->visualRect(files->model()->index(row, 0)).center());
     };
-    const Heard each{{QAccessible::Selection, 0}, {QAccessible::Selection, 1}, {QAccessible::Selection, 2},
-                     {QAccessible::Selection, 3}, {QAccessible::Selection, 4}};
+    const Heard each{{QAccessible::Selection, 0},
+                     {QAccessible::Selection, 1},
+                     {QAccessible::Selection, 2},
+                     {QAccessible::Selection, 3},
+                     {QAccessible::Selection, 4}};
     trigger("mnuSelectNoItem");
     selectionsHeard();
     trigger("mnuSelectAllItem");
@@ -695,7 +704,8 @@ TEST_F(RawNamesWindowTest, ListsShowNamesKeptInGbkDecodedMarkedAndFoundByTyping)
         EXPECT_EQ(list->child(row)->text(QAccessible::Name), rows[row].shown);
         EXPECT_EQ(textColour<FileRowProbe>(files, row), rows[row].colour);
         if (rows[row].note)
-            EXPECT_TRUE(list->child(row)->text(QAccessible::Description).contains(QString::fromUtf8(rows[row].note)));
+            EXPECT_TRUE(
+                list->child(row)->text(QAccessible::Description).contains(QString::fromUtf8(rows[row].note)));
     }
 
     // Typing a name's first letters finds it by what it shows.
@@ -739,7 +749,8 @@ TEST_F(RawNamesWindowTest, AddressBoxShowsTheFolderReadablyAndItsTextLeadsBackTo
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("中文")));
     enter(nullptr);
     EXPECT_EQ(window->openFolder(), gbkFolder) << "Enter on the box as shown stays in the open folder";
-    EXPECT_EQ(session.folderList().stringList(), QStringList{gbkFolder}) << "the history keeps the stored path";
+    EXPECT_EQ(session.folderList().stringList(), QStringList{gbkFolder})
+        << "the history keeps the stored path";
     EXPECT_EQ(address->itemText(0), shownFolder);
     EXPECT_EQ(window->command(QStringLiteral("mnuFolderHistory1"))->text(), shownFolder);
 
@@ -764,15 +775,16 @@ TEST_F(RawNamesWindowTest, AddressBoxShowsTheFolderReadablyAndItsTextLeadsBackTo
 TEST(FileListDrag, OtherProgramsGetTheExactBytesOfTheName) {
     const QString path = pw::common::nameFromBytes("/tmp/" + pw::testing::kGbkZhongwen + " a.txt");
     EXPECT_EQ(localFileUrl(path).toEncoded(), QByteArray("file:///tmp/%D6%D0%CE%C4%20a.txt"));
-    EXPECT_EQ(localFileUrl(QStringLiteral("/tmp/中文.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/中文.txt")));
+    EXPECT_EQ(localFileUrl(QStringLiteral("/tmp/中文.txt")),
+              QUrl::fromLocalFile(QStringLiteral("/tmp/中文.txt")));
 }
 
 TEST(NameMark, IsTheLinkColourUnlessThePaletteCannotShowItOnItsBase) {
     const struct {
         const char* label;
         QColor base, link;
-        bool kept;       // the link colour as it is
-        bool lighter;    // else made lighter (a dark base) or darker
+        bool kept;    // the link colour as it is
+        bool lighter; // else made lighter (a dark base) or darker
     } cases[] = {
         {"light palette", Qt::white, QColor(0x00, 0x00, 0xff), true, false},
         {"dark palette, light link", QColor(0x23, 0x26, 0x29), QColor(0x3d, 0xae, 0xe9), true, false},

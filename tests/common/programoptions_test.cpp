@@ -24,10 +24,14 @@ TEST(ProgramOptions, AnswersHelpAndVersionAndRefusesUnknownOptions) {
         {{QStringLiteral("/home/u/a.txt")}, Action::Run, {}},
         {{QStringLiteral("--help")}, Action::PrintAndExit, QStringLiteral("用法: pathwick [选项] [路径]")},
         {{QStringLiteral("-h")}, Action::PrintAndExit, QStringLiteral("--version")},
-        {{QStringLiteral("--version")}, Action::PrintAndExit, QStringLiteral("Pathwick 1.1 Beta (Build 7)\n")},
+        {{QStringLiteral("--version")},
+         Action::PrintAndExit,
+         QStringLiteral("Pathwick 1.1 Beta (Build 7)\n")},
         {{QStringLiteral("/tmp/x"), QStringLiteral("-v")}, Action::PrintAndExit, QStringLiteral("Build 7")},
         // An unknown option is an error, never a path to open.
-        {{QStringLiteral("--frobnicate")}, Action::FailAndExit, QStringLiteral("无法识别的选项 \"--frobnicate\"")},
+        {{QStringLiteral("--frobnicate")},
+         Action::FailAndExit,
+         QStringLiteral("无法识别的选项 \"--frobnicate\"")},
         {{QStringLiteral("-x")}, Action::FailAndExit, QStringLiteral("pathwick --help")},
         // Qt's own options, with their values, are QApplication's to take.
         {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("/a")}, Action::Run, {}},

@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -302,12 +302,20 @@ TEST(QtPrompts, FileDialogsOpenAtTheOpenFolder) {
     };
     const Case cases[] = {
         {"folder chooser", [&] { prompts.chooseFolder(QStringLiteral("选择文件夹")); }, open.path()},
-        {"open, no path", [&] { prompts.openFileName({QStringLiteral("打开"), QString(), QString(), QString()}); }, open.path()},
+        {"open, no path",
+         [&] {
+             prompts.openFileName({QStringLiteral("打开"), QString(), QString(), QString()});
+         },
+         open.path()},
         {"save, bare name",
-         [&] { prompts.saveFileName({QStringLiteral("保存"), QString(), QStringLiteral("Info.txt"), QString()}); },
+         [&] {
+             prompts.saveFileName({QStringLiteral("保存"), QString(), QStringLiteral("Info.txt"), QString()});
+         },
          open.path()},
         {"open, the caller's own folder",
-         [&] { prompts.openFileName({QStringLiteral("打开"), QString(), other.path(), QString()}); },
+         [&] {
+             prompts.openFileName({QStringLiteral("打开"), QString(), other.path(), QString()});
+         },
          other.path()},
     };
     for (const Case& c : cases) {
@@ -325,8 +333,9 @@ TEST(QtPrompts, FileDialogsOpenAtTheOpenFolder) {
 // in a bold font, with room for the frame's buttons.
 TEST(QtPrompts, BoxesAreWideEnoughForTheirTitles) {
     QtPrompts prompts;
-    for (const QString& title : {QStringLiteral("还原默认设置"), QStringLiteral("Pathwick"),
-                                 QStringLiteral("没有文件"), QStringLiteral("批量重命名 - 撤销上次的重命名操作")}) {
+    for (const QString& title :
+         {QStringLiteral("还原默认设置"), QStringLiteral("Pathwick"), QStringLiteral("没有文件"),
+          QStringLiteral("批量重命名 - 撤销上次的重命名操作")}) {
         SeenBox seen;
         answerNextBox(seen, Qt::Key_Escape);
         prompts.message(title, QStringLiteral("好"), MessageIcon::Warning, MessageButtons::Ok);
@@ -334,6 +343,7 @@ TEST(QtPrompts, BoxesAreWideEnoughForTheirTitles) {
         QFont bold = QApplication::font();
         bold.setBold(true);
         const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        EXPECT_GE(seen.width, QFontMetrics(bold).horizontalAdvance(title) + 3 * titleBar) << title.toStdString();
+        EXPECT_GE(seen.width, QFontMetrics(bold).horizontalAdvance(title) + 3 * titleBar)
+            << title.toStdString();
     }
 }

@@ -15,7 +15,8 @@ namespace {
 
 // Qt's standard buttons read Chinese whatever the locale says, since the windows around them do.
 TEST(QtTranslations, StandardButtonsReadChineseInEveryLocale) {
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                       QStringLiteral("/qtbase_zh_CN.qm")))
         GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
     struct Case {
         const char* locale;
@@ -50,7 +51,8 @@ TEST(QtTranslations, StandardButtonsReadChineseInEveryLocale) {
 
 // Without the catalogue the program still starts, in Qt's own English.
 TEST(QtTranslations, AMissingCatalogueIsNoFailure) {
-    EXPECT_FALSE(installQtTranslations(*qApp, QLocale(QStringLiteral("zh_CN")), QStringLiteral("/nonexistent")));
+    EXPECT_FALSE(
+        installQtTranslations(*qApp, QLocale(QStringLiteral("zh_CN")), QStringLiteral("/nonexistent")));
     EXPECT_TRUE(qApp->findChildren<QTranslator*>().isEmpty());
 }
 

@@ -568,7 +568,8 @@ TEST_F(FileSystemTest, ACancelStopsOnlyTheCopiesOfTheThreadThatSetIt) {
 
     const int reportsBefore = reports;
     EXPECT_TRUE(fs.copyFile(path("big.bin"), path("here.bin"), false).ok);
-    EXPECT_TRUE(fs.copyFolder(dir.path(), path("../fs-copy-of-" + QFileInfo(dir.path()).fileName()), false).ok);
+    EXPECT_TRUE(
+        fs.copyFolder(dir.path(), path("../fs-copy-of-" + QFileInfo(dir.path()).fileName()), false).ok);
     EXPECT_EQ(readBytes(path("here.bin")).size(), 12 << 20);
     EXPECT_EQ(reports, reportsBefore);
     QDir(path("../fs-copy-of-" + QFileInfo(dir.path()).fileName())).removeRecursively();

@@ -1,6 +1,6 @@
 #include "core/mainwindowaccess.h"
-#include "support/accessiblenames.h"
 #include "core/ui/infobox.h"
+#include "support/accessiblenames.h"
 #include "support/qtwait.h"
 
 #include <QElapsedTimer>

@@ -98,13 +98,13 @@ TEST_F(StartupTest, FirstStartInAnEmptyInstallationFolderIsQuiet) {
     StartupRun run(installation, lockPath);
     ASSERT_EQ(run.start(), StartupOutcome::Running);
 
-    EXPECT_TRUE(run.prompts.shown.isEmpty()) << run.prompts.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.prompts.shown.isEmpty())
+        << run.prompts.messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(run.sequence.firstStart());
     const QStringList logged = logMessages(systemLog());
-    EXPECT_EQ(logged.mid(0, 3),
-              (QStringList{"完成 首次启动,已建立文件夹 " + installation.logFolder(),
-                           "完成 首次启动,已建立文件夹 " + installation.tempFolder(),
-                           "完成 首次启动,已建立文件夹 " + installation.configFolder()}));
+    EXPECT_EQ(logged.mid(0, 3), (QStringList{"完成 首次启动,已建立文件夹 " + installation.logFolder(),
+                                             "完成 首次启动,已建立文件夹 " + installation.tempFolder(),
+                                             "完成 首次启动,已建立文件夹 " + installation.configFolder()}));
     EXPECT_FALSE(logged.contains(QStringLiteral("发生异常,上次没有正确关闭软件"))) << "nothing crashed";
     EXPECT_EQ(logged.last(), QStringLiteral("启动成功"));
     EXPECT_EQ(run.host.calls, (QStringList{"splash", "load", "refresh", "apply", "folderDefaults",
@@ -132,7 +132,10 @@ TEST_F(StartupTest, FoldersLostFromAUsedInstallationAreReported) {
     const Case cases[] = {
         {"log", {QStringLiteral("Log")}, {noLog}, false},
         {"config", {QStringLiteral("Config")}, {noConfig, lostConfig}, true},
-        {"log and config", {QStringLiteral("Log"), QStringLiteral("Config")}, {noLog, noConfig, lostConfig}, true},
+        {"log and config",
+         {QStringLiteral("Log"), QStringLiteral("Config")},
+         {noLog, noConfig, lostConfig},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

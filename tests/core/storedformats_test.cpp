@@ -4,7 +4,6 @@
 #include "core/binaryio.h"
 #include "core/codepage.h"
 #include "core/listfiles.h"
-#include "common/filenames.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -63,7 +63,8 @@ TEST_F(TrashTest, RoundTripKeepsTheOriginalPathPercentEncoded) {
 
     // Restoring, as any file manager does it: the recorded path leads back to the folder.
     const QByteArray recorded = info.split('\n').at(1).mid(5);
-    EXPECT_EQ(QFile::decodeName(QByteArray::fromPercentEncoding(recorded)), path(QStringLiteral("docs/中文 a%b.txt")));
+    EXPECT_EQ(QFile::decodeName(QByteArray::fromPercentEncoding(recorded)),
+              path(QStringLiteral("docs/中文 a%b.txt")));
 }
 
 TEST_F(TrashTest, SameNamesTakeTheirOwnPlacesAndFoldersGoWhole) {
@@ -117,7 +118,8 @@ TEST_F(TrashTest, AnotherVolumeUsesItsOwnTrashOrReportsThatItHasNone) {
     ASSERT_EQ(::chmod(QFile::encodeName(top3 + QStringLiteral("/.Trash")).constData(), 01777), 0);
     OtherVolumeTrash shared(homeTrash(), fs, top3);
     ASSERT_TRUE(shared.moveToTrash(path(QStringLiteral("volume3/z.txt")), &trashedAs, kWhen));
-    EXPECT_EQ(trashedAs, top3 + QStringLiteral("/.Trash/") + QString::number(::getuid()) + QStringLiteral("/files/z.txt"));
+    EXPECT_EQ(trashedAs, top3 + QStringLiteral("/.Trash/") + QString::number(::getuid()) +
+                             QStringLiteral("/files/z.txt"));
 }
 
 TEST_F(TrashTest, AMissingFileIsReportedAndNothingIsLeftInTheTrash) {

@@ -1,6 +1,6 @@
 #include "converterwindow.h"
-#include "support/accessiblenames.h"
 #include "fakeprompts.h"
+#include "support/accessiblenames.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // value) through the real file system and the real commands: each command finds the file by
 // its exact bytes, and the bytes on disk are what they should be afterwards.
 #include "common/filenames.h"
+#include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "fileops/attributecommands.h"
 #include "fileops/filecommands.h"
-#include "core/jobs/job.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
 #include "support/recordingprogressbox.h"

@@ -18,7 +18,8 @@ const QByteArray kChineseUri = "file:///tmp/%E4%B8%AD%E6%96%87%20a.txt";
 TEST(FileClipboard, OffersWhatOtherFileManagersRead) {
     const auto copy = fileClipboardData({kChinese, QStringLiteral("/tmp/b")}, TransferMode::Copy);
     EXPECT_EQ(copy->data(QStringLiteral("text/uri-list")), kChineseUri + "\r\nfile:///tmp/b\r\n");
-    EXPECT_EQ(copy->data(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + kChineseUri + "\nfile:///tmp/b");
+    EXPECT_EQ(copy->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + kChineseUri + "\nfile:///tmp/b");
     EXPECT_FALSE(copy->hasFormat(QStringLiteral("application/x-kde-cutselection")));
     EXPECT_EQ(copy->text(), kChinese + QStringLiteral("\n/tmp/b"));
 
@@ -159,7 +160,7 @@ TEST(FileClipboard, AFolderIsNeverItsOwnTarget) {
         bool inside;
     };
     const Case cases[] = {
-        {"/a/b", "/a", true}, {"/a", "/a", true},   {"/a/", "/a", true},  {"/ab", "/a", false},
+        {"/a/b", "/a", true},  {"/a", "/a", true},  {"/a/", "/a", true},    {"/ab", "/a", false},
         {"/a", "/a/b", false}, {"/x/y", "/", true}, {"/a/./b", "/a", true},
     };
     for (const Case& c : cases)

@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -895,9 +895,10 @@ TEST_F(FileCommandsTest, PasteBesideItselfNumbersTheCopyAndRefusesAFolderIntoIts
 }
 
 TEST_F(FileCommandsTest, PasteReportsMissingAndForeignEntriesOnceAndPastesTheRest) {
-    QGuiApplication::clipboard()->setMimeData(clipboardOf(
-        QStringLiteral("text/uri-list"), "file://" + QFile::encodeName(src) + "/gone.txt\r\nhttp://example.org/x\r\n" +
-                                             QUrl::fromLocalFile(src + "/a.txt").toEncoded() + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(
+        clipboardOf(QStringLiteral("text/uri-list"),
+                    "file://" + QFile::encodeName(src) + "/gone.txt\r\nhttp://example.org/x\r\n" +
+                        QUrl::fromLocalFile(src + "/a.txt").toEncoded() + "\r\n"));
     ASSERT_TRUE(window->goToFolder(dst));
     trigger("mnuFilePaste");
     ASSERT_EQ(prompts.shown.size(), 1);
@@ -1019,9 +1020,9 @@ TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten)
         QDir(dst).removeRecursively();
         QDir().mkpath(dst);
         ASSERT_TRUE(window->goToFolder(dst));
-        QGuiApplication::clipboard()->setMimeData(fileops::fileClipboardData({src + "/a.txt", src + "/b.txt"},
-                                                                             fileops::TransferMode::Copy)
-                                                      .release());
+        QGuiApplication::clipboard()->setMimeData(
+            fileops::fileClipboardData({src + "/a.txt", src + "/b.txt"}, fileops::TransferMode::Copy)
+                .release());
         prompts.shown.clear();
         fs.failNth(c.call, 1, c.error);
         trigger("mnuFilePaste");

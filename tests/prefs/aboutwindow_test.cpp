@@ -1,14 +1,14 @@
 #include "core/productinfo.h"
-#include "support/accessiblenames.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -82,7 +82,8 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     donate->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     const QString address = QString::fromLatin1(DonateWindow::services().at(1).address);
     EXPECT_EQ(shell.opened.last(), address);
-    EXPECT_EQ(prompts.messageTexts().last(), QStringLiteral("无法打开捐助页面,请在浏览器中访问:\n") + address);
+    EXPECT_EQ(prompts.messageTexts().last(),
+              QStringLiteral("无法打开捐助页面,请在浏览器中访问:\n") + address);
     EXPECT_EQ(prompts.shown.last().icon, pw::core::MessageIcon::Warning);
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("软件捐助"));
     donate->close();
@@ -91,8 +92,11 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
 namespace {
 
 double luminance(QColor colour) {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
 }
 
 double contrast(QColor a, QColor b) {
@@ -119,11 +123,12 @@ TEST(AboutWindow, LinksAreReadableAndTextsWhole) {
         ASSERT_NE(label, nullptr) << name;
         const QColor text = label->palette().color(label->foregroundRole());
         const QColor behind = shown.pixelColor(label->geometry().topLeft() * shown.devicePixelRatio());
-        EXPECT_GE(contrast(text, behind), 4.5) << name << " " << text.name().toStdString() << " on "
-                                               << behind.name().toStdString();
+        EXPECT_GE(contrast(text, behind), 4.5)
+            << name << " " << text.name().toStdString() << " on " << behind.name().toStdString();
     }
-    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("lblMail"))->palette().color(QPalette::WindowText).red(),
-              about->findChild<QLabel*>(QStringLiteral("lblMail"))->palette().color(QPalette::WindowText).blue())
+    EXPECT_EQ(
+        about->findChild<QLabel*>(QStringLiteral("lblMail"))->palette().color(QPalette::WindowText).red(),
+        about->findChild<QLabel*>(QStringLiteral("lblMail"))->palette().color(QPalette::WindowText).blue())
         << "still grey";
     for (QLabel* label : about->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->wordWrap())

@@ -1,10 +1,10 @@
 // The bookmarks window driven through its object names, with scripted prompts and a
 // main window that only records where it was sent.
 #include "core/installation.h"
-#include "support/accessiblenames.h"
 #include "core/mainwindowaccess.h"
 #include "prefs/bookmarks.h"
 #include "prefs/ui/favouriteswindow.h"
+#include "support/accessiblenames.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 

@@ -1,11 +1,11 @@
 // The preferences dialog driven through its object names, with scripted prompts and a
 // main window that records what apply settings asked of it.
 #include "core/appsession.h"
-#include "support/accessiblenames.h"
 #include "core/listfiles.h"
 #include "core/mainwindowaccess.h"
 #include "core/startuppassword.h"
 #include "prefs/ui/optionswindow.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -102,13 +102,15 @@ TEST_F(OptionsWindowTest, PairedListsKeepEachCharacterBesideItsPartner) {
     session->config().ENGInterpunction = QStringLiteral(",.;:?!\"\"''()[]<>,.-~");
     options->fillFromSettings();
     ASSERT_TRUE(options->selectPage(QStringLiteral("文本字符转换")));
-    for (const auto& [leftName, rightName] : {std::pair{"lstSBC", "lstDBC"}, {"lstCHSInterpunction", "lstENGInterpunction"}}) {
+    for (const auto& [leftName, rightName] :
+         {std::pair{"lstSBC", "lstDBC"}, {"lstCHSInterpunction", "lstENGInterpunction"}}) {
         auto* left = child<QListWidget>(QString::fromLatin1(leftName));
         auto* right = child<QListWidget>(QString::fromLatin1(rightName));
         ASSERT_EQ(left->count(), right->count());
         ASSERT_GE(left->count(), 12);
         for (int row = 0; row < left->count(); ++row)
-            EXPECT_EQ(left->visualItemRect(left->item(row)).top(), right->visualItemRect(right->item(row)).top())
+            EXPECT_EQ(left->visualItemRect(left->item(row)).top(),
+                      right->visualItemRect(right->item(row)).top())
                 << leftName << " row " << row;
     }
 }
@@ -412,7 +414,8 @@ TEST_F(OptionsWindowTest, FileIconsFlagIsKeptInItsOwnFile) {
     EXPECT_FALSE(session->desktop().showFileIcons);
     EXPECT_EQ(serializeConfig(session->config(), CodePage::utf8()), recordBefore);
     session->saveSettings();
-    EXPECT_EQ(pw::testing::readBytes(installation.configPath(QStringLiteral("Desktop.cfg"))), "ShowFileIcons=0\r\n");
+    EXPECT_EQ(pw::testing::readBytes(installation.configPath(QStringLiteral("Desktop.cfg"))),
+              "ShowFileIcons=0\r\n");
 
     AppSession next(installation, CodePage::utf8());
     next.loadSettings();

@@ -1,6 +1,6 @@
 #include "core/productinfo.h"
-#include "support/accessiblenames.h"
 #include "prefs/ui/senderrorinfowindow.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/testfiles.h"
 

@@ -1,7 +1,7 @@
 #include "core/appsession.h"
-#include "support/accessiblenames.h"
 #include "prefs/tipsbook.h"
 #include "prefs/ui/tipswindow.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/testfiles.h"
 

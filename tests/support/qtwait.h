@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#define PW_TRY_EXPECT_TIMEOUT(condition, ms)                                                            \
-    EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, ms))                      \
+#define PW_TRY_EXPECT_TIMEOUT(condition, ms)                                                                 \
+    EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, ms))                           \
         << "still false after " << (ms) << " ms: " #condition
 #define PW_TRY_EXPECT(condition) PW_TRY_EXPECT_TIMEOUT(condition, 5000)
-#define PW_TRY_EXPECT_EQ(actual, expected)                                                              \
-    do {                                                                                                \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000);                          \
-        EXPECT_EQ(actual, expected);                                                                    \
+#define PW_TRY_EXPECT_EQ(actual, expected)                                                                   \
+    do {                                                                                                     \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000);                                 \
+        EXPECT_EQ(actual, expected);                                                                         \
     } while (false)

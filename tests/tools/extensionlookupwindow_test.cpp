@@ -1,7 +1,7 @@
 // The lookup window opened from the main window, and asked again while it is open.
 #include "browser/ui/mainwindow.h"
-#include "support/accessiblenames.h"
 #include "core/appsession.h"
+#include "support/accessiblenames.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"

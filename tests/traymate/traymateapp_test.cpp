@@ -1,6 +1,6 @@
 #include "fakes.h"
-#include "support/accessiblenames.h"
 #include "mainwindow.h"
+#include "support/accessiblenames.h"
 #include "traymateapp.h"
 
 #include <QAction>

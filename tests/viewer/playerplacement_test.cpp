@@ -1,8 +1,8 @@
 // The player window under a real window manager, which draws a frame around it: the whole
 // frame, title bar included, must be on the screen at its top right. Run by
 // placement_e2e.sh on a private X server with a window manager.
-#include "support/recordingshell.h"
 #include "support/accessiblenames.h"
+#include "support/recordingshell.h"
 #include "viewer/ui/playerwindow.h"
 
 #include <QGuiApplication>

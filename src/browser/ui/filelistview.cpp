@@ -1,9 +1,9 @@
 #include "filelistview.h"
 
 #include "browser/folderbrowser.h"
-#include "filelistaccessible.h"
 #include "browser/folderlistmodel.h"
 #include "common/filenames.h"
+#include "filelistaccessible.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -171,7 +171,8 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
     }
     const QModelIndex index = indexAt(position);
     if (index.isValid() && index.row() != m_browser.currentRow()) {
-        selectRange(m_anchor >= 0 ? m_anchor : index.row(), index.row(), event->modifiers() & Qt::ControlModifier);
+        selectRange(m_anchor >= 0 ? m_anchor : index.row(), index.row(),
+                    event->modifiers() & Qt::ControlModifier);
         makeCurrent(index.row());
         emit rowClicked();
     }

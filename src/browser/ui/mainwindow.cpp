@@ -5,19 +5,19 @@
 #include "browser/pathroutines.h"
 #include "browser/systemtools.h"
 #include "common/filenames.h"
+#include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
 #include "core/prompts.h"
 #include "core/shell.h"
-#include "common/ui/screenfit.h"
 #include "core/ui/infobox.h"
 #include "filelistview.h"
 #include "filepatternwindow.h"
 #include "mainmenus.h"
 #include "prefs/ui/favouriteswindow.h"
-#include "viewer/openrules.h"
 #include "toolbaricons.h"
+#include "viewer/openrules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +34,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
-#include <QStyleOptionComboBox>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -72,18 +72,21 @@ int widthShowingHint(QComboBox* box) {
     option.initFrom(box);
     option.editable = true;
     option.rect = QRect(0, 0, 1000, box->sizeHint().height());
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
     const int hint = box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText());
     return hint + 12 + option.rect.width() - field.width();
 }
 
-QToolButton* folderButton(const QString& objectName, const QString& text, const QString& tip, QWidget* parent) {
+QToolButton* folderButton(const QString& objectName, const QString& text, const QString& tip,
+                          QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setText(text);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setFixedSize(QSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2).expandedTo(button->sizeHint()));
+    button->setFixedSize(
+        QSize(twipsToPixels(300) + 2, twipsToPixels(300) + 2).expandedTo(button->sizeHint()));
     return button;
 }
 
@@ -113,7 +116,9 @@ MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, co
       m_session(session), m_prompts(prompts), m_shell(shell), m_browser(session.log()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pathwick"));
-    askFilePattern = [this](const QString& mask) { return FilePatternWindow::ask(this, mask, isWindowInFront()); };
+    askFilePattern = [this](const QString& mask) {
+        return FilePatternWindow::ask(this, mask, isWindowInFront());
+    };
     m_ownProgressBox = std::make_unique<core::QtProgressBox>(this, [this] { return isWindowInFront(); });
     m_progressBox = m_ownProgressBox.get();
     m_fileSystem = &platform::systemFileSystem();
@@ -254,9 +259,12 @@ void MainWindow::buildLayout() {
     addressRow->addWidget(m_cbDir, 1);
 
     m_folderButtons = {
-        folderButton(QStringLiteral("cmdUpFolder"), QStringLiteral(".."), QStringLiteral("转到上一级目录"), central),
-        folderButton(QStringLiteral("cmdRootDir"), QStringLiteral("/"), QStringLiteral("转到磁盘根目录"), central),
-        folderButton(QStringLiteral("cmdGoToDir"), QStringLiteral("*"), QStringLiteral("转到指定目录"), central),
+        folderButton(QStringLiteral("cmdUpFolder"), QStringLiteral(".."), QStringLiteral("转到上一级目录"),
+                     central),
+        folderButton(QStringLiteral("cmdRootDir"), QStringLiteral("/"), QStringLiteral("转到磁盘根目录"),
+                     central),
+        folderButton(QStringLiteral("cmdGoToDir"), QStringLiteral("*"), QStringLiteral("转到指定目录"),
+                     central),
         folderButton(QStringLiteral("cmdDirHis"), QString(), QStringLiteral("后退"), central),
     };
     m_folderButtons[3]->setIcon(toolbarIcon(QStringLiteral("lt")));
@@ -410,8 +418,7 @@ QAction* MainWindow::command(const QString& name) const {
 
 void MainWindow::wireCommands() {
     for (int tab = 0; tab < 3; ++tab)
-        on(QStringLiteral("mnuFileSide%1").arg(tab),
-           [this, tab] { m_tbsFileFun->setCurrentIndex(tab); });
+        on(QStringLiteral("mnuFileSide%1").arg(tab), [this, tab] { m_tbsFileFun->setCurrentIndex(tab); });
 
     QAction* inFront = m_menus->action(QStringLiteral("mnuViewWindowInFront"));
     inFront->setCheckable(true);
@@ -421,7 +428,8 @@ void MainWindow::wireCommands() {
     on(QStringLiteral("mnuOptionsSaveAllConfigs"), [this] { m_session.saveSettings(); });
     on(QStringLiteral("mnuLogFile"), [this] { m_shell.openDocument(m_session.log().fileLogPath()); });
     on(QStringLiteral("mnuLogSystem"), [this] { m_shell.openDocument(m_session.log().softwareLogPath()); });
-    QStringListModel* histories[] = {&m_session.shellList(), &m_session.fileFindList(), &m_session.folderList()};
+    QStringListModel* histories[] = {&m_session.shellList(), &m_session.fileFindList(),
+                                     &m_session.folderList()};
     for (int i = 0; i < 3; ++i) {
         QStringListModel* list = histories[i];
         on(QStringLiteral("mnuOptionsClearHistory%1").arg(i), [list] {
@@ -463,7 +471,8 @@ void MainWindow::wireCommands() {
 }
 
 void MainWindow::wireNavigation() {
-    on(QStringLiteral("mnuNavigationBack"), [this] { goOrReport([this](QString* error) { return m_browser.goBack(error); }); });
+    on(QStringLiteral("mnuNavigationBack"),
+       [this] { goOrReport([this](QString* error) { return m_browser.goBack(error); }); });
     const auto up = [this] { goOrReport([this](QString* error) { return m_browser.goUp(error); }); };
     const auto root = [this] { goOrReport([this](QString* error) { return m_browser.goToRoot(error); }); };
     on(QStringLiteral("mnuNavigationFolderUp"), up);
@@ -485,8 +494,10 @@ void MainWindow::wireNavigation() {
 
     QMenu* history = m_menus->menu(QStringLiteral("mnuFolderHis"));
     QMenu* goToDirs = m_menus->menu(QStringLiteral("mnuGoToDirs"));
-    on(QStringLiteral("mnuNavigationFolderHistory"), [this, history] { showPopupAtButton(history, m_folderButtons[3]); });
-    on(QStringLiteral("mnuNavigationGoToDir"), [this, goToDirs] { showPopupAtButton(goToDirs, m_folderButtons[2]); });
+    on(QStringLiteral("mnuNavigationFolderHistory"),
+       [this, history] { showPopupAtButton(history, m_folderButtons[3]); });
+    on(QStringLiteral("mnuNavigationGoToDir"),
+       [this, goToDirs] { showPopupAtButton(goToDirs, m_folderButtons[2]); });
     for (int item = 0; item < FolderHistory::kSize; ++item) {
         on(QStringLiteral("mnuFolderHistory%1").arg(item), [this, item] {
             goOrReport([this, item](QString* error) { return m_browser.jumpToHistory(item, error); });
@@ -503,26 +514,29 @@ void MainWindow::wireNavigation() {
     };
     for (int i = 0; i < 4; ++i) {
         const QString target = systemFolders[i];
-        on(QStringLiteral("mnuGoToDirSystem%1").arg(i),
-           [this, target] { goToSpecialFolder(target); });
+        on(QStringLiteral("mnuGoToDirSystem%1").arg(i), [this, target] { goToSpecialFolder(target); });
     }
-    const platform::SpecialFolder special[] = {platform::SpecialFolder::MyDocuments, platform::SpecialFolder::Desktop,
-                                               platform::SpecialFolder::StartMenu, platform::SpecialFolder::Programs,
-                                               platform::SpecialFolder::ApplicationData};
+    const platform::SpecialFolder special[] = {
+        platform::SpecialFolder::MyDocuments, platform::SpecialFolder::Desktop,
+        platform::SpecialFolder::StartMenu, platform::SpecialFolder::Programs,
+        platform::SpecialFolder::ApplicationData};
     for (int i = 0; i < 5; ++i) {
         const platform::SpecialFolder which = special[i];
         on(QStringLiteral("mnuGoToDir%1").arg(i),
            [this, which] { goToSpecialFolder(platform::specialFolder(which)); });
     }
-    on(QStringLiteral("mnuGoToDir5"), [this] { goToSpecialFolder(m_session.installation().installFolder()); });
+    on(QStringLiteral("mnuGoToDir5"),
+       [this] { goToSpecialFolder(m_session.installation().installFolder()); });
 
-    for (const QString& prefix : {QStringLiteral("mnuNavigationFavourites"), QStringLiteral("mnuGoToDirsFavourites")}) {
+    for (const QString& prefix :
+         {QStringLiteral("mnuNavigationFavourites"), QStringLiteral("mnuGoToDirsFavourites")}) {
         on(prefix + QLatin1Char('0'), [this] { addBookmark(); });
         on(prefix + QLatin1Char('1'), [this] { showBookmarks(); });
         on(prefix + QLatin1Char('2'), [this] { showBookmarks(); });
     }
 
-    connect(m_folderButtons[0], &QToolButton::clicked, command(QStringLiteral("mnuFolderUp")), &QAction::trigger);
+    connect(m_folderButtons[0], &QToolButton::clicked, command(QStringLiteral("mnuFolderUp")),
+            &QAction::trigger);
     connect(m_folderButtons[1], &QToolButton::clicked, command(QStringLiteral("mnuNavigationRootDir")),
             &QAction::trigger);
     connect(m_folderButtons[2], &QToolButton::clicked, command(QStringLiteral("mnuNavigationGoToDir")),
@@ -568,8 +582,10 @@ void MainWindow::wireSelection() {
     on(QStringLiteral("mnuSelectAllItem"), [this] { selectionCommand(&FolderBrowser::selectAll); });
     on(QStringLiteral("mnuSelectNoItem"), [this] { selectionCommand(&FolderBrowser::selectNone); });
     on(QStringLiteral("mnuSelectNotItem"), [this] { selectionCommand(&FolderBrowser::invertSelection); });
-    on(QStringLiteral("mnuSelectSameExtNameItem"), [this] { selectionCommand(&FolderBrowser::selectSameExtension); });
-    on(QStringLiteral("mnuSelectSameExtNameNotItem"), [this] { selectionCommand(&FolderBrowser::deselectSameExtension); });
+    on(QStringLiteral("mnuSelectSameExtNameItem"),
+       [this] { selectionCommand(&FolderBrowser::selectSameExtension); });
+    on(QStringLiteral("mnuSelectSameExtNameNotItem"),
+       [this] { selectionCommand(&FolderBrowser::deselectSameExtension); });
     on(QStringLiteral("mnuSelectSelItem0"), [this] { selectTypes(true); });
     on(QStringLiteral("mnuSelectSelItem1"), [this] { selectTypes(false); });
     on(QStringLiteral("mnuSelectOnlyDispSelectedItem"), [this] { m_browser.showOnlySelected(); });
@@ -585,9 +601,12 @@ void MainWindow::wireSelection() {
 }
 
 void MainWindow::wireLaunchers() {
-    on(QStringLiteral("mnuToolsSlidora"), [this] { startCompanion(QStringLiteral("Tools/Slidora/Slidora"), false); });
-    on(QStringLiteral("mnuToolsAscii"), [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor"), true); });
-    on(QStringLiteral("mnuToolsTraymate"), [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate"), true); });
+    on(QStringLiteral("mnuToolsSlidora"),
+       [this] { startCompanion(QStringLiteral("Tools/Slidora/Slidora"), false); });
+    on(QStringLiteral("mnuToolsAscii"),
+       [this] { startCompanion(QStringLiteral("Tools/Entitor/Entitor"), true); });
+    on(QStringLiteral("mnuToolsTraymate"),
+       [this] { startCompanion(QStringLiteral("Tools/Traymate/Traymate"), true); });
     for (int i = 0; i < systemTools().size(); ++i) {
         const QStringList candidates = systemTools().at(i).candidates;
         on(QStringLiteral("mnuWinTool%1").arg(i), [this, candidates] {
@@ -613,8 +632,10 @@ void MainWindow::wireLaunchers() {
         const QString path = QString::fromLatin1(document.path);
         on(QString::fromLatin1(document.name), [this, path] { openInstalledDocument(path); });
     }
-    on(QStringLiteral("mnuHelpContents"), [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
-    on(QStringLiteral("mnuHelpGoToBlog"), [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
+    on(QStringLiteral("mnuHelpContents"),
+       [this] { m_shell.openDocument(QString::fromLatin1(core::kOnlineHelpAddress)); });
+    on(QStringLiteral("mnuHelpGoToBlog"),
+       [this] { m_shell.openDocument(QString::fromLatin1(core::kAuthorBlogAddress)); });
     const QString mail = QStringLiteral("mailto:") + QString::fromLatin1(core::kAuthorMailAddress);
     on(QStringLiteral("mnuMailToMe"), [this, mail] { m_shell.openDocument(mail); });
     on(QStringLiteral("mnuHelpReportError"), [this, mail] {
@@ -844,9 +865,9 @@ prefs::FavouritesWindow* MainWindow::bookmarks() {
 }
 
 void MainWindow::addBookmark() {
-    const std::optional<QString> name = m_prompts.input(
-        QStringLiteral("添加到书签夹"), QStringLiteral("请为此书签起一个名字:"),
-        common::shownText(lastComponent(m_browser.openFolder())));
+    const std::optional<QString> name =
+        m_prompts.input(QStringLiteral("添加到书签夹"), QStringLiteral("请为此书签起一个名字:"),
+                        common::shownText(lastComponent(m_browser.openFolder())));
     if (!name || name->isEmpty())
         return;
     bookmarks()->appendBookmark(*name, m_browser.openFolder());
@@ -923,14 +944,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     const bool statusLine = watched == statusBar() || watched == m_statusLabel;
     if (statusLine && event->type() == QEvent::ContextMenu) {
-        m_menus->menu(QStringLiteral("mnuSBarMenu"))->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        m_menus->menu(QStringLiteral("mnuSBarMenu"))
+            ->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     if (statusLine && event->type() == QEvent::MouseButtonDblClick) {
         m_menus->action(QStringLiteral("mnuSaveFileInfo"))->trigger();
         return true;
     }
-    if (watched->objectName() == QLatin1String("FilePattern") && event->type() == QEvent::MouseButtonRelease) {
+    if (watched->objectName() == QLatin1String("FilePattern") &&
+        event->type() == QEvent::MouseButtonRelease) {
         runCommand(QStringLiteral("mnuSelectPattern"));
         return true;
     }

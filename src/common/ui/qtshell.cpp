@@ -146,8 +146,9 @@ bool QtShell::showProperties(const QString& path) {
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(fileManager) ||
         bus.interface()->serviceOwner(fileManager).value() == bus.baseService())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                      fileManager, QStringLiteral("ShowItemProperties"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                       fileManager, QStringLiteral("ShowItemProperties"));
     call.setAutoStartService(false);
     call << QStringList{QString::fromLatin1(localFileUrl(path).toEncoded())} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);

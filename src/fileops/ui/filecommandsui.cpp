@@ -9,8 +9,8 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QListView>
+#include <QMimeData>
 #include <QUrl>
 
 namespace pw::fileops {
@@ -103,13 +103,15 @@ protected:
                 drop->ignore();
                 return true;
             }
-            const Qt::DropAction action = browser::requestedDropAction(drop->modifiers(), drop->possibleActions());
+            const Qt::DropAction action =
+                browser::requestedDropAction(drop->modifiers(), drop->possibleActions());
             drop->setDropAction(action);
             drop->accept();
             const QStringList paths = localPathsOf(drop->mimeData()->urls());
             // After the drop has returned, as on the file list.
             QMetaObject::invokeMethod(
-                this, [this, paths, folder, action] { m_commands.dropInto(paths, folder, dropKindOf(action)); },
+                this,
+                [this, paths, folder, action] { m_commands.dropInto(paths, folder, dropKindOf(action)); },
                 Qt::QueuedConnection);
             return true;
         }

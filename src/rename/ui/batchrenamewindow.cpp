@@ -8,8 +8,8 @@
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
-#include "nameencodingwindow.h"
 #include "core/ui/jobrunner.h"
+#include "nameencodingwindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
 

@@ -162,9 +162,9 @@ void TxtToHtmlWindow::start() {
     const QString target = m_main.prompts().saveFileName(request);
     if (target.isEmpty())
         return;
-    TextToHtmlParams params{m_txtToFile->text(),        target,
-                            m_txtTitle->text(),         m_txtBackColor->text(),
-                            m_txtFontColor->text(),     common::takeNumber(m_txtFontSize),
+    TextToHtmlParams params{m_txtToFile->text(),         target,
+                            m_txtTitle->text(),          m_txtBackColor->text(),
+                            m_txtFontColor->text(),      common::takeNumber(m_txtFontSize),
                             m_main.session().codePage(), m_encoding->chosen()};
     auto result = std::make_shared<ToolResult>();
     setStartEnabled(this, false);

@@ -163,7 +163,8 @@ void TxtToWindow::loadFile(const QString& path) {
         [this, loaded, read, path](bool) {
             m_model.lines() = std::move(*loaded);
             m_loaded = *read ? path : QString();
-            m_encoding->showEncoding(*read ? std::optional(m_model.lines().encoding().codePage) : std::nullopt);
+            m_encoding->showEncoding(*read ? std::optional(m_model.lines().encoding().codePage)
+                                           : std::nullopt);
             m_model.reset();
         });
 }

@@ -86,7 +86,8 @@ std::optional<TrashBin::Place> TrashBin::placeFor(const QString& path, QString* 
     const QString uid = QString::number(::getuid());
     const QString shared = QDir(top).filePath(QStringLiteral(".Trash"));
     struct stat st {};
-    if (::lstat(common::bytesFromName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(common::bytesFromName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX)) {
         QString ignored;
         const QString mine = QDir(shared).filePath(uid);
         if (makeOwnFolder(mine, &ignored))
@@ -111,21 +112,23 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
     if (!makeOwnFolder(files, &error) || !makeOwnFolder(info, &error))
         return OpResult::failure(error);
 
-    const QString recorded = place->pathBase.isEmpty() ? source : QDir(place->pathBase).relativeFilePath(source);
-    const QByteArray record = "[Trash Info]\nPath=" + trashInfoPath(recorded) +
-                              "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
-                              "\n";
+    const QString recorded =
+        place->pathBase.isEmpty() ? source : QDir(place->pathBase).relativeFilePath(source);
+    const QByteArray record = "[Trash Info]\nPath=" + trashInfoPath(recorded) + "\nDeletionDate=" +
+                              when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
     // The info file is claimed first, exclusively: its name is the trashed item's name, so
     // two trashings (from two programs) never pick the same one.
     const QString name = QFileInfo(source).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     for (int n = 1; n < 10000; ++n) {
-        const QString candidate = n == 1   ? name
-                                  : dot > 0 ? QStringLiteral("%1.%2%3").arg(name.left(dot)).arg(n).arg(name.mid(dot))
-                                            : QStringLiteral("%1.%2").arg(name).arg(n);
+        const QString candidate =
+            n == 1    ? name
+            : dot > 0 ? QStringLiteral("%1.%2%3").arg(name.left(dot)).arg(n).arg(name.mid(dot))
+                      : QStringLiteral("%1.%2").arg(name).arg(n);
         const QString infoPath = QDir(info).filePath(candidate + QStringLiteral(".trashinfo"));
         const QString target = QDir(files).filePath(candidate);
-        const int fd = ::open(common::bytesFromName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(common::bytesFromName(infoPath).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
