@@ -101,7 +101,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindowTest, SevenMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) {
+TEST_F(MainWindowTest, EightMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) {
     QStringList captions;
     for (QAction* action : window->menuBar()->actions())
         captions << action->text();
