@@ -28,9 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace pw;
@@ -246,6 +248,31 @@ TEST_F(FileCommandsTest, FailedCopyStopsAndLeavesTheOldTarget) {
         EXPECT_FALSE(box.isShown());
         expectNoLeftovers();
     }
+}
+
+// A file deleted by someone else while the copy waits its turn behind other work: the copy
+// stops at it with the system's reason, and what went before it arrived whole.
+TEST_F(FileCommandsTest, ASourceThatVanishesWhileTheCopyWaitsStopsItWithTheReason) {
+    std::atomic_bool release = false;
+    core::windowJobs(window.get()).enqueue(std::make_unique<core::FunctionJob>([&release](core::Job&) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    select({"a.txt", "b.txt", "c.txt"});
+    prompts.folderAnswers = {dst};
+    QAction* copy = window->command(QStringLiteral("mnuFileCopy"));
+    ASSERT_TRUE(copy && copy->isEnabled());
+    copy->trigger();
+    ASSERT_TRUE(QFile::remove(src + "/b.txt"));
+    release = true;
+    settle(window.get());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], src + "/b.txt\n" + err(ENOENT));
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + err(ENOENT)});
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+    EXPECT_FALSE(QFile::exists(dst + "/b.txt"));
+    EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
+    expectNoLeftovers();
 }
 
 TEST_F(FileCommandsTest, DiskFullInTheMiddleOfAReplaceKeepsTheOldTarget) {
