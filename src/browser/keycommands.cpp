@@ -134,17 +134,27 @@ int keyOfKeypadKey(int standIn) {
     return 0;
 }
 
+KeyChord chordOf(const Binding& binding) {
+    if (const int padKey = keyOfKeypadKey(binding.key))
+        return {padKey, binding.modifiers | Qt::KeypadModifier};
+    return {binding.key, binding.modifiers};
+}
+
 } // namespace
 
 KeyChord keyOfCommand(const QString& command) {
-    for (const Binding& binding : kBindings) {
-        if (command != QLatin1String(binding.command))
-            continue;
-        if (const int padKey = keyOfKeypadKey(binding.key))
-            return {padKey, binding.modifiers | Qt::KeypadModifier};
-        return {binding.key, binding.modifiers};
-    }
+    for (const Binding& binding : kBindings)
+        if (command == QLatin1String(binding.command))
+            return chordOf(binding);
     return {};
+}
+
+std::vector<KeyBinding> keyBindings() {
+    std::vector<KeyBinding> bindings;
+    bindings.reserve(kBindings.size());
+    for (const Binding& binding : kBindings)
+        bindings.push_back({chordOf(binding), QString::fromLatin1(binding.command)});
+    return bindings;
 }
 
 QString commandForKey(int key, Qt::KeyboardModifiers modifiers) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt>
 
+#include <vector>
+
 namespace pw::browser {
 
 // Commands of the key table that have no menu item of their own.
@@ -21,5 +23,12 @@ struct KeyChord {
     Qt::KeyboardModifiers modifiers;
 };
 KeyChord keyOfCommand(const QString& command);
+
+// Every chord of the table with its command, in the table's order.
+struct KeyBinding {
+    KeyChord chord;
+    QString command;
+};
+std::vector<KeyBinding> keyBindings();
 
 } // namespace pw::browser

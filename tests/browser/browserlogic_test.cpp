@@ -17,7 +17,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+
+#include <QMap>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
 
 using namespace pw;
 using namespace pw::browser;
@@ -160,6 +167,81 @@ TEST(KeyTable, EveryCommandShowsTheKeyThatRunsIt) {
         EXPECT_EQ(commandForKey(chord.key, chord.modifiers), QString::fromLatin1(command));
     }
     EXPECT_EQ(keyOfCommand(QStringLiteral("mnuFileSide0")).key, 0);
+}
+
+TEST(KeyTable, NoChordIsBoundTwiceAndEachRunsItsCommand) {
+    std::set<std::pair<int, int>> seen;
+    for (const KeyBinding& binding : keyBindings()) {
+        const std::string command = binding.command.toStdString();
+        EXPECT_TRUE(seen.insert({binding.chord.key, binding.chord.modifiers.toInt()}).second)
+            << "chord bound twice, shadowing " << command;
+        EXPECT_EQ(commandForKey(binding.chord.key, binding.chord.modifiers), binding.command) << command;
+    }
+    EXPECT_GE(seen.size(), 60u);
+}
+
+// The key list that ships with the program: every key it names for the main window runs a
+// command (the command box's own keys are its business).
+TEST(KeyTable, EveryKeyTheShortcutListNamesRunsACommand) {
+    QFile list(QStringLiteral(PW_SOURCE_DIR "/data/ShortcutKey.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(list.readAll()).split(QStringLiteral("\r\n"));
+    const QRegularExpression entry(QStringLiteral("^  (\\S.*?)(?:\\s{2,}|\\s+[^\\x00-\\x7f]|$)"));
+    const QRegularExpression section(QStringLiteral("^[一二三四五六七八九十]+、(.*)$"));
+    const QMap<QString, int> names{{"Backspace", Qt::Key_Backspace},
+                                   {"Enter", Qt::Key_Return},
+                                   {"Esc", Qt::Key_Escape},
+                                   {"Delete", Qt::Key_Delete},
+                                   {"Insert", Qt::Key_Insert},
+                                   {"*", Qt::Key_Asterisk},
+                                   {"+", Qt::Key_Plus},
+                                   {"-", Qt::Key_Minus},
+                                   {".", Qt::Key_Period},
+                                   {"/", Qt::Key_Slash}};
+    QString current;
+    int checked = 0;
+    for (const QString& line : lines) {
+        if (const auto heading = section.match(line); heading.hasMatch())
+            current = heading.captured(1);
+        const auto match = entry.match(line);
+        // Lines of prose are indented too; a key starts with a Latin letter or the keypad's name.
+        if (!match.hasMatch() || current == QStringLiteral("命令行框"))
+            continue;
+        const QString chord = match.captured(1);
+        if (!(chord.at(0).unicode() < 0x80 && chord.at(0).isLetter()) &&
+            !chord.startsWith(QStringLiteral("小键盘")))
+            continue;
+        // Modifiers first ("Ctrl+Alt+"), then the key, which may itself be "+".
+        Qt::KeyboardModifiers modifiers;
+        QString part = match.captured(1).trimmed();
+        for (bool more = true; more;) {
+            more = false;
+            for (const auto& [name, modifier] : {std::pair{"Ctrl+", Qt::ControlModifier},
+                                                 {"Alt+", Qt::AltModifier},
+                                                 {"Shift+", Qt::ShiftModifier}}) {
+                if (part.startsWith(QLatin1String(name)) && part.size() > qsizetype(std::strlen(name))) {
+                    modifiers |= modifier;
+                    part = part.mid(qsizetype(std::strlen(name)));
+                    more = true;
+                }
+            }
+        }
+        int key = 0;
+        if (part.startsWith(QStringLiteral("小键盘 "))) {
+            modifiers |= Qt::KeypadModifier;
+            key = names.value(part.mid(4));
+        } else if (names.contains(part)) {
+            key = names.value(part);
+        } else if (part.size() >= 2 && part.startsWith(u'F')) {
+            key = Qt::Key_F1 + part.mid(1).toInt() - 1;
+        } else if (part.size() == 1) {
+            key = part.at(0).unicode();
+        }
+        ASSERT_NE(key, 0) << line.toStdString();
+        EXPECT_FALSE(commandForKey(key, modifiers).isEmpty()) << line.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 60);
 }
 
 // ---- Masks and path routines ------------------------------------------------------------------

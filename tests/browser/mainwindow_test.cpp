@@ -1,4 +1,5 @@
 // The real main window, offscreen, driven through object names, keys and scripted prompts.
+#include "browser/keycommands.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
@@ -100,6 +101,17 @@ protected:
 };
 
 } // namespace
+
+// The key table names menu items by their object names: a renamed item would leave its key
+// running nothing.
+TEST_F(MainWindowTest, EveryKeyOfTheKeyTableRunsAMenuItem) {
+    for (const KeyBinding& binding : keyBindings()) {
+        if (binding.command == QLatin1String(kMinimiseCommand) ||
+            binding.command == QLatin1String(kCustomTitleCommand))
+            continue;
+        EXPECT_NE(window->command(binding.command), nullptr) << binding.command.toStdString();
+    }
+}
 
 TEST_F(MainWindowTest, EightMenusToolbarAndCommandsThatAreNotBuiltStayDisabled) {
     QStringList captions;
@@ -703,9 +715,10 @@ TEST_F(RawNamesWindowTest, ListsShowNamesKeptInGbkDecodedMarkedAndFoundByTyping)
         EXPECT_EQ(files->model()->index(row, 0).data().toString(), rows[row].shown);
         EXPECT_EQ(list->child(row)->text(QAccessible::Name), rows[row].shown);
         EXPECT_EQ(textColour<FileRowProbe>(files, row), rows[row].colour);
-        if (rows[row].note)
+        if (rows[row].note) {
             EXPECT_TRUE(
                 list->child(row)->text(QAccessible::Description).contains(QString::fromUtf8(rows[row].note)));
+        }
     }
 
     // Typing a name's first letters finds it by what it shows.
