@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/regularfile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -80,17 +81,9 @@ void setError(QString* error, int errorNumber) {
 
 // Opens a regular file; a FIFO or device named like an MP3 must not block or be written.
 int openRegular(const QString& path, int flags, struct stat* facts, QString* error) {
-    const int fd = ::open(common::bytesFromName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const int fd = platform::openRegularFileBytes(common::bytesFromName(path).constData(), flags, facts);
+    if (fd < 0)
         setError(error, errno);
-        return -1;
-    }
-    if (::fstat(fd, facts) != 0 || !S_ISREG(facts->st_mode)) {
-        const int reason = S_ISDIR(facts->st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        setError(error, reason);
-        return -1;
-    }
     return fd;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/regularfile.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -52,18 +53,12 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
     IoSystem* system = ownerOf(self);
     FILE* stream = nullptr;
     if (mode == MSPACK_SYS_OPEN_READ) {
-        const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // A FIFO or a device under the name would block the unpacking for ever.
+        const int fd = platform::openRegularFileBytes(filename, O_RDONLY);
         if (fd < 0) {
             system->lastErrno = errno;
             return nullptr;
         }
-        struct stat facts {};
-        if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
-            system->lastErrno = S_ISDIR(facts.st_mode) ? EISDIR : EINVAL;
-            ::close(fd);
-            return nullptr;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         stream = ::fdopen(fd, "rb");
         if (!stream) {
             system->lastErrno = errno;

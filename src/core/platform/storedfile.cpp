@@ -1,6 +1,7 @@
 #include "storedfile.h"
 
 #include "filesystem.h"
+#include "regularfile.h"
 
 #include "common/filenames.h"
 
@@ -31,21 +32,12 @@ int openRegularDescriptor(const QString& path, QString* error, qint64* size) {
         errno = reason;
         return -1;
     };
-    const int fd = ::open(common::bytesFromName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fail(errno, {});
     struct stat facts {};
-    if (::fstat(fd, &facts) != 0) {
+    const int fd = openRegularFileBytes(common::bytesFromName(path).constData(), O_RDONLY, &facts);
+    if (fd < 0) {
         const int reason = errno;
-        ::close(fd);
-        return fail(reason, {});
+        return fail(reason, reason == EINVAL ? QStringLiteral("不是普通文件") : QString());
     }
-    if (!S_ISREG(facts.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(facts.st_mode) ? fail(EISDIR, {}) : fail(EINVAL, QStringLiteral("不是普通文件"));
-    }
-    // Reads of a regular file never wait anyway; cleared so the descriptor behaves as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (size)
         *size = facts.st_size;
     return fd;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <sys/stat.h>
+
+namespace pw::platform {
+
+// Opens the file at `path` (its exact bytes) with `flags` only when it is a regular file. The
+// open never waits: a FIFO or a device planted under a file's name would block the open or
+// the first read for ever. Returns the descriptor (blocking again, close-on-exec), or -1 with
+// errno set: EISDIR for a folder, EINVAL for anything else that is not a regular file. facts,
+// when given, receives the file's status. Touches no Qt, so a forked child may call it.
+int openRegularFileBytes(const char* path, int flags, struct stat* facts = nullptr);
+
+} // namespace pw::platform
