@@ -1,6 +1,7 @@
 #include "atomicfile.h"
 
 #include "common/filenames.h"
+#include "platform/fileio.h"
 #include "platform/filesystem.h"
 
 #include <QRandomGenerator>
@@ -77,17 +78,9 @@ bool AtomicFileWriter::open(QString* error) {
 bool AtomicFileWriter::write(const char* data, qsizetype size, QString* error) {
     if (m_fd < 0)
         return fail(error, EBADF);
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int reason = written < 0 ? errno : EIO;
-            cancel();
-            return fail(error, reason);
-        }
-        data += written;
-        size -= written;
+    if (const int reason = platform::writeAll(m_fd, data, size_t(size))) {
+        cancel();
+        return fail(error, reason);
     }
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include "common/codepage.h"
 #include "common/filenames.h"
+#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
-#include "core/platform/regularfile.h"
 
 #include <QFile>
 #include <QStringDecoder>

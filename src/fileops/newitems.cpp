@@ -1,6 +1,7 @@
 #include "newitems.h"
 
 #include "common/filenames.h"
+#include "core/platform/fileio.h"
 
 #include <QRandomGenerator>
 
@@ -77,19 +78,10 @@ public:
             m_path.clear();
             return;
         }
-        const char* data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                m_error = platform::systemErrorText(written < 0 ? errno : EIO);
-                ::close(fd);
-                return;
-            }
-            data += written;
-            left -= written;
+        if (const int reason = platform::writeAll(fd, bytes.constData(), size_t(bytes.size()))) {
+            m_error = platform::systemErrorText(reason);
+            ::close(fd);
+            return;
         }
         if (::close(fd) != 0) {
             m_error = platform::systemErrorText(errno);

@@ -1,8 +1,8 @@
 #include "tools/fileexpansion.h"
 
 #include "common/filenames.h"
+#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
-#include "core/platform/regularfile.h"
 
 #include <QByteArray>
 #include <QFileInfo>

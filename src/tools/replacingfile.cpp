@@ -1,5 +1,6 @@
 #include "replacingfile.h"
 
+#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 
@@ -42,26 +43,11 @@ mode_t processUmask() {
 } // namespace
 
 bool writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return platform::writeAll(fd, data, static_cast<size_t>(size)) == 0;
 }
 
 qint64 readSome(int fd, char* data, qint64 size) {
-    for (;;) {
-        const ssize_t got = ::read(fd, data, static_cast<size_t>(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        return got;
-    }
+    return platform::readSome(fd, data, static_cast<size_t>(size));
 }
 
 int openRegularFile(const QString& path, QString* error, qint64* size) {

@@ -1,7 +1,7 @@
 #include "storedfile.h"
 
+#include "fileio.h"
 #include "filesystem.h"
-#include "regularfile.h"
 
 #include "common/filenames.h"
 
@@ -70,9 +70,7 @@ BoundedRead readRegularFile(const QString& path, qint64 limit) {
     while (got < limit + 1) {
         if (got == result.bytes.size())
             result.bytes.resize(qsizetype(qMin<qint64>(got + (64 << 10), limit + 1))); // grew meanwhile
-        const ssize_t n = ::read(fd, result.bytes.data() + got, size_t(result.bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readSome(fd, result.bytes.data() + got, size_t(result.bytes.size() - got));
         if (n < 0) {
             result.error = systemErrorText(errno);
             ::close(fd);
@@ -100,16 +98,7 @@ bool appendToRegularFile(const QString& path, const QByteArray& bytes) {
     if (ok)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // One write for all the bytes keeps appended lines of two processes whole.
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        data += n;
-        left -= n;
-    }
+    ok = ok && writeAll(fd, bytes.constData(), size_t(bytes.size())) == 0;
     ::close(fd);
     return ok;
 }

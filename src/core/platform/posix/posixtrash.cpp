@@ -1,6 +1,7 @@
 #include "core/platform/trash.h"
 
 #include "common/filenames.h"
+#include "core/platform/fileio.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,19 +36,6 @@ bool makeOwnFolder(const QString& path, QString* error) {
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
         *error = common::shownText(path) + QStringLiteral(" 不是可用的回收站文件夹");
         return false;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
     }
     return true;
 }
@@ -134,7 +122,7 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
                 continue;
             return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') + systemReason(errno));
         }
-        const bool written = writeAll(fd, record);
+        const bool written = writeAll(fd, record.constData(), size_t(record.size())) == 0;
         const int writeError = errno;
         ::close(fd);
         if (!written) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace pw::platform {
 
@@ -10,5 +12,11 @@ namespace pw::platform {
 // errno set: EISDIR for a folder, EINVAL for anything else that is not a regular file. facts,
 // when given, receives the file's status. Touches no Qt, so a forked child may call it.
 int openRegularFileBytes(const char* path, int flags, struct stat* facts = nullptr);
+
+// read(2) that goes on after a signal: the bytes read, 0 at the end, -1 with errno set.
+ssize_t readSome(int fd, void* data, size_t size);
+// Writes all the bytes, going on after signals and short writes: 0 once all are written,
+// else the errno of the failure (EIO for a write that wrote nothing).
+int writeAll(int fd, const void* data, size_t size);
 
 } // namespace pw::platform
