@@ -22,8 +22,8 @@ const QString kTitle = QStringLiteral("展开文件");
 
 FileExpandWindow::FileExpandWindow(common::UserPrompts& prompts, core::ProgressBox& box,
                                    const QString& source, QWidget* owner)
-    : QDialog(owner,
-              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : JobToolWindow(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint),
       m_prompts(prompts), m_box(box) {
     setObjectName(QStringLiteral("frmFileExpand"));
     setWindowTitle(QStringLiteral("系统文件展开"));
@@ -118,18 +118,6 @@ void FileExpandWindow::start() {
                 m_prompts.message(QStringLiteral("错误"), QStringLiteral("展开文件失败!\r\n") + result->error,
                                   common::MessageIcon::Critical);
         });
-}
-
-void FileExpandWindow::reject() {
-    if (!cancelInsteadOfClosing(m_job))
-        QDialog::reject();
-}
-
-void FileExpandWindow::closeEvent(QCloseEvent* event) {
-    if (cancelInsteadOfClosing(m_job))
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/jobs/job.h"
+#include "tools/ui/toolwindowsupport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,17 +19,11 @@ class ProgressBox;
 namespace pw::tools {
 
 // frmFileExpand: expands one compressed installation file (SZDD, KWAJ or a one-file cabinet).
-class FileExpandWindow : public QDialog {
+class FileExpandWindow : public JobToolWindow {
     Q_OBJECT
 public:
     FileExpandWindow(common::UserPrompts& prompts, core::ProgressBox& box, const QString& source,
                      QWidget* owner = nullptr);
-
-    // While the expansion works, cancels it and keeps the window.
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void browse(int index);
@@ -41,7 +36,6 @@ private:
     QLineEdit* m_txtFile[2] = {};
     QPushButton* m_cmdBrowse[2] = {};
     QPushButton* m_cmdStart = nullptr;
-    QPointer<core::Job> m_job;
 };
 
 } // namespace pw::tools

@@ -27,8 +27,8 @@ constexpr QSize kViewSize(240, 240);
 
 PicToPicWindow::PicToPicWindow(common::UserPrompts& prompts, core::ProgressBox& box,
                                const core::LogWriter& log, QWidget* owner)
-    : QDialog(owner,
-              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : JobToolWindow(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint),
       m_prompts(prompts), m_box(box), m_log(log) {
     setObjectName(QStringLiteral("frmPicToPic"));
     setWindowTitle(kTitle);
@@ -277,13 +277,6 @@ void PicToPicWindow::reject() {
     if (m_loading)
         m_loading->cancel();
     QDialog::reject();
-}
-
-void PicToPicWindow::closeEvent(QCloseEvent* event) {
-    if (cancelInsteadOfClosing(m_job))
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 } // namespace pw::tools

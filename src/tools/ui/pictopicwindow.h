@@ -2,6 +2,7 @@
 
 #include "core/jobs/job.h"
 #include "tools/pictureconversion.h"
+#include "tools/ui/toolwindowsupport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,7 +27,7 @@ class ProgressBox;
 namespace pw::tools {
 
 // frmPicToPic: one picture shown and saved in one of eleven formats.
-class PicToPicWindow : public QDialog {
+class PicToPicWindow : public JobToolWindow {
     Q_OBJECT
 public:
     PicToPicWindow(common::UserPrompts& prompts, core::ProgressBox& box, const core::LogWriter& log,
@@ -39,9 +40,6 @@ public:
     // While a conversion works, cancels it and keeps the window.
     void reject() override;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void finishConversion(bool loaded, bool saved, const QString& error);
     void sourceChanged(const QString& path);
@@ -51,8 +49,7 @@ private:
     common::UserPrompts& m_prompts;
     core::ProgressBox& m_box;
     const core::LogWriter& m_log;
-    QString m_source; // the picture's path; the box shows it readably
-    QPointer<core::Job> m_job;
+    QString m_source;              // the picture's path; the box shows it readably
     QPointer<core::Job> m_loading; // the picture shown, while it loads
     QLineEdit* m_txtFile = nullptr;
     QComboBox* m_comboFormat = nullptr;
