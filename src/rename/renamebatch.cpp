@@ -1,5 +1,6 @@
 #include "renamebatch.h"
 
+#include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
 #include "renamerules.h"
@@ -153,7 +154,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         const Move& move = moves[size_t(i)];
         MoveOutcome& out = result.outcomes[size_t(i)];
         out.nameNow = move.from;
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
+        if (core::cancelRequested(cancel)) {
             result.cancelled = true;
             for (int rest = i; rest < count; ++rest)
                 result.outcomes[size_t(rest)].nameNow = moves[size_t(rest)].from;
@@ -234,6 +235,17 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
             out.nameNow = move.from;
     }
     return result;
+}
+
+QString listedLines(const QStringList& lines) {
+    constexpr qsizetype kNamed = 20;
+    const qsizetype named = lines.size() > kNamed + 1 ? kNamed : lines.size();
+    QString text;
+    for (qsizetype i = 0; i < named; ++i)
+        text += lines.at(i) + QLatin1Char('\n');
+    if (named < lines.size())
+        text += QStringLiteral("等 %1 个文件\n").arg(lines.size());
+    return text;
 }
 
 } // namespace pw::rename

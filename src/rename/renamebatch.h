@@ -89,4 +89,8 @@ BatchResult runRenames(platform::FileSystem& fileSystem, const QString& folder,
                        const std::vector<Move>& moves, const std::function<void(int index)>& onMove = {},
                        const std::atomic_bool* cancel = nullptr);
 
+// The lines a message lists ("old -> new" pairs, failures): a thousand would make a box no
+// screen can hold, so the first twenty are named and the rest counted.
+QString listedLines(const QStringList& lines);
+
 } // namespace pw::rename

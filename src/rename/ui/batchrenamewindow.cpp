@@ -65,19 +65,6 @@ QString tokenOf(const QString& caption) {
     return caption.left(caption.indexOf(QLatin1Char(']')) + 1);
 }
 
-// The pairs a message lists: a thousand lines would make a box no screen can hold, so only
-// the first ones are named and the rest counted.
-QString listedPairs(const QStringList& lines) {
-    constexpr qsizetype kNamed = 20;
-    const qsizetype named = lines.size() > kNamed + 1 ? kNamed : lines.size();
-    QString text;
-    for (qsizetype i = 0; i < named; ++i)
-        text += lines.at(i) + QLatin1Char('\n');
-    if (named < lines.size())
-        text += QStringLiteral("等 %1 个文件\n").arg(lines.size());
-    return text;
-}
-
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -184,18 +171,8 @@ void BatchRenameWindow::sizeColumnsToContents() {
 void BatchRenameWindow::buildLayout() {
     auto* root = new QVBoxLayout(this);
 
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("lstvReFileNames"));
-    m_list->setAccessibleName(QStringLiteral("文件列表"));
-    m_list->setModel(m_model);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->header()->setStretchLastSection(true);
-    for (auto [column, width] : {std::pair{0, 170}, {1, 170}, {2, 80}, {3, 130}})
-        m_list->setColumnWidth(column, width);
+    m_list = newFileListView(QStringLiteral("lstvReFileNames"), m_model,
+                             {{0, 170}, {1, 170}, {2, 80}, {3, 130}}, this);
 
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(m_list, 1);
@@ -570,7 +547,7 @@ void BatchRenameWindow::undo() {
     QStringList pairs;
     for (const Pair& pair : std::as_const(m_undo))
         pairs.append(common::shownText(pair.before) + QStringLiteral(" -> ") + common::shownText(pair.after));
-    const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedPairs(pairs);
+    const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedLines(pairs);
     if (m_main.prompts().message(QStringLiteral("撤销"), question, core::MessageIcon::Question,
                                  core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
         return;
@@ -606,7 +583,7 @@ void BatchRenameWindow::finishUndo(const BatchResult& result) {
     // A cancelled undo lists the files it had not reached, ready for another start.
     if (!failures.isEmpty() && !result.cancelled)
         m_main.prompts().message(QStringLiteral("撤销"),
-                                 QStringLiteral("以下操作没有执行成功:\n") + listedPairs(failures),
+                                 QStringLiteral("以下操作没有执行成功:\n") + listedLines(failures),
                                  core::MessageIcon::Warning);
     m_main.refreshLists();
     reload();

@@ -7,6 +7,8 @@
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
+#include "rename/renamebatch.h"
+#include "rename/ui/renamelistmodel.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
@@ -36,18 +38,6 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 
 QString shownPath(const QString& folder, const QString& name) {
     return common::shownText(platform::joinPath(folder, name));
-}
-
-// A message lists at most twenty pairs; the rest are counted.
-QString listedLines(const QStringList& lines) {
-    constexpr qsizetype kNamed = 20;
-    const qsizetype named = lines.size() > kNamed + 1 ? kNamed : lines.size();
-    QString text;
-    for (qsizetype i = 0; i < named; ++i)
-        text += lines.at(i) + QLatin1Char('\n');
-    if (named < lines.size())
-        text += QStringLiteral("等 %1 个文件\n").arg(lines.size());
-    return text;
 }
 
 } // namespace
@@ -184,18 +174,8 @@ void NameEncodingWindow::buildLayout() {
     top->addStretch();
     root->addLayout(top);
 
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("lstvNameEncoding"));
-    m_list->setAccessibleName(QStringLiteral("文件列表"));
-    m_list->setModel(m_model);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->header()->setStretchLastSection(true);
-    for (auto [column, width] : {std::pair{0, 200}, {1, 200}, {2, 170}})
-        m_list->setColumnWidth(column, width);
+    m_list =
+        newFileListView(QStringLiteral("lstvNameEncoding"), m_model, {{0, 200}, {1, 200}, {2, 170}}, this);
     root->addWidget(m_list, 1);
 
     m_lblSummary = new QLabel(this);

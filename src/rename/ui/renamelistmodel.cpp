@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
+#include <QHeaderView>
 #include <QStyle>
+#include <QTreeView>
 
 namespace pw::rename {
 
@@ -120,6 +122,23 @@ void RenameListModel::setPreview(const QStringList& newNames, std::vector<Previe
     }
     if (count() > 0)
         emit dataChanged(index(0, 0), index(count() - 1, 4));
+}
+
+QTreeView* newFileListView(const QString& objectName, QAbstractItemModel* model,
+                           const QList<QPair<int, int>>& columnWidths, QWidget* parent) {
+    auto* view = new QTreeView(parent);
+    view->setObjectName(objectName);
+    view->setAccessibleName(QStringLiteral("文件列表"));
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->header()->setStretchLastSection(true);
+    for (const auto& [column, width] : columnWidths)
+        view->setColumnWidth(column, width);
+    return view;
 }
 
 } // namespace pw::rename

@@ -3,9 +3,14 @@
 #include "rename/renamebatch.h"
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <vector>
+
+class QTreeView;
+class QWidget;
 
 namespace pw::rename {
 
@@ -47,5 +52,10 @@ public:
 private:
     std::vector<Row> m_rows;
 };
+
+// A list of files and their new names as the rename windows show it: whole rows selected,
+// several at once, no tree lines; the columns get these widths and the last one the rest.
+QTreeView* newFileListView(const QString& objectName, QAbstractItemModel* model,
+                           const QList<QPair<int, int>>& columnWidths, QWidget* parent);
 
 } // namespace pw::rename
