@@ -2,6 +2,7 @@
 
 #include "browser/pathroutines.h"
 #include "common/filenames.h"
+#include "core/jobs/cancelflag.h"
 #include "core/jobs/jobseams.h"
 
 #include <QDir>
@@ -290,7 +291,7 @@ int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const cor
     QStringList failures;
     const qsizetype total = files.selectedNames.size();
     for (qsizetype i = 0; i < total; ++i) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
+        if (core::cancelRequested(cancel)) {
             if (box)
                 box->close();
             log.write(QStringLiteral("取消 ID3信息批量设置 已设置 %1/%2 个文件").arg(written).arg(total),

@@ -3,6 +3,7 @@
 #include "browser/pathroutines.h"
 #include "common/filenames.h"
 #include "core/atomicfile.h"
+#include "core/jobs/cancelflag.h"
 
 #include <QMimeDatabase>
 
@@ -26,10 +27,6 @@ QString lastComponent(const QString& path) {
 
 // Lines go out in the code page with CR LF, through a buffer, into a file that replaces
 // the old one only once it is complete.
-bool cancelled(const std::atomic_bool* cancel) {
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 class ReportFile {
 public:
     ReportFile(const QString& path, const common::CodePage& codePage) : m_file(path), m_codePage(codePage) {}
@@ -219,7 +216,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
     // Each file's block is put together in one text and encoded in one go.
     QString block;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (cancelled(cancel))
+        if (core::cancelRequested(cancel))
             return OpResult::failure(platform::systemErrorText(ECANCELED));
         if (i % kBatch == 0) {
             batch = nextBatch.get();
@@ -269,11 +266,11 @@ OpResult writeFileList(const QString& target, const ReportContext& context, cons
         file.line();
     }
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i % 4096 == 0 && cancelled(cancel))
+        if (i % 4096 == 0 && core::cancelRequested(cancel))
             return OpResult::failure(platform::systemErrorText(ECANCELED));
         file.nameLine(options.fullPaths ? platform::joinPath(context.folder, names[i]) : names[i]);
     }
-    if (cancelled(cancel))
+    if (core::cancelRequested(cancel))
         return OpResult::failure(platform::systemErrorText(ECANCELED));
     return file.commit();
 }

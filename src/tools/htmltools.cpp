@@ -1,5 +1,6 @@
 #include "htmltools.h"
 
+#include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "replacingfile.h"
 #include "textencoding.h"
@@ -48,10 +49,6 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-bool cancelled(const std::atomic_bool* cancel) {
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 // Streams a file's lines through a handler a block at a time: onByte for each byte of a
 // line, onLineEnd after each line (a line ends at CR or CR LF; the last one may end at the
 // end of the file). Returns false with errno set when reading fails, ECANCELED at a cancel.
@@ -62,7 +59,7 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic
     bool lineOpen = false;
     qint64 consumed = 0;
     for (;;) {
-        if (cancelled(cancel)) {
+        if (core::cancelRequested(cancel)) {
             errno = ECANCELED;
             return false;
         }
@@ -270,7 +267,7 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
             },
             params.cancel);
     }
-    if (cancelled(params.cancel))
+    if (core::cancelRequested(params.cancel))
         return cancelledResult();
     if (!readOk)
         return failure(params.source, platform::systemErrorText(errno));
@@ -327,7 +324,7 @@ ToolResult htmlToText(const QString& page, const QString& target,
             return true;
         },
         cancel);
-    if (cancelled(cancel))
+    if (core::cancelRequested(cancel))
         return cancelledResult();
     if (!readOk && out.errorString().isEmpty())
         return failure(page, platform::systemErrorText(errno));
@@ -372,7 +369,7 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
     const bool readOk = forEachLine(
         fd, [&](const char* p, qint64 n) { return lines.add(p, n); }, [&](qint64) { return lines.endLine(); },
         cancel);
-    if (cancelled(cancel)) {
+    if (core::cancelRequested(cancel)) {
         result.cancelled = true;
         return result;
     }

@@ -1,6 +1,7 @@
 #include "tools/pictureconversion.h"
 
 #include "common/filenames.h"
+#include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "tools/replacingfile.h"
@@ -116,21 +117,17 @@ void dib(const QImage& source, QByteArray& header, QByteArray& bits) {
     }
 }
 
-bool cancelled(const std::atomic_bool* cancel) {
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 // The library reports each row or so; a false answer makes it stop reading or writing.
 MagickCore::MagickBooleanType stopAtCancel(const char*, const MagickCore::MagickOffsetType,
                                            const MagickCore::MagickSizeType, void* cancel) {
-    return cancelled(static_cast<const std::atomic_bool*>(cancel)) ? MagickCore::MagickFalse
-                                                                   : MagickCore::MagickTrue;
+    return core::cancelRequested(static_cast<const std::atomic_bool*>(cancel)) ? MagickCore::MagickFalse
+                                                                               : MagickCore::MagickTrue;
 }
 
 bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error,
                      const std::atomic_bool* cancel) {
     ReplacingFile file;
-    if (!file.open(target) || !file.write(bytes) || cancelled(cancel) || !file.commit()) {
+    if (!file.open(target) || !file.write(bytes) || core::cancelRequested(cancel) || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -234,7 +231,7 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, cons
                                                     const_cast<std::atomic_bool*>(cancel));
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())), Magick::Geometry(),
                    format.toStdString());
-        if (cancelled(cancel)) {
+        if (core::cancelRequested(cancel)) {
             error->clear();
             return nullptr;
         }
@@ -243,7 +240,7 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, cons
             return nullptr;
         }
     } catch (const Magick::Exception& e) {
-        *error = cancelled(cancel) ? QString() : QString::fromLocal8Bit(e.what());
+        *error = core::cancelRequested(cancel) ? QString() : QString::fromLocal8Bit(e.what());
         return nullptr;
     }
     // Later work on the picture sets its own monitor or none.
@@ -285,7 +282,7 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
                 return false;
             }
             for (int y = 0; y < image.height(); ++y) {
-                if (y % 256 == 0 && cancelled(cancel))
+                if (y % 256 == 0 && core::cancelRequested(cancel))
                     return false;
                 d->image.write(0, y, d->image.columns(), 1, "RGB", Magick::CharPixel, image.scanLine(y));
             }
@@ -357,7 +354,7 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
                                             const_cast<std::atomic_bool*>(cancel));
         out.write(magickName(options.format) + ":fd:" + std::to_string(fd));
         // A write the monitor stopped may not throw: its temporary file must not take the name.
-        if (cancelled(cancel))
+        if (core::cancelRequested(cancel))
             return false;
         if (!file.commit()) {
             *error = file.errorString();
@@ -365,7 +362,7 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
         }
         return true;
     } catch (const Magick::Exception& e) {
-        *error = cancelled(cancel) ? QString() : QString::fromLocal8Bit(e.what());
+        *error = core::cancelRequested(cancel) ? QString() : QString::fromLocal8Bit(e.what());
         return false;
     }
 }

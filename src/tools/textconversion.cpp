@@ -1,5 +1,6 @@
 #include "textconversion.h"
 
+#include "core/jobs/cancelflag.h"
 #include "replacingfile.h"
 
 #include <QChar>
@@ -243,9 +244,6 @@ void TextLines::clear() {
 namespace {
 constexpr qint64 kCancelCheckBytes = 4 << 20;
 constexpr size_t kCancelCheckRows = 4096;
-bool cancelled(const std::atomic_bool* cancel) {
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
 } // namespace
 
 bool TextLines::load(const QString& path, const common::CodePage& locale, QString* error,
@@ -261,7 +259,7 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
     for (;;) {
         if (got == content.size())
             content.resize(content.size() + (64 << 10)); // the file grew meanwhile
-        if (cancelled(cancel)) {
+        if (core::cancelRequested(cancel)) {
             ::close(fd);
             return false;
         }
@@ -328,7 +326,7 @@ qsizetype TextLines::convert(const std::vector<qsizetype>& rows, const Character
                              const std::atomic_bool* cancel) {
     qsizetype changed = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (i % kCancelCheckRows == 0 && cancelled(cancel))
+        if (i % kCancelCheckRows == 0 && core::cancelRequested(cancel))
             break;
         const qsizetype row = rows[i];
         if (row >= 0 && row < count() && convertRow(size_t(row), map))
@@ -340,7 +338,7 @@ qsizetype TextLines::convert(const std::vector<qsizetype>& rows, const Character
 qsizetype TextLines::convertAll(const CharacterMap& map, const std::atomic_bool* cancel) {
     qsizetype changed = 0;
     for (size_t row = 0; row < m_lines.size(); ++row) {
-        if (row % kCancelCheckRows == 0 && cancelled(cancel))
+        if (row % kCancelCheckRows == 0 && core::cancelRequested(cancel))
             break;
         if (convertRow(row, map))
             ++changed;
@@ -358,14 +356,14 @@ bool TextLines::save(const QString& path, QString* error, const std::atomic_bool
         sinceCheck += m_lines[row].size() + 2;
         if (sinceCheck >= kCancelCheckBytes) {
             sinceCheck = 0;
-            if (cancelled(cancel)) {
+            if (core::cancelRequested(cancel)) {
                 file.discard();
                 return false;
             }
         }
         ok = file.write(m_lines[row]) && file.write("\r\n");
     }
-    if (ok && cancelled(cancel)) {
+    if (ok && core::cancelRequested(cancel)) {
         file.discard();
         return false;
     }

@@ -1,5 +1,7 @@
 #include "scanfileops.h"
 
+#include "core/jobs/cancelflag.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace {
 ScanOpOutcome eachCheckedFromLast(const QStringList& entries, std::vector<int> rows,
                                   const std::atomic_bool* cancel,
                                   const std::function<platform::OpResult(const QString& name)>& act) {
-    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const auto cancelled = [cancel] { return core::cancelRequested(cancel); };
     std::sort(rows.begin(), rows.end(), std::greater<>());
     ScanOpOutcome outcome;
     QSet<QString> done;
