@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     const long rssBefore = peakRssMb();
 
     pw::core::AppConfig config;
-    pw::core::LogWriter log(dir.path(), pw::core::CodePage::utf8(), config);
+    pw::core::LogWriter log(dir.path(), pw::common::CodePage::utf8(), config);
     pw::browser::FolderBrowser browser(log);
     pw::browser::FileListView view(browser);
     view.resize(280, 400);

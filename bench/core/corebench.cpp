@@ -2,8 +2,8 @@
 // measured in the same run over the same data; and the settings load with a planted 100 MB
 // ShellList.lst as a ratio to the same load with a 10 MB one (a load that grows with the
 // file would give 10).
+#include "common/codepage.h"
 #include "core/appsession.h"
-#include "core/codepage.h"
 #include "core/listfiles.h"
 #include "core/platform/filesystem.h"
 #include "support/benchsupport.h"
@@ -49,7 +49,7 @@ int main() {
         "folder size, %d files: %.1f ms, baseline recursive_directory_iterator %.1f ms, ratio %.2f%s\n",
         kFolders * kFilesPerFolder, oursMs, baseMs, oursMs / baseMs, ours == baseline ? "" : " (MISMATCH)");
 
-    const pw::core::CodePage gbk("GBK");
+    const pw::common::CodePage gbk("GBK");
     QStringList entries;
     for (int i = 0; i < 100000; ++i)
         entries << QString::fromUtf8("/home/用户/文件夹%1").arg(i);

@@ -1,11 +1,11 @@
 // Copy, delete and secure delete through the file commands, as ratios to cp -a, cp, rm -rf
 // and shred -n 1 -u on the same trees and files in the same run.
 //   fileops_bench [FILES] [BIG_MIB] [SCRUB_MIB]
+#include "common/prompts.h"
 #include "core/appconfig.h"
 #include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 #include "fileops/filecommands.h"
 #include "support/benchsupport.h"
 
@@ -85,7 +85,7 @@ public:
 
 private:
     // The log writer keeps references to these: they live as long as it does.
-    core::CodePage m_codePage = core::CodePage::utf8();
+    common::CodePage m_codePage = common::CodePage::utf8();
     core::AppConfig m_config;
     core::LogWriter m_log;
 };

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "big", "copies", "many", "tree"})
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
     core::AppSession session(core::Installation(dir.filePath("inst"), dir.filePath("inst")),
-                             core::CodePage::utf8());
+                             common::CodePage::utf8());
     session.config().WriteLog = core::kTrue;
     session.config().ShowFolderInfo = core::kTrue;
     pw::testing::ScriptedPrompts prompts;
@@ -163,7 +163,7 @@ int main(int argc, char* argv[]) {
     makeFiles(many, deleteFiles, 0);
     window.goToFolder(many);
     selectAll();
-    prompts.messageAnswers = {core::MessageAnswer::Ok};
+    prompts.messageAnswers = {common::MessageAnswer::Ok};
     clock.restart();
     probe.start();
     window.command(QStringLiteral("mnuFileDel"))->trigger();

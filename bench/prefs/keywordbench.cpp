@@ -21,21 +21,21 @@ using pw::bench::bestMs;
 namespace {
 
 // Picks the file and answers every message with OK.
-class FilePrompts : public pw::core::UserPrompts {
+class FilePrompts : public pw::common::UserPrompts {
 public:
     QString file;
-    pw::core::MessageAnswer message(const QString&, const QString&, pw::core::MessageIcon,
-                                    pw::core::MessageButtons) override {
-        return pw::core::MessageAnswer::Ok;
+    pw::common::MessageAnswer message(const QString&, const QString&, pw::common::MessageIcon,
+                                      pw::common::MessageButtons) override {
+        return pw::common::MessageAnswer::Ok;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const pw::core::FileDialogRequest&) override { return file; }
-    QString saveFileName(const pw::core::FileDialogRequest&) override { return {}; }
+    QString openFileName(const pw::common::FileDialogRequest&) override { return file; }
+    QString saveFileName(const pw::common::FileDialogRequest&) override { return {}; }
     QString chooseFolder(const QString&) override { return {}; }
     void setClipboardText(const QString&) override {}
 };
 
-class NoShell : public pw::core::Shell {
+class NoShell : public pw::common::Shell {
 public:
     bool openDocument(const QString&) override { return false; }
     bool startProcess(const QString&, const QStringList&, const QString&, QString*) override { return false; }
@@ -87,7 +87,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
     QDir().mkpath(dir.filePath(QStringLiteral("Config")));
     QDir().mkpath(dir.filePath(QStringLiteral("Log")));
-    pw::core::AppSession session(pw::core::Installation(dir.path(), dir.path()), pw::core::CodePage::utf8());
+    pw::core::AppSession session(pw::core::Installation(dir.path(), dir.path()),
+                                 pw::common::CodePage::utf8());
     FilePrompts prompts;
     NoShell shell;
     NoMainWindow mainWindow;

@@ -1,8 +1,8 @@
 // The first page of icons from a 100 MB library of 2,000 icons, as a ratio to reading the
 // whole file with cat (warm cache) in the same run. Runs offscreen.
 //   tools_icons_bench [GROUPS] [MEGABYTES]
+#include "common/prompts.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 #include "iconfixtures.h"
 #include "support/benchsupport.h"
 #include "tools/ui/geticonwindow.h"
@@ -20,15 +20,15 @@ using pw::bench::bestMs;
 
 namespace {
 
-class SilentPrompts : public pw::core::UserPrompts {
+class SilentPrompts : public pw::common::UserPrompts {
 public:
-    pw::core::MessageAnswer message(const QString&, const QString&, pw::core::MessageIcon,
-                                    pw::core::MessageButtons) override {
-        return pw::core::MessageAnswer::Ok;
+    pw::common::MessageAnswer message(const QString&, const QString&, pw::common::MessageIcon,
+                                      pw::common::MessageButtons) override {
+        return pw::common::MessageAnswer::Ok;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const pw::core::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const pw::core::FileDialogRequest&) override { return {}; }
+    QString openFileName(const pw::common::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const pw::common::FileDialogRequest&) override { return {}; }
     QString chooseFolder(const QString&) override { return {}; }
     void setClipboardText(const QString&) override {}
 };

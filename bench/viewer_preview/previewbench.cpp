@@ -29,21 +29,21 @@ using namespace pw;
 
 namespace {
 
-class SilentPrompts : public core::UserPrompts {
+class SilentPrompts : public common::UserPrompts {
 public:
-    core::MessageAnswer message(const QString&, const QString&, core::MessageIcon,
-                                core::MessageButtons) override {
-        return core::MessageAnswer::Cancel;
+    common::MessageAnswer message(const QString&, const QString&, common::MessageIcon,
+                                  common::MessageButtons) override {
+        return common::MessageAnswer::Cancel;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const core::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const core::FileDialogRequest&) override { return {}; }
+    QString openFileName(const common::FileDialogRequest&) override { return {}; }
+    QString saveFileName(const common::FileDialogRequest&) override { return {}; }
     QString chooseFolder(const QString&) override { return {}; }
     void setClipboardText(const QString&) override {}
 };
 
 // Starts nothing: the walk must not open players or documents.
-class QuietShell : public core::Shell {
+class QuietShell : public common::Shell {
 public:
     bool openDocument(const QString&) override { return true; }
     bool startProcess(const QString&, const QStringList&, const QString&, QString*) override { return true; }
@@ -164,7 +164,7 @@ int main(int argc, char* argv[]) {
 
     core::AppSession session(
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8());
+        common::CodePage::utf8());
     session.config() = core::AppConfig::defaults();
     session.config().FileTypes = {QStringLiteral("txt;ini;inf;log"), QStringLiteral("jpg;jpeg;gif;bmp;png"),
                                   QStringLiteral("mp3;wav;avi"), QStringLiteral("htm;html")};

@@ -25,7 +25,7 @@
 
 namespace pw::app {
 
-AppHost::AppHost(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell)
+AppHost::AppHost(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell)
     : m_session(session), m_prompts(prompts), m_shell(shell) {}
 
 AppHost::~AppHost() = default;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
-#include "core/prompts.h"
-#include "core/shell.h"
 #include "core/startup.h"
 #include "prefs/preferencesmodel.h"
 
@@ -26,7 +26,7 @@ namespace pw::app {
 // The program's windows as start-up and shutdown see them.
 class AppHost : public core::StartupHost {
 public:
-    AppHost(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell);
+    AppHost(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell);
     ~AppHost() override;
 
     void showSplash() override;
@@ -60,8 +60,8 @@ public:
 
 private:
     core::AppSession& m_session;
-    core::UserPrompts& m_prompts;
-    core::Shell& m_shell;
+    common::UserPrompts& m_prompts;
+    common::Shell& m_shell;
     QPointer<prefs::AboutWindow> m_splash;
     void bindPreferenceCommands();
 

@@ -3,9 +3,9 @@
 #include "filemanagerservice.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/instanceguard.h"
 #include "common/programoptions.h"
 #include "common/ui/qttranslations.h"
-#include "core/instanceguard.h"
 #include "core/ui/qtprompts.h"
 #include "core/ui/qtshell.h"
 #include "prefs/ui/aboutwindow.h"
@@ -36,8 +36,8 @@ int main(int argc, char* argv[]) {
     // The code page is read once, here; everything that reads or writes text gets it from
     // the session.
     core::AppSession session(core::Installation::forFolder(QCoreApplication::applicationDirPath()),
-                             core::CodePage::system());
-    core::InstanceGuard instances;
+                             common::CodePage::system());
+    common::InstanceGuard instances;
     core::QtPrompts prompts;
     core::QtShell shell;
     app::AppHost host(session, prompts, shell);

@@ -126,27 +126,27 @@ struct FieldReader {
 
 } // namespace
 
-QByteArray serializeConfig(const AppConfig& config, const CodePage& codePage) {
+QByteArray serializeConfig(const AppConfig& config, const common::CodePage& codePage) {
     BinaryWriter writer(codePage);
     visitFields(config, FieldWriter{writer});
     return writer.bytes();
 }
 
-AppConfig deserializeConfig(QIODevice& device, const CodePage& codePage) {
+AppConfig deserializeConfig(QIODevice& device, const common::CodePage& codePage) {
     AppConfig config = AppConfig::empty();
     BinaryReader reader(device, codePage);
     visitFields(config, FieldReader{reader});
     return config;
 }
 
-AppConfig deserializeConfig(const QByteArray& bytes, const CodePage& codePage) {
+AppConfig deserializeConfig(const QByteArray& bytes, const common::CodePage& codePage) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return deserializeConfig(buffer, codePage);
 }
 
-AppConfig loadConfigFile(const QString& path, const CodePage& codePage) {
+AppConfig loadConfigFile(const QString& path, const common::CodePage& codePage) {
     QFile file(path);
     QString reason;
     if (!platform::openRegularFile(file, &reason)) {

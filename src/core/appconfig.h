@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -77,13 +77,13 @@ QString defaultChsInterpunction();
 QString defaultEngInterpunction();
 
 // Config.cfg: the fields back to back, no header, no padding.
-QByteArray serializeConfig(const AppConfig& config, const CodePage& codePage);
+QByteArray serializeConfig(const AppConfig& config, const common::CodePage& codePage);
 // Reads as many fields as the data holds; the rest keep their empty values.
-AppConfig deserializeConfig(QIODevice& device, const CodePage& codePage);
-AppConfig deserializeConfig(const QByteArray& bytes, const CodePage& codePage);
+AppConfig deserializeConfig(QIODevice& device, const common::CodePage& codePage);
+AppConfig deserializeConfig(const QByteArray& bytes, const common::CodePage& codePage);
 // Config.cfg at start-up: read only when it is a regular file (a FIFO planted under its name
 // would hold up the start for ever); an unreadable file gives the empty record and a line in
 // the software log. The fields themselves bound the read (under 1 MiB).
-AppConfig loadConfigFile(const QString& path, const CodePage& codePage);
+AppConfig loadConfigFile(const QString& path, const common::CodePage& codePage);
 
 } // namespace pw::core

@@ -30,7 +30,7 @@ void createIfMissing(const QString& path) {
 
 } // namespace
 
-AppSession::AppSession(Installation installation, CodePage codePage)
+AppSession::AppSession(Installation installation, common::CodePage codePage)
     : m_installation(std::move(installation)), m_codePage(std::move(codePage)),
       m_log(m_installation.logFolder(), m_codePage, m_config) {
     platform::setStoredFileReporter(this,

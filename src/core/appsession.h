@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
-#include "codepage.h"
+#include "common/codepage.h"
 #include "desktopsettings.h"
 #include "installation.h"
 #include "logwriter.h"
@@ -17,13 +17,13 @@ class MainWindowAccess;
 // windows show, the logs and the two run flags.
 class AppSession {
 public:
-    AppSession(Installation installation, CodePage codePage);
+    AppSession(Installation installation, common::CodePage codePage);
     ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
 
     const Installation& installation() const { return m_installation; }
-    const CodePage& codePage() const { return m_codePage; }
+    const common::CodePage& codePage() const { return m_codePage; }
     AppConfig& config() { return m_config; }
     DesktopSettings& desktop() { return m_desktop; }
     const DesktopSettings& desktop() const { return m_desktop; }
@@ -61,7 +61,7 @@ private:
     bool writeProgramFile(const QString& path, const QByteArray& content);
 
     Installation m_installation;
-    CodePage m_codePage;
+    common::CodePage m_codePage;
     AppConfig m_config;
     DesktopSettings m_desktop;
     LogWriter m_log;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -13,7 +13,7 @@ namespace pw::core {
 // terminator), a 16-bit signed integer (flags are -1 or 0) and a 32-bit float.
 class BinaryWriter {
 public:
-    explicit BinaryWriter(const CodePage& codePage) : m_codePage(codePage) {}
+    explicit BinaryWriter(const common::CodePage& codePage) : m_codePage(codePage) {}
 
     // Texts whose encoded form exceeds 65535 bytes are cut to that length: the format
     // cannot hold more.
@@ -24,7 +24,7 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
 
 private:
-    const CodePage& m_codePage;
+    const common::CodePage& m_codePage;
     QByteArray m_bytes;
 };
 
@@ -32,7 +32,8 @@ private:
 // from then on every read fails. A count never allocates more than the device still holds.
 class BinaryReader {
 public:
-    BinaryReader(QIODevice& device, const CodePage& codePage) : m_device(device), m_codePage(codePage) {}
+    BinaryReader(QIODevice& device, const common::CodePage& codePage)
+        : m_device(device), m_codePage(codePage) {}
 
     bool readText(QString& text);
     bool readInt16(qint16& value);
@@ -45,7 +46,7 @@ private:
     qint64 remaining() const;
 
     QIODevice& m_device;
-    const CodePage& m_codePage;
+    const common::CodePage& m_codePage;
     bool m_failed = false;
 };
 

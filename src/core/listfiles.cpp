@@ -11,7 +11,7 @@
 
 namespace pw::core {
 
-QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizetype entryLimit,
+QStringList readTextListFile(QIODevice& device, const common::CodePage& codePage, qsizetype entryLimit,
                              qint64 byteLimit, bool* cut) {
     // No code page this program writes has CR or LF inside a multi-byte character, so
     // lines can be split after decoding; one decoder carries characters cut by a chunk.
@@ -91,7 +91,7 @@ QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizet
     return entries;
 }
 
-QStringList loadTextListFile(const QString& path, const CodePage& codePage) {
+QStringList loadTextListFile(const QString& path, const common::CodePage& codePage) {
     QFile file(path);
     QString reason;
     if (!platform::openRegularFile(file, &reason)) {
@@ -108,14 +108,14 @@ QStringList loadTextListFile(const QString& path, const CodePage& codePage) {
     return entries;
 }
 
-QByteArray serializeTextList(const QStringList& entries, const CodePage& codePage) {
+QByteArray serializeTextList(const QStringList& entries, const common::CodePage& codePage) {
     if (entries.isEmpty())
         return {};
     // One conversion for the whole list: converters are costly to set up per entry.
     return codePage.encode(entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage& codePage) {
+QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const common::CodePage& codePage) {
     BinaryWriter writer(codePage);
     const qsizetype count = std::min<qsizetype>(types.size(), 32767);
     writer.writeInt16(static_cast<qint16>(count));
@@ -126,7 +126,7 @@ QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage
     return writer.bytes();
 }
 
-QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& codePage) {
+QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const common::CodePage& codePage) {
     QList<NewFileType> types;
     BinaryReader reader(device, codePage);
     qint16 count = 0;
@@ -141,7 +141,7 @@ QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& co
     return types;
 }
 
-QList<NewFileType> loadNewFileTypesFile(const QString& path, const CodePage& codePage) {
+QList<NewFileType> loadNewFileTypesFile(const QString& path, const common::CodePage& codePage) {
     platform::BoundedRead read = platform::readRegularFile(path, kNewFileTypesByteLimit);
     if (!read.ok) {
         platform::reportUnreadable(path, read);

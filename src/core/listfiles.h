@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -12,10 +12,10 @@ namespace pw::core {
 
 // Text lists: one entry per line, CR LF after each, code-page text, no header.
 // A last line without a line break is still an entry; an empty line is an empty entry.
-QByteArray serializeTextList(const QStringList& entries, const CodePage& codePage);
+QByteArray serializeTextList(const QStringList& entries, const common::CodePage& codePage);
 // Streams the file line by line, so a huge history never needs one huge buffer. Reading
 // stops after entryLimit entries or byteLimit bytes; cut then tells that the data held more.
-QStringList readTextListFile(QIODevice& device, const CodePage& codePage, qsizetype entryLimit = -1,
+QStringList readTextListFile(QIODevice& device, const common::CodePage& codePage, qsizetype entryLimit = -1,
                              qint64 byteLimit = -1, bool* cut = nullptr);
 
 // A list holds its first 10,000 entries and its first 1 MiB: a real history or keyword
@@ -29,7 +29,7 @@ constexpr qint64 kNewFileTypesByteLimit = 1 << 20;
 // The stored files at start-up: read only when they are regular files (never waiting on a
 // FIFO or device planted under their names) and within the bounds above. A file that cannot
 // be read gives nothing; that, and what a bound left out, go to the software log.
-QStringList loadTextListFile(const QString& path, const CodePage& codePage);
+QStringList loadTextListFile(const QString& path, const common::CodePage& codePage);
 
 struct NewFileType {
     QString name;
@@ -38,10 +38,10 @@ struct NewFileType {
 };
 
 // NewFileType.cfg: a 16-bit signed count, then that many (name, template path) text pairs.
-QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const CodePage& codePage);
+QByteArray serializeNewFileTypes(const QList<NewFileType>& types, const common::CodePage& codePage);
 // Yields the records that are really present, whatever the count claims.
-QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const CodePage& codePage);
-QList<NewFileType> loadNewFileTypesFile(const QString& path, const CodePage& codePage);
+QList<NewFileType> deserializeNewFileTypes(QIODevice& device, const common::CodePage& codePage);
+QList<NewFileType> loadNewFileTypesFile(const QString& path, const common::CodePage& codePage);
 
 // The nine types the restore of the new-file types puts back, with paths in the native
 // form ("%APP_PATH%/FileModel/text.txt").

@@ -41,7 +41,7 @@ QString readableLine(const QString& message) {
 
 } // namespace
 
-LogWriter::LogWriter(QString logFolder, const CodePage& codePage, const AppConfig& config)
+LogWriter::LogWriter(QString logFolder, const common::CodePage& codePage, const AppConfig& config)
     : m_logFolder(std::move(logFolder)), m_codePage(codePage), m_config(config) {}
 
 QString LogWriter::softwareLogPath() const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
-#include "codepage.h"
+#include "common/codepage.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ enum class LogKind : qint16 {
 // dropped: logging never disturbs the command that logs.
 class LogWriter {
 public:
-    LogWriter(QString logFolder, const CodePage& codePage, const AppConfig& config);
+    LogWriter(QString logFolder, const common::CodePage& codePage, const AppConfig& config);
 
     void write(const QString& message, LogKind kind) const;
     // Kinds arrive as 16-bit numbers from callers; anything but 0 and 1 writes nothing.
@@ -29,7 +29,7 @@ public:
 
 private:
     QString m_logFolder;
-    const CodePage& m_codePage;
+    const common::CodePage& m_codePage;
     const AppConfig& m_config;
 };
 

@@ -50,8 +50,8 @@ QString commandLinePath(const QStringList& arguments) {
     return arguments.join(QLatin1Char(' ')).remove(QLatin1Char('"'));
 }
 
-StartupSequence::StartupSequence(AppSession& session, InstanceGuard& instances, UserPrompts& prompts,
-                                 StartupHost& host)
+StartupSequence::StartupSequence(AppSession& session, common::InstanceGuard& instances,
+                                 common::UserPrompts& prompts, StartupHost& host)
     : m_session(session), m_instances(instances), m_prompts(prompts), m_host(host) {}
 
 void StartupSequence::status(const QString& text) {
@@ -72,7 +72,7 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath) {
     m_instances.registerInstance();
     if (!isOn(config.RunMT) && m_instances.otherInstanceRunning()) {
         m_prompts.message(QStringLiteral("Pathwick"), QStringLiteral("Pathwick 已运行."),
-                          MessageIcon::Warning);
+                          common::MessageIcon::Warning);
         return StartupOutcome::Exit;
     }
     if (!passesPassword())
@@ -101,7 +101,7 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath) {
         m_host.restoreDefaultsAtFirstStart();
     } else if (m_configFolderMissing) {
         m_prompts.message(QStringLiteral("配置"), QStringLiteral("配置文件丢失,为正常使用软件,需要还原设置."),
-                          MessageIcon::Warning);
+                          common::MessageIcon::Warning);
         m_host.restoreDefaultsAfterLostConfig();
     }
     return StartupOutcome::Running;
@@ -132,7 +132,7 @@ void StartupSequence::createStateFolders() {
                                   LogKind::Software);
         } else {
             m_session.log().write(folder.logLine, LogKind::Software);
-            m_prompts.message(QStringLiteral("错误"), folder.message, MessageIcon::Critical);
+            m_prompts.message(QStringLiteral("错误"), folder.message, common::MessageIcon::Critical);
         }
         if (folder.path == inst.configFolder())
             m_configFolderMissing = true;
@@ -160,7 +160,7 @@ bool StartupSequence::passesPassword() {
                               .value_or(QString());
     if (startuppassword::matches(stored, typed))
         return true;
-    m_prompts.message(QStringLiteral("错误"), QStringLiteral("密码错误!"), MessageIcon::Critical);
+    m_prompts.message(QStringLiteral("错误"), QStringLiteral("密码错误!"), common::MessageIcon::Critical);
     m_session.log().write(QStringLiteral("错误 启动密码."), LogKind::FileOperation);
     return false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "appsession.h"
-#include "instanceguard.h"
-#include "prompts.h"
+#include "common/instanceguard.h"
+#include "common/prompts.h"
 
 #include <QPoint>
 #include <QSize>
@@ -58,7 +58,8 @@ QString commandLinePath(const QStringList& arguments);
 
 class StartupSequence {
 public:
-    StartupSequence(AppSession& session, InstanceGuard& instances, UserPrompts& prompts, StartupHost& host);
+    StartupSequence(AppSession& session, common::InstanceGuard& instances, common::UserPrompts& prompts,
+                    StartupHost& host);
 
     StartupOutcome run(const QString& commandLinePath);
     bool configFolderWasMissing() const { return m_configFolderMissing; }
@@ -74,8 +75,8 @@ private:
     void placeMainWindow();
 
     AppSession& m_session;
-    InstanceGuard& m_instances;
-    UserPrompts& m_prompts;
+    common::InstanceGuard& m_instances;
+    common::UserPrompts& m_prompts;
     StartupHost& m_host;
     bool m_configFolderMissing = false;
     bool m_firstStart = false;

@@ -11,10 +11,10 @@
 
 namespace pw::fileops {
 
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
 using core::LogKind;
-using core::MessageAnswer;
-using core::MessageButtons;
-using core::MessageIcon;
 using platform::OpResult;
 
 namespace {
@@ -24,7 +24,7 @@ const QString kId3Title = QStringLiteral("ID3信息设置");
 // Windows' "normal" flag: accepted, and meaning no flags at all.
 constexpr int kNormalFlag = 128;
 
-void warnNoSelection(core::UserPrompts& prompts) {
+void warnNoSelection(common::UserPrompts& prompts) {
     prompts.message(QStringLiteral("没有文件"), QStringLiteral("没有选中任何文件!"), MessageIcon::Warning);
 }
 
@@ -285,7 +285,7 @@ namespace {
 // worker); a cancel stops it before its next file.
 template <typename Log>
 int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
-                core::UserPrompts& prompts, const Log& log, core::ProgressBox* box,
+                common::UserPrompts& prompts, const Log& log, core::ProgressBox* box,
                 const std::atomic_bool* cancel) {
     int written = 0;
     QStringList failures;

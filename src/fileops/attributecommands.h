@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/mediatag.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -18,7 +18,7 @@ namespace pw::fileops {
 // What the attribute and tag commands are handed: the file system, the user, the logs.
 struct AttributeSeams {
     platform::FileSystem& fs;
-    core::UserPrompts& prompts;
+    common::UserPrompts& prompts;
     const core::LogWriter& log;
     core::ProgressBox& progress;
 };

@@ -1,12 +1,12 @@
 #include "filecommands.h"
 
 #include "common/filenames.h"
+#include "common/prompts.h"
 #include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
 #include "core/platform/folderlisting.h"
 #include "core/platform/trash.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>

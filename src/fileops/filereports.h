@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/fileinformation.h"
-#include "core/codepage.h"
+#include "common/codepage.h"
 #include "core/mediatag.h"
 #include "core/platform/filesystem.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 #include "core/platform/filesystem.h"
 
 #include <QString>

@@ -20,7 +20,7 @@ const QString kSignature = QStringLiteral("Pathwick");
 // The path field holds the folder's name as it is on disk when that name is not text (GBK
 // bytes on a UTF-8 system, say), so the bookmark leads back to it; other paths are text
 // of the code page, as before.
-QByteArray pathField(const QString& path, const core::CodePage& codePage) {
+QByteArray pathField(const QString& path, const common::CodePage& codePage) {
     QByteArray bytes = common::holdsRawBytes(path) ? common::bytesFromName(path) : codePage.encode(path);
     if (bytes.size() > 0xFFFF)
         bytes.truncate(0xFFFF);
@@ -31,7 +31,7 @@ QByteArray pathField(const QString& path, const core::CodePage& codePage) {
 
 // Under UTF-8 the bytes are the name. Under another code page the same bytes may be text
 // of that page or a name kept as bytes: the text wins unless only the name leads to a folder.
-QString pathFromField(const QByteArray& bytes, const core::CodePage& codePage) {
+QString pathFromField(const QByteArray& bytes, const common::CodePage& codePage) {
     if (codePage.isUtf8())
         return common::nameFromBytes(bytes);
     const QString text = codePage.decode(bytes);
@@ -54,7 +54,7 @@ bool readField(QIODevice& device, QByteArray& bytes) {
 
 } // namespace
 
-QByteArray serializeBookmarks(const QList<Bookmark>& bookmarks, const core::CodePage& codePage) {
+QByteArray serializeBookmarks(const QList<Bookmark>& bookmarks, const common::CodePage& codePage) {
     // A larger count would wrap to a negative number and the whole file would read as empty.
     const qsizetype count = std::min<qsizetype>(bookmarks.size(), std::numeric_limits<qint16>::max());
     core::BinaryWriter writer(codePage);
@@ -69,7 +69,7 @@ QByteArray serializeBookmarks(const QList<Bookmark>& bookmarks, const core::Code
     return bytes;
 }
 
-QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& codePage) {
+QList<Bookmark> deserializeBookmarks(QIODevice& device, const common::CodePage& codePage) {
     QList<Bookmark> bookmarks;
     core::BinaryReader reader(device, codePage);
     QString signature;
@@ -88,7 +88,7 @@ QList<Bookmark> deserializeBookmarks(QIODevice& device, const core::CodePage& co
     return bookmarks;
 }
 
-QList<Bookmark> readBookmarkFile(const QString& path, const core::CodePage& codePage,
+QList<Bookmark> readBookmarkFile(const QString& path, const common::CodePage& codePage,
                                  WhenMissing whenMissing) {
     if (whenMissing == WhenMissing::CreateEmpty && !platform::fileExists(path) &&
         !platform::folderExists(path)) {
@@ -111,8 +111,8 @@ QList<Bookmark> readBookmarkFile(const QString& path, const core::CodePage& code
     return bookmarks;
 }
 
-bool writeBookmarkFile(const QString& path, const QList<Bookmark>& bookmarks, const core::CodePage& codePage,
-                       QString* error) {
+bool writeBookmarkFile(const QString& path, const QList<Bookmark>& bookmarks,
+                       const common::CodePage& codePage, QString* error) {
     return core::writeFileAtomically(path, serializeBookmarks(bookmarks, codePage), error);
 }
 

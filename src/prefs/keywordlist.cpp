@@ -28,7 +28,7 @@ QStringList splitKeywordText(const QString& text) {
     return rows;
 }
 
-KeywordFileResult importKeywordFile(const QString& path, const core::CodePage& codePage) {
+KeywordFileResult importKeywordFile(const QString& path, const common::CodePage& codePage) {
     KeywordFileResult result;
     // By the name's exact bytes, and a regular file only: a FIFO or device would block the
     // window for good.
@@ -45,7 +45,7 @@ KeywordFileResult importKeywordFile(const QString& path, const core::CodePage& c
     return result;
 }
 
-bool exportKeywordFile(const QString& path, const QStringList& rows, const core::CodePage& codePage,
+bool exportKeywordFile(const QString& path, const QStringList& rows, const common::CodePage& codePage,
                        QString* error) {
     return core::writeFileAtomically(path, core::serializeTextList(rows, codePage), error);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,11 +17,11 @@ struct KeywordFileResult {
 // Every line becomes a row unchanged, empty lines included. Lines may end in CR LF, LF or
 // CR; a last line without a line end still counts. The text is UTF-8 when the bytes are
 // valid UTF-8 (a byte order mark is dropped), else the code page.
-KeywordFileResult importKeywordFile(const QString& path, const core::CodePage& codePage);
+KeywordFileResult importKeywordFile(const QString& path, const common::CodePage& codePage);
 QStringList splitKeywordText(const QString& text);
 
 // One line per row, CR LF after each, in the code page; replaces the file as one step.
-bool exportKeywordFile(const QString& path, const QStringList& rows, const core::CodePage& codePage,
+bool exportKeywordFile(const QString& path, const QStringList& rows, const common::CodePage& codePage,
                        QString* error);
 
 // The keywords the scan compares names with. An empty keyword would be contained in every

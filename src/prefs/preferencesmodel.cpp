@@ -72,14 +72,14 @@ bool PreferencesModel::takeOverOnClose(core::AppConfig& config) const {
     return true;
 }
 
-bool changeStartPassword(core::AppConfig& config, core::UserPrompts& prompts) {
+bool changeStartPassword(core::AppConfig& config, common::UserPrompts& prompts) {
     const QString title = QStringLiteral("启动密码设置");
     if (!config.StartPassword.isEmpty()) {
         const QString old =
             prompts.input(title, QStringLiteral("请输入旧密码:"), QString(), true).value_or(QString());
         if (!core::startuppassword::matches(config.StartPassword, old)) {
             prompts.message(QStringLiteral("错误"), QStringLiteral("旧密码错误!"),
-                            core::MessageIcon::Critical);
+                            common::MessageIcon::Critical);
             return false;
         }
     }
@@ -95,7 +95,7 @@ bool changeStartPassword(core::AppConfig& config, core::UserPrompts& prompts) {
         prompts.input(title, QStringLiteral("请再次输入新密码:"), QString(), true).value_or(QString());
     if (again != typed) {
         prompts.message(QStringLiteral("错误"), QStringLiteral("两次输入的密码不一致,密码没有改变!"),
-                        core::MessageIcon::Critical);
+                        common::MessageIcon::Critical);
         return false;
     }
     config.StartPassword = core::startuppassword::hash(typed);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "core/appconfig.h"
-#include "core/prompts.h"
 
 #include <QStringList>
 
@@ -58,7 +58,7 @@ struct PreferencesModel {
 // "设置启动密码(*)": the old password first (when one is set), then the new one twice, so a
 // typo in hidden input cannot lock the user out. An empty answer or cancel removes the
 // password. Returns true when the stored value changed.
-bool changeStartPassword(core::AppConfig& config, core::UserPrompts& prompts);
+bool changeStartPassword(core::AppConfig& config, common::UserPrompts& prompts);
 
 // One row per character, as the character tables are shown.
 QStringList charactersAsRows(const QString& text);

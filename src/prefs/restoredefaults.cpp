@@ -5,9 +5,9 @@
 
 namespace pw::prefs {
 
-using core::MessageIcon;
+using common::MessageIcon;
 
-RestoreDefaults::RestoreDefaults(core::AppSession& session, core::UserPrompts& prompts)
+RestoreDefaults::RestoreDefaults(core::AppSession& session, common::UserPrompts& prompts)
     : m_session(session), m_prompts(prompts) {}
 
 void RestoreDefaults::report(int value) const {
@@ -18,7 +18,7 @@ void RestoreDefaults::report(int value) const {
 bool RestoreDefaults::run(const std::array<bool, 7>& groups, bool ask) {
     const QString title = QStringLiteral("还原设置");
     if (ask && m_prompts.message(title, QStringLiteral("确定要还原设置吗?"), MessageIcon::Question,
-                                 core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+                                 common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return false;
     report(0);
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "core/appsession.h"
-#include "core/prompts.h"
 
 #include <array>
 #include <functional>
@@ -21,7 +21,7 @@ enum RestoreGroup {
 // Puts the chosen groups of the program's state back to their initial contents.
 class RestoreDefaults {
 public:
-    RestoreDefaults(core::AppSession& session, core::UserPrompts& prompts);
+    RestoreDefaults(core::AppSession& session, common::UserPrompts& prompts);
 
     // Apply settings, mode 1: the controls and the file list show the record again.
     std::function<void()> applySettings;
@@ -37,7 +37,7 @@ private:
     void report(int value) const;
 
     core::AppSession& m_session;
-    core::UserPrompts& m_prompts;
+    common::UserPrompts& m_prompts;
 };
 
 } // namespace pw::prefs

@@ -13,7 +13,7 @@ const QString kTargetMark = QStringLiteral("::::");
 
 } // namespace
 
-void TipsBook::load(const QByteArray& bytes, const core::CodePage& codePage) {
+void TipsBook::load(const QByteArray& bytes, const common::CodePage& codePage) {
     const QString text = codePage.decodeDocument(bytes);
     setLines(text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
 }

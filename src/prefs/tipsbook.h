@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +21,7 @@ public:
         QString linkTarget; // empty without a link part
     };
 
-    void load(const QByteArray& bytes, const core::CodePage& codePage);
+    void load(const QByteArray& bytes, const common::CodePage& codePage);
     // Tips.tip as stored: nothing when it is not a regular file or cannot be read (logged).
     // The first 4 MiB at most: the tips shipped take a few kilobytes.
     static std::optional<QByteArray> readFile(const QString& path);

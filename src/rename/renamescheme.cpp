@@ -14,7 +14,7 @@ const QString kSignature = QStringLiteral("Pathwick");
 // Four text fields of at most 65535 bytes, four integers and the signature field.
 constexpr qint64 kLongestRecord = 4 * (2 + 65535) + 4 * 2 + 2 + 8;
 
-std::optional<SchemeRecord> readRecord(QIODevice& device, const core::CodePage& codePage) {
+std::optional<SchemeRecord> readRecord(QIODevice& device, const common::CodePage& codePage) {
     core::BinaryReader reader(device, codePage);
     SchemeRecord r;
     QString signature;
@@ -32,7 +32,7 @@ qint16 schemeCounter(qint64 value) {
     return value < -32768 || value > 32767 ? qint16(0) : qint16(value);
 }
 
-QByteArray encodeScheme(const SchemeRecord& record, const core::CodePage& codePage) {
+QByteArray encodeScheme(const SchemeRecord& record, const common::CodePage& codePage) {
     core::BinaryWriter writer(codePage);
     writer.writeText(record.nameRule);
     writer.writeText(record.extensionRule);
@@ -46,14 +46,14 @@ QByteArray encodeScheme(const SchemeRecord& record, const core::CodePage& codePa
     return writer.bytes();
 }
 
-std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const core::CodePage& codePage) {
+std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const common::CodePage& codePage) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return readRecord(buffer, codePage);
 }
 
-std::optional<SchemeRecord> loadSchemeFile(const QString& path, const core::CodePage& codePage,
+std::optional<SchemeRecord> loadSchemeFile(const QString& path, const common::CodePage& codePage,
                                            bool createWhenMissing) {
     if (!platform::fileExists(path)) {
         if (createWhenMissing)
@@ -70,7 +70,7 @@ std::optional<SchemeRecord> loadSchemeFile(const QString& path, const core::Code
     return decodeScheme(read.bytes, codePage);
 }
 
-bool saveSchemeFile(const QString& path, const SchemeRecord& record, const core::CodePage& codePage,
+bool saveSchemeFile(const QString& path, const SchemeRecord& record, const common::CodePage& codePage,
                     QString* error) {
     return core::writeFileAtomically(path, encodeScheme(record, codePage), error);
 }

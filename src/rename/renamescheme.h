@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,16 +25,16 @@ struct SchemeRecord {
 // The 16-bit field of a counter: a value outside -32768..32767 is stored as 0.
 qint16 schemeCounter(qint64 value);
 
-QByteArray encodeScheme(const SchemeRecord& record, const core::CodePage& codePage);
+QByteArray encodeScheme(const SchemeRecord& record, const common::CodePage& codePage);
 // Nothing when the record does not end in the signature; bytes after it are ignored.
-std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const core::CodePage& codePage);
+std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const common::CodePage& codePage);
 
 // Reads one record from the front of the file without loading more of it than a record can
 // hold. createWhenMissing makes an empty file where there was none.
-std::optional<SchemeRecord> loadSchemeFile(const QString& path, const core::CodePage& codePage,
+std::optional<SchemeRecord> loadSchemeFile(const QString& path, const common::CodePage& codePage,
                                            bool createWhenMissing);
 // Replaces the file with the record in one step.
-bool saveSchemeFile(const QString& path, const SchemeRecord& record, const core::CodePage& codePage,
+bool saveSchemeFile(const QString& path, const SchemeRecord& record, const common::CodePage& codePage,
                     QString* error = nullptr);
 
 } // namespace pw::rename

@@ -42,8 +42,8 @@ QString truncatedNotice(qint64 limit) {
     return QStringLiteral("(文件太大,只显示了前 %1 KB,其余部分没有显示.)").arg(limit / 1024);
 }
 
-TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& locale, bool rtf, qint64 limit,
-                            const std::optional<core::CodePage>& chosen) {
+TextExcerpt readTextExcerpt(const QString& path, const common::CodePage& locale, bool rtf, qint64 limit,
+                            const std::optional<common::CodePage>& chosen) {
     TextExcerpt excerpt;
     // Regular files only, by the name's exact bytes: a pipe or a device named like a text
     // file would block the read for ever.
@@ -122,7 +122,7 @@ bool isSkippedDestination(QByteArrayView word) {
 
 class RtfReader {
 public:
-    RtfReader(const QByteArray& rtf, const core::CodePage& fallback) : m_rtf(rtf), m_codePage(fallback) {}
+    RtfReader(const QByteArray& rtf, const common::CodePage& fallback) : m_rtf(rtf), m_codePage(fallback) {}
 
     QString read() {
         const qsizetype n = m_rtf.size();
@@ -225,7 +225,7 @@ private:
         else if (word == "rdblquote")
             text(QChar(0x201D));
         else if (word == "ansicpg" && hasNumber)
-            m_codePage = core::CodePage(codePageOfRtf(number));
+            m_codePage = common::CodePage(codePageOfRtf(number));
         else if (word == "uc" && hasNumber)
             m_state.unicodeSkip = qMax(0, number);
         else if (word == "u" && hasNumber) {
@@ -268,7 +268,7 @@ private:
     }
 
     const QByteArray& m_rtf;
-    core::CodePage m_codePage;
+    common::CodePage m_codePage;
     State m_state;
     std::vector<State> m_stack;
     QByteArray m_pending;
@@ -277,7 +277,7 @@ private:
 
 } // namespace
 
-QString rtfToText(const QByteArray& rtf, const core::CodePage& fallback) {
+QString rtfToText(const QByteArray& rtf, const common::CodePage& fallback) {
     return RtfReader(rtf, fallback).read();
 }
 

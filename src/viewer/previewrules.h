@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -39,21 +39,21 @@ struct TextExcerpt {
     QString text;
     bool truncated = false; // the file goes on past what text holds
     // What the text was read in (the locale's for an RTF document, which names its own).
-    core::CodePage encoding = core::CodePage::utf8();
+    common::CodePage encoding = common::CodePage::utf8();
 };
 // Reads at most limit bytes of a regular file (never a pipe or a device), cut at a line
 // end when the file is longer, and decodes them as a document (common::decodeDocumentAs) in
 // the encoding chosen or the one they show. An RTF file (rtf true) is turned into its plain
 // text, the encoding chosen aside. A line saying that the rest is not shown ends a truncated excerpt.
-TextExcerpt readTextExcerpt(const QString& path, const core::CodePage& locale, bool rtf,
+TextExcerpt readTextExcerpt(const QString& path, const common::CodePage& locale, bool rtf,
                             qint64 limit = kTextPreviewLimit,
-                            const std::optional<core::CodePage>& chosen = std::nullopt);
+                            const std::optional<common::CodePage>& chosen = std::nullopt);
 // The line that ends a truncated excerpt.
 QString truncatedNotice(qint64 limit);
 
 // The text of an RTF document: paragraphs, tabs, hex and Unicode characters, without the
 // font, colour, style and picture groups. Bytes given as \'hh are decoded in the document's
 // \ansicpg code page when named, otherwise in the fallback.
-QString rtfToText(const QByteArray& rtf, const core::CodePage& fallback);
+QString rtfToText(const QByteArray& rtf, const common::CodePage& fallback);
 
 } // namespace pw::viewer

@@ -31,6 +31,7 @@
 #include <thread>
 
 using namespace pw;
+using namespace pw::common;
 using namespace pw::core;
 using pw::testing::logMessages;
 

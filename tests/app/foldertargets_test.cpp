@@ -24,7 +24,7 @@
 #include <functional>
 
 using namespace pw;
-using core::MessageAnswer;
+using common::MessageAnswer;
 using pw::testing::readBytes;
 using pw::testing::writeBytes;
 
@@ -111,7 +111,7 @@ public:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/targets-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox box;

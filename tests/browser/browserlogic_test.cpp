@@ -352,7 +352,7 @@ protected:
     QString root;
     core::AppConfig config;
     QTemporaryDir logs;
-    core::LogWriter log{logs.path(), core::CodePage::utf8(), config};
+    core::LogWriter log{logs.path(), common::CodePage::utf8(), config};
     FolderBrowser browser{log};
 };
 

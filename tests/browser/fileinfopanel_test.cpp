@@ -94,7 +94,7 @@ protected:
     QTemporaryDir dir;
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage("GBK")};
+        common::CodePage("GBK")};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     SlowFolderFileSystem fs;

@@ -93,7 +93,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/window-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     std::unique_ptr<MainWindow> window;
@@ -355,7 +355,7 @@ TEST_F(MainWindowTest, DoubleClickOpensTheFileUnlessItIsAProgramAndProgramsAreBa
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("打开"));
     EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("首选项中设置不允许打开可执行文件."));
-    EXPECT_EQ(prompts.shown.at(0).icon, core::MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown.at(0).icon, common::MessageIcon::Warning);
 
     session.config().OpenExe = core::kTrue;
     doubleClickRow(QStringLiteral("setup.exe"));

@@ -60,7 +60,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fit-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     std::unique_ptr<browser::MainWindow> window;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace pw::common;
 using namespace pw::core;
 using pw::testing::logMessages;
 using pw::testing::readBytes;

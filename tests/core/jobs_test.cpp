@@ -16,10 +16,10 @@
 #include <thread>
 
 using namespace pw;
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
 using core::Job;
-using core::MessageAnswer;
-using core::MessageButtons;
-using core::MessageIcon;
 
 namespace {
 

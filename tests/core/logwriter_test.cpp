@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace pw::common;
 using namespace pw::core;
 using namespace pw::platform;
 using pw::testing::logMessages;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace pw::common;
 using namespace pw::core;
 using pw::testing::logMessages;
 using pw::testing::ScriptedPrompts;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace pw;
+using namespace pw::common;
 using namespace pw::core;
 using pw::testing::logMessages;
 using pw::testing::readBytes;

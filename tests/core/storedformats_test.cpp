@@ -1,8 +1,8 @@
 // The binary and text formats of the program's own files, under GBK and UTF-8.
+#include "common/codepage.h"
 #include "common/filenames.h"
 #include "core/appconfig.h"
 #include "core/binaryio.h"
-#include "core/codepage.h"
 #include "core/listfiles.h"
 
 #include <QBuffer>
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace pw::common;
 using namespace pw::core;
 
 namespace {

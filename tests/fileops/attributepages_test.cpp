@@ -38,8 +38,8 @@
 #include <thread>
 
 using namespace pw;
+using common::MessageAnswer;
 using core::Id3v1Tag;
-using core::MessageAnswer;
 using pw::testing::readBytes;
 using pw::testing::writeBytes;
 
@@ -117,7 +117,7 @@ protected:
     QTemporaryDir dir;
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage(GetParam())};
+        common::CodePage(GetParam())};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::FaultyFileSystem fs;

@@ -102,7 +102,7 @@ protected:
     QString folder = dir.filePath(QStringLiteral("f"));
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     std::unique_ptr<browser::MainWindow> window;
@@ -138,7 +138,7 @@ TEST_F(CreateCommandsTest, NumberedFoldersNeedACountAboveOneAndStopAtAnExistingN
                             QStringLiteral("2个")};
     trigger("mnuFolderNewFolders");
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("请创建1个以上文件夹!"));
-    EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown.last().icon, common::MessageIcon::Warning);
     trigger("mnuFolderNewFolders");
     EXPECT_EQ(prompts.shown.at(4).initial, QStringLiteral("2"));
     EXPECT_EQ(entries().filter(QStringLiteral("新建文件夹")),
@@ -384,15 +384,15 @@ TEST_F(CreateCommandsTest, FileListsFollowTheFilterAndTheAnswer) {
                   txt = dir.filePath(QStringLiteral("names.txt"));
     select({QStringLiteral("b.mp3"), QStringLiteral("README.TXT")});
     prompts.fileAnswers = {lst};
-    prompts.messageAnswers = {core::MessageAnswer::No};
+    prompts.messageAnswers = {common::MessageAnswer::No};
     trigger("mnuFileSaveFileList");
     EXPECT_EQ(readBytes(lst), QByteArrayLiteral("b.mp3\r\nREADME.TXT\r\n"));
     EXPECT_EQ(prompts.shown.at(1).text,
               QStringLiteral("是否保存文件完整的路径?\n点击\"是\"保存完整路径,点击\"否\"只保存文件名字."));
-    EXPECT_EQ(prompts.shown.at(1).buttons, core::MessageButtons::YesNo);
+    EXPECT_EQ(prompts.shown.at(1).buttons, common::MessageButtons::YesNo);
 
     prompts.fileAnswers = {txt};
-    prompts.messageAnswers = {core::MessageAnswer::Yes};
+    prompts.messageAnswers = {common::MessageAnswer::Yes};
     trigger("mnuFolderSaveFileNameList");
     QByteArray expected =
         "Pathwick 生成此文件在 2026/12/13 09:08:07\r\n文件夹 " + folder.toUtf8() + " 的文件列表\r\n\r\n";
@@ -401,7 +401,7 @@ TEST_F(CreateCommandsTest, FileListsFollowTheFilterAndTheAnswer) {
     EXPECT_EQ(readBytes(txt), expected);
 
     prompts.fileAnswers = {txt};
-    prompts.messageAnswers = {core::MessageAnswer::No};
+    prompts.messageAnswers = {common::MessageAnswer::No};
     trigger("mnuFileSaveFileList");
     EXPECT_EQ(readBytes(txt),
               QByteArrayLiteral("Pathwick 生成此文件在 2026/12/13 09:08:07\r\n\r\nb.mp3\r\nREADME.TXT\r\n"));
@@ -431,7 +431,7 @@ TEST_F(CreateCommandsTest, NameCaseChangesOnlyTheNameAndNeverOverwrites) {
     writeBytes(at(QStringLiteral("MiXed.Mp3")), "m");
     window->refreshLists();
     select({QStringLiteral("README.TXT"), QStringLiteral("MiXed.Mp3")});
-    prompts.messageAnswers = {core::MessageAnswer::Cancel};
+    prompts.messageAnswers = {common::MessageAnswer::Cancel};
     trigger("mnuToolsNameToCase0");
     EXPECT_TRUE(entries().contains(QStringLiteral("README.TXT")));
     trigger("mnuToolsNameToCase0");

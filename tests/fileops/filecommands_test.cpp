@@ -36,9 +36,9 @@
 #include <unistd.h>
 
 using namespace pw;
-using core::MessageAnswer;
-using core::MessageButtons;
-using core::MessageIcon;
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
 using pw::testing::FaultyFileSystem;
 using pw::testing::readBytes;
 using pw::testing::writeBytes;
@@ -170,7 +170,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fileops-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox box;

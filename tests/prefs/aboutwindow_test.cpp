@@ -29,7 +29,7 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     pw::testing::writeBytes(dir.filePath(QStringLiteral("ShortcutKey.txt")), "keys");
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
-    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::core::CodePage::utf8(), false);
+    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::common::CodePage::utf8(), false);
     about->prepareAbout(prompts, shell);
     about->show();
     EXPECT_EQ(pw::testing::unnamedControls(about.data()), QStringList());
@@ -84,7 +84,7 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
     EXPECT_EQ(shell.opened.last(), address);
     EXPECT_EQ(prompts.messageTexts().last(),
               QStringLiteral("无法打开捐助页面,请在浏览器中访问:\n") + address);
-    EXPECT_EQ(prompts.shown.last().icon, pw::core::MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown.last().icon, pw::common::MessageIcon::Warning);
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("软件捐助"));
     donate->close();
 }
@@ -114,7 +114,7 @@ TEST(AboutWindow, LinksAreReadableAndTextsWhole) {
                             QByteArray("2024-05-01 1.1 Beta: ") + QByteArray(200, 'x'));
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
-    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::core::CodePage::utf8(), false);
+    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::common::CodePage::utf8(), false);
     about->prepareAbout(prompts, shell);
     about->show();
     const QImage shown = about->grab().toImage();

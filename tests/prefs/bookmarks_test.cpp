@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 using namespace pw::prefs;
-using pw::core::CodePage;
+using pw::common::CodePage;
 using pw::testing::readBytes;
 using pw::testing::writeBytes;
 

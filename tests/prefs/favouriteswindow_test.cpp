@@ -21,10 +21,10 @@
 #include <gtest/gtest.h>
 
 using namespace pw::prefs;
-using pw::core::CodePage;
-using pw::core::MessageAnswer;
-using pw::core::MessageButtons;
-using pw::core::MessageIcon;
+using pw::common::CodePage;
+using pw::common::MessageAnswer;
+using pw::common::MessageButtons;
+using pw::common::MessageIcon;
 using pw::testing::readBytes;
 using pw::testing::ScriptedPrompts;
 using pw::testing::ShownPrompt;

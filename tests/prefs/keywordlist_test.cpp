@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace pw::prefs;
-using pw::core::CodePage;
+using pw::common::CodePage;
 
 TEST(KeywordFile, ImportGivesExactRowsWhateverTheLineEndsAndEncoding) {
     const CodePage gbk("GBK");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace pw::common;
 using namespace pw::core;
 using namespace pw::prefs;
 using pw::testing::readBytes;

@@ -67,7 +67,7 @@ TEST(TipsBook, LineWithoutSeparatorIsAllTitle) {
 }
 
 TEST(TipsBook, ReadsUtf8OrTheCodePageAndAnyLineEnd) {
-    const pw::core::CodePage gbk("GBK");
+    const pw::common::CodePage gbk("GBK");
     const QString text = "提示" + S + "内容\r\n---组" + S + "\r下一个" + S + "文字\n";
     for (const QByteArray& bytes : {text.toUtf8(), gbk.encode(text)}) {
         TipsBook book;

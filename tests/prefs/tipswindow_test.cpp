@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace pw::common;
 using namespace pw::core;
 using namespace pw::prefs;
 

@@ -127,7 +127,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/rename-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox progress;
@@ -214,7 +214,7 @@ TEST_F(RenameWindowTest, PreviewMarksClashesBeforeStartAndTheLowerRowGetsTheName
     EXPECT_EQ(column(1), (QStringList{"a.txt", "b.txt"}));
     EXPECT_EQ(prompts.messageTexts(), QStringList{kWarning});
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("批量重命名"));
-    EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown.last().icon, common::MessageIcon::Warning);
     EXPECT_EQ(buttons(), QStringLiteral("+++"));
     EXPECT_EQ(progress.events.first().caption, QStringLiteral("批量重命名"));
     EXPECT_EQ(progress.events.first().text, QStringLiteral("正在重命名..."));
@@ -253,7 +253,7 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     EXPECT_EQ(buttons(), QStringLiteral("-++"));
     EXPECT_TRUE(prompts.shown.isEmpty());
 
-    prompts.messageAnswers = {core::MessageAnswer::Cancel};
+    prompts.messageAnswers = {common::MessageAnswer::Cancel};
     click("cmdUndo");
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("a_x.txt"))));
     EXPECT_EQ(buttons(), QStringLiteral("-++"));
@@ -261,7 +261,7 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     click("cmdUndo");
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].title, QStringLiteral("撤销"));
-    EXPECT_EQ(prompts.shown[1].buttons, core::MessageButtons::OkCancel);
+    EXPECT_EQ(prompts.shown[1].buttons, common::MessageButtons::OkCancel);
     EXPECT_EQ(
         prompts.shown[1].text,
         QStringLiteral("确定要撤销以下的操作吗?\n\nc.txt -> c_x.txt\nb.txt -> b_x.txt\na.txt -> a_x.txt\n"));
@@ -423,7 +423,7 @@ TEST_F(RenameWindowTest, ClosingWhileRenamingStopsBeforeTheNextFile) {
     EXPECT_EQ(window->undoRecord().size(), 50);
     EXPECT_EQ(buttons(), QStringLiteral("+++"));
 
-    prompts.messageAnswers = {core::MessageAnswer::Ok};
+    prompts.messageAnswers = {common::MessageAnswer::Ok};
     stopAt("cmdUndo", 20);
     EXPECT_EQ(prompts.shown.size(), 1); // the question only
     EXPECT_EQ(renamedNow().size(), 30);

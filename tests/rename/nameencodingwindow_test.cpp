@@ -150,7 +150,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/nameencoding-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox progress;
@@ -242,7 +242,7 @@ TEST_F(NameEncodingWindowTest, StartRenamesLogsAndUndoPutsEveryNameBack) {
     EXPECT_GE(main->browser().files().rowOf(QStringLiteral("中文.txt")), 0) << "the main list was refreshed";
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
 
-    prompts.messageAnswers = {core::MessageAnswer::Cancel};
+    prompts.messageAnswers = {common::MessageAnswer::Cancel};
     click("cmdUndo");
     EXPECT_EQ(holder("中文.txt"), kGbkChinese);
     click("cmdUndo");

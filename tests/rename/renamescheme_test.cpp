@@ -13,13 +13,13 @@ using namespace pw::rename;
 
 namespace {
 
-const core::CodePage gbk("GBK");
+const common::CodePage gbk("GBK");
 
 TEST(Scheme, DefaultRecordIsThirtyTwoBytes) {
     const QByteArray expected(
         "\x03\x00[N]\x03\x00[E]\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00\x08\x00Pathwick", 32);
     EXPECT_EQ(encodeScheme(SchemeRecord{}, gbk), expected);
-    EXPECT_EQ(encodeScheme(SchemeRecord{}, core::CodePage::utf8()), expected);
+    EXPECT_EQ(encodeScheme(SchemeRecord{}, common::CodePage::utf8()), expected);
 }
 
 TEST(Scheme, TextsAreCountedInBytesOfTheCodePage) {
@@ -35,9 +35,9 @@ TEST(Scheme, TextsAreCountedInBytesOfTheCodePage) {
     EXPECT_EQ(bytes.left(7), QByteArray("\x05\x00\xD0\xC2[C]", 7));
     EXPECT_EQ(bytes.size(), 18 + 5 + 3 + 1 + 1 + 8);
     EXPECT_EQ(bytes.mid(bytes.size() - 18, 8), QByteArray("\x03\x00\xFB\xFF\x64\x00\x09\x00", 8));
-    for (const core::CodePage& page : {gbk, core::CodePage::utf8()})
+    for (const common::CodePage& page : {gbk, common::CodePage::utf8()})
         EXPECT_EQ(decodeScheme(encodeScheme(record, page), page), record) << page.name().constData();
-    EXPECT_EQ(encodeScheme(record, core::CodePage::utf8()).left(2), QByteArray("\x06\x00", 2));
+    EXPECT_EQ(encodeScheme(record, common::CodePage::utf8()).left(2), QByteArray("\x06\x00", 2));
     // What the code page cannot hold is stored as "?".
     record.replaceText = QStringLiteral("\U0001F600");
     EXPECT_EQ(decodeScheme(encodeScheme(record, gbk), gbk)->replaceText, QStringLiteral("?"));

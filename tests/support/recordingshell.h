@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/shell.h"
+#include "common/shell.h"
 
 namespace pw::testing {
 
 // Records what the program hands to the desktop instead of doing it.
-class RecordingShell : public core::Shell {
+class RecordingShell : public common::Shell {
 public:
     QStringList opened;
     QList<QStringList> started; // program first, then its arguments

@@ -2,10 +2,10 @@
 
 namespace pw::testing {
 
-using core::MessageAnswer;
-using core::MessageButtons;
+using common::MessageAnswer;
+using common::MessageButtons;
 
-MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text, core::MessageIcon icon,
+MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text, common::MessageIcon icon,
                                        MessageButtons buttons) {
     shown.append({ShownPrompt::Message, title, text, icon, buttons, false});
     return messageAnswers.isEmpty() ? common::firstAnswer(buttons) : messageAnswers.takeFirst();
@@ -13,24 +13,24 @@ MessageAnswer ScriptedPrompts::message(const QString& title, const QString& text
 
 std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt,
                                               const QString& initial, bool hideTyping) {
-    shown.append({ShownPrompt::Input, title, prompt, core::MessageIcon::None, MessageButtons::OkCancel,
+    shown.append({ShownPrompt::Input, title, prompt, common::MessageIcon::None, MessageButtons::OkCancel,
                   hideTyping, initial});
     return inputAnswers.isEmpty() ? std::nullopt : inputAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::openFileName(const core::FileDialogRequest& request) {
+QString ScriptedPrompts::openFileName(const common::FileDialogRequest& request) {
     shown.append({ShownPrompt::OpenFile, request.title, request.filter});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QStringList ScriptedPrompts::openFileNames(const core::FileDialogRequest& request) {
+QStringList ScriptedPrompts::openFileNames(const common::FileDialogRequest& request) {
     if (fileListAnswers.isEmpty())
         return UserPrompts::openFileNames(request);
     shown.append({ShownPrompt::OpenFile, request.title, request.filter});
     return fileListAnswers.takeFirst();
 }
 
-QString ScriptedPrompts::saveFileName(const core::FileDialogRequest& request) {
+QString ScriptedPrompts::saveFileName(const common::FileDialogRequest& request) {
     shown.append({ShownPrompt::SaveFile, request.title, request.filter});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prompts.h"
+#include "common/prompts.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,18 +14,18 @@ struct ShownPrompt {
     enum Kind { Message, Input, OpenFile, SaveFile, Folder } kind = Message;
     QString title;
     QString text;
-    core::MessageIcon icon = core::MessageIcon::None;
-    core::MessageButtons buttons = core::MessageButtons::Ok;
+    common::MessageIcon icon = common::MessageIcon::None;
+    common::MessageButtons buttons = common::MessageButtons::Ok;
     bool hideTyping = false;
     QString initial{}; // the text an input box offered
 };
 
 // Answers prompts from a script and records every prompt shown. Unscripted messages are
 // answered with their first button, unscripted inputs and dialogs are cancelled.
-class ScriptedPrompts : public core::UserPrompts {
+class ScriptedPrompts : public common::UserPrompts {
 public:
     QList<ShownPrompt> shown;
-    QList<core::MessageAnswer> messageAnswers;
+    QList<common::MessageAnswer> messageAnswers;
     QList<std::optional<QString>> inputAnswers;
     QStringList fileAnswers;
     // Answers of dialogs that take several files; when none is left, such a dialog takes
@@ -34,13 +34,13 @@ public:
     QStringList folderAnswers;
     QString clipboard;
 
-    core::MessageAnswer message(const QString& title, const QString& text, core::MessageIcon icon,
-                                core::MessageButtons buttons) override;
+    common::MessageAnswer message(const QString& title, const QString& text, common::MessageIcon icon,
+                                  common::MessageButtons buttons) override;
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
                                  bool hideTyping) override;
-    QString openFileName(const core::FileDialogRequest& request) override;
-    QStringList openFileNames(const core::FileDialogRequest& request) override;
-    QString saveFileName(const core::FileDialogRequest& request) override;
+    QString openFileName(const common::FileDialogRequest& request) override;
+    QStringList openFileNames(const common::FileDialogRequest& request) override;
+    QString saveFileName(const common::FileDialogRequest& request) override;
     QString chooseFolder(const QString& title) override;
     void setClipboardText(const QString& text) override { clipboard = text; }
 

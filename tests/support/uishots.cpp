@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
     }
     core::AppSession session(
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8());
+        common::CodePage::utf8());
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     browser::MainWindow window(session, prompts, shell);
@@ -130,8 +130,8 @@ int main(int argc, char* argv[]) {
         }
     });
     window.activateWindow();
-    boxes.message(QStringLiteral("还原默认设置"), QStringLiteral("确定吗?"), core::MessageIcon::Question,
-                  core::MessageButtons::YesNo);
+    boxes.message(QStringLiteral("还原默认设置"), QStringLiteral("确定吗?"), common::MessageIcon::Question,
+                  common::MessageButtons::YesNo);
 
     auto* about = new prefs::AboutWindow(session.installation().installFolder(), session.codePage(), false);
     about->prepareAbout(prompts, shell);

@@ -31,7 +31,7 @@ TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     pw::testing::writeBytes(dir.filePath(QStringLiteral("work/report.DOC")), "x");
     core::AppSession session(
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8());
+        common::CodePage::utf8());
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     browser::MainWindow window(session, prompts, shell);

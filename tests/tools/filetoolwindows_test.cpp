@@ -98,7 +98,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/tools-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     ScriptedPrompts prompts;
     RecordingShell shell;
     RecordingProgressBox box;
@@ -161,7 +161,7 @@ TEST_F(FileToolWindowTest, CopyOptionRegistersTheCopiesAndKeepsAFailedEntry) {
     EXPECT_EQ(tool.entries(), (QStringList{copiedA, inWork("b.dll")}));
     EXPECT_EQ(shell.started, (QList<QStringList>{{regsvr32(), tools::compatibilityPath(copiedA)}}));
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown.first().icon, core::MessageIcon::Critical);
+    EXPECT_EQ(prompts.shown.first().icon, common::MessageIcon::Critical);
     EXPECT_TRUE(prompts.shown.first().text.contains(inWork("b.dll")));
 
     // Registering again copies nothing onto itself.
@@ -179,7 +179,7 @@ TEST_F(FileToolWindowTest, DeleteAsksFirstAndLeavesTheFilesOnDisk) {
     auto* lst = child<QListWidget>(tool, "lst");
     lst->item(0)->setSelected(true);
     lst->item(2)->setSelected(true);
-    prompts.messageAnswers = {core::MessageAnswer::Cancel};
+    prompts.messageAnswers = {common::MessageAnswer::Cancel};
     child<QPushButton>(tool, "cmdDelete")->click();
     EXPECT_EQ(tool.entries().size(), 3);
     child<QPushButton>(tool, "cmdDelete")->click(); // unscripted: OK
@@ -215,7 +215,7 @@ TEST_F(FileToolWindowTest, ExpansionWindowReportsWhatReallyHappened) {
     child<QPushButton>(tool, "cmdStart")->click();
     PW_TRY_EXPECT(child<QPushButton>(tool, "cmdStart")->isEnabled());
     EXPECT_TRUE(prompts.messageTexts().last().startsWith(QStringLiteral("展开文件失败!\r\n")));
-    EXPECT_EQ(prompts.shown.last().icon, core::MessageIcon::Critical);
+    EXPECT_EQ(prompts.shown.last().icon, common::MessageIcon::Critical);
     EXPECT_FALSE(QFile::exists(inWork("broken.exe")));
 }
 
@@ -355,7 +355,7 @@ TEST_F(FileToolWindowTest, PermissionFailuresShowTheSystemsReasonAndNeverSuccess
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(
         prompts.shown.first().text.startsWith(QStringLiteral("无法获得文件夹权限信息！\r\n错误：5F,\t")));
-    EXPECT_EQ(prompts.shown.first().icon, core::MessageIcon::Warning);
+    EXPECT_EQ(prompts.shown.first().icon, common::MessageIcon::Warning);
     for (const char* name :
          {"lstAces", "txtUser", "cmdUserCheck", "lstAccess", "cmbInherit", "cmdSave", "cmdAdd"})
         EXPECT_FALSE(noAcls.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;

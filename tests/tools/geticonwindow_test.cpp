@@ -96,7 +96,7 @@ TEST_F(GetIconWindowTest, AnIconSavedAsIcoOrBitmapAndFailuresSaySo) {
     EXPECT_EQ(prompts.shown.at(1).text, QStringLiteral("保存成功!"));
     EXPECT_EQ(prompts.shown.at(3).text, QStringLiteral("保存成功!"));
     EXPECT_TRUE(prompts.shown.at(5).text.startsWith(QStringLiteral("保存图标失败!\r\n")));
-    EXPECT_EQ(prompts.shown.at(5).icon, core::MessageIcon::Critical);
+    EXPECT_EQ(prompts.shown.at(5).icon, common::MessageIcon::Critical);
 
     // The .ico holds both images unchanged, transparency included.
     const auto saved = tools::IconFile::open(dir.filePath(QStringLiteral("one.ico")));
@@ -138,7 +138,8 @@ TEST_F(GetIconWindowTest, PagesSaveUnderTheIconsNumbersAndAskBeforeReplacing) {
     // The second page again: every existing file is asked about; "No" keeps it.
     writeBytes(out + QStringLiteral("/shell21.ico"), "mine");
     prompts.shown.clear();
-    prompts.messageAnswers = {core::MessageAnswer::No, core::MessageAnswer::Yes, core::MessageAnswer::Yes};
+    prompts.messageAnswers = {common::MessageAnswer::No, common::MessageAnswer::Yes,
+                              common::MessageAnswer::Yes};
     window.savePage();
     EXPECT_EQ(readBytes(out + QStringLiteral("/shell21.ico")), QByteArray("mine"));
     EXPECT_EQ(prompts.messageTexts().size(), 3);

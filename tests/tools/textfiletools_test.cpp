@@ -118,7 +118,7 @@ protected:
 
     QTemporaryDir dir;
     core::AppSession session{core::Installation(dir.filePath("inst"), dir.filePath("inst")),
-                             core::CodePage::utf8()};
+                             common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox box;
@@ -142,7 +142,7 @@ TEST_F(ToolWindows, SplitOfTheCurrentFileReportsAndDeletesTheSourceOnRequest) {
     click(cut, "cmdBrowse(1)");
     child<QLineEdit>(cut, "txtSize")->setText("1000");
     child<QCheckBox>(cut, "chkDelFile")->setChecked(true);
-    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    prompts.messageAnswers << common::MessageAnswer::Cancel;
     click(cut, "cmdStart");
 
     const QString base = dir.filePath("out/movie clip.avi");
@@ -150,8 +150,8 @@ TEST_F(ToolWindows, SplitOfTheCurrentFileReportsAndDeletesTheSourceOnRequest) {
     EXPECT_EQ(done.title, "文件分卷");
     EXPECT_EQ(done.text, "分卷成功!\r\n合计生成3个分卷文件.\r\n已生成分卷组装文件" + base +
                              ".BAT\r\n是否打开卷文件保存的文件夹?");
-    EXPECT_EQ(done.icon, core::MessageIcon::Information);
-    EXPECT_EQ(done.buttons, core::MessageButtons::OkCancel);
+    EXPECT_EQ(done.icon, common::MessageIcon::Information);
+    EXPECT_EQ(done.buttons, common::MessageButtons::OkCancel);
     EXPECT_TRUE(shell.opened.isEmpty()); // Cancel: no folder, but the source still goes
     EXPECT_FALSE(QFile::exists(work + "/movie clip.avi"));
     EXPECT_EQ(readBytes(base + ".000") + readBytes(base + ".001") + readBytes(base + ".002"), source);
@@ -197,7 +197,7 @@ TEST_F(ToolWindows, SplitOfAFileNamedInGbkBytes) {
     EXPECT_EQ(child<QLineEdit>(cut, "txtSaveFolder")->text(), raw.path() + "/中文");
     child<QLineEdit>(cut, "txtSize")->setText("1000");
     child<QComboBox>(cut, "comboSize")->setCurrentIndex(0);
-    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    prompts.messageAnswers << common::MessageAnswer::Cancel;
     click(cut, "cmdStart");
     EXPECT_TRUE(lastMessage().text.contains(raw.path() + "/中文/中文.avi.BAT"))
         << lastMessage().text.toStdString();
@@ -216,7 +216,7 @@ TEST_F(ToolWindows, SplitOfANameWithAQuoteWritesNoScriptAndSaysWhy) {
     QDialog* cut = open("mnuToolsCut", "frmFileCut");
     ASSERT_NE(cut, nullptr);
     child<QLineEdit>(cut, "txtSize")->setText("1000");
-    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    prompts.messageAnswers << common::MessageAnswer::Cancel;
     click(cut, "cmdStart");
 
     const QString base = work + "/" + name;
@@ -257,7 +257,7 @@ TEST_F(ToolWindows, SplitRefusesSizesItCannotUse) {
         EXPECT_EQ(size->text(), QString::fromUtf8(c.kept)) << c.typed;
         EXPECT_EQ(lastMessage().text, QString::fromUtf8(c.message)) << c.typed;
         EXPECT_EQ(lastMessage().title, "文件分卷");
-        EXPECT_EQ(lastMessage().icon, core::MessageIcon::Warning);
+        EXPECT_EQ(lastMessage().icon, common::MessageIcon::Warning);
     }
     EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(fileLog().isEmpty());
@@ -278,7 +278,7 @@ TEST_F(ToolWindows, SplitFailuresAreReportedAndLogged) {
     click(cut, "cmdStart");
     ShownPrompt error = lastMessage();
     EXPECT_EQ(error.title, "错误");
-    EXPECT_EQ(error.icon, core::MessageIcon::Critical);
+    EXPECT_EQ(error.icon, common::MessageIcon::Critical);
     EXPECT_TRUE(error.text.startsWith(dir.filePath("empty/movie clip.avi.000\r\n")));
     EXPECT_TRUE(QFile::exists(work + "/movie clip.avi"));
     EXPECT_EQ(fileLog(), QStringList{"错误 文件分卷."});
@@ -428,7 +428,7 @@ TEST_F(ToolWindows, TextConversionConvertsSelectedOrAllLinesAndSavesOnRequest) {
     EXPECT_EQ(child<QLineEdit>(tool, "txtLine")->text(), "你好,世界.");
 
     const QByteArray original = readBytes(work + "/a.txt");
-    prompts.messageAnswers << core::MessageAnswer::Cancel;
+    prompts.messageAnswers << common::MessageAnswer::Cancel;
     click(tool, "cmdSave");
     EXPECT_EQ(lastMessage().text, "确定要保存吗?");
     EXPECT_EQ(lastMessage().title, "保存文件");
@@ -554,8 +554,8 @@ TEST_F(ToolWindows, TextConversionRunsOffTheWindowsThreadAndKeepsTheWindowShut) 
 // A GBK file on a UTF-8 desktop: read as GB18030, said so, written back in GBK; a Big5 file,
 // which reads as GB18030 just as well, is read again as Big5 when the user picks it.
 TEST_F(ToolWindows, TextConversionReadsAGbkFileInGbkAndAnotherEncodingOnRequest) {
-    const core::CodePage gbk("GBK");
-    const core::CodePage big5("Big5");
+    const common::CodePage gbk("GBK");
+    const common::CodePage big5("Big5");
     const QByteArray kept = gbk.encode(QString::fromUtf8("不变的一行"));
     writeBytes(work + "/gbk.txt", gbk.encode(QString::fromUtf8("你好，世界。\r\n")) + kept + "\r\n");
     writeBytes(work + "/big5.txt", big5.encode(QString::fromUtf8("繁體，中文\r\n")));
@@ -574,7 +574,7 @@ TEST_F(ToolWindows, TextConversionReadsAGbkFileInGbkAndAnotherEncodingOnRequest)
     child<QRadioButton>(tool, "opCHSIToENGI")->setChecked(true);
     click(tool, "cmdRePlaceAll");
     EXPECT_EQ(row(0), QString::fromUtf8("你好,世界."));
-    prompts.messageAnswers << core::MessageAnswer::Ok;
+    prompts.messageAnswers << common::MessageAnswer::Ok;
     click(tool, "cmdSave");
     EXPECT_EQ(readBytes(work + "/gbk.txt"), gbk.encode(QString::fromUtf8("你好,世界.\r\n")) + kept + "\r\n");
 
@@ -588,7 +588,7 @@ TEST_F(ToolWindows, TextConversionReadsAGbkFileInGbkAndAnotherEncodingOnRequest)
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(row(0), QString::fromUtf8("繁體，中文"));
     click(tool, "cmdRePlaceAll");
-    prompts.messageAnswers << core::MessageAnswer::Ok;
+    prompts.messageAnswers << common::MessageAnswer::Ok;
     click(tool, "cmdSave");
     EXPECT_EQ(readBytes(work + "/big5.txt"), big5.encode(QString::fromUtf8("繁體,中文\r\n")));
     // Another file is guessed afresh.
@@ -599,8 +599,8 @@ TEST_F(ToolWindows, TextConversionReadsAGbkFileInGbkAndAnotherEncodingOnRequest)
 }
 
 TEST_F(ToolWindows, HtmlWindowsSayWhichEncodingTheyReadAndTxtToHtmlReadsAgainInAnother) {
-    const core::CodePage gbk("GBK");
-    const core::CodePage big5("Big5");
+    const common::CodePage gbk("GBK");
+    const common::CodePage big5("Big5");
     const QByteArray title = big5.encode(QString::fromUtf8("繁體標題"));
     writeBytes(work + "/big5.txt", title + "\r\n" + big5.encode(QString::fromUtf8("內文")));
     writeBytes(work + "/gbk.htm", gbk.encode(QString::fromUtf8("  <p>中文</p>  \r\n")));
@@ -731,7 +731,7 @@ TEST_F(ToolWindows, TextToolWorkStopsAtACancel) {
 
     click(tool, "cmdRePlaceAll");
     const qsizetype promptsBefore = prompts.shown.size();
-    prompts.messageAnswers << core::MessageAnswer::Ok;
+    prompts.messageAnswers << common::MessageAnswer::Ok;
     child<QPushButton>(tool, "cmdSave")->click();
     cancelRunning();
     EXPECT_EQ(prompts.shown.size(), promptsBefore + 1); // the question only, no error

@@ -100,7 +100,7 @@ protected:
     QString folder = dir.filePath(QStringLiteral("f"));
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox progress;
@@ -188,7 +188,7 @@ TEST_F(FindCommandsTest, ScanWindowDeletesAFileListedTwiceOnce) {
     session.fileScanList().setStringList({QStringLiteral("setup"), QStringLiteral(".exe")});
     QStringList left;
     scanOn(folder, [&](viewer::FileScanWindow& w) {
-        prompts.messageAnswers = {core::MessageAnswer::Cancel};
+        prompts.messageAnswers = {common::MessageAnswer::Cancel};
         w.setChecked(0, true);
         w.setChecked(1, true);
         click(w, "cmdDelete");
@@ -251,7 +251,7 @@ TEST_F(FindCommandsTest, ScanWindowDeleteStopsAtACancel) {
         ASSERT_EQ(w.entries().size(), 6);
         for (int row = 0; row < 6; ++row)
             w.setChecked(row, true);
-        prompts.messageAnswers = {core::MessageAnswer::Ok};
+        prompts.messageAnswers = {common::MessageAnswer::Ok};
         w.findChild<QPushButton*>(QStringLiteral("cmdDelete"))->click();
         PW_TRY_EXPECT(gated.reached);
         w.reject();
@@ -338,7 +338,7 @@ TEST_F(FindCommandsTest, RunningThreeOrMoreAsksFirst) {
         ASSERT_EQ(w.entries().size(), 4);
         for (int row = 0; row < 3; ++row)
             w.setChecked(row, true);
-        prompts.messageAnswers = {core::MessageAnswer::Cancel};
+        prompts.messageAnswers = {common::MessageAnswer::Cancel};
         click(w, "cmdRun");
         EXPECT_TRUE(shell.opened.isEmpty());
         click(w, "cmdRun");
@@ -363,7 +363,7 @@ TEST_F(FindCommandsTest, ScanWindowShowsAGbkNameDecodedAndDeletesTheFile) {
         const auto* list = w.findChild<QListWidget*>();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("gbk_中文.txt"));
-        prompts.messageAnswers = {core::MessageAnswer::Ok};
+        prompts.messageAnswers = {common::MessageAnswer::Ok};
         w.setChecked(0, true);
         click(w, "cmdDelete");
         EXPECT_EQ(prompts.shown.last().text, QStringLiteral("删除成功!"));

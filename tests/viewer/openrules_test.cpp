@@ -187,26 +187,26 @@ TEST(TextPreview, LargeFilesAreCutAtALineWithANoticeAndPipesAreNotRead) {
     while (big.size() < 3000)
         big += "第一行 line of text\n";
     const QString bigPath = makeFile(dir, QStringLiteral("big.txt"), big);
-    const TextExcerpt cut = readTextExcerpt(bigPath, core::CodePage::utf8(), false, 1000);
+    const TextExcerpt cut = readTextExcerpt(bigPath, common::CodePage::utf8(), false, 1000);
     ASSERT_TRUE(cut.readable);
     EXPECT_TRUE(cut.truncated);
     EXPECT_TRUE(cut.text.endsWith(truncatedNotice(1000)));
     EXPECT_FALSE(cut.text.contains(QChar::ReplacementCharacter));
     EXPECT_LE(cut.text.toUtf8().size(), 1000 + truncatedNotice(1000).toUtf8().size() + 1);
 
-    const TextExcerpt whole = readTextExcerpt(bigPath, core::CodePage::utf8(), false, 1 << 20);
+    const TextExcerpt whole = readTextExcerpt(bigPath, common::CodePage::utf8(), false, 1 << 20);
     EXPECT_FALSE(whole.truncated);
     EXPECT_EQ(whole.text, QString::fromUtf8(big));
 
     // GBK bytes that are no UTF-8 come out in the code page; zero bytes do not end the text.
     const QString gbk = makeFile(dir, QStringLiteral("gbk.txt"), QByteArray("\xC4\xE3\xBA\xC3\0x", 6));
-    EXPECT_EQ(readTextExcerpt(gbk, core::CodePage("GBK"), false).text, QStringLiteral("你好 x"));
+    EXPECT_EQ(readTextExcerpt(gbk, common::CodePage("GBK"), false).text, QStringLiteral("你好 x"));
 
     const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_FALSE(readTextExcerpt(fifo, core::CodePage::utf8(), false).readable);
+    EXPECT_FALSE(readTextExcerpt(fifo, common::CodePage::utf8(), false).readable);
     EXPECT_FALSE(
-        readTextExcerpt(dir.filePath(QStringLiteral("gone.txt")), core::CodePage::utf8(), false).readable);
+        readTextExcerpt(dir.filePath(QStringLiteral("gone.txt")), common::CodePage::utf8(), false).readable);
 }
 
 TEST(TextPreview, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
@@ -214,10 +214,10 @@ TEST(TextPreview, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
     for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
         SCOPED_TRACE(c.name);
         const QString path = makeFile(dir, QStringLiteral("doc.txt"), c.bytes);
-        const std::optional<core::CodePage> chosen =
-            c.chosen ? std::optional(core::CodePage(c.chosen)) : std::nullopt;
+        const std::optional<common::CodePage> chosen =
+            c.chosen ? std::optional(common::CodePage(c.chosen)) : std::nullopt;
         const TextExcerpt excerpt =
-            readTextExcerpt(path, core::CodePage(c.locale), false, kTextPreviewLimit, chosen);
+            readTextExcerpt(path, common::CodePage(c.locale), false, kTextPreviewLimit, chosen);
         EXPECT_EQ(excerpt.text, c.text);
         EXPECT_EQ(excerpt.encoding.name(), QByteArray(c.encoding));
     }
@@ -237,7 +237,7 @@ TEST(RtfReader, TextWithoutFontColourAndPictureGroups) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rtfToText(QByteArray(c.rtf), core::CodePage::utf8()), QString::fromUtf8(c.text)) << c.rtf;
+        EXPECT_EQ(rtfToText(QByteArray(c.rtf), common::CodePage::utf8()), QString::fromUtf8(c.text)) << c.rtf;
 }
 
 TEST(CommandLine, EnterAndShiftEnterAgainstTheCloseSetting) {

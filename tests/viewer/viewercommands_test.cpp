@@ -46,7 +46,7 @@
 
 using namespace pw;
 using namespace pw::viewer;
-using core::MessageAnswer;
+using common::MessageAnswer;
 
 namespace {
 
@@ -131,7 +131,7 @@ protected:
     QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/viewer-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        core::CodePage::utf8()};
+        common::CodePage::utf8()};
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     std::unique_ptr<browser::MainWindow> window;
@@ -156,7 +156,7 @@ TEST_F(ViewerCommandsTest, OpenGuardsProgramsAskingAbortRetryIgnoreForEach) {
     EXPECT_EQ(prompts.shown.at(0).text, QStringLiteral("选择了多个文件,全部运行可能会减慢系统速度,继续吗?"));
     EXPECT_EQ(prompts.shown.at(1).text,
               QStringLiteral("文件 %1 打开失败!\n首选项中设置不允许打开可执行文件.").arg(path("b.pif")));
-    EXPECT_EQ(prompts.shown.at(1).buttons, core::MessageButtons::AbortRetryIgnore);
+    EXPECT_EQ(prompts.shown.at(1).buttons, common::MessageButtons::AbortRetryIgnore);
     EXPECT_EQ(prompts.shown.at(3).text, prompts.shown.at(1).text);
     EXPECT_EQ(prompts.shown.at(4).text,
               QStringLiteral("文件 %1 打开失败!\n首选项中设置不允许打开可执行文件.").arg(path("run")));
@@ -205,7 +205,7 @@ TEST_F(ViewerCommandsTest, VirusCheckWithoutProgramMissingProgramAndAProgramPath
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown.at(0).text,
               QStringLiteral("还没有设置杀毒软件路径,是否到现在设置杀毒软件的路径?"));
-    EXPECT_EQ(prompts.shown.at(1).icon, core::MessageIcon::Information);
+    EXPECT_EQ(prompts.shown.at(1).icon, common::MessageIcon::Information);
     EXPECT_TRUE(prompts.shown.at(1).text.contains(QStringLiteral("安全设置")));
 
     QStringList pagesShown;
@@ -319,8 +319,8 @@ TEST_F(ViewerCommandsTest, PreviewShowsTheViewersOfTheFileTypeAndReadsTextAndPic
 // reads as GB18030 just as well, is shown again as Big5 when the user picks it, and the next
 // file is guessed afresh.
 TEST_F(ViewerCommandsTest, PreviewSaysWhichEncodingItReadAndReadsAgainInAnother) {
-    pw::testing::writeBytes(path("gbk.txt"), core::CodePage("GBK").encode(QStringLiteral("中文预览\n")));
-    pw::testing::writeBytes(path("big5.txt"), core::CodePage("Big5").encode(QStringLiteral("繁體預覽\n")));
+    pw::testing::writeBytes(path("gbk.txt"), common::CodePage("GBK").encode(QStringLiteral("中文预览\n")));
+    pw::testing::writeBytes(path("big5.txt"), common::CodePage("Big5").encode(QStringLiteral("繁體預覽\n")));
     window->refreshLists();
     window->findChild<QTabWidget*>(QStringLiteral("tbsFileFun"))->setCurrentIndex(2);
     PreviewPanel* panel = viewer->preview();

@@ -186,7 +186,7 @@ void FileInfoPanel::copyInformation() {
 }
 
 void FileInfoPanel::saveInformation() {
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("保存文件信息");
     request.filter = QStringLiteral("文本文件(*.txt)|*.txt");
     request.defaultSuffix = QStringLiteral("txt");
@@ -208,12 +208,12 @@ void FileInfoPanel::saveInformation() {
     }
     if (saved) {
         m_window.prompts().message(QStringLiteral("保存文件信息"), QStringLiteral("保存成功!"),
-                                   core::MessageIcon::Information);
+                                   common::MessageIcon::Information);
         session.log().write(QStringLiteral("完成 保存文件信息."), core::LogKind::FileOperation);
         return;
     }
     m_window.prompts().message(QStringLiteral("错误"), error + kCrLf + QStringLiteral("保存失败!"),
-                               core::MessageIcon::Critical);
+                               common::MessageIcon::Critical);
     session.log().write(QStringLiteral("错误 保存文件信息."), core::LogKind::FileOperation);
     session.log().write(QStringLiteral("错误 保存文件信息."), core::LogKind::Software);
 }

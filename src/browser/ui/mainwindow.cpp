@@ -5,12 +5,12 @@
 #include "browser/pathroutines.h"
 #include "browser/systemtools.h"
 #include "common/filenames.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
-#include "core/prompts.h"
-#include "core/shell.h"
 #include "core/ui/infobox.h"
 #include "filelistview.h"
 #include "filepatternwindow.h"
@@ -108,7 +108,7 @@ QSize MainWindow::designedSize() {
     return {twipsToPixels(14000), twipsToPixels(8700)};
 }
 
-MainWindow::MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
+MainWindow::MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
                        QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
@@ -688,7 +688,7 @@ void MainWindow::driveChosen(int index) {
     QString target = m_lastFolderOnDrive.value(root, root);
     QString error;
     if (!m_browser.goToFolder(target, &error) && (target == root || !m_browser.goToFolder(root, &error))) {
-        m_prompts.message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+        m_prompts.message(QStringLiteral("错误"), error, common::MessageIcon::Critical);
         return;
     }
     emit driveChosenByUser(root);
@@ -888,7 +888,7 @@ void MainWindow::openCurrentFile() {
         return;
     if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {
         m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
-                          core::MessageIcon::Warning);
+                          common::MessageIcon::Warning);
         return;
     }
     m_shell.openDocument(path);
@@ -898,7 +898,7 @@ void MainWindow::startCompanion(const QString& relativePath, bool reportFailure)
     const QString program = m_session.installation().installPath(relativePath);
     QString error;
     if (!m_shell.startProcess(program, {}, QFileInfo(program).absolutePath(), &error) && reportFailure)
-        m_prompts.message(QStringLiteral("错误"), error, core::MessageIcon::Critical);
+        m_prompts.message(QStringLiteral("错误"), error, common::MessageIcon::Critical);
 }
 
 void MainWindow::openInstalledDocument(const QString& relativePath) {

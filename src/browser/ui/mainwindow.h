@@ -3,9 +3,9 @@
 #include "browser/currentfilerecord.h"
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/mainwindowaccess.h"
-#include "core/prompts.h"
-#include "core/shell.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -46,7 +46,7 @@ class MainMenus;
 class MainWindow : public QMainWindow, public core::MainWindowAccess {
     Q_OBJECT
 public:
-    MainWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
+    MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -62,8 +62,8 @@ public:
     // What the commands of the other subsystems work with. A subsystem binds its menu items
     // with bindCommand and reads the window's state through browser().
     core::AppSession& session() { return m_session; }
-    core::UserPrompts& prompts() { return m_prompts; }
-    core::Shell& shell() { return m_shell; }
+    common::UserPrompts& prompts() { return m_prompts; }
+    common::Shell& shell() { return m_shell; }
     core::ProgressBox& progressBox() { return *m_progressBox; }
     void setProgressBox(core::ProgressBox* box) { m_progressBox = box; }
     platform::FileSystem& fileSystem() { return *m_fileSystem; }
@@ -150,8 +150,8 @@ private:
     void marqueeTick();
 
     core::AppSession& m_session;
-    core::UserPrompts& m_prompts;
-    core::Shell& m_shell;
+    common::UserPrompts& m_prompts;
+    common::Shell& m_shell;
     FolderBrowser m_browser;
     CurrentFileRecord m_currentFile;
     std::unique_ptr<MainMenus> m_menus;

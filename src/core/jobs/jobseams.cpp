@@ -12,52 +12,53 @@ template <typename T, typename F> T JobPrompts::ask(T whenDropped, F&& f) {
     return *answer;
 }
 
-MessageAnswer JobPrompts::message(const QString& title, const QString& text, MessageIcon icon,
-                                  MessageButtons buttons) {
-    UserPrompts& prompts = m_prompts;
-    return ask(MessageAnswer::Cancel, [&prompts, title, text, icon, buttons] {
+common::MessageAnswer JobPrompts::message(const QString& title, const QString& text, common::MessageIcon icon,
+                                          common::MessageButtons buttons) {
+    common::UserPrompts& prompts = m_prompts;
+    return ask(common::MessageAnswer::Cancel, [&prompts, title, text, icon, buttons] {
         return prompts.message(title, text, icon, buttons);
     });
 }
 
-MessageAnswer JobPrompts::question(const QString& title, const QString& text, MessageIcon icon,
-                                   MessageButtons buttons, MessageAnswer defaultAnswer) {
-    UserPrompts& prompts = m_prompts;
-    return ask(MessageAnswer::Cancel, [&prompts, title, text, icon, buttons, defaultAnswer] {
+common::MessageAnswer JobPrompts::question(const QString& title, const QString& text,
+                                           common::MessageIcon icon, common::MessageButtons buttons,
+                                           common::MessageAnswer defaultAnswer) {
+    common::UserPrompts& prompts = m_prompts;
+    return ask(common::MessageAnswer::Cancel, [&prompts, title, text, icon, buttons, defaultAnswer] {
         return prompts.question(title, text, icon, buttons, defaultAnswer);
     });
 }
 
 std::optional<QString> JobPrompts::input(const QString& title, const QString& prompt, const QString& initial,
                                          bool hideTyping) {
-    UserPrompts& prompts = m_prompts;
+    common::UserPrompts& prompts = m_prompts;
     return ask(std::optional<QString>(), [&prompts, title, prompt, initial, hideTyping] {
         return prompts.input(title, prompt, initial, hideTyping);
     });
 }
 
-QString JobPrompts::openFileName(const FileDialogRequest& request) {
-    UserPrompts& prompts = m_prompts;
+QString JobPrompts::openFileName(const common::FileDialogRequest& request) {
+    common::UserPrompts& prompts = m_prompts;
     return ask(QString(), [&prompts, request] { return prompts.openFileName(request); });
 }
 
-QStringList JobPrompts::openFileNames(const FileDialogRequest& request) {
-    UserPrompts& prompts = m_prompts;
+QStringList JobPrompts::openFileNames(const common::FileDialogRequest& request) {
+    common::UserPrompts& prompts = m_prompts;
     return ask(QStringList(), [&prompts, request] { return prompts.openFileNames(request); });
 }
 
-QString JobPrompts::saveFileName(const FileDialogRequest& request) {
-    UserPrompts& prompts = m_prompts;
+QString JobPrompts::saveFileName(const common::FileDialogRequest& request) {
+    common::UserPrompts& prompts = m_prompts;
     return ask(QString(), [&prompts, request] { return prompts.saveFileName(request); });
 }
 
 QString JobPrompts::chooseFolder(const QString& title) {
-    UserPrompts& prompts = m_prompts;
+    common::UserPrompts& prompts = m_prompts;
     return ask(QString(), [&prompts, title] { return prompts.chooseFolder(title); });
 }
 
 void JobPrompts::setClipboardText(const QString& text) {
-    UserPrompts& prompts = m_prompts;
+    common::UserPrompts& prompts = m_prompts;
     m_job.postOwner([&prompts, text] { prompts.setClipboardText(text); });
 }
 

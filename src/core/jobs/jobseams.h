@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 
 namespace pw::core {
 
@@ -13,19 +13,20 @@ constexpr int kJobBoxDelayMs = 500;
 // The window's questions, asked from a job's worker: each one is asked on the window's thread
 // and only the worker waits for the answer. A job that is cancelled meanwhile gets the answer
 // of Esc (Cancel, no text, no file) and goes on to its next check.
-class JobPrompts : public UserPrompts {
+class JobPrompts : public common::UserPrompts {
 public:
-    JobPrompts(Job& job, UserPrompts& prompts) : m_job(job), m_prompts(prompts) {}
+    JobPrompts(Job& job, common::UserPrompts& prompts) : m_job(job), m_prompts(prompts) {}
 
-    MessageAnswer message(const QString& title, const QString& text, MessageIcon icon,
-                          MessageButtons buttons = MessageButtons::Ok) override;
-    MessageAnswer question(const QString& title, const QString& text, MessageIcon icon,
-                           MessageButtons buttons, MessageAnswer defaultAnswer) override;
+    common::MessageAnswer message(const QString& title, const QString& text, common::MessageIcon icon,
+                                  common::MessageButtons buttons = common::MessageButtons::Ok) override;
+    common::MessageAnswer question(const QString& title, const QString& text, common::MessageIcon icon,
+                                   common::MessageButtons buttons,
+                                   common::MessageAnswer defaultAnswer) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& initial = QString(), bool hideTyping = false) override;
-    QString openFileName(const FileDialogRequest& request) override;
-    QStringList openFileNames(const FileDialogRequest& request) override;
-    QString saveFileName(const FileDialogRequest& request) override;
+    QString openFileName(const common::FileDialogRequest& request) override;
+    QStringList openFileNames(const common::FileDialogRequest& request) override;
+    QString saveFileName(const common::FileDialogRequest& request) override;
     QString chooseFolder(const QString& title) override;
     void setClipboardText(const QString& text) override;
 
@@ -33,7 +34,7 @@ private:
     template <typename T, typename F> T ask(T whenDropped, F&& f);
 
     Job& m_job;
-    UserPrompts& m_prompts;
+    common::UserPrompts& m_prompts;
 };
 
 // The window's progress box, driven from a job's worker. The box appears once the job has

@@ -21,17 +21,17 @@ JobQueue& windowJobs(QWidget* window) {
     return *new JobQueue(window);
 }
 
-bool holdCloseForJobs(QWidget* window, UserPrompts& prompts, bool bySignal) {
+bool holdCloseForJobs(QWidget* window, common::UserPrompts& prompts, bool bySignal) {
     JobQueue* jobs = window ? jobsOf(window) : nullptr;
     if (!jobs || !jobs->isBusy())
         return false;
     if (jobs->property(kClosingProperty).toBool())
         return true;
     if (!bySignal) {
-        const MessageAnswer answer =
+        const common::MessageAnswer answer =
             prompts.message(QStringLiteral("退出软件"), QStringLiteral("有操作正在进行,要取消并退出吗?"),
-                            MessageIcon::Question, MessageButtons::YesNo);
-        if (answer != MessageAnswer::Yes)
+                            common::MessageIcon::Question, common::MessageButtons::YesNo);
+        if (answer != common::MessageAnswer::Yes)
             return true;
         // It may have ended while the user read the question.
         if (!jobs->isBusy())

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "core/jobs/job.h"
-#include "core/prompts.h"
 
 class QWidget;
 
@@ -15,6 +15,6 @@ JobQueue& windowJobs(QWidget* window);
 // close goes on. With work running, the user is asked whether to cancel it and quit (not
 // when a signal asked for the close); after yes, or for a signal, the work is cancelled and
 // the window closed again once it has stopped. True while the close must wait.
-bool holdCloseForJobs(QWidget* window, UserPrompts& prompts, bool bySignal);
+bool holdCloseForJobs(QWidget* window, common::UserPrompts& prompts, bool bySignal);
 
 } // namespace pw::core

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "common/ui/qtprompts.h"
-#include "core/prompts.h"
 
 namespace pw::core {
 using common::QtPrompts;

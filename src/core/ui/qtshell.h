@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/shell.h"
 #include "common/ui/qtshell.h"
-#include "core/shell.h"
 
 namespace pw::core {
 

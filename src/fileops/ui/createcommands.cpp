@@ -1,10 +1,10 @@
 #include "createcommands.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/prompts.h"
 #include "core/appsession.h"
 #include "core/jobs/jobseams.h"
 #include "core/platform/filesystem.h"
-#include "core/prompts.h"
 #include "core/taglibmediatags.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/filereports.h"
@@ -85,7 +85,7 @@ void CreateCommands::newFolder() {
 
 void CreateCommands::newFolders() {
     const QString title = QStringLiteral("批量新建文件夹");
-    core::UserPrompts& prompts = m_window.prompts();
+    common::UserPrompts& prompts = m_window.prompts();
     const QString name =
         prompts.input(title, QStringLiteral("请输入文件夹名称:"), QStringLiteral("新建文件夹"))
             .value_or(QString())
@@ -185,7 +185,7 @@ void CreateCommands::saveFileList(bool all) {
     if (!all && refuseWithoutSelection())
         return;
     const QString title = QStringLiteral("生成文件列表");
-    core::UserPrompts& prompts = m_window.prompts();
+    common::UserPrompts& prompts = m_window.prompts();
     const QString target =
         prompts.saveFileName(dialogRequest(title, QStringLiteral("*.txt|*.txt|*.lst|*.lst")));
     if (target.isEmpty())

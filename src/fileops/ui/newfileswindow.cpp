@@ -1,9 +1,9 @@
 #include "newfileswindow.h"
 
+#include "common/prompts.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
-#include "core/prompts.h"
 #include "core/ui/infobox.h"
 #include "fileops/newitems.h"
 

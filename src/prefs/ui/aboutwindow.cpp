@@ -2,7 +2,7 @@
 
 #include "common/ui/screenfit.h"
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 #include "core/mainwindowaccess.h"
 #include "core/platform/storedfile.h"
 #include "core/productinfo.h"
@@ -39,7 +39,7 @@ constexpr int kSplashHeightTwips = 4200;
 // A document shipped beside the program takes a few kilobytes; a larger one is shown up to here.
 constexpr qint64 kDocumentByteLimit = 4 << 20;
 
-std::optional<QString> readDocument(const QString& path, const core::CodePage& codePage) {
+std::optional<QString> readDocument(const QString& path, const common::CodePage& codePage) {
     const platform::BoundedRead read = platform::readRegularFile(path, kDocumentByteLimit);
     if (!read.ok) {
         platform::reportUnreadable(path, read);
@@ -47,7 +47,7 @@ std::optional<QString> readDocument(const QString& path, const core::CodePage& c
     }
     if (read.cut)
         platform::reportCut(path, QStringLiteral("只显示前 %1 字节").arg(kDocumentByteLimit));
-    return core::isValidUtf8(read.bytes) ? QString::fromUtf8(read.bytes) : codePage.decode(read.bytes);
+    return common::isValidUtf8(read.bytes) ? QString::fromUtf8(read.bytes) : codePage.decode(read.bytes);
 }
 
 const QString kShowKeys = QStringLiteral("显示快捷键列表");
@@ -63,7 +63,7 @@ QString AboutWindow::titleText() {
     return QStringLiteral("Pathwick 1.1 Beta (Build %1)").arg(PW_BUILD_NUMBER);
 }
 
-AboutWindow::AboutWindow(const QString& installFolder, const core::CodePage& codePage, bool topmost,
+AboutWindow::AboutWindow(const QString& installFolder, const common::CodePage& codePage, bool topmost,
                          QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), m_installFolder(installFolder),
       m_codePage(codePage) {
@@ -145,7 +145,7 @@ QLabel* AboutWindow::addLabel(const QString& text, const char* objectName, const
     return label;
 }
 
-void AboutWindow::prepareAbout(core::UserPrompts& prompts, core::Shell& shell) {
+void AboutWindow::prepareAbout(common::UserPrompts& prompts, common::Shell& shell) {
     m_prompts = &prompts;
     m_shell = &shell;
     setFixedHeight(twipsToPixels(kFullHeightTwips));
@@ -280,7 +280,7 @@ void AboutWindow::startSystemInformation() {
             return;
     }
     m_prompts->message(QStringLiteral("系统信息"), QStringLiteral("此时系统信息不可用"),
-                       core::MessageIcon::None);
+                       common::MessageIcon::None);
 }
 
 void AboutWindow::showDonation() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/codepage.h"
-#include "core/prompts.h"
-#include "core/shell.h"
+#include "common/codepage.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 
 #include <QDialog>
 
@@ -17,7 +17,7 @@ class AboutWindow : public QDialog {
     Q_OBJECT
 public:
     // The documents are read in the code page the program chose at start-up.
-    AboutWindow(const QString& installFolder, const core::CodePage& codePage, bool topmost,
+    AboutWindow(const QString& installFolder, const common::CodePage& codePage, bool topmost,
                 QWidget* parent = nullptr);
 
     // Splash form: 4200 twips high, the status label showing.
@@ -25,7 +25,7 @@ public:
     void setBootInfo(const QString& text);
     // About form: the whole window with the text box, the links and the command labels.
     // The caller then shows it modally.
-    void prepareAbout(core::UserPrompts& prompts, core::Shell& shell);
+    void prepareAbout(common::UserPrompts& prompts, common::Shell& shell);
     QPlainTextEdit* txtSoftInfo() const { return m_txtSoftInfo; }
 
     QLabel* lblBootInfo() const { return m_lblBootInfo; }
@@ -48,9 +48,9 @@ private:
     bool loadDocument(const QString& fileName);
 
     QString m_installFolder;
-    core::CodePage m_codePage;
-    core::UserPrompts* m_prompts = nullptr;
-    core::Shell* m_shell = nullptr;
+    common::CodePage m_codePage;
+    common::UserPrompts* m_prompts = nullptr;
+    common::Shell* m_shell = nullptr;
     int m_titleClicks = 0;
     QList<QLabel*> m_commandLabels;
     QLabel* m_lblMail = nullptr;

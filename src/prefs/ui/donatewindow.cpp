@@ -17,7 +17,7 @@ const QList<DonateWindow::Service>& DonateWindow::services() {
     return list;
 }
 
-DonateWindow::DonateWindow(core::UserPrompts& prompts, core::Shell& shell, QWidget* owner)
+DonateWindow::DonateWindow(common::UserPrompts& prompts, common::Shell& shell, QWidget* owner)
     : QDialog(owner), m_prompts(prompts), m_shell(shell) {
     setObjectName(QStringLiteral("frmDonate"));
     setWindowTitle(QStringLiteral("软件捐助"));
@@ -58,11 +58,11 @@ void DonateWindow::donate() {
         // Thanks only for a page that opened; without a browser the user gets the address.
         if (m_shell.openDocument(address))
             m_prompts.message(QStringLiteral("软件捐助"), QStringLiteral("感谢您的捐助!"),
-                              core::MessageIcon::Information);
+                              common::MessageIcon::Information);
         else
             m_prompts.message(QStringLiteral("软件捐助"),
                               QStringLiteral("无法打开捐助页面,请在浏览器中访问:\n") + address,
-                              core::MessageIcon::Warning);
+                              common::MessageIcon::Warning);
         return;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/prompts.h"
-#include "core/shell.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 
 #include <QDialog>
 
@@ -13,7 +13,7 @@ namespace pw::prefs {
 class DonateWindow : public QDialog {
     Q_OBJECT
 public:
-    DonateWindow(core::UserPrompts& prompts, core::Shell& shell, QWidget* owner = nullptr);
+    DonateWindow(common::UserPrompts& prompts, common::Shell& shell, QWidget* owner = nullptr);
 
     struct Service {
         const char* name;
@@ -24,8 +24,8 @@ public:
 private:
     void donate();
 
-    core::UserPrompts& m_prompts;
-    core::Shell& m_shell;
+    common::UserPrompts& m_prompts;
+    common::Shell& m_shell;
     QList<QRadioButton*> m_options;
 };
 

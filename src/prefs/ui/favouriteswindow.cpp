@@ -1,8 +1,8 @@
 #include "favouriteswindow.h"
 
+#include "common/prompts.h"
 #include "core/installation.h"
 #include "core/mainwindowaccess.h"
-#include "core/prompts.h"
 #include "core/ui/infobox.h"
 
 #include <QCloseEvent>
@@ -41,8 +41,8 @@ QPushButton* makeButton(const QString& text, const char* objectName, QWidget* pa
 
 } // namespace
 
-FavouritesWindow::FavouritesWindow(const core::Installation& installation, const core::CodePage& codePage,
-                                   core::UserPrompts& prompts, core::MainWindowAccess& mainWindow,
+FavouritesWindow::FavouritesWindow(const core::Installation& installation, const common::CodePage& codePage,
+                                   common::UserPrompts& prompts, core::MainWindowAccess& mainWindow,
                                    QWidget* owner)
     : QWidget(owner, Qt::Window), m_fixedFile(installation.configPath(QStringLiteral("Favourites.fdv"))),
       m_codePage(codePage), m_prompts(prompts), m_mainWindow(mainWindow) {
@@ -160,7 +160,7 @@ bool FavouritesWindow::writeFixedFile() {
     if (writeBookmarkFile(m_fixedFile, bookmarks(), m_codePage, &error))
         return true;
     m_prompts.message(QStringLiteral("错误"), QStringLiteral("保存书签夹失败!\n") + error,
-                      core::MessageIcon::Critical);
+                      common::MessageIcon::Critical);
     return false;
 }
 
@@ -184,7 +184,7 @@ bool FavouritesWindow::boxesFilled() {
     if (!m_txtName->text().isEmpty() && !m_txtDir->text().isEmpty())
         return true;
     m_prompts.message(QStringLiteral("增加项"), QStringLiteral("请输入名称和路径"),
-                      core::MessageIcon::Warning);
+                      common::MessageIcon::Warning);
     return false;
 }
 
@@ -202,7 +202,7 @@ void FavouritesWindow::takeOpenFolder() {
 }
 
 void FavouritesWindow::chooseFolder() {
-    const QString folder = core::chooseExistingFolder(m_prompts, QString());
+    const QString folder = common::chooseExistingFolder(m_prompts, QString());
     if (!folder.isEmpty()) {
         m_txtName->setText(folderName(folder));
         m_txtDir->setText(folder);
@@ -229,13 +229,13 @@ void FavouritesWindow::deleteRow() {
     if (!row)
         return;
     if (m_prompts.message(QStringLiteral("删除项"), QStringLiteral("确定要删除选中项吗?"),
-                          core::MessageIcon::Question,
-                          core::MessageButtons::OkCancel) == core::MessageAnswer::Ok)
+                          common::MessageIcon::Question,
+                          common::MessageButtons::OkCancel) == common::MessageAnswer::Ok)
         delete row;
 }
 
 void FavouritesWindow::importFile() {
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("导入配置文件");
     request.filter = kFilter;
     const QString path = m_prompts.openFileName(request);
@@ -244,7 +244,7 @@ void FavouritesWindow::importFile() {
 }
 
 void FavouritesWindow::exportFile() {
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("导出配置文件");
     request.filter = kFilter;
     const QString path = m_prompts.saveFileName(request);
@@ -253,7 +253,7 @@ void FavouritesWindow::exportFile() {
     QString error;
     if (!writeBookmarkFile(path, bookmarks(), m_codePage, &error))
         m_prompts.message(QStringLiteral("错误"), QStringLiteral("导出配置文件失败!\n") + error,
-                          core::MessageIcon::Critical);
+                          common::MessageIcon::Critical);
 }
 
 void FavouritesWindow::openRow(QTreeWidgetItem* item) {
@@ -266,7 +266,7 @@ void FavouritesWindow::openRow(QTreeWidgetItem* item) {
     }
     m_prompts.message(QStringLiteral("书签夹"),
                       QStringLiteral("无法打开此书签的文件夹,它可能已被删除、移动或不允许访问:\n") + path,
-                      core::MessageIcon::Warning);
+                      common::MessageIcon::Warning);
 }
 
 } // namespace pw::prefs

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/codepage.h"
-#include "core/prompts.h"
+#include "common/codepage.h"
+#include "common/prompts.h"
 #include "prefs/bookmarks.h"
 
 #include <QWidget>
@@ -23,8 +23,8 @@ namespace pw::prefs {
 class FavouritesWindow : public QWidget {
     Q_OBJECT
 public:
-    FavouritesWindow(const core::Installation& installation, const core::CodePage& codePage,
-                     core::UserPrompts& prompts, core::MainWindowAccess& mainWindow, QWidget* owner);
+    FavouritesWindow(const core::Installation& installation, const common::CodePage& codePage,
+                     common::UserPrompts& prompts, core::MainWindowAccess& mainWindow, QWidget* owner);
 
     // "添加到书签夹(&A)..." of the main window: a row at the end, whether shown or not.
     void appendBookmark(const QString& name, const QString& path);
@@ -52,8 +52,8 @@ private:
     void openRow(QTreeWidgetItem* item);
 
     QString m_fixedFile;
-    core::CodePage m_codePage;
-    core::UserPrompts& m_prompts;
+    common::CodePage m_codePage;
+    common::UserPrompts& m_prompts;
     core::MainWindowAccess& m_mainWindow;
     QTreeWidget* m_lstFavourites;
     QLineEdit* m_txtName;

@@ -34,9 +34,9 @@
 
 namespace pw::prefs {
 
-using core::MessageAnswer;
-using core::MessageButtons;
-using core::MessageIcon;
+using common::MessageAnswer;
+using common::MessageButtons;
+using common::MessageIcon;
 
 namespace {
 
@@ -129,7 +129,7 @@ QList<int> selectedRowsOf(const QAbstractItemView* view) {
 
 } // namespace
 
-OptionsWindow::OptionsWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
+OptionsWindow::OptionsWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
                              core::MainWindowAccess& mainWindow, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_session(session),
       m_prompts(prompts), m_shell(shell), m_mainWindow(mainWindow) {
@@ -265,7 +265,7 @@ QWidget* OptionsWindow::buildSecurityPage() {
     auto* browse = makeButton(QStringLiteral(">>"), "cmdAVBrowse", page);
     browse->setAccessibleName(QStringLiteral("浏览杀毒软件"));
     connect(browse, &QPushButton::clicked, this, [this] {
-        core::FileDialogRequest request;
+        common::FileDialogRequest request;
         request.title = QStringLiteral("浏览文件");
         request.filter = QStringLiteral("杀毒软件主程序(*.exe)|*.exe");
         const QString chosen = m_prompts.openFileName(request);
@@ -755,7 +755,7 @@ void OptionsWindow::addNewFileType() {
             return;
         }
     }
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("请选择模板文件");
     request.filter = QStringLiteral("所有文件(*.*)|*");
     const QString chosen = m_prompts.openFileName(request);
@@ -817,7 +817,7 @@ void OptionsWindow::editKeywords() {
 }
 
 void OptionsWindow::importKeywords() {
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("导入列表");
     request.filter = kListFilter;
     const QString path = m_prompts.openFileName(request);
@@ -842,7 +842,7 @@ void OptionsWindow::importKeywords() {
 }
 
 void OptionsWindow::exportKeywords() {
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("导出列表");
     request.filter = kListFilter;
     const QString path = m_prompts.saveFileName(request);

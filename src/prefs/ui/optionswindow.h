@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
 #include "core/mainwindowaccess.h"
-#include "core/prompts.h"
-#include "core/shell.h"
 #include "prefs/preferencesmodel.h"
 
 #include <QDialog>
@@ -43,7 +43,7 @@ enum class OptionsPage {
 class OptionsWindow : public QDialog {
     Q_OBJECT
 public:
-    OptionsWindow(core::AppSession& session, core::UserPrompts& prompts, core::Shell& shell,
+    OptionsWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
                   core::MainWindowAccess& mainWindow, QWidget* owner = nullptr);
 
     // The window of this run, found from the main window that owns it.
@@ -111,8 +111,8 @@ private:
     void saveNewFileTypes();
 
     core::AppSession& m_session;
-    core::UserPrompts& m_prompts;
-    core::Shell& m_shell;
+    common::UserPrompts& m_prompts;
+    common::Shell& m_shell;
     core::MainWindowAccess& m_mainWindow;
     PreferencesModel m_model;
     QHash<QCheckBox*, bool PreferencesModel::*> m_flagBoxes;

@@ -21,7 +21,7 @@ QString SendErrorInfoWindow::mailLink(const QString& description) {
            QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(description));
 }
 
-SendErrorInfoWindow::SendErrorInfoWindow(QString systemLogPath, core::Shell& shell, QWidget* parent)
+SendErrorInfoWindow::SendErrorInfoWindow(QString systemLogPath, common::Shell& shell, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_systemLogPath(std::move(systemLogPath)), m_shell(shell) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell.h"
+#include "common/shell.h"
 
 #include <QDialog>
 
@@ -12,7 +12,7 @@ namespace pw::prefs {
 class SendErrorInfoWindow : public QDialog {
     Q_OBJECT
 public:
-    SendErrorInfoWindow(QString systemLogPath, core::Shell& shell, QWidget* parent = nullptr);
+    SendErrorInfoWindow(QString systemLogPath, common::Shell& shell, QWidget* parent = nullptr);
 
     QPlainTextEdit* txtErrorInfo() const { return m_txtErrorInfo; }
 
@@ -23,7 +23,7 @@ private:
     void send();
 
     QString m_systemLogPath;
-    core::Shell& m_shell;
+    common::Shell& m_shell;
     QPlainTextEdit* m_txtErrorInfo;
 };
 

@@ -26,7 +26,7 @@ QByteArray readTipsFile(const QString& path, bool* found) {
 
 } // namespace
 
-TipsWindow::TipsWindow(const core::AppSession& session, core::Shell& shell, QWidget* owner)
+TipsWindow::TipsWindow(const core::AppSession& session, common::Shell& shell, QWidget* owner)
     : QDialog(owner,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       m_shell(shell), m_installFolder(session.installation().installFolder()) {
@@ -204,7 +204,7 @@ bool TipsWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void GoToTip(const QString& tipName, const core::AppSession& session, core::Shell& shell, QWidget* owner,
+void GoToTip(const QString& tipName, const core::AppSession& session, common::Shell& shell, QWidget* owner,
              bool onTop) {
     TipsWindow window(session, shell, owner);
     if (onTop)

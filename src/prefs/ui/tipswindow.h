@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/shell.h"
 #include "core/appsession.h"
-#include "core/shell.h"
 #include "prefs/tipsbook.h"
 
 #include <QDialog>
@@ -17,7 +17,7 @@ class TipsWindow : public QDialog {
     Q_OBJECT
 public:
     // Reads Tips.tip from the installation folder and shows a tip picked at random.
-    TipsWindow(const core::AppSession& session, core::Shell& shell, QWidget* owner = nullptr);
+    TipsWindow(const core::AppSession& session, common::Shell& shell, QWidget* owner = nullptr);
 
     // Selects every entry whose title is exactly the name; selecting shows the tip.
     void GoToTip(const QString& tipName);
@@ -35,7 +35,7 @@ private:
     void disableStepping();
     void followLink();
 
-    core::Shell& m_shell;
+    common::Shell& m_shell;
     QString m_installFolder;
     TipsBook m_book;
     int m_shown = -1;
@@ -51,7 +51,7 @@ private:
 };
 
 // What the "[?]" labels do: the tips window, shown modally at the named tip.
-void GoToTip(const QString& tipName, const core::AppSession& session, core::Shell& shell, QWidget* owner,
+void GoToTip(const QString& tipName, const core::AppSession& session, common::Shell& shell, QWidget* owner,
              bool onTop = false);
 
 } // namespace pw::prefs

@@ -509,7 +509,7 @@ void BatchRenameWindow::finishStart(const std::vector<Move>& moves, const BatchR
     if (m_model->count() > 0 && !result.cancelled)
         m_main.prompts().message(kTitle,
                                  QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名."),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
     else if (m_model->count() == 0)
         m_cmdStart->setEnabled(false);
     m_main.refreshLists();
@@ -548,8 +548,8 @@ void BatchRenameWindow::undo() {
     for (const Pair& pair : std::as_const(m_undo))
         pairs.append(common::shownText(pair.before) + QStringLiteral(" -> ") + common::shownText(pair.after));
     const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedLines(pairs);
-    if (m_main.prompts().message(QStringLiteral("撤销"), question, core::MessageIcon::Question,
-                                 core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+    if (m_main.prompts().message(QStringLiteral("撤销"), question, common::MessageIcon::Question,
+                                 common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
 
     std::vector<Move> moves;
@@ -584,7 +584,7 @@ void BatchRenameWindow::finishUndo(const BatchResult& result) {
     if (!failures.isEmpty() && !result.cancelled)
         m_main.prompts().message(QStringLiteral("撤销"),
                                  QStringLiteral("以下操作没有执行成功:\n") + listedLines(failures),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
     m_main.refreshLists();
     reload();
 }
@@ -676,10 +676,10 @@ bool BatchRenameWindow::saveScheme(const QString& path, const QString& title) {
     if (m_quiet)
         return saved;
     if (saved)
-        m_main.prompts().message(title, QStringLiteral("保存成功!"), core::MessageIcon::Information);
+        m_main.prompts().message(title, QStringLiteral("保存成功!"), common::MessageIcon::Information);
     else
         m_main.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n") + error,
-                                 core::MessageIcon::Critical);
+                                 common::MessageIcon::Critical);
     m_cbSaveConfig->setCurrentIndex(0);
     return saved;
 }
@@ -691,12 +691,12 @@ bool BatchRenameWindow::loadScheme(const QString& path, const QString& title, co
     if (!record) {
         if (!m_quiet)
             m_main.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n文件错误"),
-                                     core::MessageIcon::Critical);
+                                     common::MessageIcon::Critical);
         return false;
     }
     applyRecord(*record);
     if (!m_quiet)
-        m_main.prompts().message(title, successText, core::MessageIcon::Information);
+        m_main.prompts().message(title, successText, common::MessageIcon::Information);
     m_cbSaveConfig->setCurrentIndex(0);
     return true;
 }

@@ -276,7 +276,7 @@ void NameEncodingWindow::start() {
     updateControls();
     if (!run.failures.isEmpty())
         m_main.prompts().message(kTitle, QStringLiteral("列表中标为失败的文件没有被成功的重命名."),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
     m_main.refreshLists();
     progress.close();
 }
@@ -289,7 +289,7 @@ void NameEncodingWindow::undo() {
         pairs.append(shownPath(step.folder, step.before) + QStringLiteral(" -> ") + step.after);
     if (m_main.prompts().message(
             QStringLiteral("撤销"), QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedLines(pairs),
-            core::MessageIcon::Question, core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+            common::MessageIcon::Question, common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
 
     const std::vector<RenameStep> tried = m_undo;
@@ -320,7 +320,7 @@ void NameEncodingWindow::undo() {
     if (!failed.isEmpty())
         m_main.prompts().message(QStringLiteral("撤销"),
                                  QStringLiteral("以下操作没有执行成功:\n") + listedLines(failed),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
     followSteps(undone, true);
     m_main.refreshLists();
     preview();

@@ -1,9 +1,9 @@
 #include "tools/ui/controlfileswindow.h"
 
 #include "common/filenames.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/platform/filesystem.h"
-#include "core/prompts.h"
-#include "core/shell.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -114,7 +114,7 @@ void FileAddWindow::addFile() {
 }
 
 void FileAddWindow::addFolder() {
-    const QString folder = core::chooseExistingFolder(m_main.prompts(), QString());
+    const QString folder = common::chooseExistingFolder(m_main.prompts(), QString());
     if (folder.isEmpty())
         return;
     for (const platform::FolderEntry& entry : platform::listFolder(folder, false).entries) {
@@ -150,7 +150,7 @@ void FileAddWindow::start() {
     const QStringList sources = entries();
     if (sources.size() < 2) {
         m_main.prompts().message(kTitle, QStringLiteral("请至少选择2个文件以合并!"),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
         return;
     }
     const QString target = m_main.prompts().saveFileName(
@@ -168,7 +168,7 @@ void FileAddWindow::start() {
     m_cmdStart->setEnabled(false);
     m_job = startToolJob(
         m_main, this,
-        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+        [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(QStringLiteral("正在合并文件..."), kTitle);
             QElapsedTimer sinceText;
             sinceText.start();
@@ -201,7 +201,7 @@ void FileAddWindow::finishJoin(const JoinParams& params, const JoinResult& resul
                     QStringLiteral("核对,文件完整.");
         if (!result.note.isEmpty())
             text += QStringLiteral("\r\n") + result.note;
-        m_main.prompts().message(kTitle, text, core::MessageIcon::Information);
+        m_main.prompts().message(kTitle, text, common::MessageIcon::Information);
         break;
     }
     case JoinResult::Mismatch:
@@ -209,13 +209,13 @@ void FileAddWindow::finishJoin(const JoinParams& params, const JoinResult& resul
                                  QStringLiteral("合并失败!\r\n合并结果与校验文件") +
                                      common::shownText(params.crcFile) +
                                      QStringLiteral("不符,没有保存.\r\n") + result.error,
-                                 core::MessageIcon::Critical);
+                                 common::MessageIcon::Critical);
         break;
     case JoinResult::Failed:
         m_main.prompts().message(QStringLiteral("错误"),
                                  QStringLiteral("合并失败!\r\n") + common::shownText(result.failedPath) +
                                      QStringLiteral("\r\n") + result.error,
-                                 core::MessageIcon::Critical);
+                                 common::MessageIcon::Critical);
         break;
     case JoinResult::Cancelled:
         break;

@@ -99,7 +99,7 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : JobToolWindow(&main), 
             setSource(path);
     });
     connect(cmdBrowse1, &QPushButton::clicked, this, [this] {
-        const QString folder = core::chooseExistingFolder(m_main.prompts(), QString());
+        const QString folder = common::chooseExistingFolder(m_main.prompts(), QString());
         if (!folder.isEmpty())
             setSaveFolder(folder);
     });
@@ -123,18 +123,19 @@ void FileCutWindow::start() {
     const std::optional<qint64> size =
         unit < 0 ? std::nullopt : volumeSizeInBytes(common::takeNumber(m_txtSize), kUnitFactors[unit]);
     if (!size) {
-        m_main.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), core::MessageIcon::Warning);
+        m_main.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), common::MessageIcon::Warning);
         return;
     }
     if (m_saveFolder.isEmpty()) {
-        m_main.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"), core::MessageIcon::Warning);
+        m_main.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"),
+                                 common::MessageIcon::Warning);
         return;
     }
     split(*size);
 }
 
 void FileCutWindow::fail(const QString& description) {
-    m_main.prompts().message(QStringLiteral("错误"), description, core::MessageIcon::Critical);
+    m_main.prompts().message(QStringLiteral("错误"), description, common::MessageIcon::Critical);
     m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::FileOperation);
     m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::Software);
     m_main.refreshLists();
@@ -146,7 +147,7 @@ void FileCutWindow::split(qint64 volumeSize) {
     m_cmdStart->setEnabled(false);
     m_job = startToolJob(
         m_main, this,
-        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+        [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(QStringLiteral("正在分卷..."), kTitle);
             QElapsedTimer sinceText;
             sinceText.start();
@@ -173,7 +174,7 @@ void FileCutWindow::finishSplit(const SplitParams& params, const SplitResult& re
     switch (result.status) {
     case SplitResult::VolumeNotSmaller:
         m_main.prompts().message(kTitle, QStringLiteral("分卷后文件大小大于或等于被分卷的文件大小!"),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
         return;
     case SplitResult::Cancelled:
         m_main.refreshLists();
@@ -194,12 +195,12 @@ void FileCutWindow::finishSplit(const SplitParams& params, const SplitResult& re
         result.scriptPath.isEmpty()
             ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + common::shownText(result.crcPath)
             : QStringLiteral("已生成分卷组装文件") + common::shownText(result.scriptPath);
-    const core::MessageAnswer answer = m_main.prompts().message(
+    const common::MessageAnswer answer = m_main.prompts().message(
         kTitle,
         QStringLiteral("分卷成功!\r\n合计生成") + count + QStringLiteral("个分卷文件.\r\n") + script +
             QStringLiteral("\r\n是否打开卷文件保存的文件夹?"),
-        core::MessageIcon::Information, core::MessageButtons::OkCancel);
-    if (answer == core::MessageAnswer::Ok)
+        common::MessageIcon::Information, common::MessageButtons::OkCancel);
+    if (answer == common::MessageAnswer::Ok)
         m_main.shell().openDocument(params.saveFolder);
     if (m_chkDelFile->isChecked()) {
         const platform::OpResult removed = m_main.fileSystem().removeFile(params.source);

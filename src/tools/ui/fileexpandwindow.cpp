@@ -1,7 +1,7 @@
 #include "tools/ui/fileexpandwindow.h"
 
 #include "common/filenames.h"
-#include "core/prompts.h"
+#include "common/prompts.h"
 #include "tools/fileexpansion.h"
 #include "tools/ui/toolwindowsupport.h"
 
@@ -103,7 +103,7 @@ void FileExpandWindow::start() {
     auto result = std::make_shared<ExpandResult>();
     m_job = startToolJob(
         this, m_box, m_prompts,
-        [source, target, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+        [source, target, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(QStringLiteral("正在展开文件..."), kTitle);
             *result = expandFile(source, target, job.cancelFlag());
             box.close();

@@ -1,6 +1,6 @@
 #include "tools/ui/folderaccesswindow.h"
 
-#include "core/prompts.h"
+#include "common/prompts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "tools/ui/geticonwindow.h"
 
 #include "common/filenames.h"
+#include "common/prompts.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 #include "tools/replacingfile.h"
 
 #include <QAction>

@@ -153,10 +153,10 @@ void TxtToHtmlWindow::readSource(bool retitle) {
 void TxtToHtmlWindow::start() {
     if (m_txtToFile->text().isEmpty()) {
         m_main.prompts().message(QStringLiteral("Txt -> Html"), QStringLiteral("请选择一个文件!"),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
         return;
     }
-    core::FileDialogRequest request =
+    common::FileDialogRequest request =
         fileDialog(QStringLiteral("请选择Html保存路径"), QStringLiteral("*.htm|*.htm|*.html|*.html"));
     request.promptOverwrite = false;
     const QString target = m_main.prompts().saveFileName(request);
@@ -170,7 +170,7 @@ void TxtToHtmlWindow::start() {
     setStartEnabled(this, false);
     m_job = startToolJob(
         m_main, this,
-        [params, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) mutable {
+        [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) mutable {
             box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
             params.cancel = job.cancelFlag();
             *result = textToHtml(params);
@@ -180,10 +180,10 @@ void TxtToHtmlWindow::start() {
             setStartEnabled(this, true);
             if (result->ok)
                 m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
-                                         core::MessageIcon::Information);
+                                         common::MessageIcon::Information);
             else if (!result->cancelled)
                 m_main.prompts().message(kErrorTitle, result->path + QStringLiteral("\r\n") + result->error,
-                                         core::MessageIcon::Critical);
+                                         common::MessageIcon::Critical);
             m_main.refreshLists();
         });
 }
@@ -205,7 +205,7 @@ HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : JobToolWindow(&mai
         grid->addWidget(m_txtFile[i], i, 1);
         grid->addWidget(browse, i, 2);
         connect(browse, &QPushButton::clicked, this, [this, i] {
-            const core::FileDialogRequest request =
+            const common::FileDialogRequest request =
                 fileDialog(QStringLiteral("选择文件"), i == 0 ? QStringLiteral("*.htm;*.html|*.htm;*.html")
                                                               : QStringLiteral("*.txt|*.txt"));
             const QString path =
@@ -240,7 +240,7 @@ void HtmlToTxtWindow::start() {
     const QString title = QStringLiteral("Html -> Txt");
     if (m_txtFile[0]->text().isEmpty() || m_txtFile[1]->text().isEmpty()) {
         m_main.prompts().message(title, QStringLiteral("请选择Html文件和Txt文件!"),
-                                 core::MessageIcon::Warning);
+                                 common::MessageIcon::Warning);
         return;
     }
     const QString working = QStringLiteral("正在转换...");
@@ -250,7 +250,7 @@ void HtmlToTxtWindow::start() {
     setStartEnabled(this, false);
     m_job = startToolJob(
         m_main, this,
-        [page, target, title, working, result](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+        [page, target, title, working, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(working, title);
             QElapsedTimer sinceShown;
             sinceShown.start();
@@ -279,12 +279,13 @@ void HtmlToTxtWindow::start() {
             if (result->cancelled)
                 return;
             if (result->ok)
-                m_main.prompts().message(title, QStringLiteral("转换成功!"), core::MessageIcon::Information);
+                m_main.prompts().message(title, QStringLiteral("转换成功!"),
+                                         common::MessageIcon::Information);
             else
                 m_main.prompts().message(kErrorTitle,
                                          QStringLiteral("转换失败!") + result->error +
                                              QStringLiteral("\r\n") + result->path,
-                                         core::MessageIcon::Critical);
+                                         common::MessageIcon::Critical);
         });
 }
 
@@ -335,7 +336,7 @@ void HtmlCompressWindow::start() {
     const QString title = QStringLiteral("HTML文件压缩");
     const QString page = m_txtFile->text();
     if (page.isEmpty()) {
-        m_main.prompts().message(title, QStringLiteral("请选择一个文件!"), core::MessageIcon::Warning);
+        m_main.prompts().message(title, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;
     }
     const QString backup = m_main.session().installation().tempPath(QStringLiteral("HTML.pwbak"));
@@ -345,7 +346,7 @@ void HtmlCompressWindow::start() {
     m_job = startToolJob(
         m_main, this,
         [page, backup, fileSystem, title, result](core::Job& job, core::ProgressBox& box,
-                                                  core::UserPrompts&) {
+                                                  common::UserPrompts&) {
             box.show(QStringLiteral("正在压缩..."), title);
             *result = compressHtml(page, backup, *fileSystem, job.cancelFlag());
             box.close();
@@ -365,7 +366,7 @@ void HtmlCompressWindow::finish(const QString& title, const CompressResult& resu
         m_main.prompts().message(kErrorTitle,
                                  QStringLiteral("压缩失败!\r\n") + result.error +
                                      QStringLiteral("\r\n但HTML文件没有损坏."),
-                                 core::MessageIcon::Critical);
+                                 common::MessageIcon::Critical);
         m_main.session().log().write(QStringLiteral("错误 HTML压缩."), core::LogKind::FileOperation);
         return;
     }
@@ -376,7 +377,7 @@ void HtmlCompressWindow::finish(const QString& title, const CompressResult& resu
                              QStringLiteral("压缩成功!\r\n已经由原来的") + before +
                                  QStringLiteral(" 字节,压缩到现在的") + after +
                                  QStringLiteral(" 字节.\r\n压缩率为:") + ratio,
-                             core::MessageIcon::Information);
+                             common::MessageIcon::Information);
     m_main.session().log().write(QStringLiteral("完成 HTML压缩,原") + before +
                                      QStringLiteral(" 字节,压缩后") + after +
                                      QStringLiteral(" 字节.压缩率:") + ratio,

@@ -1,8 +1,8 @@
 #include "tools/ui/pictopicwindow.h"
 
 #include "common/filenames.h"
+#include "common/prompts.h"
 #include "core/logwriter.h"
-#include "core/prompts.h"
 #include "tools/ui/toolwindowsupport.h"
 
 #include <QCloseEvent>
@@ -167,7 +167,7 @@ void PicToPicWindow::sourceChanged(const QString& path) {
     auto loaded = std::make_shared<Loaded>();
     m_loading = startToolJob(
         this, m_box, m_prompts,
-        [path, loaded](core::Job& job, core::ProgressBox&, core::UserPrompts&) {
+        [path, loaded](core::Job& job, core::ProgressBox&, common::UserPrompts&) {
             QString error;
             const std::unique_ptr<Picture> picture = Picture::load(path, &error, job.cancelFlag());
             if (picture) {
@@ -237,7 +237,7 @@ void PicToPicWindow::convert() {
     setBusy(true);
     m_job = startToolJob(
         this, m_box, m_prompts,
-        [source, target, chosen, outcome](core::Job& job, core::ProgressBox& box, core::UserPrompts&) {
+        [source, target, chosen, outcome](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(QStringLiteral("正在转换图片..."), kTitle);
             const std::unique_ptr<Picture> picture = Picture::load(source, &outcome->error, job.cancelFlag());
             outcome->loaded = picture != nullptr;

@@ -14,7 +14,7 @@ void installSplitJoinAndTextTools(browser::MainWindow& window) {
     window.bindCommand(QStringLiteral("mnuToolsCut"), [main] {
         if (main->currentFilePath().isEmpty()) {
             main->prompts().message(QStringLiteral("文件分卷"), QStringLiteral("请选择一个文件!"),
-                                    core::MessageIcon::Warning);
+                                    common::MessageIcon::Warning);
             return;
         }
         showModal(new FileCutWindow(*main));

@@ -52,7 +52,7 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList) {
 namespace {
 
 QPointer<core::Job> enqueueToolJob(QWidget* queueOwner, core::ProgressBox& windowBox,
-                                   core::UserPrompts& windowPrompts, QObject* context, ToolWork work,
+                                   common::UserPrompts& windowPrompts, QObject* context, ToolWork work,
                                    std::function<void()> done) {
     auto job = std::make_unique<core::FunctionJob>(
         [windowBox = &windowBox, windowPrompts = &windowPrompts, work = std::move(work)](core::Job& running) {
@@ -74,7 +74,7 @@ QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, To
                           std::move(done));
 }
 
-QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::UserPrompts& prompts,
+QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, common::UserPrompts& prompts,
                                  ToolWork work, std::function<void()> done) {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
     return enqueueToolJob(owner, box, prompts, window, std::move(work), std::move(done));

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/prompts.h"
 #include "core/jobs/job.h"
 #include "core/progressbox.h"
-#include "core/prompts.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -28,8 +28,8 @@ void showModal(QDialog* window);
 QPushButton* makeButton(const QString& caption, const QString& objectName, QWidget* parent);
 QGroupBox* makeFrame(const QString& caption, const QString& objectName, QWidget* parent);
 
-inline core::FileDialogRequest fileDialog(const QString& title, const QString& filter) {
-    core::FileDialogRequest request;
+inline common::FileDialogRequest fileDialog(const QString& title, const QString& filter) {
+    common::FileDialogRequest request;
     request.title = title;
     request.filter = filter;
     return request;
@@ -43,12 +43,12 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList);
 // on the worker, reaches the progress box through box (it appears after half a second, with
 // 取消) and the questions through prompts. done runs on this thread once the work and all it
 // sent to the windows are through; context going away first drops it.
-using ToolWork = std::function<void(core::Job& job, core::ProgressBox& box, core::UserPrompts& prompts)>;
+using ToolWork = std::function<void(core::Job& job, core::ProgressBox& box, common::UserPrompts& prompts)>;
 QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
                                  std::function<void()> done);
 // The same for a window that knows only its owner: the job joins the queue of the owner's
 // window (of window itself without an owner), and done runs in window's context.
-QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, core::UserPrompts& prompts,
+QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, common::UserPrompts& prompts,
                                  ToolWork work, std::function<void()> done);
 
 // A tool window's close or Esc while its job runs cancels the job and keeps the window, whose

@@ -134,7 +134,7 @@ void TxtToWindow::runJob(const QString& boxText, std::function<void(core::Job&)>
     m_job = startToolJob(
         m_main, this,
         [boxText, cancelled, work = std::move(work)](core::Job& job, core::ProgressBox& box,
-                                                     core::UserPrompts&) {
+                                                     common::UserPrompts&) {
             box.show(boxText, QStringLiteral("文本字符转换"));
             work(job);
             *cancelled = job.isCancelled();
@@ -221,8 +221,8 @@ void TxtToWindow::convert(bool all) {
 
 void TxtToWindow::save() {
     if (m_main.prompts().message(QStringLiteral("保存文件"), QStringLiteral("确定要保存吗?"),
-                                 core::MessageIcon::Question,
-                                 core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+                                 common::MessageIcon::Question,
+                                 common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
     auto lines = std::make_shared<TextLines>(m_model.lines());
     auto error = std::make_shared<QString>();
@@ -235,7 +235,7 @@ void TxtToWindow::save() {
         },
         [this, error, saved](bool cancelled) {
             if (!*saved && !cancelled)
-                m_main.prompts().message(QStringLiteral("错误"), *error, core::MessageIcon::Critical);
+                m_main.prompts().message(QStringLiteral("错误"), *error, common::MessageIcon::Critical);
         });
 }
 

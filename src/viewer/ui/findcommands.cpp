@@ -1,10 +1,10 @@
 #include "findcommands.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/prompts.h"
 #include "core/appsession.h"
 #include "core/jobs/jobseams.h"
 #include "core/platform/folderlisting.h"
-#include "core/prompts.h"
 #include "core/ui/jobrunner.h"
 #include "filescanwindow.h"
 #include "viewer/filefind.h"

@@ -1,8 +1,8 @@
 #include "playerwindow.h"
 
 #include "common/filenames.h"
+#include "common/shell.h"
 #include "common/ui/qtshell.h"
-#include "core/shell.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -51,7 +51,7 @@ void chooseMediaBackend() {
 
 } // namespace
 
-PlayerWindow::PlayerWindow(core::Shell& shell, std::function<QStringList(const QString&)> flashCommand,
+PlayerWindow::PlayerWindow(common::Shell& shell, std::function<QStringList(const QString&)> flashCommand,
                            QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell.h"
+#include "common/shell.h"
 
 #include <QWidget>
 
@@ -25,7 +25,7 @@ public:
 
     // flashCommand gives the program and arguments that play a movie; empty when no Flash
     // player is installed.
-    PlayerWindow(core::Shell& shell, std::function<QStringList(const QString&)> flashCommand,
+    PlayerWindow(common::Shell& shell, std::function<QStringList(const QString&)> flashCommand,
                  QWidget* parent = nullptr);
 
     void playFile(const QString& path, int mode);
@@ -43,7 +43,7 @@ private:
     void fitPlayers();
     void placeAtTopRight();
 
-    core::Shell& m_shell;
+    common::Shell& m_shell;
     std::function<QStringList(const QString&)> m_flashCommand;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;

@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-PreviewPanel::PreviewPanel(const core::CodePage& codePage, QWidget* parent)
+PreviewPanel::PreviewPanel(const common::CodePage& codePage, QWidget* parent)
     : QWidget(parent), m_codePage(codePage) {
     setObjectName(QStringLiteral("PreviewPanel"));
     m_pool.setMaxThreadCount(1);
@@ -185,8 +185,8 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& n
     const quint64 generation = *m_generation;
     auto current = m_generation;
     QPointer<PreviewPanel> self(this);
-    const core::CodePage codePage = m_codePage;
-    const std::optional<core::CodePage> chosen = m_encoding->chosen();
+    const common::CodePage codePage = m_codePage;
+    const std::optional<common::CodePage> chosen = m_encoding->chosen();
     (void)QtConcurrent::run(&m_pool, [=] {
         if (*current != generation)
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codepage.h"
+#include "common/codepage.h"
 #include "viewer/previewrules.h"
 
 #include <QPointer>
@@ -31,7 +31,7 @@ class ImageBox;
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
-    PreviewPanel(const core::CodePage& codePage, QWidget* parent = nullptr);
+    PreviewPanel(const common::CodePage& codePage, QWidget* parent = nullptr);
     ~PreviewPanel() override;
 
     // Shows the file with the viewers the plan names and hides the others. An empty path
@@ -69,7 +69,7 @@ private:
     void showTextInPieces(const QString& text, qsizetype from, quint64 generation);
     void finishOne();
 
-    core::CodePage m_codePage;
+    common::CodePage m_codePage;
     QString m_path;
     PreviewPlan m_plan;
     bool m_webWaits = false; // the shown file is a page, not loaded while the panel is hidden

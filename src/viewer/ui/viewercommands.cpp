@@ -76,7 +76,7 @@ PictureWindow* ViewerCommands::picture() const {
 
 void ViewerCommands::noSelection() {
     m_window.prompts().message(QStringLiteral("没有文件"), QStringLiteral("没有选中任何文件!"),
-                               core::MessageIcon::Warning);
+                               common::MessageIcon::Warning);
 }
 
 // ---- Opening ---------------------------------------------------------------------------------
@@ -105,7 +105,7 @@ void ViewerCommands::openSingle(const QString& path) {
     if (path.isEmpty())
         return;
     if (!core::isOn(m_window.session().config().OpenExe) && runsAsProgram(path)) {
-        m_window.prompts().message(kOpenTitle, kExeRefused, core::MessageIcon::Warning);
+        m_window.prompts().message(kOpenTitle, kExeRefused, common::MessageIcon::Warning);
         return;
     }
     m_window.shell().openDocument(path);
@@ -122,23 +122,24 @@ void ViewerCommands::openSelected() {
             path = browser.pathOf(browser.files().selectedRows().front());
         return openSingle(path);
     }
-    core::UserPrompts& prompts = m_window.prompts();
+    common::UserPrompts& prompts = m_window.prompts();
     if (prompts.message(kOpenTitle, QStringLiteral("选择了多个文件,全部运行可能会减慢系统速度,继续吗?"),
-                        core::MessageIcon::Question,
-                        core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+                        common::MessageIcon::Question,
+                        common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
     const bool openExe = core::isOn(m_window.session().config().OpenExe);
     for (int row : browser.files().selectedRows()) {
         const QString path = browser.pathOf(row);
         if (!openExe && runsAsProgram(path)) {
-            core::MessageAnswer answer;
+            common::MessageAnswer answer;
             do {
-                answer = prompts.message(kOpenTitle,
-                                         QStringLiteral("文件 ") + common::shownText(path) +
-                                             QStringLiteral(" 打开失败!\n") + kExeRefused,
-                                         core::MessageIcon::Warning, core::MessageButtons::AbortRetryIgnore);
-            } while (answer == core::MessageAnswer::Retry);
-            if (answer != core::MessageAnswer::Ignore)
+                answer =
+                    prompts.message(kOpenTitle,
+                                    QStringLiteral("文件 ") + common::shownText(path) +
+                                        QStringLiteral(" 打开失败!\n") + kExeRefused,
+                                    common::MessageIcon::Warning, common::MessageButtons::AbortRetryIgnore);
+            } while (answer == common::MessageAnswer::Retry);
+            if (answer != common::MessageAnswer::Ignore)
                 return;
         }
         m_window.shell().openDocument(path);
@@ -154,8 +155,8 @@ void ViewerCommands::openInPlainEditor() {
         paths << browser.currentFilePath();
     } else {
         if (m_window.prompts().message(QStringLiteral("用记事本打开"), kManyFilesSlow,
-                                       core::MessageIcon::Question,
-                                       core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+                                       common::MessageIcon::Question,
+                                       common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
             return;
         for (int row : browser.files().selectedRows())
             paths << browser.pathOf(row);
@@ -171,13 +172,13 @@ void ViewerCommands::openWithProgram() {
     browser::FolderBrowser& browser = m_window.browser();
     if (browser.selFileCount() == 0 || browser.currentFilePath().isEmpty())
         return noSelection();
-    core::UserPrompts& prompts = m_window.prompts();
+    common::UserPrompts& prompts = m_window.prompts();
     if (browser.selFileCount() > 1 &&
-        prompts.message(QStringLiteral("用指定程序打开"), kManyFilesSlow, core::MessageIcon::Question,
-                        core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+        prompts.message(QStringLiteral("用指定程序打开"), kManyFilesSlow, common::MessageIcon::Question,
+                        common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
     // Programs here carry no extension, so the dialog offers every file.
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("请选择打开的软件");
     request.filter = QStringLiteral("*|*");
     const QString program = prompts.openFileName(request);
@@ -195,12 +196,12 @@ void ViewerCommands::checkVirus() {
     browser::FolderBrowser& browser = m_window.browser();
     if (browser.selFileCount() == 0 || browser.currentFilePath().isEmpty())
         return noSelection();
-    core::UserPrompts& prompts = m_window.prompts();
+    common::UserPrompts& prompts = m_window.prompts();
     const ProgramTemplate av = splitProgramTemplate(m_window.session().config().AVCommand);
     if (av.program.isEmpty()) {
         if (prompts.message(
                 kVirusTitle, QStringLiteral("还没有设置杀毒软件路径,是否到现在设置杀毒软件的路径?"),
-                core::MessageIcon::Warning, core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+                common::MessageIcon::Warning, common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
             return;
         if (showPreferencesPage)
             showPreferencesPage(QStringLiteral("安全设置"));
@@ -208,7 +209,7 @@ void ViewerCommands::checkVirus() {
             prompts.message(
                 kVirusTitle,
                 QStringLiteral("首选项窗口还不能打开.请以后在首选项的\"安全设置\"页中设置杀毒软件路径."),
-                core::MessageIcon::Information);
+                common::MessageIcon::Information);
         return;
     }
     QStringList paths;
@@ -216,15 +217,15 @@ void ViewerCommands::checkVirus() {
         paths << browser.currentFilePath();
     } else {
         if (prompts.message(kVirusTitle, QStringLiteral("选择了多个文件,确定继续吗?"),
-                            core::MessageIcon::Question,
-                            core::MessageButtons::OkCancel) != core::MessageAnswer::Ok)
+                            common::MessageIcon::Question,
+                            common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
             return;
         for (int row : browser.files().selectedRows())
             paths << browser.pathOf(row);
     }
     const QString program = findProgram(av.program);
     if (program.isEmpty()) {
-        prompts.message(kVirusTitle, QStringLiteral("没有找到设置的程序!"), core::MessageIcon::Warning);
+        prompts.message(kVirusTitle, QStringLiteral("没有找到设置的程序!"), common::MessageIcon::Warning);
         return;
     }
     for (const QString& path : std::as_const(paths))
@@ -234,7 +235,7 @@ void ViewerCommands::checkVirus() {
 }
 
 void ViewerCommands::openFileFromDialog() {
-    core::FileDialogRequest request;
+    common::FileDialogRequest request;
     request.title = QStringLiteral("通过资源管理器打开文件");
     request.filter = QStringLiteral("*.*(所有文件)|*");
     const QString path = m_window.prompts().openFileName(request);
@@ -244,7 +245,7 @@ void ViewerCommands::openFileFromDialog() {
 
 void ViewerCommands::openFolderFromDialog() {
     const QString folder =
-        core::chooseExistingFolder(m_window.prompts(), QStringLiteral("通过资源管理器打开文件夹"));
+        common::chooseExistingFolder(m_window.prompts(), QStringLiteral("通过资源管理器打开文件夹"));
     if (!folder.isEmpty())
         m_window.goToFolder(folder);
 }
@@ -322,7 +323,7 @@ void ViewerCommands::playCurrent() {
         play(PlayerWindow::Flash);
     else
         m_window.prompts().message(QStringLiteral("文件播放"), QStringLiteral("此文件不能被播放!"),
-                                   core::MessageIcon::Warning);
+                                   common::MessageIcon::Warning);
 }
 
 void ViewerCommands::showFullPicture() {
@@ -359,7 +360,7 @@ void ViewerCommands::setWallpaper() {
     }
     if (!done)
         m_window.prompts().message(QStringLiteral("错误"), QStringLiteral("设置失败!"),
-                                   core::MessageIcon::Warning);
+                                   common::MessageIcon::Warning);
 }
 
 void ViewerCommands::showFileCtrl(bool picture, const QPoint& at) {
