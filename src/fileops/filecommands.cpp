@@ -85,10 +85,6 @@ OpResult volumeRootRefused() {
     return OpResult::failure(platform::systemErrorText(EBUSY));
 }
 
-} // namespace
-
-namespace {
-
 // The window as a command's work sees it from its worker: questions, box texts and log lines
 // go to the window's thread in order, and what is read of the window is read there.
 class WorkHost {
@@ -139,29 +135,134 @@ private:
     QString m_scratch;
 };
 
+const QString kPasteTitle = QStringLiteral("粘贴");
+const QString kTrashTitle = QStringLiteral("移到回收站");
+constexpr int kNamesShown = 20;
+
+// The first names of a long list, then how many more: a box never outgrows the screen.
+QString shortList(const QStringList& names) {
+    QStringList shown = names.mid(0, kNamesShown);
+    if (names.size() > kNamesShown)
+        shown << QStringLiteral("等 %1 个项目").arg(names.size());
+    return shown.join(QLatin1Char('\n'));
+}
+
+// The same file or folder under two names (a folder reached through a link, say).
+bool sameEntry(const QString& a, const QString& b) {
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    struct stat first {
+    }, second{};
+    return lstatOf(a, &first) && lstatOf(b, &second) && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+QString homeTrash() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+}
+
+class BatchRun;
+
+// What became of one item of a batch.
+struct Step {
+    enum Kind { Done, Skipped, Failed, Ended };
+    Kind kind = Done;
+    QString reason; // of a failure
+
+    static Step done() { return {Done, {}}; }
+    static Step skipped() { return {Skipped, {}}; }
+    static Step failed(const QString& reason) { return {Failed, reason}; }
+    // The batch ends here without a word: what was done stays, the lists are not refreshed.
+    static Step ended() { return {Ended, {}}; }
+    static Step of(const OpResult& result) { return result ? done() : failed(result.error); }
+};
+
+// A question a command asks before its work; anything but OK leaves everything as it is.
+struct Confirmation {
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::Question;
+    bool namesFolder = false; // the folder's path goes below the text
+};
+
+// What the message box and the log say of a failure.
+struct Failure {
+    QString text;
+    QString line;
+};
+
+using DoneText = std::function<QString(const BatchRun& run, int done, int total)>;
+
+// "已复制 2/3 个文件": how far a walk over the items came before the user's cancel.
+DoneText itemsDone(const QString& verb, const QString& unit) {
+    return [verb, unit](const BatchRun&, int done, int total) {
+        return QStringLiteral("已%1 %2/%3 个%4").arg(verb).arg(done).arg(total).arg(unit);
+    };
+}
+
+// A failure told by its reason alone.
+Failure reasonOnly(const QString& name, const QString& reason) {
+    return {reason, QStringLiteral("失败 ") + name + QLatin1Char(' ') + reason};
+}
+
 } // namespace
+
+// One command as a batch: what it works on and asks before its work, the work on each item,
+// and what the box, the messages and the log show around that work. The steps around the
+// work are the same for every command; a batch says only where its own differ.
+struct FileBatch {
+    enum class Source { SelectedFiles, HighlightedFolder, Given };
+    Source source = Source::Given;
+    QStringList items;
+    QString target;         // the folder the items go to
+    QString targetQuestion; // the folder chooser's title; empty: the target is given
+    QList<Confirmation> confirmations;
+
+    std::function<Step(BatchRun& run, const QString& item, const QString& target)> step;
+    bool lastFirst = false;   // from the last item to the first
+    bool followItems = false; // folder walks show each file in hand
+    QString boxText;
+    QString boxCaption; // empty: no box
+
+    // After the user's cancel the log says "取消 <name> <done text>".
+    QString name;
+    DoneText doneText;
+
+    QString messageTitle = kErrorTitle; // of the failure box and of the success message
+    std::function<Failure(const QString& item, const QString& reason)> failure;
+    bool failureInSoftwareLog = false;
+    bool refreshAfterFailure = false;
+
+    bool clearClipboardAfter = false;
+    QString successLine;
+    QString successMessage;
+};
+
+namespace {
 
 // The work of one command, on its own thread; while it runs, the file system reports its
 // progress to the box and stops at a cancel.
-class FileCommands::Run : public core::Job {
+class BatchRun : public core::Job {
 public:
-    Run(FileOpsHost& host, bool followItems, std::function<void(Run&)> work)
-        : m_host(*this, host), m_followItems(followItems), m_work(std::move(work)) {}
-    ~Run() override { stopAndWait(); }
+    BatchRun(FileOpsHost& host, FileBatch batch) : m_host(*this, host), m_batch(std::move(batch)) {}
+    ~BatchRun() override { stopAndWait(); }
 
-    void copyFiles(const QStringList& sources, const QString& destination);
-    void moveFiles(const QStringList& sources, const QString& destination);
-    void deleteFiles(const QStringList& paths);
-    void copyFolder(const QString& folder, const QString& destination);
-    void moveFolder(const QString& folder, const QString& destination);
-    void deleteFolder(const QString& folder);
-    void secureDeleteFiles(const QStringList& paths);
-    void secureDeleteFolder(const QString& folder);
-    void dropCopyInto(const QStringList& paths, const QString& open);
-    void dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind);
-    void paste(const QStringList& sources, const QString& folder, bool cut);
-    void trashFiles(const QStringList& paths);
-    void trashFolder(const QString& folder);
+    // ---- For the steps ----
+    WorkHost& host() { return m_host; }
+    platform::FileSystem& fileSystem() { return m_host.fileSystem(); }
+    // The item in hand, in the box.
+    void showItem(const QString& path) {
+        m_boxLead = shown(path);
+        pulse(m_boxLead, true);
+    }
+    void moveTreeOff(const QString& folder);
+    // Runs remove until it succeeds, or the user answers Ignore (skipped) or Abort (the batch
+    // ends) to the failure message titled title.
+    Step removeAsking(const QString& path, const QString& title, const std::function<OpResult()>& remove);
+    OpResult scrub(const QString& path, ScrubKind* kind);
+    OpResult scrubTree(const QString& folder);
+    int filesCopied() const { return m_filesDone; }
+    int filesScrubbed() const { return m_scrubbed; }
 
 protected:
     void run() override {
@@ -177,221 +278,115 @@ protected:
                 fs.setCancelFlag(nullptr);
             }
         } reset{fs};
-        m_work(*this);
+        walk();
     }
 
 private:
-    void showError(const QString& text);
+    void walk();
+    void closeBox();
+    // The work stopped at the user's cancel: the box goes, the log says what was done before
+    // it, the lists show it.
+    void stop(int done);
+    void fail(const QString& item, const QString& reason);
     // The text in the box, shown at once for a new item and at most every few dozen
     // milliseconds for the progress inside one.
     void pulse(const QString& text, bool force);
     void onProgress(const QString& path, qint64 done, qint64 total);
-    // The work stopped at the user's cancel: the box goes, the log says what was done before
-    // it, the lists show it.
-    void stopped(const QString& command, const QString& done);
-    void moveTreeOff(const QString& folder);
-    platform::OpResult scrub(const QString& path, platform::ScrubKind* kind);
-    // Runs remove until it succeeds or the user answers Abort or Ignore to the failure
-    // message titled title; false after Abort.
-    bool removeAsking(const QString& path, const QString& title,
-                      const std::function<platform::OpResult()>& remove);
-    platform::OpResult scrubTree(const QString& folder);
-    // Copies or moves one pasted item into folder; false when the paste is to stop.
-    bool pasteOne(const QString& source, const QString& folder, bool cut, QString* failure);
 
     WorkHost m_host;
+    FileBatch m_batch;
     QString m_boxLead; // what stands in the box above the progress of a large file
     QElapsedTimer m_sincePulse;
-    bool m_followItems = false; // folder walks show each file in hand
-    std::function<void(Run&)> m_work;
     int m_filesDone = 0; // whole files a folder walk has copied
     int m_scrubbed = 0;  // files a secure folder removal has removed
     QString m_lastDone;
 };
 
-FileCommands::FileCommands(FileOpsHost& host) : m_host(host) {}
-
-void FileCommands::start(bool followItems, std::function<void(Run&)> work) {
-    m_host.jobs().enqueue(std::make_unique<Run>(m_host, followItems, std::move(work)));
+void BatchRun::walk() {
+    const int total = m_batch.items.size();
+    m_boxLead = m_batch.boxText;
+    if (!m_batch.boxCaption.isEmpty() && total > 0)
+        m_host.progressBox().show(m_boxLead, m_batch.boxCaption);
+    int done = 0;
+    for (int i = 0; i < total; ++i) {
+        if (isCancelled())
+            return stop(done);
+        const QString& item = m_batch.items.at(m_batch.lastFirst ? total - 1 - i : i);
+        const Step step = m_batch.step(*this, item, m_batch.target);
+        switch (step.kind) {
+        case Step::Done:
+            ++done;
+            break;
+        case Step::Skipped:
+            break;
+        case Step::Ended:
+            return closeBox();
+        case Step::Failed:
+            // What the cancel broke off is no failure.
+            return isCancelled() ? stop(done) : fail(item, step.reason);
+        }
+    }
+    closeBox();
+    // A cut is moved once: what was moved is no longer on the clipboard to be moved again.
+    if (m_batch.clearClipboardAfter)
+        m_host.clearClipboard();
+    m_host.refreshLists();
+    if (!m_batch.successLine.isEmpty())
+        m_host.log().write(m_batch.successLine, LogKind::FileOperation);
+    if (!m_batch.successMessage.isEmpty())
+        m_host.prompts().message(m_batch.messageTitle, m_batch.successMessage, MessageIcon::Information,
+                                 MessageButtons::Ok);
 }
 
-bool FileCommands::noSelection(const QStringList& paths) {
-    if (!paths.isEmpty())
-        return false;
-    m_host.prompts().message(kNoFilesTitle, kNoFilesText, MessageIcon::Warning, MessageButtons::Ok);
-    return true;
+void BatchRun::closeBox() {
+    if (m_host.progressBox().isShown())
+        m_host.progressBox().close();
 }
 
-void FileCommands::showError(const QString& text) {
-    m_host.prompts().message(kErrorTitle, text, MessageIcon::Critical, MessageButtons::Ok);
+void BatchRun::stop(int done) {
+    closeBox();
+    const QString doneText =
+        m_batch.doneText ? m_batch.doneText(*this, done, m_batch.items.size()) : QString();
+    m_host.log().write(QStringLiteral("取消 ") + m_batch.name +
+                           (doneText.isEmpty() ? QString() : QLatin1Char(' ') + doneText),
+                       LogKind::FileOperation);
+    m_host.refreshLists();
 }
 
-void FileCommands::Run::showError(const QString& text) {
-    m_host.prompts().message(kErrorTitle, text, MessageIcon::Critical, MessageButtons::Ok);
+void BatchRun::fail(const QString& item, const QString& reason) {
+    closeBox();
+    const Failure failure = m_batch.failure(item, reason);
+    m_host.prompts().message(m_batch.messageTitle, failure.text, MessageIcon::Critical, MessageButtons::Ok);
+    m_host.log().write(failure.line, LogKind::FileOperation);
+    if (m_batch.failureInSoftwareLog)
+        m_host.log().write(failure.line, LogKind::Software);
+    if (m_batch.refreshAfterFailure)
+        m_host.refreshLists();
 }
 
-void FileCommands::Run::pulse(const QString& text, bool force) {
+void BatchRun::pulse(const QString& text, bool force) {
     if (!force && m_sincePulse.elapsed() < kPulseMs)
         return;
     m_sincePulse.restart();
     m_host.progressBox().setText(text);
 }
 
-void FileCommands::Run::stopped(const QString& command, const QString& done) {
-    m_host.progressBox().close();
-    m_host.log().write(QStringLiteral("取消 ") + command +
-                           (done.isEmpty() ? QString() : QLatin1Char(' ') + done),
-                       LogKind::FileOperation);
-    m_host.refreshLists();
-}
-
-void FileCommands::Run::onProgress(const QString& path, qint64 done, qint64 total) {
+void BatchRun::onProgress(const QString& path, qint64 done, qint64 total) {
     report(path, done, total);
     if (done == total && path != m_lastDone) {
         m_lastDone = path;
         ++m_filesDone;
     }
     const bool large = total >= kLargeFile;
-    if (!large && !m_followItems)
+    if (!large && !m_batch.followItems)
         return;
-    QString text = m_followItems ? m_boxLead + QLatin1Char('\n') + shown(path) : m_boxLead;
+    QString text = m_batch.followItems ? m_boxLead + QLatin1Char('\n') + shown(path) : m_boxLead;
     if (large)
         text += QStringLiteral("\n已完成 %1%").arg(done * 100 / total);
     pulse(text, false);
 }
 
-// ---- Files ---------------------------------------------------------------------------------
-
-void FileCommands::copyFiles() {
-    const QStringList sources = m_host.selectedPaths();
-    if (noSelection(sources))
-        return;
-    const QString destination =
-        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件复制目标"));
-    if (destination.isEmpty())
-        return;
-    start(false, [sources, destination](Run& run) { run.copyFiles(sources, destination); });
-}
-
-void FileCommands::Run::copyFiles(const QStringList& sources, const QString& destination) {
-    core::ProgressBox& box = m_host.progressBox();
-    box.show(QString(), QStringLiteral("正在复制"));
-    int done = 0;
-    const auto stop = [&] {
-        stopped(QStringLiteral("文件复制"),
-                QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(sources.size()));
-    };
-    for (const QString& source : sources) {
-        if (isCancelled())
-            return stop();
-        m_boxLead = shown(source);
-        pulse(m_boxLead, true);
-        const OpResult copied =
-            m_host.fileSystem().copyFile(source, joinPath(destination, nameOf(source)), true);
-        if (!copied && isCancelled())
-            return stop();
-        if (!copied) {
-            box.close();
-            showError(shown(source) + QLatin1Char('\n') + copied.error);
-            m_host.log().write(QStringLiteral("失败 文件复制") + copied.error, LogKind::FileOperation);
-            return;
-        }
-        ++done;
-    }
-    box.close();
-    m_host.log().write(QStringLiteral("成功 文件复制."), LogKind::FileOperation);
-    m_host.refreshLists();
-}
-
-void FileCommands::moveFiles() {
-    const QStringList sources = m_host.selectedPaths();
-    if (noSelection(sources))
-        return;
-    const QString destination =
-        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件移动目标"));
-    if (destination.isEmpty())
-        return;
-    start(false, [sources, destination](Run& run) { run.moveFiles(sources, destination); });
-}
-
-void FileCommands::Run::moveFiles(const QStringList& sources, const QString& destination) {
-    core::ProgressBox& box = m_host.progressBox();
-    box.show(QString(), QStringLiteral("正在移动"));
-    int done = 0;
-    const auto stop = [&] {
-        stopped(QStringLiteral("文件移动"),
-                QStringLiteral("已移动 %1/%2 个文件").arg(done).arg(sources.size()));
-    };
-    for (auto it = sources.crbegin(); it != sources.crend(); ++it) {
-        if (isCancelled())
-            return stop();
-        const QString& source = *it;
-        m_boxLead = shown(source);
-        pulse(m_boxLead, true);
-        const OpResult moved =
-            m_host.fileSystem().renameNoReplace(source, joinPath(destination, nameOf(source)));
-        // A move across volumes takes back its copy.
-        if (!moved && isCancelled())
-            return stop();
-        if (!moved) {
-            box.close();
-            showError(QStringLiteral("无法移动 ") + shown(source) + QLatin1Char('\n') + moved.error);
-            m_host.log().write(QStringLiteral("失败 文件移动 ") + moved.error, LogKind::FileOperation);
-            return;
-        }
-        ++done;
-    }
-    box.close();
-    m_host.log().write(QStringLiteral("完成 文件移动."), LogKind::FileOperation);
-    m_host.refreshLists();
-}
-
-void FileCommands::deleteFiles() {
-    const QStringList paths = m_host.selectedPaths();
-    if (noSelection(paths))
-        return;
-    if (m_host.prompts().message(QStringLiteral("文件删除"), QStringLiteral("确定要删除选择的文件吗?"),
-                                 MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
-        return;
-    start(false, [paths](Run& run) { run.deleteFiles(paths); });
-}
-
-void FileCommands::Run::deleteFiles(const QStringList& paths) {
-    core::ProgressBox& box = m_host.progressBox();
-    box.show(QString(), QStringLiteral("正在删除"));
-    platform::FileSystem& fs = m_host.fileSystem();
-    int done = 0;
-    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
-        if (isCancelled()) {
-            stopped(QStringLiteral("文件删除"),
-                    QStringLiteral("已删除 %1/%2 个文件").arg(done).arg(paths.size()));
-            return;
-        }
-        const QString& path = *it;
-        pulse(shown(path), true);
-        const bool goOn = removeAsking(path, QStringLiteral("文件删除"), [&] {
-            // A link's attributes are its target's: the target is not ours to change.
-            if (!isLink(path))
-                fs.setAttributes(path, platform::AttrNormal);
-            const OpResult removed = fs.removeFile(path);
-            if (removed) {
-                m_host.log().write(QStringLiteral("成功删除 ") + shown(path), LogKind::FileOperation);
-                ++done;
-            }
-            return removed;
-        });
-        if (!goOn) {
-            box.close();
-            return;
-        }
-    }
-    box.close();
-    m_host.refreshLists();
-}
-
-// ---- Folders -------------------------------------------------------------------------------
-
-void FileCommands::Run::moveTreeOff(const QString& folder) {
+void BatchRun::moveTreeOff(const QString& folder) {
     const QString open = m_host.openFolder();
     if (folder == open)
         m_host.goUp();
@@ -399,204 +394,25 @@ void FileCommands::Run::moveTreeOff(const QString& folder) {
         m_host.reopenOpenFolder();
 }
 
-void FileCommands::copyFolder() {
-    const QString folder = m_host.highlightedFolder();
-    const QString destination =
-        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件夹复制目标"));
-    if (destination.isEmpty())
-        return;
-    start(true, [folder, destination](Run& run) { run.copyFolder(folder, destination); });
-}
-
-void FileCommands::Run::copyFolder(const QString& folder, const QString& destination) {
-    core::ProgressBox& box = m_host.progressBox();
-    m_boxLead = QStringLiteral("正在复制...");
-    box.show(m_boxLead, QStringLiteral("复制文件夹"));
-    // The folder arrives inside the chosen one, beside what is there already.
-    const OpResult copied =
-        m_host.fileSystem().copyFolder(folder, joinPath(destination, nameOf(folder)), true);
-    box.close();
-    if (!copied && isCancelled()) {
-        stopped(QStringLiteral("文件夹复制"), QStringLiteral("已复制 %1 个文件").arg(m_filesDone));
-        return;
-    }
-    if (!copied) {
-        showError(copied.error);
-        m_host.log().write(QStringLiteral("失败 文件夹复制 ") + copied.error, LogKind::FileOperation);
-        return;
-    }
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("成功 文件夹复制"), LogKind::FileOperation);
-}
-
-void FileCommands::moveFolder() {
-    const QString folder = m_host.highlightedFolder();
-    const QString destination =
-        common::chooseExistingFolder(m_host.prompts(), QStringLiteral("请选择文件夹移动目标"));
-    if (destination.isEmpty())
-        return;
-    start(true, [folder, destination](Run& run) { run.moveFolder(folder, destination); });
-}
-
-void FileCommands::Run::moveFolder(const QString& folder, const QString& destination) {
-    core::ProgressBox& box = m_host.progressBox();
-    m_boxLead = QStringLiteral("正在移动...");
-    box.show(m_boxLead, QStringLiteral("移动文件夹"));
-    const bool root = isVolumeRoot(folder);
-    if (folder == m_host.openFolder() && !root)
-        m_host.goUp();
-    const OpResult moved =
-        root ? volumeRootRefused()
-             : m_host.fileSystem().renameNoReplace(folder, joinPath(destination, nameOf(folder)));
-    box.close();
-    if (!moved && isCancelled()) {
-        stopped(QStringLiteral("文件夹移动"), QString());
-        return;
-    }
-    if (!moved) {
-        showError(moved.error);
-        m_host.log().write(QStringLiteral("失败 文件夹移动 ") + moved.error, LogKind::FileOperation);
-        return;
-    }
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("成功 文件夹移动"), LogKind::FileOperation);
-}
-
-void FileCommands::deleteFolder() {
-    const QString folder = m_host.highlightedFolder();
-    if (m_host.prompts().message(QStringLiteral("文件夹删除"),
-                                 QStringLiteral("确定要删除这个文件夹吗?\n文件夹路径:") + shown(folder),
-                                 MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
-        return;
-    start(false, [folder](Run& run) { run.deleteFolder(folder); });
-}
-
-void FileCommands::Run::deleteFolder(const QString& folder) {
-    const bool root = isVolumeRoot(folder);
-    if (!root)
-        moveTreeOff(folder);
-    // Only a long removal shows it: the box is there for its cancel button.
-    core::ProgressBox& box = m_host.progressBox();
-    box.show(QStringLiteral("正在删除..."), QStringLiteral("正在删除"));
-    const OpResult removed = root ? volumeRootRefused() : m_host.fileSystem().removeFolder(folder);
-    box.close();
-    if (!removed && isCancelled()) {
-        stopped(QStringLiteral("文件夹删除"), QString());
-        return;
-    }
-    if (!removed) {
-        showError(removed.error);
-        m_host.log().write(QStringLiteral("失败 文件夹删除 ") + removed.error, LogKind::FileOperation);
-        return;
-    }
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("成功 文件夹删除"), LogKind::FileOperation);
-}
-
-// ---- Drop ----------------------------------------------------------------------------------
-
-void FileCommands::dropFiles(const QStringList& paths) {
-    dropCopyInto(paths, m_host.openFolder());
-}
-
-void FileCommands::dropInto(const QStringList& paths, const QString& folder, DropKind kind) {
-    if (kind == DropKind::Copy)
-        dropCopyInto(paths, folder);
-    else
-        dropMoveOrLinkInto(paths, folder, kind);
-}
-
-void FileCommands::dropCopyInto(const QStringList& paths, const QString& open) {
-    start(false, [paths, open](Run& run) { run.dropCopyInto(paths, open); });
-}
-
-void FileCommands::Run::dropCopyInto(const QStringList& paths, const QString& open) {
-    platform::FileSystem& fs = m_host.fileSystem();
-    core::ProgressBox& box = m_host.progressBox();
-    const auto fail = [&](const QString& reason) {
-        box.close();
-        showError(QStringLiteral("复制失败!\n") + reason);
-        const QString line = QStringLiteral("错误 拖拽复制 ") + reason;
-        m_host.log().write(line, LogKind::FileOperation);
-        m_host.log().write(line, LogKind::Software);
-    };
-    if (!paths.isEmpty()) {
-        box.show(QStringLiteral("正在复制..."), QStringLiteral("复制文件"));
-        int done = 0;
-        const auto stop = [&] {
-            stopped(QStringLiteral("拖拽复制"),
-                    QStringLiteral("已复制 %1/%2 个文件").arg(done).arg(paths.size()));
-        };
-        for (const QString& source : paths) {
-            if (isCancelled())
-                return stop();
-            const QString target = joinPath(open, nameOf(source));
-            // A file dropped on its own folder ends the drop quietly.
-            if (target == source) {
-                box.close();
-                return;
-            }
-            m_boxLead = shown(source);
-            pulse(m_boxLead, true);
-            if (existsOrIsLink(target)) {
-                const MessageAnswer answer = m_host.prompts().message(
-                    QStringLiteral("拖拽复制"),
-                    QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
-                        QStringLiteral("\n此目录重名的文件:") + shown(target),
-                    MessageIcon::Question, MessageButtons::OkCancel);
-                if (answer != MessageAnswer::Ok)
-                    continue;
-                // The new copy takes the old one's place only once it is whole; until then
-                // the old one stays, with its attributes given back if the copy fails.
-                const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
-                if (before)
-                    fs.setAttributes(target, platform::AttrNormal);
-                const OpResult copied = fs.copyFile(source, target, true);
-                if (!copied) {
-                    if (before)
-                        fs.setAttributes(target, *before & ~platform::AttrDirectory);
-                    if (isCancelled())
-                        return stop();
-                    fail(copied.error);
-                    return;
-                }
-                ++done;
-                continue;
-            }
-            const OpResult copied = fs.copyFile(source, target, false);
-            if (!copied && isCancelled())
-                return stop();
-            if (!copied) {
-                fail(copied.error);
-                return;
-            }
-            ++done;
-        }
-        box.close();
-    }
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("完成 拖拽复制."), LogKind::FileOperation);
-}
-
-bool FileCommands::Run::removeAsking(const QString& path, const QString& title,
-                                     const std::function<OpResult()>& remove) {
+Step BatchRun::removeAsking(const QString& path, const QString& title,
+                            const std::function<OpResult()>& remove) {
     while (true) {
         const OpResult removed = remove();
         if (removed)
-            return true;
+            return Step::done();
         m_host.log().write(QStringLiteral("删除失败 ") + shown(path) + QLatin1Char(' ') + removed.error,
                            LogKind::FileOperation);
         const MessageAnswer answer = m_host.prompts().message(
             title, QStringLiteral("文件 ") + shown(path) + QStringLiteral(" 删除失败!\n") + removed.error,
             MessageIcon::Warning, MessageButtons::AbortRetryIgnore);
+        if (answer == MessageAnswer::Abort)
+            return Step::ended();
         if (answer != MessageAnswer::Retry)
-            return answer != MessageAnswer::Abort;
+            return Step::skipped();
     }
 }
 
-// ---- Secure delete -------------------------------------------------------------------------
-
-OpResult FileCommands::Run::scrub(const QString& path, ScrubKind* kind) {
+OpResult BatchRun::scrub(const QString& path, ScrubKind* kind) {
     platform::FileSystem& fs = m_host.fileSystem();
     const OpResult scrubbed = fs.scrubFile(path, kind);
     if (!scrubbed)
@@ -609,54 +425,7 @@ OpResult FileCommands::Run::scrub(const QString& path, ScrubKind* kind) {
     return scrubbed;
 }
 
-void FileCommands::secureDeleteFiles() {
-    const QStringList paths = m_host.selectedPaths();
-    if (noSelection(paths))
-        return;
-    if (m_host.prompts().message(
-            QStringLiteral("文件安全删除"),
-            QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!"),
-            MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
-        return;
-    start(false, [paths](Run& run) { run.secureDeleteFiles(paths); });
-}
-
-void FileCommands::Run::secureDeleteFiles(const QStringList& paths) {
-    core::ProgressBox& box = m_host.progressBox();
-    box.show(QString(), QStringLiteral("正在删除"));
-    int done = 0;
-    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
-        if (isCancelled()) {
-            stopped(QStringLiteral("文件安全删除"),
-                    QStringLiteral("已删除 %1/%2 个文件").arg(done).arg(paths.size()));
-            return;
-        }
-        const QString& path = *it;
-        m_boxLead = shown(path);
-        pulse(m_boxLead, true);
-        const bool goOn = removeAsking(path, QStringLiteral("文件安全删除"), [&] {
-            ScrubKind kind = ScrubKind::NameOnly;
-            const OpResult removed = scrub(path, &kind);
-            // Other names still hold the data of a linked file: say that only the name went.
-            if (removed) {
-                m_host.log().write((kind == ScrubKind::Overwritten ? QStringLiteral("成功 安全删除 ")
-                                                                   : QStringLiteral("完成 删除链接 ")) +
-                                       shown(path),
-                                   LogKind::FileOperation);
-                ++done;
-            }
-            return removed;
-        });
-        if (!goOn) {
-            box.close();
-            return;
-        }
-    }
-    box.close();
-    m_host.refreshLists();
-}
-
-OpResult FileCommands::Run::scrubTree(const QString& folder) {
+OpResult BatchRun::scrubTree(const QString& folder) {
     platform::FileSystem& fs = m_host.fileSystem();
     // A link that stands for a folder is only a name here: what it points to is not in the tree.
     if (isLink(folder))
@@ -685,82 +454,409 @@ OpResult FileCommands::Run::scrubTree(const QString& folder) {
     return fs.removeFolder(folder);
 }
 
-void FileCommands::secureDeleteFolder() {
-    const QString folder = m_host.highlightedFolder();
-    if (m_host.prompts().message(QStringLiteral("安全删除"),
-                                 QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:") +
-                                     shown(folder),
-                                 MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
-        return;
-    if (m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("确定继续吗?"),
-                                 MessageIcon::Warning, MessageButtons::OkCancel) != MessageAnswer::Ok)
-        return;
-    start(false, [folder](Run& run) { run.secureDeleteFolder(folder); });
-}
+// ---- The batches ----------------------------------------------------------------------------
 
-void FileCommands::Run::secureDeleteFolder(const QString& folder) {
-    core::ProgressBox& box = m_host.progressBox();
-    m_boxLead = QStringLiteral("正在删除...");
-    box.show(m_boxLead, QStringLiteral("正在删除..."));
-    const bool root = isVolumeRoot(folder);
-    if (!root)
-        moveTreeOff(folder);
-    const OpResult removed = root ? volumeRootRefused() : scrubTree(folder);
-    if (!removed && isCancelled()) {
-        stopped(QStringLiteral("文件夹安全删除"), QStringLiteral("已删除 %1 个文件").arg(m_scrubbed));
-        return;
+// Copy and move of the selected files or of the highlighted folder, into a folder the user
+// chooses: the two differ only in their words, their order and the call that does the work.
+FileBatch transfer(bool folder, bool move) {
+    const QString verb = move ? QStringLiteral("移动") : QStringLiteral("复制");
+    const QString what = folder ? QStringLiteral("文件夹") : QStringLiteral("文件");
+    FileBatch batch;
+    batch.source = folder ? FileBatch::Source::HighlightedFolder : FileBatch::Source::SelectedFiles;
+    batch.targetQuestion = QStringLiteral("请选择") + what + verb + QStringLiteral("目标");
+    batch.name = what + verb;
+    if (!folder) {
+        batch.lastFirst = move;
+        batch.boxCaption = QStringLiteral("正在") + verb;
+        batch.doneText = itemsDone(verb, QStringLiteral("文件"));
+        batch.failure = [move](const QString& source, const QString& reason) {
+            return move ? Failure{QStringLiteral("无法移动 ") + shown(source) + QLatin1Char('\n') + reason,
+                                  QStringLiteral("失败 文件移动 ") + reason}
+                        : Failure{shown(source) + QLatin1Char('\n') + reason,
+                                  QStringLiteral("失败 文件复制") + reason};
+        };
+        batch.successLine = move ? QStringLiteral("完成 文件移动.") : QStringLiteral("成功 文件复制.");
+        batch.step = [move](BatchRun& run, const QString& source, const QString& destination) {
+            run.showItem(source);
+            const QString target = joinPath(destination, nameOf(source));
+            // A move across volumes takes back its copy.
+            return Step::of(move ? run.fileSystem().renameNoReplace(source, target)
+                                 : run.fileSystem().copyFile(source, target, true));
+        };
+        return batch;
     }
-    if (!removed) {
-        box.close();
-        m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除失败!\n") + removed.error,
-                                 MessageIcon::Critical, MessageButtons::Ok);
-        const QString line = QStringLiteral("失败 文件夹安全删除");
-        m_host.log().write(line, LogKind::FileOperation);
-        m_host.log().write(line, LogKind::Software);
-        return;
+    batch.followItems = true;
+    batch.boxText = QStringLiteral("正在") + verb + QStringLiteral("...");
+    batch.boxCaption = verb + what;
+    if (!move) {
+        batch.doneText = [](const BatchRun& run, int, int) {
+            return QStringLiteral("已复制 %1 个文件").arg(run.filesCopied());
+        };
     }
-    m_host.refreshLists();
-    box.close();
-    m_host.log().write(QStringLiteral("完成 文件夹安全删除"), LogKind::FileOperation);
-    m_host.prompts().message(QStringLiteral("安全删除"), QStringLiteral("删除成功!"),
-                             MessageIcon::Information, MessageButtons::Ok);
+    batch.failure = [name = batch.name](const QString&, const QString& reason) {
+        return reasonOnly(name, reason);
+    };
+    batch.successLine = QStringLiteral("成功 ") + batch.name;
+    batch.step = [move](BatchRun& run, const QString& source, const QString& destination) {
+        // The folder arrives inside the chosen one, beside what is there already.
+        const QString target = joinPath(destination, nameOf(source));
+        if (!move)
+            return Step::of(run.fileSystem().copyFolder(source, target, true));
+        if (isVolumeRoot(source))
+            return Step::of(volumeRootRefused());
+        if (source == run.host().openFolder())
+            run.host().goUp();
+        return Step::of(run.fileSystem().renameNoReplace(source, target));
+    };
+    return batch;
 }
 
-} // namespace pw::fileops
-
-namespace pw::fileops {
-
-// ---- Clipboard and trash -------------------------------------------------------------------
-
-namespace {
-
-const QString kPasteTitle = QStringLiteral("粘贴");
-const QString kTrashTitle = QStringLiteral("移到回收站");
-constexpr int kNamesShown = 20;
-
-// The first names of a long list, then how many more: a box never outgrows the screen.
-QString shortList(const QStringList& names) {
-    QStringList shown = names.mid(0, kNamesShown);
-    if (names.size() > kNamesShown)
-        shown << QStringLiteral("等 %1 个项目").arg(names.size());
-    return shown.join(QLatin1Char('\n'));
+// Delete and secure delete of the selected files: each failing file is asked about.
+FileBatch fileRemoval(bool secure) {
+    const QString name = secure ? QStringLiteral("文件安全删除") : QStringLiteral("文件删除");
+    FileBatch batch;
+    batch.source = FileBatch::Source::SelectedFiles;
+    batch.confirmations = {
+        {name, secure ? QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!")
+                      : QStringLiteral("确定要删除选择的文件吗?")}};
+    batch.lastFirst = true;
+    batch.boxCaption = QStringLiteral("正在删除");
+    batch.name = name;
+    batch.doneText = itemsDone(QStringLiteral("删除"), QStringLiteral("文件"));
+    batch.step = [secure, name](BatchRun& run, const QString& path, const QString&) {
+        run.showItem(path);
+        return run.removeAsking(path, name, [&run, &path, secure] {
+            platform::FileSystem& fs = run.fileSystem();
+            ScrubKind kind = ScrubKind::NameOnly;
+            if (!secure && !isLink(path)) {
+                // A link's attributes are its target's: the target is not ours to change.
+                fs.setAttributes(path, platform::AttrNormal);
+            }
+            const OpResult removed = secure ? run.scrub(path, &kind) : fs.removeFile(path);
+            if (removed) {
+                // Other names still hold the data of a linked file: say that only the name went.
+                const QString line = !secure                          ? QStringLiteral("成功删除 ")
+                                     : kind == ScrubKind::Overwritten ? QStringLiteral("成功 安全删除 ")
+                                                                      : QStringLiteral("完成 删除链接 ");
+                run.host().log().write(line + shown(path), LogKind::FileOperation);
+            }
+            return removed;
+        });
+    };
+    return batch;
 }
 
-// The same file or folder under two names (a folder reached through a link, say).
-bool sameEntry(const QString& a, const QString& b) {
-    if (QDir::cleanPath(a) == QDir::cleanPath(b))
-        return true;
-    struct stat first {
-    }, second{};
-    return lstatOf(a, &first) && lstatOf(b, &second) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+// The selected files or the highlighted folder into the desktop's trash.
+FileBatch trashing(bool folder) {
+    FileBatch batch;
+    batch.source = folder ? FileBatch::Source::HighlightedFolder : FileBatch::Source::SelectedFiles;
+    if (!folder) {
+        batch.lastFirst = true;
+        batch.boxText = QStringLiteral("正在移到回收站...");
+        batch.boxCaption = kTrashTitle;
+    }
+    batch.name = kTrashTitle;
+    batch.doneText = itemsDone(QStringLiteral("移动"), QStringLiteral("项目"));
+    batch.failure = [folder](const QString& path, const QString& reason) {
+        return Failure{(folder ? QStringLiteral("不能移到回收站,文件夹没有删除:\n")
+                               : QStringLiteral("不能移到回收站,文件没有删除:\n")) +
+                           shown(path) + QLatin1Char('\n') + reason,
+                       QStringLiteral("失败 移到回收站 ") + shown(path) + QLatin1Char(' ') + reason};
+    };
+    batch.refreshAfterFailure = true;
+    batch.step = [folder](BatchRun& run, const QString& path, const QString&) {
+        if (!folder) {
+            run.showItem(path);
+        } else if (isVolumeRoot(path)) {
+            return Step::of(volumeRootRefused());
+        } else {
+            run.moveTreeOff(path);
+        }
+        const OpResult trashed = platform::TrashBin(homeTrash(), run.fileSystem()).moveToTrash(path);
+        if (trashed)
+            run.host().log().write(QStringLiteral("成功 移到回收站 ") + shown(path), LogKind::FileOperation);
+        return Step::of(trashed);
+    };
+    return batch;
 }
 
-QString homeTrash() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+// Copies or moves one pasted item into folder.
+Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool cut) {
+    platform::FileSystem& fs = run.fileSystem();
+    const bool isFolder = isRealFolder(source);
+    if (isFolder && isInsideFolder(folder, source))
+        return Step::failed(QStringLiteral("不能把文件夹粘贴到它自己里面"));
+    if (isFolder && isVolumeRoot(source))
+        return Step::failed(platform::systemErrorText(EBUSY));
+    run.showItem(source);
+    QString target = joinPath(folder, nameOf(source));
+    const bool taken = existsOrIsLink(target);
+    if (cut) {
+        if (taken && sameEntry(source, target))
+            return Step::done();
+        if (isFolder)
+            run.moveTreeOff(source);
+        return Step::of(fs.renameNoReplace(source, target));
+    }
+    bool replace = false;
+    // A copy onto itself becomes a numbered copy beside it; folders are never merged into one
+    // another by a paste.
+    if (taken && (sameEntry(source, target) || isFolder || isRealFolder(target))) {
+        const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
+            return existsOrIsLink(joinPath(folder, n));
+        });
+        if (name.isEmpty())
+            return Step::failed(platform::systemErrorText(EEXIST));
+        target = joinPath(folder, name);
+    } else if (taken) {
+        const MessageAnswer answer =
+            run.host().prompts().message(kPasteTitle,
+                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
+                                         MessageIcon::Question, MessageButtons::OkCancel);
+        if (answer != MessageAnswer::Ok)
+            return Step::done();
+        replace = true;
+    }
+    return Step::of(isFolder ? fs.copyFolder(source, target, false) : fs.copyFile(source, target, replace));
+}
+
+FileBatch pasting(const QStringList& sources, const QString& folder, bool cut) {
+    const QString verb = cut ? QStringLiteral("移动") : QStringLiteral("复制");
+    FileBatch batch;
+    batch.items = sources;
+    batch.target = folder;
+    batch.followItems = true;
+    batch.boxText = QStringLiteral("正在") + verb + QStringLiteral("...");
+    batch.boxCaption = verb + QStringLiteral("文件");
+    batch.name = kPasteTitle;
+    batch.doneText = itemsDone(verb, QStringLiteral("项目"));
+    batch.failure = [](const QString& source, const QString& reason) {
+        return Failure{QStringLiteral("粘贴失败!\n") + shown(source) + QLatin1Char('\n') + reason,
+                       QStringLiteral("失败 粘贴 ") + shown(source) + QLatin1Char(' ') + reason};
+    };
+    batch.refreshAfterFailure = true;
+    batch.clearClipboardAfter = cut;
+    // Each item either fails, which ends the paste, or counts as pasted.
+    batch.successLine =
+        QStringLiteral("成功 粘贴%1 %2 个项目到 %3").arg(verb).arg(sources.size()).arg(shown(folder));
+    batch.step = [cut](BatchRun& run, const QString& source, const QString& target) {
+        return pasteOne(run, source, target, cut);
+    };
+    return batch;
+}
+
+FileBatch dropCopy(const QStringList& paths, const QString& folder) {
+    FileBatch batch;
+    batch.items = paths;
+    batch.target = folder;
+    batch.boxText = QStringLiteral("正在复制...");
+    batch.boxCaption = QStringLiteral("复制文件");
+    batch.name = QStringLiteral("拖拽复制");
+    batch.doneText = itemsDone(QStringLiteral("复制"), QStringLiteral("文件"));
+    batch.failure = [](const QString&, const QString& reason) {
+        return Failure{QStringLiteral("复制失败!\n") + reason, QStringLiteral("错误 拖拽复制 ") + reason};
+    };
+    batch.failureInSoftwareLog = true;
+    batch.successLine = QStringLiteral("完成 拖拽复制.");
+    batch.step = [](BatchRun& run, const QString& source, const QString& folder) {
+        platform::FileSystem& fs = run.fileSystem();
+        const QString target = joinPath(folder, nameOf(source));
+        // A file dropped on its own folder ends the drop quietly.
+        if (target == source)
+            return Step::ended();
+        run.showItem(source);
+        if (!existsOrIsLink(target))
+            return Step::of(fs.copyFile(source, target, false));
+        const MessageAnswer answer =
+            run.host().prompts().message(QStringLiteral("拖拽复制"),
+                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
+                                         MessageIcon::Question, MessageButtons::OkCancel);
+        if (answer != MessageAnswer::Ok)
+            return Step::skipped();
+        // The new copy takes the old one's place only once it is whole; until then the old
+        // one stays, with its attributes given back if the copy fails.
+        const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
+        if (before)
+            fs.setAttributes(target, platform::AttrNormal);
+        const OpResult copied = fs.copyFile(source, target, true);
+        if (!copied && before)
+            fs.setAttributes(target, *before & ~platform::AttrDirectory);
+        return Step::of(copied);
+    };
+    return batch;
+}
+
+FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool move) {
+    const QString name = move ? QStringLiteral("拖拽移动") : QStringLiteral("拖拽链接");
+    FileBatch batch;
+    batch.items = paths;
+    batch.target = folder;
+    batch.boxText = move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接...");
+    batch.boxCaption = name;
+    batch.name = name;
+    batch.doneText = itemsDone(QStringLiteral("完成"), QStringLiteral("项目"));
+    batch.failure = [move, name](const QString& source, const QString& reason) {
+        return Failure{(move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) +
+                           shown(source) + QLatin1Char('\n') + reason,
+                       QStringLiteral("错误 ") + name + QLatin1Char(' ') + shown(source) + QLatin1Char(' ') +
+                           reason};
+    };
+    batch.refreshAfterFailure = true;
+    batch.successLine = QStringLiteral("完成 ") + name + QLatin1Char('.');
+    batch.step = [move](BatchRun& run, const QString& source, const QString& folder) {
+        const QString target = joinPath(folder, nameOf(source));
+        if (sameEntry(source, target))
+            return Step::skipped();
+        if (isRealFolder(source) && isInsideFolder(folder, source))
+            return Step::failed(QStringLiteral("不能把文件夹放到它自己里面"));
+        run.showItem(source);
+        if (move) {
+            if (isRealFolder(source))
+                run.moveTreeOff(source);
+            return Step::of(run.fileSystem().renameNoReplace(source, target));
+        }
+        // A link never takes the place of what is there.
+        if (existsOrIsLink(target))
+            return Step::failed(platform::systemErrorText(EEXIST));
+        if (::symlink(common::bytesFromName(source).constData(), common::bytesFromName(target).constData()) !=
+            0)
+            return Step::failed(platform::systemErrorText(errno));
+        return Step::done();
+    };
+    return batch;
 }
 
 } // namespace
+
+// ---- The commands ---------------------------------------------------------------------------
+
+FileCommands::FileCommands(FileOpsHost& host) : m_host(host) {}
+
+bool FileCommands::noSelection(const QStringList& paths) {
+    if (!paths.isEmpty())
+        return false;
+    m_host.prompts().message(kNoFilesTitle, kNoFilesText, MessageIcon::Warning, MessageButtons::Ok);
+    return true;
+}
+
+void FileCommands::showError(const QString& text) {
+    m_host.prompts().message(kErrorTitle, text, MessageIcon::Critical, MessageButtons::Ok);
+}
+
+void FileCommands::launch(FileBatch batch) {
+    if (batch.source == FileBatch::Source::SelectedFiles) {
+        batch.items = m_host.selectedPaths();
+        if (noSelection(batch.items))
+            return;
+    } else if (batch.source == FileBatch::Source::HighlightedFolder) {
+        const QString folder = m_host.highlightedFolder();
+        if (folder.isEmpty())
+            return;
+        batch.items = QStringList{folder};
+    }
+    if (!batch.targetQuestion.isEmpty()) {
+        batch.target = common::chooseExistingFolder(m_host.prompts(), batch.targetQuestion);
+        if (batch.target.isEmpty())
+            return;
+    }
+    for (const Confirmation& question : batch.confirmations) {
+        const QString text = question.namesFolder ? question.text + QStringLiteral("\n文件夹路径:") +
+                                                        shown(batch.items.constFirst())
+                                                  : question.text;
+        if (m_host.prompts().message(question.title, text, question.icon, MessageButtons::OkCancel) !=
+            MessageAnswer::Ok)
+            return;
+    }
+    m_host.jobs().enqueue(std::make_unique<BatchRun>(m_host, std::move(batch)));
+}
+
+void FileCommands::copyFiles() {
+    launch(transfer(false, false));
+}
+
+void FileCommands::moveFiles() {
+    launch(transfer(false, true));
+}
+
+void FileCommands::copyFolder() {
+    launch(transfer(true, false));
+}
+
+void FileCommands::moveFolder() {
+    launch(transfer(true, true));
+}
+
+void FileCommands::deleteFiles() {
+    launch(fileRemoval(false));
+}
+
+void FileCommands::secureDeleteFiles() {
+    launch(fileRemoval(true));
+}
+
+void FileCommands::deleteFolder() {
+    FileBatch batch;
+    batch.source = FileBatch::Source::HighlightedFolder;
+    batch.confirmations = {{QStringLiteral("文件夹删除"), QStringLiteral("确定要删除这个文件夹吗?"),
+                            MessageIcon::Question, true}};
+    // Only a long removal shows it: the box is there for its cancel button.
+    batch.boxText = QStringLiteral("正在删除...");
+    batch.boxCaption = QStringLiteral("正在删除");
+    batch.name = QStringLiteral("文件夹删除");
+    batch.failure = [](const QString&, const QString& reason) {
+        return reasonOnly(QStringLiteral("文件夹删除"), reason);
+    };
+    batch.successLine = QStringLiteral("成功 文件夹删除");
+    batch.step = [](BatchRun& run, const QString& folder, const QString&) {
+        if (isVolumeRoot(folder))
+            return Step::of(volumeRootRefused());
+        run.moveTreeOff(folder);
+        return Step::of(run.fileSystem().removeFolder(folder));
+    };
+    launch(std::move(batch));
+}
+
+void FileCommands::secureDeleteFolder() {
+    const QString title = QStringLiteral("安全删除");
+    FileBatch batch;
+    batch.source = FileBatch::Source::HighlightedFolder;
+    batch.confirmations = {
+        {title, QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!"), MessageIcon::Question, true},
+        {title, QStringLiteral("确定继续吗?"), MessageIcon::Warning}};
+    batch.boxText = QStringLiteral("正在删除...");
+    batch.boxCaption = batch.boxText;
+    batch.name = QStringLiteral("文件夹安全删除");
+    batch.doneText = [](const BatchRun& run, int, int) {
+        return QStringLiteral("已删除 %1 个文件").arg(run.filesScrubbed());
+    };
+    batch.messageTitle = title;
+    batch.failure = [](const QString&, const QString& reason) {
+        return Failure{QStringLiteral("删除失败!\n") + reason, QStringLiteral("失败 文件夹安全删除")};
+    };
+    batch.failureInSoftwareLog = true;
+    batch.successLine = QStringLiteral("完成 文件夹安全删除");
+    batch.successMessage = QStringLiteral("删除成功!");
+    batch.step = [](BatchRun& run, const QString& folder, const QString&) {
+        if (isVolumeRoot(folder))
+            return Step::of(volumeRootRefused());
+        run.moveTreeOff(folder);
+        return Step::of(run.scrubTree(folder));
+    };
+    launch(std::move(batch));
+}
+
+void FileCommands::dropFiles(const QStringList& paths) {
+    launch(dropCopy(paths, m_host.openFolder()));
+}
+
+void FileCommands::dropInto(const QStringList& paths, const QString& folder, DropKind kind) {
+    launch(kind == DropKind::Copy ? dropCopy(paths, folder)
+                                  : dropMoveOrLink(paths, folder, kind == DropKind::Move));
+}
+
+// ---- Clipboard and trash -------------------------------------------------------------------
 
 void FileCommands::filesToClipboard(TransferMode mode) {
     const QStringList paths = m_host.selectedPaths();
@@ -811,236 +907,15 @@ void FileCommands::paste(const QString& folder) {
                   platform::systemErrorText(ENOENT));
         return;
     }
-    const bool cut = files.mode == TransferMode::Cut;
-    start(true, [sources, folder, cut](Run& run) { run.paste(sources, folder, cut); });
-}
-
-void FileCommands::Run::paste(const QStringList& sources, const QString& folder, bool cut) {
-    core::ProgressBox& box = m_host.progressBox();
-    m_boxLead = cut ? QStringLiteral("正在移动...") : QStringLiteral("正在复制...");
-    box.show(m_boxLead, cut ? QStringLiteral("移动文件") : QStringLiteral("复制文件"));
-    int done = 0;
-    const auto stop = [&] {
-        stopped(kPasteTitle, QStringLiteral("已%1 %2/%3 个项目")
-                                 .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
-                                 .arg(done)
-                                 .arg(sources.size()));
-    };
-    for (const QString& source : sources) {
-        if (isCancelled())
-            return stop();
-        QString failure;
-        const bool pasted = pasteOne(source, folder, cut, &failure);
-        if (!pasted && isCancelled())
-            return stop();
-        if (!pasted) {
-            box.close();
-            showError(QStringLiteral("粘贴失败!\n") + shown(source) + QLatin1Char('\n') + failure);
-            m_host.log().write(QStringLiteral("失败 粘贴 ") + shown(source) + QLatin1Char(' ') + failure,
-                               LogKind::FileOperation);
-            m_host.refreshLists();
-            return;
-        }
-        ++done;
-    }
-    box.close();
-    // A cut is moved once: what was moved is no longer on the clipboard to be moved again.
-    if (cut)
-        m_host.clearClipboard();
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("成功 粘贴%1 %2 个项目到 %3")
-                           .arg(cut ? QStringLiteral("移动") : QStringLiteral("复制"))
-                           .arg(done)
-                           .arg(shown(folder)),
-                       LogKind::FileOperation);
-}
-
-bool FileCommands::Run::pasteOne(const QString& source, const QString& folder, bool cut, QString* failure) {
-    platform::FileSystem& fs = m_host.fileSystem();
-    const bool isFolder = isRealFolder(source);
-    if (isFolder && isInsideFolder(folder, source)) {
-        *failure = QStringLiteral("不能把文件夹粘贴到它自己里面");
-        return false;
-    }
-    if (isFolder && isVolumeRoot(source)) {
-        *failure = platform::systemErrorText(EBUSY);
-        return false;
-    }
-    m_boxLead = shown(source);
-    pulse(m_boxLead, true);
-    QString target = joinPath(folder, nameOf(source));
-    const bool taken = existsOrIsLink(target);
-    if (cut) {
-        if (taken && sameEntry(source, target))
-            return true;
-        if (isFolder)
-            moveTreeOff(source);
-        const OpResult moved = fs.renameNoReplace(source, target);
-        if (!moved)
-            *failure = moved.error;
-        return moved.ok;
-    }
-    bool replace = false;
-    if (taken && sameEntry(source, target)) {
-        // A copy onto itself becomes a numbered copy beside it.
-        const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
-            return existsOrIsLink(joinPath(folder, n));
-        });
-        if (name.isEmpty()) {
-            *failure = platform::systemErrorText(EEXIST);
-            return false;
-        }
-        target = joinPath(folder, name);
-    } else if (taken) {
-        if (isFolder || isRealFolder(target)) {
-            // Folders are never merged into one another by a paste.
-            const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
-                return existsOrIsLink(joinPath(folder, n));
-            });
-            if (name.isEmpty()) {
-                *failure = platform::systemErrorText(EEXIST);
-                return false;
-            }
-            target = joinPath(folder, name);
-        } else {
-            const MessageAnswer answer =
-                m_host.prompts().message(kPasteTitle,
-                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
-                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
-                                         MessageIcon::Question, MessageButtons::OkCancel);
-            if (answer != MessageAnswer::Ok)
-                return true;
-            replace = true;
-        }
-    }
-    const OpResult copied =
-        isFolder ? fs.copyFolder(source, target, false) : fs.copyFile(source, target, replace);
-    if (!copied)
-        *failure = copied.error;
-    return copied.ok;
+    launch(pasting(sources, folder, files.mode == TransferMode::Cut));
 }
 
 void FileCommands::trashFiles() {
-    const QStringList paths = m_host.selectedPaths();
-    if (noSelection(paths))
-        return;
-    start(false, [paths](Run& run) { run.trashFiles(paths); });
-}
-
-void FileCommands::Run::trashFiles(const QStringList& paths) {
-    core::ProgressBox& box = m_host.progressBox();
-    box.show(QStringLiteral("正在移到回收站..."), kTrashTitle);
-    platform::TrashBin trash(homeTrash(), m_host.fileSystem());
-    int done = 0;
-    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
-        if (isCancelled()) {
-            stopped(kTrashTitle, QStringLiteral("已移动 %1/%2 个项目").arg(done).arg(paths.size()));
-            return;
-        }
-        pulse(shown(*it), true);
-        const OpResult trashed = trash.moveToTrash(*it);
-        if (!trashed) {
-            box.close();
-            showError(QStringLiteral("不能移到回收站,文件没有删除:\n") + shown(*it) + QLatin1Char('\n') +
-                      trashed.error);
-            m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(*it) + QLatin1Char(' ') +
-                                   trashed.error,
-                               LogKind::FileOperation);
-            m_host.refreshLists();
-            return;
-        }
-        m_host.log().write(QStringLiteral("成功 移到回收站 ") + shown(*it), LogKind::FileOperation);
-        ++done;
-    }
-    box.close();
-    m_host.refreshLists();
+    launch(trashing(false));
 }
 
 void FileCommands::trashFolder() {
-    const QString folder = m_host.highlightedFolder();
-    if (folder.isEmpty())
-        return;
-    start(false, [folder](Run& run) { run.trashFolder(folder); });
-}
-
-void FileCommands::Run::trashFolder(const QString& folder) {
-    const bool root = isVolumeRoot(folder);
-    if (!root)
-        moveTreeOff(folder);
-    platform::TrashBin trash(homeTrash(), m_host.fileSystem());
-    const OpResult trashed = root ? volumeRootRefused() : trash.moveToTrash(folder);
-    if (!trashed) {
-        showError(QStringLiteral("不能移到回收站,文件夹没有删除:\n") + shown(folder) + QLatin1Char('\n') +
-                  trashed.error);
-        m_host.log().write(QStringLiteral("失败 移到回收站 ") + shown(folder) + QLatin1Char(' ') +
-                               trashed.error,
-                           LogKind::FileOperation);
-        m_host.refreshLists();
-        return;
-    }
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("成功 移到回收站 ") + shown(folder), LogKind::FileOperation);
-}
-
-void FileCommands::dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind) {
-    start(false, [paths, folder, kind](Run& run) { run.dropMoveOrLinkInto(paths, folder, kind); });
-}
-
-void FileCommands::Run::dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind) {
-    const bool move = kind == DropKind::Move;
-    const QString name = move ? QStringLiteral("拖拽移动") : QStringLiteral("拖拽链接");
-    core::ProgressBox& box = m_host.progressBox();
-    const auto fail = [&](const QString& source, const QString& reason) {
-        box.close();
-        showError((move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) + shown(source) +
-                  QLatin1Char('\n') + reason);
-        m_host.log().write(QStringLiteral("错误 ") + name + QLatin1Char(' ') + shown(source) +
-                               QLatin1Char(' ') + reason,
-                           LogKind::FileOperation);
-        m_host.refreshLists();
-    };
-    if (!paths.isEmpty())
-        box.show(move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接..."), name);
-    int done = 0;
-    const auto stop = [&] {
-        stopped(name, QStringLiteral("已完成 %1/%2 个项目").arg(done).arg(paths.size()));
-    };
-    for (const QString& source : paths) {
-        if (isCancelled())
-            return stop();
-        const QString target = joinPath(folder, nameOf(source));
-        if (sameEntry(source, target))
-            continue;
-        if (isRealFolder(source) && isInsideFolder(folder, source)) {
-            fail(source, QStringLiteral("不能把文件夹放到它自己里面"));
-            return;
-        }
-        m_boxLead = shown(source);
-        pulse(m_boxLead, true);
-        if (move) {
-            if (isRealFolder(source))
-                moveTreeOff(source);
-            const OpResult moved = m_host.fileSystem().renameNoReplace(source, target);
-            if (!moved && isCancelled())
-                return stop();
-            if (!moved) {
-                fail(source, moved.error);
-                return;
-            }
-        } else if (existsOrIsLink(target)) {
-            // A link never takes the place of what is there.
-            fail(source, platform::systemErrorText(EEXIST));
-            return;
-        } else if (::symlink(common::bytesFromName(source).constData(),
-                             common::bytesFromName(target).constData()) != 0) {
-            fail(source, platform::systemErrorText(errno));
-            return;
-        }
-        ++done;
-    }
-    box.close();
-    m_host.refreshLists();
-    m_host.log().write(QStringLiteral("完成 ") + name + QLatin1Char('.'), LogKind::FileOperation);
+    launch(trashing(true));
 }
 
 } // namespace pw::fileops

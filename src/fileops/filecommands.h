@@ -51,6 +51,9 @@ public:
     virtual void clearClipboard() = 0;
 };
 
+// One command's work and what is shown and asked around it.
+struct FileBatch;
+
 // The copy, move, delete, secure delete and drop commands. Each asks its questions on the
 // calling thread, then works on a thread of its own, in the host's job queue: the window keeps
 // answering, the progress box can cancel the work, and the questions, box texts, log lines and
@@ -85,15 +88,11 @@ public:
     void trashFolder();
 
 private:
-    class Run;
-
     bool noSelection(const QStringList& paths);
     void showError(const QString& text);
-    // Queues the work of a command; followItems: folder walks show each file in hand.
-    void start(bool followItems, std::function<void(Run&)> work);
+    // Asks what the batch asks before its work, then queues the work.
+    void launch(FileBatch batch);
     void paste(const QString& folder);
-    void dropCopyInto(const QStringList& paths, const QString& folder);
-    void dropMoveOrLinkInto(const QStringList& paths, const QString& folder, DropKind kind);
 
     FileOpsHost& m_host;
 };

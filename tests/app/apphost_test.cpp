@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <poll.h>
 #include <thread>
 
 using namespace pw;
@@ -391,6 +393,18 @@ TEST_F(AppHostTest, EachCloseSignalRunsTheWholeShutdown) {
     }
 }
 
+namespace {
+
+// A close request from a signal that the program has not read yet: the handler has put it in
+// the pipe by the time raise() returns, and only the event loop takes it out.
+bool closeRequestWaiting(const app::CloseSignals& closeSignals) {
+    const auto* notifier = closeSignals.findChild<QSocketNotifier*>();
+    pollfd pipe{notifier ? static_cast<int>(notifier->socket()) : -1, POLLIN, 0};
+    return ::poll(&pipe, 1, 0) == 1 && (pipe.revents & POLLIN);
+}
+
+} // namespace
+
 TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdownIsIgnored) {
     seedPreviousRun();
     defaultCloseSignals();
@@ -407,6 +421,7 @@ TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdow
     };
 
     std::raise(SIGTERM); // while the program is still starting
+    EXPECT_TRUE(closeRequestWaiting(closeSignals));
     ASSERT_EQ(run.start(), StartupOutcome::Running);
     EXPECT_TRUE(run.host.mainWindow()->isVisible()) << "start-up runs to its end first";
     EXPECT_EQ(shutdowns, 0);
@@ -414,7 +429,8 @@ TEST_F(AppHostTest, ASignalDuringStartUpWaitsForTheMainWindowAndOneDuringShutdow
     closeSignals.watch(run.host.mainWindow());
     PW_TRY_EXPECT_TIMEOUT(run.finished, 5000);
     EXPECT_TRUE(closeSignals.shutdownStarted());
-    QTest::qWait(50);
+    EXPECT_FALSE(closeRequestWaiting(closeSignals))
+        << "the signals of the shutdown never reached the program";
     EXPECT_EQ(shutdowns, 1);
     EXPECT_EQ(configOnDisk().RightExit, kTrue);
     EXPECT_EQ(logMessages(systemLog()).count(QStringLiteral("退出成功")), 1);
@@ -461,7 +477,14 @@ TEST_F(AppHostTest, ClosingDuringWorkAsksThenStopsTheWorkBeforeTheShutdown) {
             ASSERT_EQ(run.prompts.shown.size(), asked + 1);
             EXPECT_EQ(run.prompts.shown.last().text, QStringLiteral("有操作正在进行,要取消并退出吗?"));
             EXPECT_EQ(run.prompts.shown.last().buttons, MessageButtons::YesNo);
-            QTest::qWait(30);
+            // Whatever the answer set going has reached the window before a call queued after it.
+            bool reached = false;
+            QMetaObject::invokeMethod(
+                run.host.mainWindow(), [&reached] { reached = true; }, Qt::QueuedConnection);
+            PW_TRY_EXPECT(reached);
+            const core::Job* work = core::windowJobs(run.host.mainWindow()).running();
+            ASSERT_NE(work, nullptr);
+            EXPECT_FALSE(work->isCancelled());
             EXPECT_FALSE(stopped);
             EXPECT_FALSE(run.finished);
             EXPECT_FALSE(closeSignals.shutdownStarted());
@@ -501,9 +524,10 @@ TEST(CloseSignals, ASignalTheStarterIgnoredStaysIgnored) {
         app::CloseSignals closeSignals;
         closeSignals.watch(&window);
         std::raise(SIGHUP);
-        QTest::qWait(50);
+        EXPECT_FALSE(closeRequestWaiting(closeSignals)) << "an ignored signal never reaches the program";
         EXPECT_TRUE(window.isVisible());
         std::raise(SIGTERM);
+        EXPECT_TRUE(closeRequestWaiting(closeSignals));
         PW_TRY_EXPECT(!window.isVisible());
     }
     struct sigaction after {};

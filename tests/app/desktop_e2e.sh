@@ -8,71 +8,12 @@ set -uo pipefail
 
 pathwick=$1
 xtool=$2
-[[ -n ${DISPLAY:-} ]] || { echo "no DISPLAY" >&2; exit 1; }
 [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || { echo "no session bus" >&2; exit 1; }
+# shellcheck source=../support/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
+e2e_begin pathwick-desktop-e2e
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pathwick-desktop-e2e.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log "$work"/inst/Log/System.log; do
-    [[ -e $log ]] && { echo "--- $log" >&2; cat "$log" >&2; }
-  done
-  exit 1
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
-# wait_gone PID SECONDS
-wait_gone() {
-  local deadline=$((SECONDS + $2))
-  until gone "$1"; do
-    ((SECONDS <= deadline)) || return 1
-    sleep 0.02
-  done
-}
-start() {
-  local name=$1
-  shift
-  "$work/inst/Pathwick" "$@" >"$work/$name.log" 2>&1 &
-  pids+=($!)
-  eval "$name=$!"
-}
-last_log_line() { tail -n 1 "$work/inst/Log/System.log" | tr -d '\r'; }
-# A field of Config.cfg after the fields before it, given as t (text) and f (flag) letters.
-config_offset() {
-  local file=$work/inst/Config/Config.cfg offset=0 field length
-  for field in $(echo "$1" | fold -w1); do
-    if [[ $field == t ]]; then
-      length=$(od -An -tu2 --endian=little -j "$offset" -N2 "$file" | tr -d ' ')
-      offset=$((offset + 2 + length))
-    else
-      offset=$((offset + 2))
-    fi
-  done
-  echo "$offset"
-}
-right_exit() {
-  od -An -td2 --endian=little -j "$(config_offset tftfffttttffff)" -N2 "$work/inst/Config/Config.cfg" | tr -d ' '
-}
-last_file() {
-  local offset length
-  offset=$(config_offset tftfffttttfffff)
-  length=$(od -An -tu2 --endian=little -j "$offset" -N2 "$work/inst/Config/Config.cfg" | tr -d ' ')
-  dd if="$work/inst/Config/Config.cfg" bs=1 skip=$((offset + 2)) count="$length" status=none
-}
-
-# shellcheck source=../support/privatehome.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/privatehome.sh"
-use_private_home "$work"
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-
-mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"
-cp "$pathwick" "$work/inst/Pathwick"
+install_pathwick ran-before
 docs=$work/docs
 mkdir -p "$docs/sub"
 : >"$docs/a.txt"
@@ -102,12 +43,12 @@ dbus-send --session --print-reply --dest=org.freedesktop.FileManager1 /org/freed
   fail "ShowItems was not answered"
 
 # TERM while the folder delete asks: the question is cancelled (nothing deleted), the shutdown runs.
-timeout 5 xdotool windowfocus --sync "$window" || fail "could not focus the main window"
+focus_main
 # 文件夹(&L) > 删除(&D)...
 xdotool key --delay 50 alt+l d || fail "xdotool menu keys"
 "$xtool" wait-window "文件夹删除" 10000 "$main" >/dev/null || fail "no folder delete question"
 kill -TERM "$main"
-wait_gone "$main" 2 || fail "TERM with a question open did not end the program"
+wait_for 2 gone "$main" || fail "TERM with a question open did not end the program"
 wait "$main" || fail "the program did not end normally"
 [[ -d $docs/sub ]] || fail "the folder was deleted"
 [[ $(right_exit) == -1 ]] || fail "RightExit is not true after TERM"
@@ -120,8 +61,8 @@ start first
 start second
 "$xtool" wait-window "Pathwick" 10000 "$second" >/dev/null || fail "no 'already running' box"
 kill -TERM "$second"
-wait_gone "$second" 2 || fail "TERM did not end the instance showing 'already running'"
+wait_for 2 gone "$second" || fail "TERM did not end the instance showing 'already running'"
 gone "$first" && fail "the first instance ended"
 kill -TERM "$first"
-wait_gone "$first" 5 || fail "TERM did not end the first instance"
+wait_for 5 gone "$first" || fail "TERM did not end the first instance"
 echo "desktop end-to-end: all steps passed"

@@ -7,32 +7,12 @@ set -uo pipefail
 
 pathwick=$(realpath "$1")
 xtool=$(realpath "$2")
-[[ -n ${DISPLAY:-} ]] || { echo "no DISPLAY" >&2; exit 1; }
+# shellcheck source=../support/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
+e2e_begin pathwick-cancel-e2e no-bus
+e2e_report() { ls -la "$folder" >&2; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pathwick-cancel-e2e.XXXXXX")
-pid=
-cleanup() {
-  [[ -n $pid ]] && kill -9 "$pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/run.log" >&2
-  ls -la "$folder" >&2
-  for log in "$work"/inst/Log/*.log; do [[ -e $log ]] && { echo "--- $log" >&2; cat "$log" >&2; }; done
-  exit 1
-}
-
-# shellcheck source=../support/privatehome.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/privatehome.sh"
-use_private_home "$work"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-
-mkdir -p "$work/inst"
-cp "$pathwick" "$work/inst/Pathwick"
+install_pathwick
 folder=$work/大文件
 mkdir -p "$folder"
 # Holes read as zeros: the copy writes every byte, which takes seconds, while the source
@@ -42,38 +22,16 @@ printf 'head' | dd of="$folder/big.bin" conv=notrunc status=none
 size=$(stat -c %s "$folder/big.bin")
 
 cd "$HOME"
-# A first start in the empty installation restores the default settings, which write the
-# file log; the tips window greets every later start.
-"$work/inst/Pathwick" >"$work/run.log" 2>&1 &
-pid=$!
-deadline=$((SECONDS + 20))
-until window=$("$xtool" wait-window "Pathwick" 0 "$pid" 2>/dev/null); do
-  ((SECONDS <= deadline)) || fail "no main window at the first start"
-  for title in 错误 配置 还原设置; do
-    if box=$("$xtool" wait-window "$title" 0 "$pid" 2>/dev/null); then
-      timeout 5 xdotool windowfocus --sync "$box" && xdotool key --delay 0 Return
-      sleep 0.2
-    fi
-  done
-  sleep 0.05
-done
-"$xtool" close "$window"
-wait "$pid" || fail "the first start failed"
-"$work/inst/Pathwick" "$folder/big.bin" >>"$work/run.log" 2>&1 &
-pid=$!
-tips=$("$xtool" wait-window "漫游 Pathwick" 10000 "$pid") || fail "no tips window"
-"$xtool" close "$tips"
-"$xtool" wait-gone "漫游 Pathwick" 5000 || fail "the tips window stayed"
-window=$("$xtool" wait-window "Pathwick" 10000 "$pid") || fail "no main window"
-timeout 5 xdotool windowfocus --sync "$window" || fail "could not focus the main window"
-# The file list, first row: the file the command line named.
-xdotool mousemove --window "$window" 400 96 click 1 || fail "click in the file list"
-sleep 0.3
-xdotool key ctrl+c || fail "ctrl+c"
+first_start
+start run "$folder/big.bin"
+close_tips "$run"
+window=$("$xtool" wait-window "Pathwick" 10000 "$run") || fail "no main window"
+click_file_list
+key ctrl+c
 sleep 0.2
 # Pasted where it is: a numbered copy beside it.
-xdotool key ctrl+v || fail "ctrl+v"
-box=$("$xtool" wait-window "复制文件" 10000 "$pid") || fail "no progress box"
+key ctrl+v
+box=$("$xtool" wait-window "复制文件" 10000 "$run") || fail "no progress box"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 # The 取消 button: centred under the text, at the foot of the box.
 xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 18)) click 1 || fail "click on 取消"
@@ -85,12 +43,5 @@ grep -q "成功 粘贴" "$work/inst/Log/File.log" && fail "the paste was logged 
 [[ $(stat -c %s "$folder/big.bin") == "$size" && $(head -c 4 "$folder/big.bin") == head ]] ||
   fail "the source changed"
 
-"$xtool" close "$window"
-deadline=$((SECONDS + 10))
-while kill -0 "$pid" 2>/dev/null; do
-  ((SECONDS <= deadline)) || fail "the program did not end"
-  sleep 0.05
-done
-wait "$pid" || fail "the program failed"
-pid=
+end_by_closing "$window" "$run"
 echo "cancel end-to-end: the copy stopped at 取消 and left only the whole source"

@@ -1226,3 +1226,26 @@ TEST_F(FileCommandsTest, ACancelInsideAFolderRemovalStopsItWithoutAFailure) {
         EXPECT_FALSE(box.isShown());
     }
 }
+
+// A move into the trash of another volume is a copy, and the user's cancel breaks it off:
+// that is logged as the cancel, with no failure box, and every file stays where it was.
+TEST_F(FileCommandsTest, ACancelThatBreaksOffAMoveToTheTrashIsNoFailure) {
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    CancellingFileSystem cancelling;
+    cancelling.cancelAt = 1;
+    cancelling.counted = Call::Rename;
+    cancelling.failNth(Call::Rename, 1, EXDEV);
+    const QMetaObject::Connection watch =
+        QObject::connect(&core::windowJobs(window.get()), &core::JobQueue::started,
+                         [&cancelling](core::Job* job) { cancelling.job = job; });
+    window->setFileSystem(&cancelling);
+    select({"a.txt", "b.txt", "c.txt"});
+    trigger("mnuFileTrash");
+    window->setFileSystem(&fs);
+    QObject::disconnect(watch);
+    EXPECT_EQ(fileLog(), QStringList{"取消 移到回收站 已移动 0/3 个项目"});
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(QDir(src).entryList({"?.txt"}, QDir::Files).size(), 3);
+    EXPECT_FALSE(box.isShown());
+    QDir(trash).removeRecursively();
+}

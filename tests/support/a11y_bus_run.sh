@@ -11,7 +11,7 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PW_ACCESSIBILITY_BUS=1 QT_QPA_PLATFORM=xcb
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
   "$0" --launch-immediately & launcher=$!
   for ((i = 0; i < 250; i++)); do
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \

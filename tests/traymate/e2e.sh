@@ -6,34 +6,11 @@ set -uo pipefail
 
 traymate=$1
 xtool=$2
-[[ -n ${DISPLAY:-} ]] || { echo "no DISPLAY" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/traymate-e2e.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [[ -e $log ]] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
-  done
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS <= deadline)) || return 1
-    sleep 0.02
-  done
-}
+# shellcheck source=../support/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
+# The child gets a home of its own and no session bus.
+e2e_begin traymate-e2e no-bus
+export TRAYMATE_TEST_DRIVE_RECORD=$work/drive.log
 
 skip=0
 record() { tail -n "+$((skip + 1))" "$work/drive.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'; }
@@ -42,16 +19,6 @@ record_is() { [[ $(record) == "$1" ]]; }
 expect_record() {
   wait_for 5 record_is "$1" || fail "drive record is '$(record)', expected '$1'"
 }
-key() { xdotool key --delay 0 "$@" || fail "xdotool key $*"; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# The child gets a home of its own and no session bus.
-# shellcheck source=../support/privatehome.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/privatehome.sh"
-use_private_home "$work"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
-export QT_QPA_PLATFORM=xcb
-export TRAYMATE_TEST_DRIVE_RECORD=$work/drive.log
 
 # Another program already owns Caps Lock + Shift + F8: Traymate must still
 # take everything else.

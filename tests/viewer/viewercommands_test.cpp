@@ -4,6 +4,7 @@
 #include "core/appsession.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
+#include "support/qtwait.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -363,8 +364,9 @@ TEST_F(ViewerCommandsTest, ALargeTextShowsItsBeginningAndANewerSelectionWins) {
     // The picture asked for first must not land in the box after the text was chosen.
     window->browser().setCurrentRow(rowOf(QStringLiteral("p.png")));
     window->browser().setCurrentRow(rowOf(QStringLiteral("a.txt")));
+    // The panel reads one file at a time, in the order asked: the text has arrived after
+    // whatever the picture's read sent back.
     waitForPreview();
-    QTest::qWait(50);
     EXPECT_TRUE(viewer->preview()->imageBox()->isHidden());
     EXPECT_TRUE(viewer->preview()->imageBox()->image().isNull());
     EXPECT_EQ(viewer->preview()->textBox()->toPlainText(), QStringLiteral("text of the file\n"));
@@ -440,8 +442,9 @@ TEST_F(ViewerCommandsTest, AWebPageLoadsButReachesNoServer) {
     ASSERT_NE(web, nullptr);
     EXPECT_FALSE(web->isHidden());
     QSignalSpy finished(web, SIGNAL(loadFinished(bool)));
+    // The page has loaded once every picture and script it names has arrived or failed, so a
+    // request for one of them would have connected by now.
     ASSERT_TRUE(finished.wait(20000));
-    QTest::qWait(300);
     EXPECT_LT(accept(listener, nullptr, nullptr), 0);
     close(listener);
 
@@ -527,7 +530,13 @@ TEST_F(ViewerCommandsTest, ASoundPlaysThroughToItsEndWhereverItIsPlayed) {
     choose(QStringLiteral("tone.wav"));
     trigger("mnuFilePlay");
     ASSERT_NE(viewer->player(), nullptr);
-    QTest::qWait(1500);
+    // The sound is under way once the player's position has moved on; a player that cannot
+    // write the sound stops with an error before that.
+    const QPointer<QMediaPlayer> media = viewer->player()->mediaPlayer();
+    PW_TRY_EXPECT_TIMEOUT(!media || media->error() != QMediaPlayer::NoError || media->position() > 0, 10000);
+    ASSERT_FALSE(media.isNull());
+    EXPECT_EQ(media->error(), QMediaPlayer::NoError) << media->errorString().toStdString();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::PlayingState);
     ASSERT_NE(viewer->player(), nullptr);
     EXPECT_TRUE(viewer->player()->isVisible());
 }

@@ -145,24 +145,19 @@ public:
 void installFileCommands(browser::MainWindow& window) {
     auto* owner = new FileCommandsOwner(window);
     FileCommands& commands = owner->commands;
-    const struct {
-        const char* name;
-        void (FileCommands::*run)();
-    } bindings[] = {
-        {"mnuFileCopy", &FileCommands::copyFiles},     {"mnuFileRemove", &FileCommands::moveFiles},
-        {"mnuFileDel", &FileCommands::deleteFiles},    {"mnuFileDelete", &FileCommands::secureDeleteFiles},
-        {"mnuFolderCopy", &FileCommands::copyFolder},  {"mnuFolderRemove", &FileCommands::moveFolder},
-        {"mnuFolderDel", &FileCommands::deleteFolder}, {"mnuFolderDelete", &FileCommands::secureDeleteFolder},
-    };
-    for (const auto& binding : bindings) {
-        const auto run = binding.run;
-        window.bindCommand(QString::fromLatin1(binding.name), [&commands, run] { (commands.*run)(); });
-    }
-    // Beside them: the clipboard other programs share, and the desktop's trash.
+    // The file commands, and beside them the clipboard other programs share and the desktop's trash.
     const struct {
         const char* name;
         std::function<void()> run;
-    } exchange[] = {
+    } bindings[] = {
+        {"mnuFileCopy", [&commands] { commands.copyFiles(); }},
+        {"mnuFileRemove", [&commands] { commands.moveFiles(); }},
+        {"mnuFileDel", [&commands] { commands.deleteFiles(); }},
+        {"mnuFileDelete", [&commands] { commands.secureDeleteFiles(); }},
+        {"mnuFolderCopy", [&commands] { commands.copyFolder(); }},
+        {"mnuFolderRemove", [&commands] { commands.moveFolder(); }},
+        {"mnuFolderDel", [&commands] { commands.deleteFolder(); }},
+        {"mnuFolderDelete", [&commands] { commands.secureDeleteFolder(); }},
         {"mnuFileClipCopy", [&commands] { commands.filesToClipboard(TransferMode::Copy); }},
         {"mnuFileClipCut", [&commands] { commands.filesToClipboard(TransferMode::Cut); }},
         {"mnuFilePaste", [&commands] { commands.pasteIntoOpenFolder(); }},
@@ -172,7 +167,7 @@ void installFileCommands(browser::MainWindow& window) {
         {"mnuFolderPaste", [&commands] { commands.pasteIntoHighlightedFolder(); }},
         {"mnuFolderTrash", [&commands] { commands.trashFolder(); }},
     };
-    for (const auto& binding : exchange)
+    for (const auto& binding : bindings)
         window.bindCommand(QString::fromLatin1(binding.name), binding.run);
     auto* list = window.findChild<browser::FileListView*>(QStringLiteral("FileFile"));
     if (!list)
