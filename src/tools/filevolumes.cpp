@@ -1,6 +1,7 @@
 #include "filevolumes.h"
 
 #include "common/filenames.h"
+#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "crc32.h"
@@ -45,12 +46,10 @@ struct ReadBack {
 
 ReadBack readBack(int fd, off_t position, qint64 length, quint32 crc, char* buffer, qint64 bufferSize) {
     ReadBack result{crc};
-    qint64 read = 0;
-    while (read < length) {
-        const ssize_t n = ::pread(fd, buffer, size_t(std::min(bufferSize, length - read)), position + read);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
+    for (qint64 read = 0; read < length;) {
+        const qint64 want = std::min(bufferSize, length - read);
+        const ssize_t n = platform::readAt(fd, buffer, size_t(want), position + read);
+        if (n < want) {
             // The file shrank between the copy and the read-back: what was copied is unknown.
             result.kind = n < 0 ? CopyOutcome::ReadFailed : CopyOutcome::ShortSource;
             result.errorNumber = n < 0 ? errno : 0;
