@@ -174,7 +174,7 @@ private:
     qint64 bufferCopy(int in, int out, qint64 want, CopyOutcome& outcome) {
         qint64 got = 0;
         while (got < want) {
-            const qint64 n = readSome(in, m_buffer.get() + got, want - got);
+            const qint64 n = platform::readSome(in, m_buffer.get() + got, size_t(want - got));
             if (n < 0) {
                 outcome.kind = CopyOutcome::ReadFailed;
                 outcome.errorNumber = errno;
@@ -184,9 +184,9 @@ private:
                 break;
             got += n;
         }
-        if (got > 0 && !writeAll(out, m_buffer.get(), got)) {
+        if (const int reason = got > 0 ? platform::writeAll(out, m_buffer.get(), size_t(got)) : 0) {
             outcome.kind = CopyOutcome::WriteFailed;
-            outcome.errorNumber = errno;
+            outcome.errorNumber = reason;
             return -1;
         }
         return got;
@@ -314,7 +314,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     SplitResult result;
     QString reason;
     qint64 length = 0;
-    const int in = openRegularFile(params.source, &reason, &length);
+    const int in = platform::openRegularDescriptor(params.source, &reason, &length);
     if (in < 0) {
         result.error = failureText(params.source, reason);
         return result;
@@ -383,7 +383,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     }
     // A source that grew while it was cut would rejoin to something else than was checksummed.
     char probe = 0;
-    if (readSome(in, &probe, 1) != 0) {
+    if (platform::readSome(in, &probe, 1) != 0) {
         result.error = failureText(params.source, QStringLiteral("文件在分卷过程中被改变了."));
         return result;
     }
@@ -446,7 +446,7 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
     for (int index = 0; index < params.sources.size(); ++index) {
         const QString& source = params.sources.at(index);
         QString reason;
-        const int in = openRegularFile(source, &reason);
+        const int in = platform::openRegularDescriptor(source, &reason);
         if (in < 0) {
             result.failedPath = source;
             result.error = reason;

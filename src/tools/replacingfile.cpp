@@ -42,18 +42,6 @@ mode_t processUmask() {
 
 } // namespace
 
-bool writeAll(int fd, const char* data, qint64 size) {
-    return platform::writeAll(fd, data, static_cast<size_t>(size)) == 0;
-}
-
-qint64 readSome(int fd, char* data, qint64 size) {
-    return platform::readSome(fd, data, static_cast<size_t>(size));
-}
-
-int openRegularFile(const QString& path, QString* error, qint64* size) {
-    return platform::openRegularDescriptor(path, error, size);
-}
-
 ReplacingFile::~ReplacingFile() {
     discard();
 }
@@ -115,8 +103,8 @@ bool ReplacingFile::open(const QString& finalPath) {
 bool ReplacingFile::flush() {
     if (m_buffer.isEmpty())
         return true;
-    if (!writeAll(m_fd, m_buffer.constData(), m_buffer.size()))
-        return fail(errno);
+    if (const int reason = platform::writeAll(m_fd, m_buffer.constData(), size_t(m_buffer.size())))
+        return fail(reason);
     m_buffer.clear();
     return true;
 }
@@ -127,8 +115,8 @@ bool ReplacingFile::write(QByteArrayView bytes) {
     if (m_buffer.size() + bytes.size() > kWriteBuffer && !flush())
         return false;
     if (bytes.size() >= kWriteBuffer) {
-        if (!writeAll(m_fd, bytes.data(), bytes.size()))
-            return fail(errno);
+        if (const int reason = platform::writeAll(m_fd, bytes.data(), size_t(bytes.size())))
+            return fail(reason);
         return true;
     }
     m_buffer.append(bytes.data(), bytes.size());

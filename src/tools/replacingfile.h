@@ -42,13 +42,4 @@ private:
     QString m_error;
 };
 
-// Writes every byte, retrying short writes and interrupted calls; false with errno set.
-bool writeAll(int fd, const char* data, qint64 size);
-// Reads up to size bytes, retrying interrupted calls; -1 with errno set.
-qint64 readSome(int fd, char* data, qint64 size);
-
-// Opens a file for reading after checking that it is a regular file: a FIFO or device
-// under a document's name would block forever. -1 with the reason in error.
-int openRegularFile(const QString& path, QString* error, qint64* size = nullptr);
-
 } // namespace pw::tools

@@ -1,6 +1,8 @@
 #include "textconversion.h"
 
 #include "core/jobs/cancelflag.h"
+#include "core/platform/fileio.h"
+#include "core/platform/storedfile.h"
 #include "replacingfile.h"
 
 #include <QChar>
@@ -250,7 +252,7 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
                      const std::optional<common::CodePage>& chosen, const std::atomic_bool* cancel) {
     clear();
     qint64 size = 0;
-    const int fd = openRegularFile(path, error, &size);
+    const int fd = platform::openRegularDescriptor(path, error, &size);
     if (fd < 0)
         return false;
     QByteArray content;
@@ -263,8 +265,8 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
             ::close(fd);
             return false;
         }
-        const qint64 n =
-            readSome(fd, content.data() + got, std::min(content.size() - got, kCancelCheckBytes));
+        const qint64 n = platform::readSome(fd, content.data() + got,
+                                            size_t(std::min(content.size() - got, kCancelCheckBytes)));
         if (n < 0) {
             if (error)
                 *error = QString::fromLocal8Bit(strerror(errno));
