@@ -1,11 +1,11 @@
 #include "filevolumes.h"
 
 #include "common/filenames.h"
+#include "core/atomicfile.h"
 #include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "crc32.h"
-#include "replacingfile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -350,8 +350,8 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     for (int k = 0; k < count; ++k) {
         const QString path = volumePath(base, k);
         const qint64 bytes = k + 1 < count ? size : length - (count - 1) * size;
-        ReplacingFile out;
-        if (!out.open(path)) {
+        core::AtomicFileWriter out(path);
+        if (!out.open()) {
             result.error = failureText(path, out.errorString());
             return result;
         }
@@ -393,18 +393,18 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     result.scriptRefusal = joinScriptRefusal(sourceName);
     if (result.scriptRefusal.isEmpty()) {
         result.scriptPath = base + QStringLiteral(".BAT");
-        ReplacingFile script;
-        if (!script.open(result.scriptPath) ||
-            !script.write(joinScript(volumeNames, sourceName, params.codePage)) || !script.commit()) {
+        core::AtomicFileWriter script(result.scriptPath);
+        if (!script.open() || !script.write(joinScript(volumeNames, sourceName, params.codePage)) ||
+            !script.commit()) {
             result.error = failureText(result.scriptPath, script.errorString());
             result.scriptPath.clear();
             return result;
         }
     }
     result.crcPath = base + QStringLiteral(".crc");
-    ReplacingFile check;
-    if (!check.open(result.crcPath) ||
-        !check.write(formatCrcFile({sourceName, length, crc}, params.codePage)) || !check.commit()) {
+    core::AtomicFileWriter check(result.crcPath);
+    if (!check.open() || !check.write(formatCrcFile({sourceName, length, crc}, params.codePage)) ||
+        !check.commit()) {
         result.error = failureText(result.crcPath, check.errorString());
         result.crcPath.clear();
         return result;
@@ -433,8 +433,8 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
             total += facts.st_size;
     }
 
-    ReplacingFile out;
-    if (!out.open(params.target)) {
+    core::AtomicFileWriter out(params.target);
+    if (!out.open()) {
         result.failedPath = params.target;
         result.error = out.errorString();
         return result;

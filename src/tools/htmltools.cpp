@@ -1,10 +1,10 @@
 #include "htmltools.h"
 
+#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
 #include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
-#include "replacingfile.h"
 #include "textencoding.h"
 #include "toolnumbers.h"
 
@@ -110,7 +110,7 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic
 // removed. Text arrives in pieces, so blanks are held back until something follows them.
 class TrimmedLines {
 public:
-    explicit TrimmedLines(ReplacingFile& out) : m_out(out) {}
+    explicit TrimmedLines(core::AtomicFileWriter& out) : m_out(out) {}
 
     bool add(const char* p, qint64 n) {
         qint64 i = 0;
@@ -153,7 +153,7 @@ private:
         return true;
     }
 
-    ReplacingFile& m_out;
+    core::AtomicFileWriter& m_out;
     bool m_started = false;
     qint64 m_held = 0;
     qint64 m_written = 0;
@@ -230,8 +230,8 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
     if (fd < 0)
         return failure(params.source, reason);
     FdCloser closer{fd};
-    ReplacingFile out;
-    if (!out.open(params.target))
+    core::AtomicFileWriter out(params.target);
+    if (!out.open())
         return failure(params.target, out.errorString());
 
     const QString header =
@@ -287,8 +287,8 @@ ToolResult htmlToText(const QString& page, const QString& target,
     if (fd < 0)
         return failure(page, reason);
     FdCloser closer{fd};
-    ReplacingFile out;
-    if (!out.open(target))
+    core::AtomicFileWriter out(target);
+    if (!out.open())
         return failure(target, out.errorString());
 
     // The tag flag carries over from one line to the next.
@@ -362,8 +362,8 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
         return result;
     }
     FdCloser closer{fd};
-    ReplacingFile out;
-    if (!out.open(page)) {
+    core::AtomicFileWriter out(page);
+    if (!out.open()) {
         result.error = out.errorString();
         return result;
     }

@@ -1,9 +1,9 @@
 #include "textconversion.h"
 
+#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
 #include "core/platform/fileio.h"
 #include "core/platform/storedfile.h"
-#include "replacingfile.h"
 
 #include <QChar>
 #include <QList>
@@ -349,8 +349,8 @@ qsizetype TextLines::convertAll(const CharacterMap& map, const std::atomic_bool*
 }
 
 bool TextLines::save(const QString& path, QString* error, const std::atomic_bool* cancel) const {
-    ReplacingFile file;
-    bool ok = file.open(path);
+    core::AtomicFileWriter file(path);
+    bool ok = file.open();
     if (ok && m_byteOrderMark)
         ok = file.write("\xEF\xBB\xBF");
     qint64 sinceCheck = 0;
@@ -359,14 +359,14 @@ bool TextLines::save(const QString& path, QString* error, const std::atomic_bool
         if (sinceCheck >= kCancelCheckBytes) {
             sinceCheck = 0;
             if (core::cancelRequested(cancel)) {
-                file.discard();
+                file.cancel();
                 return false;
             }
         }
         ok = file.write(m_lines[row]) && file.write("\r\n");
     }
     if (ok && core::cancelRequested(cancel)) {
-        file.discard();
+        file.cancel();
         return false;
     }
     if (ok)
