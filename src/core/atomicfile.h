@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/filesystem.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace pw::core {
@@ -8,32 +11,58 @@ namespace pw::core {
 // True when the file exists and carries the read-only attribute.
 bool isReadOnlyFile(const QString& path);
 
+// Whether a file whose folder takes no new files may be overwritten where it stands. Such a
+// write is no longer one step: a failure part way leaves the file cut short.
+enum class InPlace { Refused, Allowed };
+
 // Writes a new content for a file under a hidden name beside it and puts it under the
-// file's name in one step once it is whole: a crash or a failed write leaves either the old
-// file or the new one, never a half-written or missing file. The file is reached by the
-// exact bytes of its name, and a file that existed keeps its permissions.
+// file's name in one step once it is whole: a crash, a failed write, a cancel or a writer
+// dropped without commit leaves the old file as it was and no hidden file. The file is
+// reached by the exact bytes of its name. An existing file keeps its permission bits, a new
+// one gets those of any new file. A link stays a link: the file it leads to gets the
+// content, and is made where the link points when it is missing. A folder or a read-only
+// file under the name is refused, also for the superuser, whom the system would let write.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(QString path);
+    // fileSystem makes the hidden file and puts it in place; tests hand one that refuses.
+    explicit AtomicFileWriter(QString path, InPlace inPlace = InPlace::Refused,
+                              platform::FileSystem& fileSystem = platform::systemFileSystem());
     ~AtomicFileWriter(); // an uncommitted write is taken back
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // False with the system's reason; a read-only file is refused (the replacing rename
-    // would not look at its permissions).
-    bool open(QString* error);
-    bool write(const char* data, qsizetype size, QString* error);
-    bool commit(QString* error);
+    // Each returns false on failure, with the system's reason in errorString(); after a
+    // failure nothing is left to take back and the later calls fail with the same reason.
+    bool open();
+    // Buffered: large files go out in blocks of a mebibyte.
+    bool write(QByteArrayView bytes);
+    // The descriptor being written, for callers that write through it themselves; what was
+    // buffered is written first. -1 when not open.
+    int fd();
+    bool commit();
     void cancel();
 
+    QString errorString() const { return m_error; }
+
 private:
+    bool flush();
+    bool fail(int errorNumber);
+    bool openInPlace(int createError);
+
     QString m_path;
-    QByteArray m_temp;
+    InPlace m_inPlace;
+    platform::FileSystem& m_fileSystem;
+    QByteArray m_target; // the file that gets the content, a link's target resolved
+    QByteArray m_temp;   // empty while writing in place
+    QByteArray m_buffer;
+    QString m_error;
     int m_fd = -1;
+    bool m_replaces = false; // an existing file gets the content
 };
 
 // Replaces the file's content as one step through AtomicFileWriter. Returns false with the
 // reason on failure.
-bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr,
+                         InPlace inPlace = InPlace::Refused);
 
 } // namespace pw::core

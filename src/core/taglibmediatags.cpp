@@ -87,36 +87,6 @@ int openRegular(const QString& path, int flags, struct stat* facts, QString* err
     return fd;
 }
 
-bool readFully(int fd, char* data, qint64 length, qint64 offset) {
-    while (length > 0) {
-        const ssize_t got = ::pread(fd, data, static_cast<size_t>(length), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        length -= got;
-        offset += got;
-    }
-    return true;
-}
-
-int writeFully(int fd, const char* data, qint64 length, qint64 offset) {
-    while (length > 0) {
-        const ssize_t put = ::pwrite(fd, data, static_cast<size_t>(length), offset);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return errno;
-        if (put == 0)
-            return ENOSPC;
-        data += put;
-        length -= put;
-        offset += put;
-    }
-    return 0;
-}
-
 // The tag block at the end of the file, if there is one. "TAG" that ends an APE footer
 // ("APETAGEX") is not an ID3 tag.
 std::optional<QByteArray> tagBlock(int fd, qint64 fileSize, int* errorNumber) {
@@ -125,7 +95,9 @@ std::optional<QByteArray> tagBlock(int fd, qint64 fileSize, int* errorNumber) {
         return std::nullopt;
     const qint64 lead = fileSize >= kTagSize + 3 ? 3 : 0;
     QByteArray bytes(kTagSize + lead, '\0');
-    if (!readFully(fd, bytes.data(), bytes.size(), fileSize - kTagSize - lead)) {
+    errno = 0;
+    if (platform::readAt(fd, bytes.data(), size_t(bytes.size()), off_t(fileSize - kTagSize - lead)) !=
+        bytes.size()) {
         *errorNumber = errno ? errno : EIO;
         return std::nullopt;
     }
@@ -225,13 +197,14 @@ bool TagLibMediaTags::write(const QString& path, const Id3v1Tag& tag, QString* e
     }
 
     const qint64 offset = old ? size - kTagSize : size;
-    int failure = writeFully(file.fd, block.constData(), block.size(), offset);
+    int failure = platform::writeAt(file.fd, block.constData(), size_t(block.size()), off_t(offset));
     if (!failure && ::fsync(file.fd) != 0)
         failure = errno;
     if (failure) {
         // Put back what was there, so the file is as it was before.
-        const bool restored = old ? writeFully(file.fd, old->constData(), old->size(), offset) == 0
-                                  : ::ftruncate(file.fd, size) == 0;
+        const bool restored =
+            old ? platform::writeAt(file.fd, old->constData(), size_t(old->size()), off_t(offset)) == 0
+                : ::ftruncate(file.fd, size) == 0;
         if (restored)
             ::fsync(file.fd);
         setError(error, failure);

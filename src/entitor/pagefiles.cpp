@@ -1,9 +1,10 @@
 #include "pagefiles.h"
 
+#include "core/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace entitor {
 
@@ -46,22 +47,13 @@ std::optional<QString> readTextFile(const QString& path, const pw::common::CodeP
     return std::nullopt;
 }
 
-QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage) {
-    QSaveFile file(path);
+QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage,
+                  pw::platform::FileSystem& fileSystem) {
     // A file the user may replace in a folder they may not write to still gets written.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QByteArray bytes = codePage.encode(text);
-    bytes += "\r\n";
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    pw::core::AtomicFileWriter file(path, pw::core::InPlace::Allowed, fileSystem);
+    if (file.open() && file.write(codePage.encode(text)) && file.write("\r\n") && file.commit())
+        return {};
+    return file.errorString();
 }
 
 } // namespace entitor

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/documentencoding.h"
+#include "core/platform/filesystem.h"
 
 #include <QString>
 
@@ -26,8 +27,10 @@ readDocument(const QString& path, const pw::common::CodePage& locale,
              const std::optional<pw::common::CodePage>& chosen = std::nullopt);
 std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& locale);
 
-// Writes text and one CR LF in the code page, replacing the file. Returns the system's reason
-// on failure, an empty string on success.
-QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage);
+// Writes text and one CR LF in the code page, replacing the file; where the folder takes no
+// new file but the file may be written, it is overwritten in place. Returns the system's
+// reason on failure, an empty string on success.
+QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage,
+                  pw::platform::FileSystem& fileSystem = pw::platform::systemFileSystem());
 
 } // namespace entitor

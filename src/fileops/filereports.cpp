@@ -25,63 +25,34 @@ QString lastComponent(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Lines go out in the code page with CR LF, through a buffer, into a file that replaces
-// the old one only once it is complete.
+// Lines go out in the code page with CR LF into a file that replaces the old one only once
+// it is complete. A failed write is told by the commit.
 class ReportFile {
 public:
     ReportFile(const QString& path, const common::CodePage& codePage) : m_file(path), m_codePage(codePage) {}
 
-    OpResult open() {
-        QString error;
-        if (!m_file.open(&error))
-            return OpResult::failure(error);
-        m_buffer.reserve(kChunk + 4096);
-        return OpResult::success();
-    }
+    OpResult open() { return m_file.open() ? OpResult::success() : OpResult::failure(m_file.errorString()); }
     void line(const QString& text = QString()) {
-        m_buffer += m_codePage.encode(text);
-        m_buffer += "\r\n";
-        if (m_buffer.size() >= kChunk)
-            flush();
+        m_file.write(m_codePage.encode(text));
+        m_file.write("\r\n");
     }
     // A line that leads a program back to a file: a name kept in bytes that are not UTF-8
     // goes out in exactly those bytes, since no code page would give them back.
     void nameLine(const QString& path) {
         if (!common::holdsRawBytes(path))
             return line(path);
-        m_buffer += common::bytesFromName(path);
-        m_buffer += "\r\n";
-        if (m_buffer.size() >= kChunk)
-            flush();
+        m_file.write(common::bytesFromName(path));
+        m_file.write("\r\n");
     }
     // Text that brings its own line ends.
-    void write(const QString& text) {
-        m_buffer += m_codePage.encode(text);
-        if (m_buffer.size() >= kChunk)
-            flush();
-    }
+    void write(const QString& text) { m_file.write(m_codePage.encode(text)); }
     OpResult commit() {
-        flush();
-        if (m_failed)
-            return OpResult::failure(m_error);
-        if (!m_file.commit(&m_error))
-            return OpResult::failure(m_error);
-        return OpResult::success();
+        return m_file.commit() ? OpResult::success() : OpResult::failure(m_file.errorString());
     }
 
 private:
-    void flush() {
-        if (!m_failed && !m_file.write(m_buffer.constData(), m_buffer.size(), &m_error))
-            m_failed = true;
-        m_buffer.clear();
-    }
-
-    static constexpr qsizetype kChunk = 1 << 16;
     core::AtomicFileWriter m_file;
     const common::CodePage& m_codePage;
-    QByteArray m_buffer;
-    QString m_error;
-    bool m_failed = false;
 };
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "filevolumes.h"
 
 #include "common/filenames.h"
+#include "core/atomicfile.h"
+#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "crc32.h"
-#include "replacingfile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -45,12 +46,10 @@ struct ReadBack {
 
 ReadBack readBack(int fd, off_t position, qint64 length, quint32 crc, char* buffer, qint64 bufferSize) {
     ReadBack result{crc};
-    qint64 read = 0;
-    while (read < length) {
-        const ssize_t n = ::pread(fd, buffer, size_t(std::min(bufferSize, length - read)), position + read);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
+    for (qint64 read = 0; read < length;) {
+        const qint64 want = std::min(bufferSize, length - read);
+        const ssize_t n = platform::readAt(fd, buffer, size_t(want), position + read);
+        if (n < want) {
             // The file shrank between the copy and the read-back: what was copied is unknown.
             result.kind = n < 0 ? CopyOutcome::ReadFailed : CopyOutcome::ShortSource;
             result.errorNumber = n < 0 ? errno : 0;
@@ -175,7 +174,7 @@ private:
     qint64 bufferCopy(int in, int out, qint64 want, CopyOutcome& outcome) {
         qint64 got = 0;
         while (got < want) {
-            const qint64 n = readSome(in, m_buffer.get() + got, want - got);
+            const qint64 n = platform::readSome(in, m_buffer.get() + got, size_t(want - got));
             if (n < 0) {
                 outcome.kind = CopyOutcome::ReadFailed;
                 outcome.errorNumber = errno;
@@ -185,9 +184,9 @@ private:
                 break;
             got += n;
         }
-        if (got > 0 && !writeAll(out, m_buffer.get(), got)) {
+        if (const int reason = got > 0 ? platform::writeAll(out, m_buffer.get(), size_t(got)) : 0) {
             outcome.kind = CopyOutcome::WriteFailed;
-            outcome.errorNumber = errno;
+            outcome.errorNumber = reason;
             return -1;
         }
         return got;
@@ -315,7 +314,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     SplitResult result;
     QString reason;
     qint64 length = 0;
-    const int in = openRegularFile(params.source, &reason, &length);
+    const int in = platform::openRegularDescriptor(params.source, &reason, &length);
     if (in < 0) {
         result.error = failureText(params.source, reason);
         return result;
@@ -351,8 +350,8 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     for (int k = 0; k < count; ++k) {
         const QString path = volumePath(base, k);
         const qint64 bytes = k + 1 < count ? size : length - (count - 1) * size;
-        ReplacingFile out;
-        if (!out.open(path)) {
+        core::AtomicFileWriter out(path);
+        if (!out.open()) {
             result.error = failureText(path, out.errorString());
             return result;
         }
@@ -384,7 +383,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     }
     // A source that grew while it was cut would rejoin to something else than was checksummed.
     char probe = 0;
-    if (readSome(in, &probe, 1) != 0) {
+    if (platform::readSome(in, &probe, 1) != 0) {
         result.error = failureText(params.source, QStringLiteral("文件在分卷过程中被改变了."));
         return result;
     }
@@ -394,18 +393,18 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     result.scriptRefusal = joinScriptRefusal(sourceName);
     if (result.scriptRefusal.isEmpty()) {
         result.scriptPath = base + QStringLiteral(".BAT");
-        ReplacingFile script;
-        if (!script.open(result.scriptPath) ||
-            !script.write(joinScript(volumeNames, sourceName, params.codePage)) || !script.commit()) {
+        core::AtomicFileWriter script(result.scriptPath);
+        if (!script.open() || !script.write(joinScript(volumeNames, sourceName, params.codePage)) ||
+            !script.commit()) {
             result.error = failureText(result.scriptPath, script.errorString());
             result.scriptPath.clear();
             return result;
         }
     }
     result.crcPath = base + QStringLiteral(".crc");
-    ReplacingFile check;
-    if (!check.open(result.crcPath) ||
-        !check.write(formatCrcFile({sourceName, length, crc}, params.codePage)) || !check.commit()) {
+    core::AtomicFileWriter check(result.crcPath);
+    if (!check.open() || !check.write(formatCrcFile({sourceName, length, crc}, params.codePage)) ||
+        !check.commit()) {
         result.error = failureText(result.crcPath, check.errorString());
         result.crcPath.clear();
         return result;
@@ -434,8 +433,8 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
             total += facts.st_size;
     }
 
-    ReplacingFile out;
-    if (!out.open(params.target)) {
+    core::AtomicFileWriter out(params.target);
+    if (!out.open()) {
         result.failedPath = params.target;
         result.error = out.errorString();
         return result;
@@ -447,7 +446,7 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
     for (int index = 0; index < params.sources.size(); ++index) {
         const QString& source = params.sources.at(index);
         QString reason;
-        const int in = openRegularFile(source, &reason);
+        const int in = platform::openRegularDescriptor(source, &reason);
         if (in < 0) {
             result.failedPath = source;
             result.error = reason;

@@ -1,8 +1,10 @@
 #include "htmltools.h"
 
+#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
+#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
-#include "replacingfile.h"
+#include "core/platform/storedfile.h"
 #include "textencoding.h"
 #include "toolnumbers.h"
 
@@ -63,7 +65,7 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic
             errno = ECANCELED;
             return false;
         }
-        const qint64 n = readSome(fd, buffer.get(), kReadBlock);
+        const qint64 n = platform::readSome(fd, buffer.get(), kReadBlock);
         if (n < 0)
             return false;
         if (n == 0)
@@ -108,7 +110,7 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic
 // removed. Text arrives in pieces, so blanks are held back until something follows them.
 class TrimmedLines {
 public:
-    explicit TrimmedLines(ReplacingFile& out) : m_out(out) {}
+    explicit TrimmedLines(core::AtomicFileWriter& out) : m_out(out) {}
 
     bool add(const char* p, qint64 n) {
         qint64 i = 0;
@@ -151,7 +153,7 @@ private:
         return true;
     }
 
-    ReplacingFile& m_out;
+    core::AtomicFileWriter& m_out;
     bool m_started = false;
     qint64 m_held = 0;
     qint64 m_written = 0;
@@ -164,12 +166,12 @@ std::optional<common::CodePage> detectFileEncoding(const QString& path, const co
     common::DocumentSniffer sniffer(locale);
     std::unique_ptr<char[]> buffer(new char[kReadBlock]);
     for (bool settled = false; !settled;) {
-        const int fd = openRegularFile(path, error);
+        const int fd = platform::openRegularDescriptor(path, error);
         if (fd < 0)
             return std::nullopt;
         FdCloser closer{fd};
         for (;;) {
-            const qint64 n = readSome(fd, buffer.get(), kReadBlock);
+            const qint64 n = platform::readSome(fd, buffer.get(), kReadBlock);
             if (n < 0) {
                 if (error)
                     *error = platform::systemErrorText(errno);
@@ -189,7 +191,7 @@ QString firstLineTitle(const QString& path, const common::CodePage& locale,
     const std::optional<common::CodePage> readIn = encoding ? encoding : detectFileEncoding(path, locale);
     if (!readIn)
         return {};
-    const int fd = openRegularFile(path, nullptr);
+    const int fd = platform::openRegularDescriptor(path, nullptr);
     if (fd < 0)
         return {};
     FdCloser closer{fd};
@@ -197,7 +199,7 @@ QString firstLineTitle(const QString& path, const common::CodePage& locale,
     std::unique_ptr<char[]> buffer(new char[64 << 10]);
     // A title longer than this is no title; the rest of the file is not read for it.
     while (line.size() < (1 << 20)) {
-        const qint64 n = readSome(fd, buffer.get(), 64 << 10);
+        const qint64 n = platform::readSome(fd, buffer.get(), 64 << 10);
         if (n <= 0)
             break;
         const void* cr = std::memchr(buffer.get(), '\r', size_t(n));
@@ -224,12 +226,12 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
         encoding = DocumentEncoding::of(*found);
     }
     QString reason;
-    const int fd = openRegularFile(params.source, &reason);
+    const int fd = platform::openRegularDescriptor(params.source, &reason);
     if (fd < 0)
         return failure(params.source, reason);
     FdCloser closer{fd};
-    ReplacingFile out;
-    if (!out.open(params.target))
+    core::AtomicFileWriter out(params.target);
+    if (!out.open())
         return failure(params.target, out.errorString());
 
     const QString header =
@@ -281,12 +283,12 @@ ToolResult htmlToText(const QString& page, const QString& target,
                       const std::function<void(qint64, qint64)>& progress, const std::atomic_bool* cancel) {
     QString reason;
     qint64 length = 0;
-    const int fd = openRegularFile(page, &reason, &length);
+    const int fd = platform::openRegularDescriptor(page, &reason, &length);
     if (fd < 0)
         return failure(page, reason);
     FdCloser closer{fd};
-    ReplacingFile out;
-    if (!out.open(target))
+    core::AtomicFileWriter out(target);
+    if (!out.open())
         return failure(target, out.errorString());
 
     // The tag flag carries over from one line to the next.
@@ -338,7 +340,7 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
     CompressResult result;
     QString reason;
     {
-        const int fd = openRegularFile(page, &reason, &result.before);
+        const int fd = platform::openRegularDescriptor(page, &reason, &result.before);
         if (fd < 0) {
             result.error = reason;
             return result;
@@ -354,14 +356,14 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
     }
     result.backupMade = true;
 
-    const int fd = openRegularFile(backup, &reason);
+    const int fd = platform::openRegularDescriptor(backup, &reason);
     if (fd < 0) {
         result.error = reason;
         return result;
     }
     FdCloser closer{fd};
-    ReplacingFile out;
-    if (!out.open(page)) {
+    core::AtomicFileWriter out(page);
+    if (!out.open()) {
         result.error = out.errorString();
         return result;
     }

@@ -1,10 +1,10 @@
 #include "tools/pictureconversion.h"
 
 #include "common/filenames.h"
+#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
-#include "tools/replacingfile.h"
 
 #include <QtEndian>
 
@@ -126,8 +126,8 @@ MagickCore::MagickBooleanType stopAtCancel(const char*, const MagickCore::Magick
 
 bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error,
                      const std::atomic_bool* cancel) {
-    ReplacingFile file;
-    if (!file.open(target) || !file.write(bytes) || core::cancelRequested(cancel) || !file.commit()) {
+    core::AtomicFileWriter file(target);
+    if (!file.open() || !file.write(bytes) || core::cancelRequested(cancel) || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -329,8 +329,8 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
         }
         // The library writes straight into the temporary file through a descriptor of its
         // own, named by number: no part of the user's path ever reaches it as a name.
-        ReplacingFile file;
-        if (!file.open(target)) {
+        core::AtomicFileWriter file(target);
+        if (!file.open()) {
             *error = file.errorString();
             return false;
         }

@@ -1,7 +1,9 @@
 #include "textconversion.h"
 
+#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
-#include "replacingfile.h"
+#include "core/platform/fileio.h"
+#include "core/platform/storedfile.h"
 
 #include <QChar>
 #include <QList>
@@ -250,7 +252,7 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
                      const std::optional<common::CodePage>& chosen, const std::atomic_bool* cancel) {
     clear();
     qint64 size = 0;
-    const int fd = openRegularFile(path, error, &size);
+    const int fd = platform::openRegularDescriptor(path, error, &size);
     if (fd < 0)
         return false;
     QByteArray content;
@@ -263,8 +265,8 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
             ::close(fd);
             return false;
         }
-        const qint64 n =
-            readSome(fd, content.data() + got, std::min(content.size() - got, kCancelCheckBytes));
+        const qint64 n = platform::readSome(fd, content.data() + got,
+                                            size_t(std::min(content.size() - got, kCancelCheckBytes)));
         if (n < 0) {
             if (error)
                 *error = QString::fromLocal8Bit(strerror(errno));
@@ -347,8 +349,8 @@ qsizetype TextLines::convertAll(const CharacterMap& map, const std::atomic_bool*
 }
 
 bool TextLines::save(const QString& path, QString* error, const std::atomic_bool* cancel) const {
-    ReplacingFile file;
-    bool ok = file.open(path);
+    core::AtomicFileWriter file(path);
+    bool ok = file.open();
     if (ok && m_byteOrderMark)
         ok = file.write("\xEF\xBB\xBF");
     qint64 sinceCheck = 0;
@@ -357,14 +359,14 @@ bool TextLines::save(const QString& path, QString* error, const std::atomic_bool
         if (sinceCheck >= kCancelCheckBytes) {
             sinceCheck = 0;
             if (core::cancelRequested(cancel)) {
-                file.discard();
+                file.cancel();
                 return false;
             }
         }
         ok = file.write(m_lines[row]) && file.write("\r\n");
     }
     if (ok && core::cancelRequested(cancel)) {
-        file.discard();
+        file.cancel();
         return false;
     }
     if (ok)

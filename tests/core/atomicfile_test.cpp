@@ -1,11 +1,16 @@
-// A replacement the disk cannot hold fails with the system's own reason and keeps the old file.
+// A file replaced whole: in one step, keeping its permissions and links, refusing what may not
+// be replaced, in place only where the caller allows it. A replacement the disk cannot hold
+// fails with the system's own reason and keeps the old file.
 #include "common/filenames.h"
 #include "core/atomicfile.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/posix/posixfilesystem.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,38 @@ using pw::testing::readBytes;
 using pw::testing::writeBytes;
 
 namespace {
+
+using Call = platform::PosixFileSystem::Call;
+
+// The real file system with every call of one kind refused.
+class RefusingFileSystem : public platform::PosixFileSystem {
+public:
+    RefusingFileSystem(Call call, int errorNumber) : m_call(call), m_errorNumber(errorNumber) {}
+
+protected:
+    int refusal(Call call, unsigned) override { return call == m_call ? m_errorNumber : 0; }
+
+private:
+    Call m_call;
+    int m_errorNumber;
+};
+
+QStringList entries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 // Runs the replacement in a child process on a 64 KiB tmpfs of its own mount namespace, so
 // the disk is really full. Nothing when the system lets the test mount nothing.
@@ -127,4 +164,213 @@ TEST(AtomicFile, AFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile) {
     EXPECT_EQ(error, platform::systemErrorText(EFBIG));
     EXPECT_EQ(readBytes(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.cfg"});
+}
+
+TEST(AtomicFile, TheOldFileStaysWholeUntilTheNewOneTakesItsNameInOneStep) {
+    struct Case {
+        const char* name;
+        std::optional<Call> refused;
+        std::function<bool(core::AtomicFileWriter&)> steps;
+        QByteArray kept;
+        int errorNumber;
+    };
+    const auto writeThen = [](std::function<bool(core::AtomicFileWriter&)> last) {
+        return
+            [last](core::AtomicFileWriter& file) { return file.open() && file.write("new") && last(file); };
+    };
+    const std::vector<Case> cases = {
+        {"committed", {}, writeThen([](auto& file) { return file.commit(); }), "new", 0},
+        {"cancelled",
+         {},
+         writeThen([](auto& file) {
+             file.cancel();
+             return file.commit();
+         }),
+         "old",
+         EBADF},
+        {"dropped uncommitted", {}, writeThen([](auto&) { return false; }), "old", 0},
+        {"rename refused", Call::Rename, writeThen([](auto& file) { return file.commit(); }), "old", EIO},
+        {"hidden file refused", Call::Create, writeThen([](auto& file) { return file.commit(); }), "old",
+         ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        writeBytes(path, "old");
+        RefusingFileSystem fileSystem(c.refused.value_or(Call::Copy), c.refused ? c.errorNumber : 0);
+        QString error;
+        {
+            core::AtomicFileWriter file(path, core::InPlace::Refused, fileSystem);
+            EXPECT_EQ(c.steps(file), c.kept == "new");
+            error = file.errorString();
+        }
+        EXPECT_EQ(readBytes(path), c.kept);
+        EXPECT_EQ(error, c.errorNumber ? platform::systemErrorText(c.errorNumber) : QString());
+        EXPECT_EQ(entries(dir.path()), QStringList{"file"});
+    }
+}
+
+TEST(AtomicFile, ContentWrittenAroundTheBufferArrivesWholeAndInOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big"));
+    const QByteArray pieces[] = {"head", QByteArray(1536 << 10, 'b'), QByteArray(900 << 10, 'c'), "tail"};
+    core::AtomicFileWriter file(path);
+    ASSERT_TRUE(file.open());
+    for (const QByteArray& piece : pieces)
+        ASSERT_TRUE(file.write(piece));
+    // What is written through the descriptor comes after what was buffered.
+    ASSERT_EQ(::write(file.fd(), "!", 1), 1);
+    ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+    EXPECT_EQ(readBytes(path), pieces[0] + pieces[1] + pieces[2] + pieces[3] + "!");
+}
+
+TEST(AtomicFile, AnExistingFileKeepsItsPermissionsAndANewOneGetsThoseOfAnyNewFile) {
+    struct Case {
+        std::optional<unsigned> existing;
+        mode_t umask;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {0640, 022, 0640}, {0600, 022, 0600}, {0755, 077, 0755}, {0604, 0, 0604},
+        {{}, 027, 0640},   {{}, 002, 0664},   {{}, 077, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.existing.value_or(0) << " umask " << c.umask);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        if (c.existing) {
+            writeBytes(path, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), *c.existing), 0);
+        }
+        const mode_t saved = ::umask(c.umask);
+        QString error;
+        const bool ok = core::writeFileAtomically(path, "new", &error);
+        ::umask(saved);
+        ASSERT_TRUE(ok) << error.toStdString();
+        EXPECT_EQ(modeOf(path), c.expected);
+    }
+}
+
+TEST(AtomicFile, ALinkStaysALinkAndTheFileItLeadsToGetsTheContent) {
+    struct Case {
+        const char* name;
+        QString linkText;   // relative to the folder, or absolute when it starts with "/"
+        const char* target; // the file the content must reach, in the folder
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute link", "/", "target", true},
+        {"relative link", "sub/../target", "target", true},
+        {"link to nothing yet", "made", "made", false},
+        {"absolute link to nothing yet", "/", "made", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("sub"));
+        const QString target = dir.filePath(QString::fromLatin1(c.target));
+        if (c.targetExists)
+            writeBytes(target, "old");
+        const QString linkText = c.linkText == "/" ? target : c.linkText;
+        const QString link = dir.filePath(QStringLiteral("link"));
+        ASSERT_EQ(::symlink(QFile::encodeName(linkText).constData(), QFile::encodeName(link).constData()), 0);
+        QString error;
+        ASSERT_TRUE(core::writeFileAtomically(link, "new", &error)) << error.toStdString();
+        EXPECT_EQ(readBytes(target), "new");
+        EXPECT_EQ(QFile::symLinkTarget(link), QFileInfo(target).absoluteFilePath());
+        struct stat named {};
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &named), 0);
+        EXPECT_TRUE(S_ISLNK(named.st_mode));
+        QStringList expected{QString::fromLatin1(c.target), "link", "sub"};
+        expected.sort();
+        EXPECT_EQ(entries(dir.path()), expected);
+    }
+}
+
+TEST(AtomicFile, AReadOnlyFileOrAFolderUnderTheNameIsRefusedWithTheSystemsReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        int errorNumber;
+    };
+    const auto readOnly = [](const QString& path) {
+        writeBytes(path, "old");
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+    };
+    const Case cases[] = {
+        {"read-only file", readOnly, EACCES},
+        {"link to a read-only file",
+         [&](const QString& path) {
+             readOnly(path + QStringLiteral(".real"));
+             ::symlink("file.real", QFile::encodeName(path).constData());
+         },
+         EACCES},
+        {"folder", [](const QString& path) { QDir().mkdir(path); }, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        c.make(path);
+        const QStringList before = entries(dir.path());
+        QString error;
+        EXPECT_FALSE(core::writeFileAtomically(path, "new", &error));
+        EXPECT_EQ(error, platform::systemErrorText(c.errorNumber));
+        EXPECT_EQ(entries(dir.path()), before);
+        if (c.errorNumber == EACCES) {
+            EXPECT_EQ(readBytes(path), "old");
+        }
+    }
+}
+
+TEST(AtomicFile, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhereTheCallerAllows) {
+    struct Case {
+        const char* name;
+        core::InPlace inPlace;
+        std::optional<QByteArray> old;
+        bool ok;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"allowed", core::InPlace::Allowed, QByteArray("old content"), true, "new"},
+        {"refused", core::InPlace::Refused, QByteArray("old content"), false, "old content"},
+        {"allowed but no file to write", core::InPlace::Allowed, {}, false, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.htm"));
+        if (c.old) {
+            writeBytes(path, *c.old);
+            ::chmod(QFile::encodeName(path).constData(), 0640);
+        }
+        const ino_t inode = inodeOf(path);
+        RefusingFileSystem closedFolder(Call::Create, EACCES);
+        core::AtomicFileWriter file(path, c.inPlace, closedFolder);
+        EXPECT_EQ(file.open() && file.write("new") && file.commit(), c.ok);
+        EXPECT_EQ(file.errorString(), c.ok ? QString() : platform::systemErrorText(EACCES));
+        EXPECT_EQ(QFile::exists(path) ? readBytes(path) : QByteArray("<none>"), c.after);
+        EXPECT_EQ(inodeOf(path), inode);
+        if (c.old) {
+            EXPECT_EQ(modeOf(path), 0640u);
+        }
+    }
+}
+
+TEST(AtomicFile, AFileInAFolderClosedByItsPermissionsIsWrittenInPlaceWhenAllowed) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any folder; the refusing file system covers this";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    writeBytes(path, "old content");
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
+    QString refused;
+    QString allowed;
+    EXPECT_FALSE(core::writeFileAtomically(path, "new", &refused));
+    EXPECT_TRUE(core::writeFileAtomically(path, "new", &allowed, core::InPlace::Allowed));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    EXPECT_EQ(refused, platform::systemErrorText(EACCES));
+    EXPECT_EQ(allowed, QString());
+    EXPECT_EQ(readBytes(path), "new");
 }

@@ -2,11 +2,14 @@
 #include "qtprinters.h"
 #include "support/documentcases.h"
 
+#include "core/platform/posix/posixfilesystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -76,6 +79,18 @@ TEST(WritePage, ReportsTheSystemReason) {
     const QString reason =
         entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", pw::common::CodePage::utf8());
     EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive)) << reason.toStdString();
+}
+
+// The page may be written where its folder takes no new file but the file may be replaced.
+TEST(WritePage, WritesInPlaceWhereTheFolderTakesNoNewFile) {
+    class ClosedFolder : public pw::platform::PosixFileSystem {
+        int refusal(Call call, unsigned) override { return call == Call::Create ? EACCES : 0; }
+    } closedFolder;
+    QTemporaryDir root;
+    const QString path = root.filePath("page.htm");
+    writeAll(path, QByteArray(100, 'x'));
+    EXPECT_EQ(entitor::writePage(path, "new", pw::common::CodePage::utf8(), closedFolder), QString());
+    EXPECT_EQ(readAll(path), QByteArray("new\r\n"));
 }
 
 TEST(ReadTextFile, DecodesOrReportsMissingFile) {

@@ -19,4 +19,9 @@ ssize_t readSome(int fd, void* data, size_t size);
 // else the errno of the failure (EIO for a write that wrote nothing).
 int writeAll(int fd, const void* data, size_t size);
 
+// The same at a position, leaving the file offset alone. readAt reads until size bytes or the
+// end of the file: the count read (short only at the end), -1 with errno set.
+ssize_t readAt(int fd, void* data, size_t size, off_t offset);
+int writeAt(int fd, const void* data, size_t size, off_t offset);
+
 } // namespace pw::platform

@@ -163,6 +163,9 @@ public:
     // target's name in one step. With replace an existing target gives way to it (a save the
     // user agreed to); without, an existing target is never replaced.
     virtual OpResult putInPlace(const QString& finished, const QString& target, bool replace) = 0;
+    // Makes a new empty file for writing, never over an existing name, with the permissions a
+    // new file gets (0666 under the creation mask). The descriptor, or -1 with errno set.
+    virtual int createFile(const QString& path) = 0;
     virtual OpResult removeFile(const QString& path) = 0;
     // The whole tree; links are removed, not followed.
     virtual OpResult removeFolder(const QString& path) = 0;

@@ -2,9 +2,9 @@
 
 #include "common/filenames.h"
 #include "common/prompts.h"
+#include "core/atomicfile.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
-#include "tools/replacingfile.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -32,8 +32,8 @@ const QColor kFocusColour(0xC0, 0xC0, 0xFF);
 const QString kSaveTitle = QStringLiteral("保存图标");
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    ReplacingFile file;
-    if (!file.open(path) || !file.write(bytes) || !file.commit()) {
+    core::AtomicFileWriter file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
         *error = file.errorString();
         return false;
     }

@@ -1285,6 +1285,14 @@ OpResult PosixFileSystem::putInPlace(const QString& finished, const QString& tar
     return PosixDiskOps(*this).putInPlace(nativePath(finished), nativePath(target), replace);
 }
 
+int PosixFileSystem::createFile(const QString& path) {
+    if (const int err = refusal(Call::Create, 0)) {
+        errno = err;
+        return -1;
+    }
+    return ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 OpResult PosixFileSystem::removeFile(const QString& path) {
     return PosixDiskOps(*this).removeFile(nativePath(path));
 }

@@ -17,8 +17,9 @@ public:
     // The calls that change something on disk. Copy is one file's copy as a whole (also each
     // file of a folder copy), Write each block written by a copy or an overwrite, Truncate the
     // emptying of an overwritten file, Unnamed the creation of a copy's file without a name
-    // (refused, the copy goes under a hidden name as on volumes that cannot do it).
-    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir, Truncate, Unnamed };
+    // (refused, the copy goes under a hidden name as on volumes that cannot do it), Create
+    // the making of a new named file by createFile.
+    enum class Call { Copy, Write, Rename, Link, Symlink, Unlink, Mkdir, Rmdir, Truncate, Unnamed, Create };
 
     PosixFileSystem() = default;
 
@@ -38,6 +39,7 @@ public:
     OpResult copyFile(const QString& from, const QString& to, bool replace) override;
     OpResult copyFolder(const QString& from, const QString& to, bool replace) override;
     OpResult putInPlace(const QString& finished, const QString& target, bool replace) override;
+    int createFile(const QString& path) override;
     OpResult removeFile(const QString& path) override;
     OpResult removeFolder(const QString& path) override;
     OpResult makeFolder(const QString& path) override;
