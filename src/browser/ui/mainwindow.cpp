@@ -390,8 +390,7 @@ void MainWindow::buildToolStatusBar() {
 }
 
 void MainWindow::bindCommand(const QString& name, std::function<void()> handler) {
-    // The folder permission item stays disabled in the menu; its key still runs it.
-    if (name == QLatin1String("mnuFolderSetAccess")) {
+    if (m_menus->isKeyOnly(name)) {
         m_keyOnlyCommands.insert(name, std::move(handler));
         return;
     }
@@ -925,8 +924,6 @@ bool MainWindow::runCommand(const QString& name) {
     QAction* action = command(name);
     if (!action)
         return false;
-    // The folder permission window runs from its key even though its menu item is
-    // disabled.
     if (action->isEnabled())
         action->trigger();
     else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend())
