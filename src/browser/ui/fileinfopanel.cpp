@@ -3,6 +3,7 @@
 #include "browser/pathroutines.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
+#include "browser/ui/partialmenu.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/atomicfile.h"
@@ -231,16 +232,13 @@ void FileInfoPanel::showTextMenu(QWidget* label, const QPoint& at) {
     if (!menu)
         return;
     // The popup is shared with the preview; here only copy and save are offered.
-    QHash<QAction*, bool> wasVisible;
-    for (QAction* action : menu->actions()) {
-        wasVisible.insert(action, action->isVisible());
-        const QString name = action->objectName();
-        action->setVisible(name == QLatin1String("mnuFileInfoCtrlCopy") ||
-                           name == QLatin1String("mnuFileInfoCtrlSaveAs"));
-    }
-    menu->exec(label->mapToGlobal(at));
-    for (auto it = wasVisible.cbegin(); it != wasVisible.cend(); ++it)
-        it.key()->setVisible(it.value());
+    execMenuShowing(
+        menu,
+        [](const QAction& action) {
+            return action.objectName() == QLatin1String("mnuFileInfoCtrlCopy") ||
+                   action.objectName() == QLatin1String("mnuFileInfoCtrlSaveAs");
+        },
+        label->mapToGlobal(at));
 }
 
 FileInfoPanel* installFileInformation(MainWindow& window) {

@@ -1,6 +1,7 @@
 #include "viewercommands.h"
 
 #include "browser/ui/mainwindow.h"
+#include "browser/ui/partialmenu.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
@@ -364,28 +365,14 @@ void ViewerCommands::setWallpaper() {
 }
 
 void ViewerCommands::showFileCtrl(bool picture, const QPoint& at) {
-    QPointer<QMenu> menu = m_window.findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
+    auto* menu = m_window.findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
     if (!menu)
         return;
-    // The menu is shared with the information panel: show only our entries, then leave
-    // it as it was.
-    QHash<QAction*, bool> wasVisible;
-    for (QAction* action : menu->actions()) {
-        wasVisible.insert(action, action->isVisible());
-        const QString name = action->objectName();
-        const bool mine = picture ? name.startsWith(QLatin1String("mnuPicCtrl"))
-                                  : name.startsWith(QLatin1String("mnuTextCtrl"));
-        action->setVisible(mine);
-    }
-    QAction* previousDefault = menu->defaultAction();
-    if (picture)
-        menu->setDefaultAction(m_window.command(QStringLiteral("mnuPicCtrlShow")));
-    menu->exec(at);
-    if (!menu)
-        return;
-    menu->setDefaultAction(previousDefault);
-    for (auto it = wasVisible.cbegin(); it != wasVisible.cend(); ++it)
-        it.key()->setVisible(it.value());
+    // The menu is shared with the information panel: only our entries show.
+    const QLatin1String mine = picture ? QLatin1String("mnuPicCtrl") : QLatin1String("mnuTextCtrl");
+    browser::execMenuShowing(
+        menu, [mine](const QAction& action) { return action.objectName().startsWith(mine); }, at,
+        picture ? m_window.command(QStringLiteral("mnuPicCtrlShow")) : nullptr);
 }
 
 // ---- Command line box ------------------------------------------------------------------------
