@@ -12,6 +12,7 @@
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "filelistview.h"
 #include "filepatternwindow.h"
 #include "mainmenus.h"
@@ -409,6 +410,10 @@ void MainWindow::on(const QString& name, std::function<void()> handler) {
     }
     action->setEnabled(true);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+core::JobQueue& MainWindow::jobs() {
+    return core::windowJobs(this);
 }
 
 QAction* MainWindow::command(const QString& name) const {

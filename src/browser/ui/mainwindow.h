@@ -5,6 +5,7 @@
 #include "browser/titlemarquee.h"
 #include "common/prompts.h"
 #include "common/shell.h"
+#include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
 
 #include <QMainWindow>
@@ -43,7 +44,7 @@ class MainMenus;
 // The main window, frmMain: drive, folder and file lists, the information panel, the menus,
 // toolbar and key table. The browser's rules live in FolderBrowser; this window shows them.
 // Its close request ends the program: whoever owns the run sets onCloseRequest.
-class MainWindow : public QMainWindow, public core::MainWindowAccess {
+class MainWindow : public QMainWindow, public core::MainWindowAccess, public core::CommandHost {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
@@ -59,19 +60,20 @@ public:
     bool goToFolder(const QString& path) override;
     void locateFile(const QString& path) override;
 
-    // What the commands of the other subsystems work with. A subsystem binds its menu items
-    // with bindCommand and reads the window's state through browser().
-    core::AppSession& session() { return m_session; }
-    common::UserPrompts& prompts() { return m_prompts; }
-    common::Shell& shell() { return m_shell; }
-    core::ProgressBox& progressBox() { return *m_progressBox; }
+    // CommandHost: what the commands and windows of the other subsystems work with. A
+    // subsystem binds its menu items with bindCommand and reads the window's state through
+    // browser().
+    core::AppSession& session() override { return m_session; }
+    common::UserPrompts& prompts() override { return m_prompts; }
+    common::Shell& shell() override { return m_shell; }
+    core::ProgressBox& progressBox() override { return *m_progressBox; }
     void setProgressBox(core::ProgressBox* box) { m_progressBox = box; }
-    platform::FileSystem& fileSystem() { return *m_fileSystem; }
+    platform::FileSystem& fileSystem() override { return *m_fileSystem; }
     void setFileSystem(platform::FileSystem* fileSystem) { m_fileSystem = fileSystem; }
+    core::JobQueue& jobs() override;
     // Gives the menu item (and its toolbar button and key) its command and enables it.
     void bindCommand(const QString& name, std::function<void()> handler);
-    // The list refresh that file commands run after they changed the folder.
-    void refreshLists() { applySettings(core::ApplySettingsMode::RefreshLists); }
+    void refreshLists() override { applySettings(core::ApplySettingsMode::RefreshLists); }
     // The panel's pages: "FileFun0".."FileFun2", "fraFileInfo0".."2", "fraFileAttr0".."1".
     QWidget* panelPage(const QString& objectName) const;
     FolderBrowser& browser() { return m_browser; }
