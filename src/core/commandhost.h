@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace pw::common {
 class Shell;
 class UserPrompts;
@@ -14,8 +17,7 @@ class AppSession;
 class JobQueue;
 class ProgressBox;
 
-// What a window or command opened from the main window needs of it. What it reads of the
-// browser (the open folder, the selection) it is given when it opens.
+// What a window or command opened from the main window needs of it.
 class CommandHost {
 public:
     virtual ~CommandHost() = default;
@@ -31,6 +33,9 @@ public:
     virtual void refreshLists() = 0;
     // Whether "窗口在最前面" is ticked: windows opened from here stay on top too.
     virtual bool isWindowInFront() const = 0;
+    // The folder of the file list and the names selected there, first row to last.
+    virtual QString openFolder() const = 0;
+    virtual QStringList selectedNames() const = 0;
 };
 
 } // namespace pw::core

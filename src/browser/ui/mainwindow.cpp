@@ -412,6 +412,14 @@ void MainWindow::on(const QString& name, std::function<void()> handler) {
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
 }
 
+QStringList MainWindow::selectedNames() const {
+    QStringList names;
+    const FileListModel& files = m_browser.files();
+    for (int row : files.selectedRows())
+        names.append(files.name(row));
+    return names;
+}
+
 core::JobQueue& MainWindow::jobs() {
     return core::windowJobs(this);
 }

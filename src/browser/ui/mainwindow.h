@@ -57,6 +57,7 @@ public:
     bool isWindowInFront() const override;
     void applySettings(core::ApplySettingsMode mode) override;
     QString openFolder() const override { return m_browser.openFolder(); }
+    QStringList selectedNames() const override;
     bool goToFolder(const QString& path) override;
     void locateFile(const QString& path) override;
 

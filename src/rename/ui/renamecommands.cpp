@@ -12,13 +12,7 @@ void installRenameCommands(browser::MainWindow& window, const core::MediaTags* t
     window.bindCommand(QStringLiteral("mnuToolsReFileNames"),
                        [&window, tags] { openBatchRenameWindow(window, tags); });
     window.bindCommand(QStringLiteral("mnuFileNameEncoding"), [&window] {
-        const browser::FileListModel& files = window.browser().files();
-        QStringList selected;
-        for (int i = 0; i < files.count(); ++i) {
-            if (files.isSelected(i))
-                selected.append(files.name(i));
-        }
-        openNameEncodingWindow(window, window.openFolder(), selected, &window);
+        openNameEncodingWindow(window, window.openFolder(), window.selectedNames(), &window);
     });
 }
 
