@@ -7,6 +7,7 @@
 #include "common/shell.h"
 #include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
+#include "viewer/ui/viewerhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -44,7 +45,10 @@ class MainMenus;
 // The main window, frmMain: drive, folder and file lists, the information panel, the menus,
 // toolbar and key table. The browser's rules live in FolderBrowser; this window shows them.
 // Its close request ends the program: whoever owns the run sets onCloseRequest.
-class MainWindow : public QMainWindow, public core::MainWindowAccess, public core::CommandHost {
+class MainWindow : public QMainWindow,
+                   public core::MainWindowAccess,
+                   public virtual core::CommandHost,
+                   public viewer::ViewerHost {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
@@ -73,25 +77,26 @@ public:
     void setFileSystem(platform::FileSystem* fileSystem) { m_fileSystem = fileSystem; }
     core::JobQueue& jobs() override;
     // Gives the menu item (and its toolbar button and key) its command and enables it.
-    void bindCommand(const QString& name, std::function<void()> handler);
+    void bindCommand(const QString& name, std::function<void()> handler) override;
     void refreshLists() override { applySettings(core::ApplySettingsMode::RefreshLists); }
     // The panel's pages: "FileFun0".."FileFun2", "fraFileInfo0".."2", "fraFileAttr0".."1".
-    QWidget* panelPage(const QString& objectName) const;
-    FolderBrowser& browser() { return m_browser; }
+    QWidget* panelPage(const QString& objectName) const override;
+    FolderBrowser& browser() override { return m_browser; }
+    QWidget* hostWindow() override { return this; }
     // The current-file record: the information panel fills it, commands and tools read it.
     const CurrentFileRecord& currentFile() const { return m_currentFile; }
     void setCurrentFile(const CurrentFileRecord& record) { m_currentFile = record; }
     // The folder list's highlighted entry (the open folder unless the user moved it).
-    QString highlightedFolder() const;
+    QString highlightedFolder() const override;
     // What the file commands name the mask window's answer.
     QString filePattern() const { return m_filePattern; }
     // Start-up's last word on the address, find and command boxes, the prompt panel and the
     // folder history.
     void fillFolderDefaults();
     // Runs a command of the key table or the menus by its name, as a key would.
-    bool runCommand(const QString& name);
-    QAction* command(const QString& name) const;
-    void setStatusText(const QString& text);
+    bool runCommand(const QString& name) override;
+    QAction* command(const QString& name) const override;
+    void setStatusText(const QString& text) override;
     QString statusText() const;
 
     std::function<void()> onCloseRequest;

@@ -1,8 +1,10 @@
 #include "viewercommands.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
 #include "browser/ui/partialmenu.h"
 #include "common/filenames.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/ui/infobox.h"
@@ -12,6 +14,7 @@
 #include "previewpanel.h"
 #include "viewer/commandline.h"
 #include "viewer/openrules.h"
+#include "viewerhost.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,7 +45,7 @@ QString extensionOfPath(const QString& path) {
 
 } // namespace
 
-ViewerCommands::ViewerCommands(browser::MainWindow& window) : QObject(&window), m_window(window) {
+ViewerCommands::ViewerCommands(ViewerHost& window) : QObject(window.hostWindow()), m_window(window) {
     setObjectName(QStringLiteral("ViewerCommands"));
     flashCommand = [](const QString& path) {
         const QString id = defaultDesktopIdFor(QStringLiteral("application/x-shockwave-flash"));
@@ -303,7 +306,7 @@ void ViewerCommands::play(int mode) {
     if (path.isEmpty())
         return;
     if (!m_player) {
-        m_player = new PlayerWindow(m_window.shell(), flashCommand, &m_window);
+        m_player = new PlayerWindow(m_window.shell(), flashCommand, m_window.hostWindow());
         if (m_window.isWindowInFront())
             core::setWindowOnTop(m_player, true);
     }
@@ -333,7 +336,7 @@ void ViewerCommands::showFullPicture() {
         return;
     if (m_picture)
         m_picture->close();
-    m_picture = new PictureWindow(&m_window);
+    m_picture = new PictureWindow(m_window.hostWindow());
     m_picture->showPicture(path);
 }
 
@@ -365,7 +368,7 @@ void ViewerCommands::setWallpaper() {
 }
 
 void ViewerCommands::showFileCtrl(bool picture, const QPoint& at) {
-    auto* menu = m_window.findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
+    auto* menu = m_window.hostWindow()->findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
     if (!menu)
         return;
     // The menu is shared with the information panel: only our entries show.
@@ -378,7 +381,7 @@ void ViewerCommands::showFileCtrl(bool picture, const QPoint& at) {
 // ---- Command line box ------------------------------------------------------------------------
 
 void ViewerCommands::bindCommandLine() {
-    m_command = m_window.findChild<QComboBox*>(QStringLiteral("cbCommand"));
+    m_command = m_window.hostWindow()->findChild<QComboBox*>(QStringLiteral("cbCommand"));
     if (!m_command)
         return;
     m_command->setModel(&m_window.session().shellList());
@@ -475,7 +478,7 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
     setCommandText(line);
 }
 
-ViewerCommands* installViewerCommands(browser::MainWindow& window) {
+ViewerCommands* installViewerCommands(ViewerHost& window) {
     return new ViewerCommands(window);
 }
 
