@@ -7,6 +7,7 @@
 #include "common/shell.h"
 #include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
+#include "fileops/ui/listhost.h"
 #include "viewer/ui/viewerhost.h"
 
 #include <QMainWindow>
@@ -48,7 +49,8 @@ class MainMenus;
 class MainWindow : public QMainWindow,
                    public core::MainWindowAccess,
                    public virtual core::CommandHost,
-                   public viewer::ViewerHost {
+                   public viewer::ViewerHost,
+                   public fileops::ListHost {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,

@@ -15,10 +15,11 @@ class QTimeEdit;
 
 namespace pw::browser {
 class FileInfoPanel;
-class MainWindow;
-} // namespace pw::browser
+}
 
 namespace pw::fileops {
+
+class ListHost;
 
 // The "属性" pages of the main window: "常规" (name, attribute flags, dates, single rename)
 // and "ID3" (the tag of MP3 files). The information panel fills their fields whenever the
@@ -26,7 +27,7 @@ namespace pw::fileops {
 class AttributePages : public QObject {
     Q_OBJECT
 public:
-    AttributePages(browser::MainWindow& window, browser::FileInfoPanel& info);
+    AttributePages(ListHost& window, browser::FileInfoPanel& info);
 
 private:
     void buildGeneralPage();
@@ -46,7 +47,7 @@ private:
     AttributeSeams seams();
     void refreshAndSelect(const QString& name);
 
-    browser::MainWindow& m_window;
+    ListHost& m_window;
     browser::FileInfoPanel& m_info;
     QLineEdit* m_txtFileName = nullptr;
     QPushButton* m_cmdFileNameFromClipBoard = nullptr;
@@ -63,6 +64,6 @@ private:
 };
 
 // Puts the attributes pages into the main window and binds "重命名(&N)...".
-AttributePages* installAttributePages(browser::MainWindow& window, browser::FileInfoPanel& info);
+AttributePages* installAttributePages(ListHost& window, browser::FileInfoPanel& info);
 
 } // namespace pw::fileops

@@ -13,14 +13,13 @@
 
 class QDialog;
 
-namespace pw::browser {
-class MainWindow;
-}
 namespace pw::core {
 class ProgressBox;
 }
 
 namespace pw::fileops {
+
+class ListHost;
 
 // The commands that make new folders and files and write what the file list shows: new
 // folders, new files, information reports, file lists, playlists and the two name-case
@@ -28,7 +27,7 @@ namespace pw::fileops {
 class CreateCommands : public QObject {
     Q_OBJECT
 public:
-    explicit CreateCommands(browser::MainWindow& window);
+    explicit CreateCommands(ListHost& window);
 
     // Shows a modal window; tests answer it themselves.
     std::function<void(QDialog&)> runDialog;
@@ -58,11 +57,11 @@ private:
     std::vector<QString> names(bool all) const;
     void folderFailed(const QString& command, const QString& reason);
 
-    browser::MainWindow& m_window;
+    ListHost& m_window;
     std::unique_ptr<core::MediaTags> m_ownTags;
 };
 
 // Binds the menu items of these commands.
-CreateCommands* installCreateCommands(browser::MainWindow& window);
+CreateCommands* installCreateCommands(ListHost& window);
 
 } // namespace pw::fileops
