@@ -3,6 +3,7 @@
 #include "browser/currentfilerecord.h"
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
+#include "browser/ui/fileinfohost.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "core/commandhost.h"
@@ -50,7 +51,8 @@ class MainWindow : public QMainWindow,
                    public core::MainWindowAccess,
                    public virtual core::CommandHost,
                    public viewer::ViewerHost,
-                   public fileops::ListHost {
+                   public fileops::ListHost,
+                   public FileInfoHost {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
@@ -87,7 +89,7 @@ public:
     QWidget* hostWindow() override { return this; }
     // The current-file record: the information panel fills it, commands and tools read it.
     const CurrentFileRecord& currentFile() const { return m_currentFile; }
-    void setCurrentFile(const CurrentFileRecord& record) { m_currentFile = record; }
+    void setCurrentFile(const CurrentFileRecord& record) override { m_currentFile = record; }
     // The folder list's highlighted entry (the open folder unless the user moved it).
     QString highlightedFolder() const override;
     // What the file commands name the mask window's answer.
@@ -99,7 +101,7 @@ public:
     bool runCommand(const QString& name) override;
     QAction* command(const QString& name) const override;
     void setStatusText(const QString& text) override;
-    QString statusText() const;
+    QString statusText() const override;
 
     std::function<void()> onCloseRequest;
     // Mode 1 of apply settings: fills the preference controls.
