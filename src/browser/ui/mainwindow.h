@@ -8,7 +8,6 @@
 #include "common/shell.h"
 #include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
-#include "fileops/ui/listhost.h"
 #include "viewer/ui/viewerhost.h"
 
 #include <QMainWindow>
@@ -51,7 +50,6 @@ class MainWindow : public QMainWindow,
                    public core::MainWindowAccess,
                    public virtual core::CommandHost,
                    public viewer::ViewerHost,
-                   public fileops::ListHost,
                    public FileInfoHost {
     Q_OBJECT
 public:

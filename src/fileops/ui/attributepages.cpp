@@ -5,12 +5,12 @@
 #include "browser/folderbrowser.h"
 #include "browser/pathroutines.h"
 #include "browser/ui/fileinfopanel.h"
+#include "browser/ui/windowparts.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/ui/jobrunner.h"
-#include "listhost.h"
 #include "rename/ui/renamecommands.h"
 
 #include <QCheckBox>
@@ -49,7 +49,7 @@ QTime toSeconds(const QTime& time) {
 
 } // namespace
 
-AttributePages::AttributePages(ListHost& window, browser::FileInfoPanel& info)
+AttributePages::AttributePages(browser::WindowParts& window, browser::FileInfoPanel& info)
     : QObject(window.hostWindow()), m_window(window), m_info(info) {
     buildGeneralPage();
     buildId3Page();
@@ -340,7 +340,7 @@ void AttributePages::setId3AllClicked() {
     m_window.jobs().enqueue(std::move(job));
 }
 
-AttributePages* installAttributePages(ListHost& window, browser::FileInfoPanel& info) {
+AttributePages* installAttributePages(browser::WindowParts& window, browser::FileInfoPanel& info) {
     return new AttributePages(window, info);
 }
 

@@ -14,12 +14,11 @@ class QPushButton;
 class QTimeEdit;
 
 namespace pw::browser {
+class WindowParts;
 class FileInfoPanel;
-}
+} // namespace pw::browser
 
 namespace pw::fileops {
-
-class ListHost;
 
 // The "属性" pages of the main window: "常规" (name, attribute flags, dates, single rename)
 // and "ID3" (the tag of MP3 files). The information panel fills their fields whenever the
@@ -27,7 +26,7 @@ class ListHost;
 class AttributePages : public QObject {
     Q_OBJECT
 public:
-    AttributePages(ListHost& window, browser::FileInfoPanel& info);
+    AttributePages(browser::WindowParts& window, browser::FileInfoPanel& info);
 
 private:
     void buildGeneralPage();
@@ -47,7 +46,7 @@ private:
     AttributeSeams seams();
     void refreshAndSelect(const QString& name);
 
-    ListHost& m_window;
+    browser::WindowParts& m_window;
     browser::FileInfoPanel& m_info;
     QLineEdit* m_txtFileName = nullptr;
     QPushButton* m_cmdFileNameFromClipBoard = nullptr;
@@ -64,6 +63,6 @@ private:
 };
 
 // Puts the attributes pages into the main window and binds "重命名(&N)...".
-AttributePages* installAttributePages(ListHost& window, browser::FileInfoPanel& info);
+AttributePages* installAttributePages(browser::WindowParts& window, browser::FileInfoPanel& info);
 
 } // namespace pw::fileops

@@ -1,6 +1,7 @@
 #include "createcommands.h"
 
 #include "browser/folderbrowser.h"
+#include "browser/ui/windowparts.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "core/appsession.h"
@@ -10,7 +11,6 @@
 #include "core/ui/jobrunner.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
-#include "listhost.h"
 #include "newfileswindow.h"
 
 namespace pw::fileops {
@@ -33,13 +33,13 @@ common::FileDialogRequest dialogRequest(const QString& title, const QString& fil
 
 } // namespace
 
-CreateCommands::CreateCommands(ListHost& window)
+CreateCommands::CreateCommands(browser::WindowParts& window)
     : QObject(window.hostWindow()), m_window(window), m_ownTags(std::make_unique<core::TagLibMediaTags>()) {
     runDialog = [](QDialog& dialog) { dialog.exec(); };
     mediaTags = m_ownTags.get();
 }
 
-CreateCommands* installCreateCommands(ListHost& window) {
+CreateCommands* installCreateCommands(browser::WindowParts& window) {
     auto* commands = new CreateCommands(window);
     commands->setObjectName(QStringLiteral("CreateCommands"));
     const auto bind = [&](const char* name, std::function<void()> handler) {

@@ -13,13 +13,14 @@
 
 class QDialog;
 
+namespace pw::browser {
+class WindowParts;
+}
 namespace pw::core {
 class ProgressBox;
 }
 
 namespace pw::fileops {
-
-class ListHost;
 
 // The commands that make new folders and files and write what the file list shows: new
 // folders, new files, information reports, file lists, playlists and the two name-case
@@ -27,7 +28,7 @@ class ListHost;
 class CreateCommands : public QObject {
     Q_OBJECT
 public:
-    explicit CreateCommands(ListHost& window);
+    explicit CreateCommands(browser::WindowParts& window);
 
     // Shows a modal window; tests answer it themselves.
     std::function<void(QDialog&)> runDialog;
@@ -57,11 +58,11 @@ private:
     std::vector<QString> names(bool all) const;
     void folderFailed(const QString& command, const QString& reason);
 
-    ListHost& m_window;
+    browser::WindowParts& m_window;
     std::unique_ptr<core::MediaTags> m_ownTags;
 };
 
 // Binds the menu items of these commands.
-CreateCommands* installCreateCommands(ListHost& window);
+CreateCommands* installCreateCommands(browser::WindowParts& window);
 
 } // namespace pw::fileops
