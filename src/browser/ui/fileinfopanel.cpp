@@ -1,8 +1,10 @@
 #include "fileinfopanel.h"
 
 #include "browser/pathroutines.h"
+#include "browser/ui/fileinfohost.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
+#include "browser/ui/partialmenu.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/atomicfile.h"
@@ -42,8 +44,8 @@ QString shownText(const QString& text) {
 
 } // namespace
 
-FileInfoPanel::FileInfoPanel(MainWindow& window, const core::MediaTags* tags)
-    : QObject(&window), m_window(window),
+FileInfoPanel::FileInfoPanel(FileInfoHost& window, const core::MediaTags* tags)
+    : QObject(window.hostWindow()), m_window(window),
       m_ownTags(tags ? nullptr : std::make_unique<core::TagLibMediaTags>()),
       m_tags(tags ? *tags : *m_ownTags) {
     buildPages();
@@ -51,19 +53,15 @@ FileInfoPanel::FileInfoPanel(MainWindow& window, const core::MediaTags* tags)
     FolderBrowser& browser = window.browser();
     connect(&browser, &FolderBrowser::currentChanged, this, &FileInfoPanel::refresh);
     connect(&browser, &FolderBrowser::folderShown, this, &FileInfoPanel::moveOn);
-    // A click on the row that is already current changes no row, but may change the selection.
-    if (auto* list = window.findChild<FileListView*>(QStringLiteral("FileFile")))
-        connect(list, &FileListView::rowClicked, this, [this] {
-            if (m_window.browser().currentFilePath() == m_info.record.path)
-                showSelectionCount();
-        });
-    connect(&window, &MainWindow::folderClicked, this, &FileInfoPanel::showFolderSummary);
-    connect(&window, &MainWindow::driveChosenByUser, this, &FileInfoPanel::showDriveSummary);
-
     window.bindCommand(QStringLiteral("mnuSaveFileInfo"), [this] { saveInformation(); });
     window.bindCommand(QStringLiteral("mnuFileInfoCtrlSaveAs"), [this] { saveInformation(); });
     window.bindCommand(QStringLiteral("mnuFileInfoCtrlCopy"), [this] { copyInformation(); });
     refresh();
+}
+
+void FileInfoPanel::currentRowClicked() {
+    if (m_window.browser().currentFilePath() == m_info.record.path)
+        showSelectionCount();
 }
 
 FileInfoPanel::~FileInfoPanel() {
@@ -227,28 +225,37 @@ void FileInfoPanel::searchWeb() {
 }
 
 void FileInfoPanel::showTextMenu(QWidget* label, const QPoint& at) {
-    auto* menu = m_window.findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
+    auto* menu = m_window.hostWindow()->findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
     if (!menu)
         return;
     // The popup is shared with the preview; here only copy and save are offered.
-    QHash<QAction*, bool> wasVisible;
-    for (QAction* action : menu->actions()) {
-        wasVisible.insert(action, action->isVisible());
-        const QString name = action->objectName();
-        action->setVisible(name == QLatin1String("mnuFileInfoCtrlCopy") ||
-                           name == QLatin1String("mnuFileInfoCtrlSaveAs"));
-    }
-    menu->exec(label->mapToGlobal(at));
-    for (auto it = wasVisible.cbegin(); it != wasVisible.cend(); ++it)
-        it.key()->setVisible(it.value());
+    execMenuShowing(
+        menu,
+        [](const QAction& action) {
+            return action.objectName() == QLatin1String("mnuFileInfoCtrlCopy") ||
+                   action.objectName() == QLatin1String("mnuFileInfoCtrlSaveAs");
+        },
+        label->mapToGlobal(at));
 }
 
+namespace {
+
+FileInfoPanel* followWindow(MainWindow& window, FileInfoPanel* panel) {
+    if (auto* list = window.findChild<FileListView*>(QStringLiteral("FileFile")))
+        QObject::connect(list, &FileListView::rowClicked, panel, &FileInfoPanel::currentRowClicked);
+    QObject::connect(&window, &MainWindow::folderClicked, panel, &FileInfoPanel::showFolderSummary);
+    QObject::connect(&window, &MainWindow::driveChosenByUser, panel, &FileInfoPanel::showDriveSummary);
+    return panel;
+}
+
+} // namespace
+
 FileInfoPanel* installFileInformation(MainWindow& window) {
-    return new FileInfoPanel(window, nullptr);
+    return followWindow(window, new FileInfoPanel(window, nullptr));
 }
 
 FileInfoPanel* installFileInformation(MainWindow& window, const core::MediaTags& tags) {
-    return new FileInfoPanel(window, &tags);
+    return followWindow(window, new FileInfoPanel(window, &tags));
 }
 
 } // namespace pw::browser

@@ -16,6 +16,7 @@ class FolderSizeJob;
 
 namespace pw::browser {
 
+class FileInfoHost;
 class MainWindow;
 
 // The information page of the main window: the "常规" and "ID3" texts, the extension and web
@@ -25,7 +26,7 @@ class FileInfoPanel : public QObject {
     Q_OBJECT
 public:
     // Without a tag reader of the caller's, the panel reads tags with TagLib.
-    FileInfoPanel(MainWindow& window, const core::MediaTags* tags);
+    FileInfoPanel(FileInfoHost& window, const core::MediaTags* tags);
     ~FileInfoPanel() override;
 
     // The file information routine for the file list's current entry.
@@ -36,6 +37,12 @@ public:
     QString informationText() const;
     // True while a folder's size is being counted for the status line.
     bool isCountingFolder() const { return !m_counting.isNull(); }
+
+    // The user clicked a folder of the folder list, picked a drive, or clicked the file
+    // list's current row (which changes no row but may change the selection).
+    void showFolderSummary(const QString& folder);
+    void showDriveSummary(const QString& root);
+    void currentRowClicked();
 
 signals:
     // The routine described a file (an empty record when there is no current file); the
@@ -49,14 +56,12 @@ private:
     void showTexts();
     void showSelectionCount();
     void moveOn();
-    void showFolderSummary(const QString& folder);
-    void showDriveSummary(const QString& root);
     void copyInformation();
     void saveInformation();
     void searchWeb();
     void showTextMenu(QWidget* label, const QPoint& at);
 
-    MainWindow& m_window;
+    FileInfoHost& m_window;
     std::unique_ptr<core::MediaTags> m_ownTags;
     const core::MediaTags& m_tags;
     FileInformation m_info;

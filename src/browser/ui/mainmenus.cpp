@@ -18,10 +18,15 @@ struct Entry {
     Kind kind;
     const char* name = nullptr;
     const char* caption = nullptr;
+    bool keyOnly = false;
 };
 
 Entry item(const char* name, const char* caption) {
     return {Kind::Item, name, caption};
+}
+// An item that stays disabled in the menu; its key still runs its command.
+Entry keyOnlyItem(const char* name, const char* caption) {
+    return {Kind::Item, name, caption, true};
 }
 Entry submenu(const char* name, const char* caption) {
     return {Kind::Submenu, name, caption};
@@ -85,7 +90,7 @@ const std::vector<MenuDefinition>& definitions() {
           item("mnuFolderRemove", "移动(&R)..."),
           item("mnuFolderDel", "删除(&D)..."),
           item("mnuFolderDelete", "安全删除..."),
-          item("mnuFolderSetAccess", "设置NTFS权限..."),
+          keyOnlyItem("mnuFolderSetAccess", "设置NTFS权限..."),
           separator,
           item("mnuFolderClipCopy", "复制到剪贴板"),
           item("mnuFolderClipCut", "剪切到剪贴板"),
@@ -273,6 +278,8 @@ MainMenus::MainMenus(QMenuBar* bar, QWidget* owner) {
                     action->setShortcutContext(Qt::WidgetShortcut);
                 }
                 m_actions.insert(name, action);
+                if (entry.keyOnly)
+                    m_keyOnly.insert(name);
                 break;
             }
             }
@@ -286,6 +293,10 @@ QAction* MainMenus::action(const QString& name) const {
     QAction* found = m_actions.value(name);
     Q_ASSERT_X(found, "MainMenus::action", qPrintable(name));
     return found;
+}
+
+bool MainMenus::isKeyOnly(const QString& name) const {
+    return m_keyOnly.contains(name);
 }
 
 QMenu* MainMenus::menu(const QString& name) const {

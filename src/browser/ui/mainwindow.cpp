@@ -12,6 +12,7 @@
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "filelistview.h"
 #include "filepatternwindow.h"
 #include "mainmenus.h"
@@ -390,8 +391,7 @@ void MainWindow::buildToolStatusBar() {
 }
 
 void MainWindow::bindCommand(const QString& name, std::function<void()> handler) {
-    // The folder permission item stays disabled in the menu; its key still runs it.
-    if (name == QLatin1String("mnuFolderSetAccess")) {
+    if (m_menus->isKeyOnly(name)) {
         m_keyOnlyCommands.insert(name, std::move(handler));
         return;
     }
@@ -410,6 +410,18 @@ void MainWindow::on(const QString& name, std::function<void()> handler) {
     }
     action->setEnabled(true);
     connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+QStringList MainWindow::selectedNames() const {
+    QStringList names;
+    const FileListModel& files = m_browser.files();
+    for (int row : files.selectedRows())
+        names.append(files.name(row));
+    return names;
+}
+
+core::JobQueue& MainWindow::jobs() {
+    return core::windowJobs(this);
 }
 
 QAction* MainWindow::command(const QString& name) const {
@@ -925,8 +937,6 @@ bool MainWindow::runCommand(const QString& name) {
     QAction* action = command(name);
     if (!action)
         return false;
-    // The folder permission window runs from its key even though its menu item is
-    // disabled.
     if (action->isEnabled())
         action->trigger();
     else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend())

@@ -3,9 +3,12 @@
 #include "browser/currentfilerecord.h"
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
+#include "browser/ui/fileinfohost.h"
 #include "common/prompts.h"
 #include "common/shell.h"
+#include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
+#include "viewer/ui/viewerhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,7 +46,11 @@ class MainMenus;
 // The main window, frmMain: drive, folder and file lists, the information panel, the menus,
 // toolbar and key table. The browser's rules live in FolderBrowser; this window shows them.
 // Its close request ends the program: whoever owns the run sets onCloseRequest.
-class MainWindow : public QMainWindow, public core::MainWindowAccess {
+class MainWindow : public QMainWindow,
+                   public core::MainWindowAccess,
+                   public virtual core::CommandHost,
+                   public viewer::ViewerHost,
+                   public FileInfoHost {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
@@ -56,40 +63,43 @@ public:
     bool isWindowInFront() const override;
     void applySettings(core::ApplySettingsMode mode) override;
     QString openFolder() const override { return m_browser.openFolder(); }
+    QStringList selectedNames() const override;
     bool goToFolder(const QString& path) override;
     void locateFile(const QString& path) override;
 
-    // What the commands of the other subsystems work with. A subsystem binds its menu items
-    // with bindCommand and reads the window's state through browser().
-    core::AppSession& session() { return m_session; }
-    common::UserPrompts& prompts() { return m_prompts; }
-    common::Shell& shell() { return m_shell; }
-    core::ProgressBox& progressBox() { return *m_progressBox; }
+    // CommandHost: what the commands and windows of the other subsystems work with. A
+    // subsystem binds its menu items with bindCommand and reads the window's state through
+    // browser().
+    core::AppSession& session() override { return m_session; }
+    common::UserPrompts& prompts() override { return m_prompts; }
+    common::Shell& shell() override { return m_shell; }
+    core::ProgressBox& progressBox() override { return *m_progressBox; }
     void setProgressBox(core::ProgressBox* box) { m_progressBox = box; }
-    platform::FileSystem& fileSystem() { return *m_fileSystem; }
+    platform::FileSystem& fileSystem() override { return *m_fileSystem; }
     void setFileSystem(platform::FileSystem* fileSystem) { m_fileSystem = fileSystem; }
+    core::JobQueue& jobs() override;
     // Gives the menu item (and its toolbar button and key) its command and enables it.
-    void bindCommand(const QString& name, std::function<void()> handler);
-    // The list refresh that file commands run after they changed the folder.
-    void refreshLists() { applySettings(core::ApplySettingsMode::RefreshLists); }
+    void bindCommand(const QString& name, std::function<void()> handler) override;
+    void refreshLists() override { applySettings(core::ApplySettingsMode::RefreshLists); }
     // The panel's pages: "FileFun0".."FileFun2", "fraFileInfo0".."2", "fraFileAttr0".."1".
-    QWidget* panelPage(const QString& objectName) const;
-    FolderBrowser& browser() { return m_browser; }
+    QWidget* panelPage(const QString& objectName) const override;
+    FolderBrowser& browser() override { return m_browser; }
+    QWidget* hostWindow() override { return this; }
     // The current-file record: the information panel fills it, commands and tools read it.
     const CurrentFileRecord& currentFile() const { return m_currentFile; }
-    void setCurrentFile(const CurrentFileRecord& record) { m_currentFile = record; }
+    void setCurrentFile(const CurrentFileRecord& record) override { m_currentFile = record; }
     // The folder list's highlighted entry (the open folder unless the user moved it).
-    QString highlightedFolder() const;
+    QString highlightedFolder() const override;
     // What the file commands name the mask window's answer.
     QString filePattern() const { return m_filePattern; }
     // Start-up's last word on the address, find and command boxes, the prompt panel and the
     // folder history.
     void fillFolderDefaults();
     // Runs a command of the key table or the menus by its name, as a key would.
-    bool runCommand(const QString& name);
-    QAction* command(const QString& name) const;
-    void setStatusText(const QString& text);
-    QString statusText() const;
+    bool runCommand(const QString& name) override;
+    QAction* command(const QString& name) const override;
+    void setStatusText(const QString& text) override;
+    QString statusText() const override;
 
     std::function<void()> onCloseRequest;
     // Mode 1 of apply settings: fills the preference controls.

@@ -2,9 +2,12 @@
 
 #include "common/filenames.h"
 
+#include "browser/folderbrowser.h"
 #include "browser/pathroutines.h"
 #include "browser/ui/fileinfopanel.h"
-#include "browser/ui/mainwindow.h"
+#include "browser/ui/windowparts.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/ui/jobrunner.h"
@@ -46,8 +49,8 @@ QTime toSeconds(const QTime& time) {
 
 } // namespace
 
-AttributePages::AttributePages(browser::MainWindow& window, browser::FileInfoPanel& info)
-    : QObject(&window), m_window(window), m_info(info) {
+AttributePages::AttributePages(browser::WindowParts& window, browser::FileInfoPanel& info)
+    : QObject(window.hostWindow()), m_window(window), m_info(info) {
     buildGeneralPage();
     buildId3Page();
     connect(&info, &browser::FileInfoPanel::fileDescribed, this, &AttributePages::fill);
@@ -165,7 +168,7 @@ void AttributePages::buildGeneralPage() {
     connect(apply, &QPushButton::clicked, this, &AttributePages::applyAttributesClicked);
     connect(dates, &QPushButton::clicked, this, &AttributePages::applyDatesClicked);
     connect(batch, &QPushButton::clicked, this,
-            [this] { rename::openBatchRenameWindow(m_window, &m_info.mediaTags()); });
+            [this] { rename::openBatchRenameWindow(m_window, m_window.hostWindow(), &m_info.mediaTags()); });
 }
 
 void AttributePages::buildId3Page() {
@@ -324,7 +327,7 @@ void AttributePages::setId3Clicked() {
 
 void AttributePages::setId3AllClicked() {
     // Many files take a while: the batch runs beside the window, its button waiting for it.
-    auto* button = m_window.findChild<QPushButton*>(QStringLiteral("cmdID3SetAll"));
+    auto* button = m_window.hostWindow()->findChild<QPushButton*>(QStringLiteral("cmdID3SetAll"));
     if (button)
         button->setEnabled(false);
     auto job = std::make_unique<core::FunctionJob>(
@@ -334,10 +337,10 @@ void AttributePages::setId3AllClicked() {
         if (button)
             button->setEnabled(true);
     });
-    core::windowJobs(&m_window).enqueue(std::move(job));
+    m_window.jobs().enqueue(std::move(job));
 }
 
-AttributePages* installAttributePages(browser::MainWindow& window, browser::FileInfoPanel& info) {
+AttributePages* installAttributePages(browser::WindowParts& window, browser::FileInfoPanel& info) {
     return new AttributePages(window, info);
 }
 

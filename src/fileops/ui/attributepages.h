@@ -14,8 +14,8 @@ class QPushButton;
 class QTimeEdit;
 
 namespace pw::browser {
+class WindowParts;
 class FileInfoPanel;
-class MainWindow;
 } // namespace pw::browser
 
 namespace pw::fileops {
@@ -26,7 +26,7 @@ namespace pw::fileops {
 class AttributePages : public QObject {
     Q_OBJECT
 public:
-    AttributePages(browser::MainWindow& window, browser::FileInfoPanel& info);
+    AttributePages(browser::WindowParts& window, browser::FileInfoPanel& info);
 
 private:
     void buildGeneralPage();
@@ -46,7 +46,7 @@ private:
     AttributeSeams seams();
     void refreshAndSelect(const QString& name);
 
-    browser::MainWindow& m_window;
+    browser::WindowParts& m_window;
     browser::FileInfoPanel& m_info;
     QLineEdit* m_txtFileName = nullptr;
     QPushButton* m_cmdFileNameFromClipBoard = nullptr;
@@ -63,6 +63,6 @@ private:
 };
 
 // Puts the attributes pages into the main window and binds "重命名(&N)...".
-AttributePages* installAttributePages(browser::MainWindow& window, browser::FileInfoPanel& info);
+AttributePages* installAttributePages(browser::WindowParts& window, browser::FileInfoPanel& info);
 
 } // namespace pw::fileops

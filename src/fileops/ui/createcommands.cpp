@@ -1,7 +1,9 @@
 #include "createcommands.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
+#include "browser/ui/windowparts.h"
 #include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
 #include "core/jobs/jobseams.h"
 #include "core/platform/filesystem.h"
@@ -31,13 +33,13 @@ common::FileDialogRequest dialogRequest(const QString& title, const QString& fil
 
 } // namespace
 
-CreateCommands::CreateCommands(browser::MainWindow& window)
-    : QObject(&window), m_window(window), m_ownTags(std::make_unique<core::TagLibMediaTags>()) {
+CreateCommands::CreateCommands(browser::WindowParts& window)
+    : QObject(window.hostWindow()), m_window(window), m_ownTags(std::make_unique<core::TagLibMediaTags>()) {
     runDialog = [](QDialog& dialog) { dialog.exec(); };
     mediaTags = m_ownTags.get();
 }
 
-CreateCommands* installCreateCommands(browser::MainWindow& window) {
+CreateCommands* installCreateCommands(browser::WindowParts& window) {
     auto* commands = new CreateCommands(window);
     commands->setObjectName(QStringLiteral("CreateCommands"));
     const auto bind = [&](const char* name, std::function<void()> handler) {
@@ -113,7 +115,7 @@ void CreateCommands::newFolders() {
 
 void CreateCommands::newFiles() {
     NewFilesWindow dialog(m_window.session(), m_window.prompts(), m_window.fileSystem(),
-                          m_window.browser().openFolder(), &m_window, m_window.isWindowInFront());
+                          m_window.browser().openFolder(), m_window.hostWindow(), m_window.isWindowInFront());
     dialog.onCreated = [this] { m_window.refreshLists(); };
     if (showPreferencesPage)
         dialog.setTypeEditor([this] { showPreferencesPage(QStringLiteral("  新建文件类型")); });
@@ -240,7 +242,7 @@ void CreateCommands::runJob(std::function<void(core::Job&, core::ProgressBox&)> 
             *cancelled = running.isCancelled();
         });
     connect(job.get(), &core::Job::finished, this, [cancelled, done = std::move(done)] { done(*cancelled); });
-    core::windowJobs(&m_window).enqueue(std::move(job));
+    m_window.jobs().enqueue(std::move(job));
 }
 
 void CreateCommands::createPlaylist() {

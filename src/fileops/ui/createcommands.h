@@ -14,7 +14,7 @@
 class QDialog;
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 namespace pw::core {
 class ProgressBox;
@@ -28,7 +28,7 @@ namespace pw::fileops {
 class CreateCommands : public QObject {
     Q_OBJECT
 public:
-    explicit CreateCommands(browser::MainWindow& window);
+    explicit CreateCommands(browser::WindowParts& window);
 
     // Shows a modal window; tests answer it themselves.
     std::function<void(QDialog&)> runDialog;
@@ -58,11 +58,11 @@ private:
     std::vector<QString> names(bool all) const;
     void folderFailed(const QString& command, const QString& reason);
 
-    browser::MainWindow& m_window;
+    browser::WindowParts& m_window;
     std::unique_ptr<core::MediaTags> m_ownTags;
 };
 
 // Binds the menu items of these commands.
-CreateCommands* installCreateCommands(browser::MainWindow& window);
+CreateCommands* installCreateCommands(browser::WindowParts& window);
 
 } // namespace pw::fileops

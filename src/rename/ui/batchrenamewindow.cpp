@@ -1,14 +1,15 @@
 #include "batchrenamewindow.h"
 
-#include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/commandhost.h"
 #include "core/jobs/jobseams.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
-#include "core/ui/jobrunner.h"
 #include "nameencodingwindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
@@ -107,31 +108,24 @@ QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, Q
 
 } // namespace
 
-BatchRenameWindow::BatchRenameWindow(browser::MainWindow& main, const core::MediaTags* tags, QWidget* parent)
+BatchRenameWindow::BatchRenameWindow(core::CommandHost& host, const core::MediaTags* tags, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_main(main), m_tags(tags), m_folder(main.openFolder()) {
+      m_host(host), m_tags(tags), m_folder(host.openFolder()) {
     setObjectName(QStringLiteral("frmReFileNames"));
     setWindowTitle(kTitle);
     m_model = new RenameListModel(this);
     buildLayout();
-    if (main.isWindowInFront())
+    if (host.isWindowInFront())
         core::setWindowOnTop(this, true);
-
-    const browser::FileListModel& files = main.browser().files();
-    QStringList selected;
-    for (int i = 0; i < files.count(); ++i) {
-        if (files.isSelected(i))
-            selected.append(files.name(i));
-    }
-    m_model->append(rowsFor(selected));
+    m_model->append(rowsFor(host.selectedNames()));
 
     m_cbFileNum->setCurrentIndex(0);
     m_cbCase->setCurrentIndex(0);
     m_cbSaveConfig->setCurrentIndex(0);
     m_previewHeld = false;
     preview();
-    if (core::isOn(main.session().config().AutoSaveRenConfig)) {
+    if (core::isOn(host.session().config().AutoSaveRenConfig)) {
         m_quiet = true;
         runSchemeOperation(3);
         m_cbSaveConfig->setCurrentIndex(0);
@@ -245,8 +239,8 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
     m_lblHelp = new QLabel(
         QStringLiteral("<a href=\"tip\" style=\"color: red; text-decoration: none;\">[?]</a>"), nameFrame);
     connect(m_lblHelp, &QLabel::linkActivated, this, [this] {
-        prefs::GoToTip(QStringLiteral("如何输入\"[]\""), m_main.session(), m_main.shell(), this,
-                       m_main.isWindowInFront());
+        prefs::GoToTip(QStringLiteral("如何输入\"[]\""), m_host.session(), m_host.shell(), this,
+                       m_host.isWindowInFront());
     });
     m_lblHelp->setObjectName(QStringLiteral("lblHelp"));
     m_lblHelp->setToolTip(QStringLiteral("如何输入\"[]\"?"));
@@ -425,12 +419,12 @@ void BatchRenameWindow::preview() {
         return;
     const QStringList current = m_model->currentNames();
     const Preview next =
-        previewRenames(NameExpander(currentRules(), m_main.fileSystem(), m_tags), m_folder, current);
+        previewRenames(NameExpander(currentRules(), m_host.fileSystem(), m_tags), m_folder, current);
     m_model->setPreview(next.newNames, next.marks);
 }
 
 std::vector<RenameListModel::Row> BatchRenameWindow::rowsFor(const QStringList& names) const {
-    const std::unique_ptr<platform::FolderReader> folder = m_main.fileSystem().folderReader(m_folder);
+    const std::unique_ptr<platform::FolderReader> folder = m_host.fileSystem().folderReader(m_folder);
     const QLocale locale = QLocale::system();
     std::vector<RenameListModel::Row> rows;
     rows.reserve(size_t(names.size()));
@@ -465,7 +459,7 @@ void BatchRenameWindow::start() {
     for (int row = count - 1; row >= 0; --row)
         moves.push_back({m_model->row(row).currentName, m_model->row(row).newName});
     auto result = std::make_shared<BatchResult>();
-    platform::FileSystem* fileSystem = &m_main.fileSystem();
+    platform::FileSystem* fileSystem = &m_host.fileSystem();
     runJob(
         [moves, result, fileSystem, folder = m_folder](core::Job& job, core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在重命名..."), kTitle);
@@ -507,12 +501,12 @@ void BatchRenameWindow::finishStart(const std::vector<Move>& moves, const BatchR
     m_cmdReload->setEnabled(true);
     // After a cancel the rows left are the files not yet tried, not failures.
     if (m_model->count() > 0 && !result.cancelled)
-        m_main.prompts().message(kTitle,
+        m_host.prompts().message(kTitle,
                                  QStringLiteral("列表中显示的文件没有被成功的重命名,可能是因为文件重名."),
                                  common::MessageIcon::Warning);
     else if (m_model->count() == 0)
         m_cmdStart->setEnabled(false);
-    m_main.refreshLists();
+    m_host.refreshLists();
 }
 
 void BatchRenameWindow::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
@@ -520,7 +514,7 @@ void BatchRenameWindow::runJob(std::function<void(core::Job&, core::ProgressBox&
     // The list and the rules wait for the work, whose result they show; the box's 取消 and
     // the window's close cancel it.
     setEnabled(false);
-    core::ProgressBox* windowBox = &m_main.progressBox();
+    core::ProgressBox* windowBox = &m_host.progressBox();
     auto job = std::make_unique<core::FunctionJob>([windowBox, work = std::move(work)](core::Job& running) {
         core::JobProgressBox box(running, *windowBox);
         work(running, box);
@@ -530,7 +524,7 @@ void BatchRenameWindow::runJob(std::function<void(core::Job&, core::ProgressBox&
         setEnabled(true);
         done();
     });
-    core::windowJobs(&m_main).enqueue(std::move(job));
+    m_host.jobs().enqueue(std::move(job));
 }
 
 void BatchRenameWindow::reject() {
@@ -548,7 +542,7 @@ void BatchRenameWindow::undo() {
     for (const Pair& pair : std::as_const(m_undo))
         pairs.append(common::shownText(pair.before) + QStringLiteral(" -> ") + common::shownText(pair.after));
     const QString question = QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedLines(pairs);
-    if (m_main.prompts().message(QStringLiteral("撤销"), question, common::MessageIcon::Question,
+    if (m_host.prompts().message(QStringLiteral("撤销"), question, common::MessageIcon::Question,
                                  common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
 
@@ -557,7 +551,7 @@ void BatchRenameWindow::undo() {
     for (const Pair& pair : std::as_const(m_undo))
         moves.push_back({pair.after, pair.before});
     auto result = std::make_shared<BatchResult>();
-    platform::FileSystem* fileSystem = &m_main.fileSystem();
+    platform::FileSystem* fileSystem = &m_host.fileSystem();
     runJob(
         [moves, result, fileSystem, folder = m_folder](core::Job& job, core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));
@@ -582,10 +576,10 @@ void BatchRenameWindow::finishUndo(const BatchResult& result) {
     }
     // A cancelled undo lists the files it had not reached, ready for another start.
     if (!failures.isEmpty() && !result.cancelled)
-        m_main.prompts().message(QStringLiteral("撤销"),
+        m_host.prompts().message(QStringLiteral("撤销"),
                                  QStringLiteral("以下操作没有执行成功:\n") + listedLines(failures),
                                  common::MessageIcon::Warning);
-    m_main.refreshLists();
+    m_host.refreshLists();
     reload();
 }
 
@@ -604,7 +598,7 @@ void BatchRenameWindow::reload() {
 
 void BatchRenameWindow::convertNameEncoding() {
     const QStringList names = m_model->currentNames();
-    NameEncodingWindow* converter = openNameEncodingWindow(m_main, m_folder, names, this);
+    NameEncodingWindow* converter = openNameEncodingWindow(m_host, m_folder, names, this);
     // The rows follow their files to the names the converter left them with.
     connect(converter, &QDialog::finished, this, [this, converter, names] {
         const QStringList now = converter->names();
@@ -672,13 +666,13 @@ void BatchRenameWindow::applyRecord(const SchemeRecord& record) {
 
 bool BatchRenameWindow::saveScheme(const QString& path, const QString& title) {
     QString error;
-    const bool saved = saveSchemeFile(path, currentRecord(), m_main.session().codePage(), &error);
+    const bool saved = saveSchemeFile(path, currentRecord(), m_host.session().codePage(), &error);
     if (m_quiet)
         return saved;
     if (saved)
-        m_main.prompts().message(title, QStringLiteral("保存成功!"), common::MessageIcon::Information);
+        m_host.prompts().message(title, QStringLiteral("保存成功!"), common::MessageIcon::Information);
     else
-        m_main.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n") + error,
+        m_host.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n") + error,
                                  common::MessageIcon::Critical);
     m_cbSaveConfig->setCurrentIndex(0);
     return saved;
@@ -687,16 +681,16 @@ bool BatchRenameWindow::saveScheme(const QString& path, const QString& title) {
 bool BatchRenameWindow::loadScheme(const QString& path, const QString& title, const QString& successText,
                                    bool createMissing) {
     const std::optional<SchemeRecord> record =
-        loadSchemeFile(path, m_main.session().codePage(), createMissing);
+        loadSchemeFile(path, m_host.session().codePage(), createMissing);
     if (!record) {
         if (!m_quiet)
-            m_main.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n文件错误"),
+            m_host.prompts().message(QStringLiteral("错误"), QStringLiteral("保存/加载失败!\n文件错误"),
                                      common::MessageIcon::Critical);
         return false;
     }
     applyRecord(*record);
     if (!m_quiet)
-        m_main.prompts().message(title, successText, common::MessageIcon::Information);
+        m_host.prompts().message(title, successText, common::MessageIcon::Information);
     m_cbSaveConfig->setCurrentIndex(0);
     return true;
 }
@@ -704,7 +698,7 @@ bool BatchRenameWindow::loadScheme(const QString& path, const QString& title, co
 void BatchRenameWindow::runSchemeOperation(int item) {
     if (m_cbSaveConfig->currentIndex() != item)
         m_cbSaveConfig->setCurrentIndex(item);
-    const QString fixedFile = m_main.session().installation().configPath(QStringLiteral("ReFileName.cfg"));
+    const QString fixedFile = m_host.session().installation().configPath(QStringLiteral("ReFileName.cfg"));
     switch (item) {
     case 1:
         m_txtReFileName->setText(QStringLiteral("[N]"));
@@ -723,14 +717,14 @@ void BatchRenameWindow::runSchemeOperation(int item) {
         loadScheme(fixedFile, QStringLiteral("载入方案"), QStringLiteral("载入成功!"), true);
         break;
     case 4: {
-        const QString path = m_main.prompts().saveFileName(
+        const QString path = m_host.prompts().saveFileName(
             {QStringLiteral("保存到文件"), QStringLiteral("*.*|*.*"), QString(), QString(), true});
         if (!path.isEmpty())
             saveScheme(path, QStringLiteral("保存到文件"));
         break;
     }
     case 5: {
-        const QString path = m_main.prompts().openFileName(
+        const QString path = m_host.prompts().openFileName(
             {QStringLiteral("加载文件"), QStringLiteral("*.*|*.*"), QString(), QString(), true});
         if (!path.isEmpty())
             loadScheme(path, QStringLiteral("加载文件"), QStringLiteral("加载成功!"), false);
@@ -744,7 +738,7 @@ void BatchRenameWindow::runSchemeOperation(int item) {
 void BatchRenameWindow::done(int result) {
     if (!m_closed) {
         m_closed = true;
-        if (core::isOn(m_main.session().config().AutoSaveRenConfig)) {
+        if (core::isOn(m_host.session().config().AutoSaveRenConfig)) {
             m_quiet = true;
             runSchemeOperation(2);
         }

@@ -19,10 +19,8 @@ class QPushButton;
 class QTimer;
 class QTreeView;
 
-namespace pw::browser {
-class MainWindow;
-}
 namespace pw::core {
+class CommandHost;
 class ProgressBox;
 class MediaTags;
 } // namespace pw::core
@@ -35,9 +33,9 @@ namespace pw::rename {
 class BatchRenameWindow : public QDialog {
     Q_OBJECT
 public:
-    // Loads the window: the selected files of the main window's list, the controls, and the
-    // last scheme when the settings ask for it. Nothing is shown yet.
-    BatchRenameWindow(browser::MainWindow& main, const core::MediaTags* tags, QWidget* parent = nullptr);
+    // Loads the window: the selected files of the host's list, the controls, and the last
+    // scheme when the settings ask for it. Nothing is shown yet.
+    BatchRenameWindow(core::CommandHost& host, const core::MediaTags* tags, QWidget* parent = nullptr);
     ~BatchRenameWindow() override;
 
     struct Pair {
@@ -86,7 +84,7 @@ private:
     std::vector<RenameListModel::Row> rowsFor(const QStringList& names) const;
     void refreshFacts();
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     const core::MediaTags* m_tags;
     QString m_folder;
     RenameListModel* m_model = nullptr;

@@ -1,8 +1,10 @@
 #include "nameencodingwindow.h"
 
-#include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
+#include "core/commandhost.h"
 #include "core/logwriter.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
@@ -136,15 +138,15 @@ private:
     NameEncoding m_encoding = NameEncoding::Gb18030;
 };
 
-NameEncodingWindow::NameEncodingWindow(browser::MainWindow& main, const QString& folder,
+NameEncodingWindow::NameEncodingWindow(core::CommandHost& host, const QString& folder,
                                        const QStringList& names, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_main(main),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_host(host),
       m_folder(folder), m_names(names) {
     setObjectName(QStringLiteral("frmNameEncoding"));
     setWindowTitle(kTitle);
     m_model = new NameEncodingListModel(this);
     buildLayout();
-    if (main.isWindowInFront())
+    if (host.isWindowInFront())
         core::setWindowOnTop(this, true);
     preview();
 }
@@ -247,17 +249,17 @@ void NameEncodingWindow::start() {
     if (std::none_of(rows.begin(), rows.end(),
                      [](const NameConversion& row) { return row.state == ConversionState::Converts; }))
         return;
-    core::ProgressBox& progress = m_main.progressBox();
+    core::ProgressBox& progress = m_host.progressBox();
     progress.show(QStringLiteral("正在转换文件名..."), kTitle, false, 0);
     QElapsedTimer sinceText;
-    const ConversionRun run = runConversion(m_main.fileSystem(), rows, [&](int i) {
+    const ConversionRun run = runConversion(m_host.fileSystem(), rows, [&](int i) {
         if (sinceText.isValid() && sinceText.elapsed() < 40)
             return;
         sinceText.start();
         progress.setText(rows[size_t(i)].shownName + QStringLiteral(" -> ") + rows[size_t(i)].newName);
     });
 
-    const core::LogWriter& log = m_main.session().log();
+    const core::LogWriter& log = m_host.session().log();
     for (const RenameStep& step : run.done)
         log.write(QStringLiteral("成功 转换文件名编码 ") + shownPath(step.folder, step.before) +
                       QStringLiteral(" -> ") + step.after,
@@ -275,9 +277,9 @@ void NameEncodingWindow::start() {
     m_model->applyRun(run);
     updateControls();
     if (!run.failures.isEmpty())
-        m_main.prompts().message(kTitle, QStringLiteral("列表中标为失败的文件没有被成功的重命名."),
+        m_host.prompts().message(kTitle, QStringLiteral("列表中标为失败的文件没有被成功的重命名."),
                                  common::MessageIcon::Warning);
-    m_main.refreshLists();
+    m_host.refreshLists();
     progress.close();
 }
 
@@ -287,13 +289,13 @@ void NameEncodingWindow::undo() {
     QStringList pairs;
     for (const RenameStep& step : m_undo)
         pairs.append(shownPath(step.folder, step.before) + QStringLiteral(" -> ") + step.after);
-    if (m_main.prompts().message(
+    if (m_host.prompts().message(
             QStringLiteral("撤销"), QStringLiteral("确定要撤销以下的操作吗?\n\n") + listedLines(pairs),
             common::MessageIcon::Question, common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
 
     const std::vector<RenameStep> tried = m_undo;
-    const std::vector<UndoFailure> failures = undoConversion(m_main.fileSystem(), m_undo);
+    const std::vector<UndoFailure> failures = undoConversion(m_host.fileSystem(), m_undo);
     std::vector<RenameStep> undone;
     QStringList failed;
     size_t next = 0;
@@ -305,7 +307,7 @@ void NameEncodingWindow::undo() {
         else
             undone.push_back(step);
     }
-    const core::LogWriter& log = m_main.session().log();
+    const core::LogWriter& log = m_host.session().log();
     for (auto it = undone.rbegin(); it != undone.rend(); ++it)
         log.write(QStringLiteral("成功 撤销转换文件名编码 ") + shownPath(it->folder, it->after) +
                       QStringLiteral(" -> ") + common::shownText(it->before),
@@ -318,17 +320,17 @@ void NameEncodingWindow::undo() {
                       failure.step.after);
     }
     if (!failed.isEmpty())
-        m_main.prompts().message(QStringLiteral("撤销"),
+        m_host.prompts().message(QStringLiteral("撤销"),
                                  QStringLiteral("以下操作没有执行成功:\n") + listedLines(failed),
                                  common::MessageIcon::Warning);
     followSteps(undone, true);
-    m_main.refreshLists();
+    m_host.refreshLists();
     preview();
 }
 
-NameEncodingWindow* openNameEncodingWindow(browser::MainWindow& main, const QString& folder,
+NameEncodingWindow* openNameEncodingWindow(core::CommandHost& host, const QString& folder,
                                            const QStringList& names, QWidget* owner) {
-    auto* dialog = new NameEncodingWindow(main, folder, names, owner);
+    auto* dialog = new NameEncodingWindow(host, folder, names, owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

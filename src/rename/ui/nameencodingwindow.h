@@ -13,8 +13,8 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 
-namespace pw::browser {
-class MainWindow;
+namespace pw::core {
+class CommandHost;
 }
 
 namespace pw::rename {
@@ -28,7 +28,7 @@ class NameEncodingWindow : public QDialog {
     Q_OBJECT
 public:
     // The entries `names` of `folder`; nothing is shown yet.
-    NameEncodingWindow(browser::MainWindow& main, const QString& folder, const QStringList& names,
+    NameEncodingWindow(core::CommandHost& host, const QString& folder, const QStringList& names,
                        QWidget* parent = nullptr);
     ~NameEncodingWindow() override;
 
@@ -47,7 +47,7 @@ private:
     // Top-level names that a step renamed, as they are now.
     void followSteps(const std::vector<RenameStep>& steps, bool back);
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     QString m_folder;
     QStringList m_names;
     std::vector<RenameStep> m_undo;
@@ -63,7 +63,7 @@ private:
 
 // Opens frmNameEncoding over `owner`, modal, on the named entries of the folder; it is
 // released when it closes.
-NameEncodingWindow* openNameEncodingWindow(browser::MainWindow& main, const QString& folder,
+NameEncodingWindow* openNameEncodingWindow(core::CommandHost& host, const QString& folder,
                                            const QStringList& names, QWidget* owner);
 
 } // namespace pw::rename

@@ -2,6 +2,7 @@
 
 #include "batchrenamewindow.h"
 #include "browser/ui/mainwindow.h"
+#include "core/commandhost.h"
 #include "nameencodingwindow.h"
 
 #include <QTimer>
@@ -10,20 +11,14 @@ namespace pw::rename {
 
 void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags) {
     window.bindCommand(QStringLiteral("mnuToolsReFileNames"),
-                       [&window, tags] { openBatchRenameWindow(window, tags); });
+                       [&window, tags] { openBatchRenameWindow(window, &window, tags); });
     window.bindCommand(QStringLiteral("mnuFileNameEncoding"), [&window] {
-        const browser::FileListModel& files = window.browser().files();
-        QStringList selected;
-        for (int i = 0; i < files.count(); ++i) {
-            if (files.isSelected(i))
-                selected.append(files.name(i));
-        }
-        openNameEncodingWindow(window, window.openFolder(), selected, &window);
+        openNameEncodingWindow(window, window.openFolder(), window.selectedNames(), &window);
     });
 }
 
-void openBatchRenameWindow(browser::MainWindow& window, const core::MediaTags* tags) {
-    auto* dialog = new BatchRenameWindow(window, tags, &window);
+void openBatchRenameWindow(core::CommandHost& host, QWidget* owner, const core::MediaTags* tags) {
+    auto* dialog = new BatchRenameWindow(host, tags, owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The window shows itself a moment after loading, from its own one-shot timer.
     auto* timer = new QTimer(dialog);

@@ -1,11 +1,14 @@
 #pragma once
 
+class QWidget;
+
 namespace pw::browser {
 class MainWindow;
 }
 namespace pw::core {
+class CommandHost;
 class MediaTags;
-}
+} // namespace pw::core
 
 namespace pw::rename {
 
@@ -14,8 +17,8 @@ namespace pw::rename {
 // tags reads the MP3 tags of the [M.*] tokens; null leaves them empty.
 void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags = nullptr);
 
-// Loads frmReFileNames over the main window; it shows itself modally once loaded and is
+// Loads frmReFileNames over owner on the host's selected files; it shows itself modally once loaded and is
 // released when it closes. Also what the attributes page's cmdReFileNames runs.
-void openBatchRenameWindow(browser::MainWindow& window, const core::MediaTags* tags = nullptr);
+void openBatchRenameWindow(core::CommandHost& host, QWidget* owner, const core::MediaTags* tags = nullptr);
 
 } // namespace pw::rename

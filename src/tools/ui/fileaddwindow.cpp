@@ -1,9 +1,10 @@
 #include "fileaddwindow.h"
 
-#include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/atomicfile.h"
+#include "core/commandhost.h"
+#include "core/mainwindowaccess.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
 #include "core/progressbox.h"
@@ -37,10 +38,11 @@ QString undoubleAfterRoot(QString path) {
 
 } // namespace
 
-FileAddWindow::FileAddWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
+FileAddWindow::FileAddWindow(core::CommandHost& host, const QStringList& files, QWidget* parent)
+    : JobToolWindow(parent), m_host(host) {
     setObjectName(QStringLiteral("frmFileAdd"));
     setWindowTitle(kTitle);
-    prepareToolWindow(this, main, true);
+    prepareToolWindow(this, host, true);
 
     m_fraList = makeFrame(QStringLiteral("文件列表"), QStringLiteral("fra(0)"), this);
     m_lst = new QListWidget(m_fraList);
@@ -64,9 +66,8 @@ FileAddWindow::FileAddWindow(browser::MainWindow& main) : JobToolWindow(&main), 
     controlLayout->addWidget(pic);
     m_fraControl->resize(m_fraControl->sizeHint());
 
-    browser::FolderBrowser& browser = main.browser();
-    for (int r : browser.files().selectedRows())
-        addEntry(undoubleAfterRoot(browser.pathOf(r)));
+    for (const QString& path : files)
+        addEntry(undoubleAfterRoot(path));
 
     connect(cmdAddFile, &QPushButton::clicked, this, &FileAddWindow::addFile);
     connect(cmdAddFolder, &QPushButton::clicked, this, &FileAddWindow::addFolder);
@@ -108,23 +109,23 @@ void FileAddWindow::resizeEvent(QResizeEvent* event) {
 
 void FileAddWindow::addFile() {
     const QStringList paths =
-        m_main.prompts().openFileNames(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
+        m_host.prompts().openFileNames(fileDialog(QStringLiteral("添加文件"), QStringLiteral("*.*|*.*")));
     for (const QString& path : paths)
         addEntry(undoubleAfterRoot(path));
 }
 
 void FileAddWindow::addFolder() {
-    const QString folder = common::chooseExistingFolder(m_main.prompts(), QString());
+    const QString folder = common::chooseExistingFolder(m_host.prompts(), QString());
     if (folder.isEmpty())
         return;
     for (const platform::FolderEntry& entry : platform::listFolder(folder, false).entries) {
         if (entry.isFolder)
             continue;
         const QString path = platform::joinPath(folder, entry.name);
-        const std::optional<int> attributes = m_main.fileSystem().attributes(path);
+        const std::optional<int> attributes = m_host.fileSystem().attributes(path);
         if (attributes && (*attributes & (platform::AttrHidden | platform::AttrSystem)))
             continue;
-        if (!m_main.fileSystem().fileExists(path))
+        if (!m_host.fileSystem().fileExists(path))
             continue;
         addEntry(path);
     }
@@ -139,35 +140,35 @@ void FileAddWindow::deleteSelected() {
 void FileAddWindow::writeScript(const QStringList& sources, const QString& target) {
     // Kept as a record of the join for Windows users; Pathwick joins the files itself, and
     // a script that could not be replaced must not linger as if it described this join.
-    const QString script = m_main.session().installation().tempPath(QStringLiteral("FileAdd.bat"));
+    const QString script = m_host.session().installation().tempPath(QStringLiteral("FileAdd.bat"));
     const QByteArray line =
-        m_main.session().codePage().encode(joinCommandLine(sources, target) + QStringLiteral("\r\n"));
-    if (!core::writeFileAtomically(script, line) && m_main.fileSystem().fileExists(script))
-        m_main.fileSystem().removeFile(script);
+        m_host.session().codePage().encode(joinCommandLine(sources, target) + QStringLiteral("\r\n"));
+    if (!core::writeFileAtomically(script, line) && m_host.fileSystem().fileExists(script))
+        m_host.fileSystem().removeFile(script);
 }
 
 void FileAddWindow::start() {
     const QStringList sources = entries();
     if (sources.size() < 2) {
-        m_main.prompts().message(kTitle, QStringLiteral("请至少选择2个文件以合并!"),
+        m_host.prompts().message(kTitle, QStringLiteral("请至少选择2个文件以合并!"),
                                  common::MessageIcon::Warning);
         return;
     }
-    const QString target = m_main.prompts().saveFileName(
+    const QString target = m_host.prompts().saveFileName(
         fileDialog(QStringLiteral("请选择保存路径"), QStringLiteral("*.*|*.*")));
     if (target.isEmpty())
         return;
     writeScript(sources, target);
 
-    JoinParams params{sources, target, {}, m_main.session().codePage()};
+    JoinParams params{sources, target, {}, m_host.session().codePage()};
     const QString crc = crcPathForFirstVolume(sources.first());
-    if (!crc.isEmpty() && m_main.fileSystem().fileExists(crc))
+    if (!crc.isEmpty() && m_host.fileSystem().fileExists(crc))
         params.crcFile = crc;
 
     auto result = std::make_shared<JoinResult>();
     m_cmdStart->setEnabled(false);
     m_job = startToolJob(
-        m_main, this,
+        m_host, this,
         [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(QStringLiteral("正在合并文件..."), kTitle);
             QElapsedTimer sinceText;
@@ -201,18 +202,18 @@ void FileAddWindow::finishJoin(const JoinParams& params, const JoinResult& resul
                     QStringLiteral("核对,文件完整.");
         if (!result.note.isEmpty())
             text += QStringLiteral("\r\n") + result.note;
-        m_main.prompts().message(kTitle, text, common::MessageIcon::Information);
+        m_host.prompts().message(kTitle, text, common::MessageIcon::Information);
         break;
     }
     case JoinResult::Mismatch:
-        m_main.prompts().message(QStringLiteral("错误"),
+        m_host.prompts().message(QStringLiteral("错误"),
                                  QStringLiteral("合并失败!\r\n合并结果与校验文件") +
                                      common::shownText(params.crcFile) +
                                      QStringLiteral("不符,没有保存.\r\n") + result.error,
                                  common::MessageIcon::Critical);
         break;
     case JoinResult::Failed:
-        m_main.prompts().message(QStringLiteral("错误"),
+        m_host.prompts().message(QStringLiteral("错误"),
                                  QStringLiteral("合并失败!\r\n") + common::shownText(result.failedPath) +
                                      QStringLiteral("\r\n") + result.error,
                                  common::MessageIcon::Critical);
@@ -220,7 +221,7 @@ void FileAddWindow::finishJoin(const JoinParams& params, const JoinResult& resul
     case JoinResult::Cancelled:
         break;
     }
-    m_main.refreshLists();
+    m_host.refreshLists();
 }
 
 } // namespace pw::tools

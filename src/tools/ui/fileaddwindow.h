@@ -6,10 +6,6 @@ class QGroupBox;
 class QListWidget;
 class QPushButton;
 
-namespace pw::browser {
-class MainWindow;
-}
-
 namespace pw::tools {
 
 struct JoinParams;
@@ -19,7 +15,8 @@ struct JoinResult;
 class FileAddWindow : public JobToolWindow {
     Q_OBJECT
 public:
-    explicit FileAddWindow(browser::MainWindow& main);
+    // files: the paths the list starts with.
+    FileAddWindow(core::CommandHost& host, const QStringList& files, QWidget* parent);
 
     QStringList entries() const;
     void addEntry(const QString& path);
@@ -35,7 +32,7 @@ private:
     void finishJoin(const JoinParams& params, const JoinResult& result);
     void writeScript(const QStringList& sources, const QString& target);
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     QGroupBox* m_fraList = nullptr;
     QGroupBox* m_fraControl = nullptr;
     QListWidget* m_lst = nullptr;

@@ -1,9 +1,10 @@
 #include "filecutwindow.h"
 
-#include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
+#include "common/shell.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/commandhost.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "tools/filevolumes.h"
@@ -29,10 +30,12 @@ constexpr qint64 kTextEveryMs = 50;
 constexpr qint64 kUnitFactors[] = {1, 1024, 1048576};
 } // namespace
 
-FileCutWindow::FileCutWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
+FileCutWindow::FileCutWindow(core::CommandHost& host, const QString& source, const QString& saveFolder,
+                             QWidget* parent)
+    : JobToolWindow(parent), m_host(host) {
     setObjectName(QStringLiteral("frmFileCut"));
     setWindowTitle(kTitle);
-    prepareToolWindow(this, main);
+    prepareToolWindow(this, host);
 
     auto* fra0 = makeFrame(QStringLiteral("源文件及保存路径"), QStringLiteral("fra(0)"), this);
     m_txtCutFile = new QLineEdit(fra0);
@@ -87,19 +90,19 @@ FileCutWindow::FileCutWindow(browser::MainWindow& main) : JobToolWindow(&main), 
     layout->addLayout(lower);
     layout->addLayout(buttons);
 
-    setSource(main.currentFilePath());
-    setSaveFolder(main.openFolder());
+    setSource(source);
+    setSaveFolder(saveFolder);
     setMinimumWidth(460);
 
     common::makeNumberBox(m_txtSize, [](const QString& typed) { return wholeNumberText(typed); });
     connect(cmdBrowse0, &QPushButton::clicked, this, [this] {
-        const QString path = m_main.prompts().openFileName(
+        const QString path = m_host.prompts().openFileName(
             fileDialog(QStringLiteral("选择源文件"), QStringLiteral("*.*|*.*")));
         if (!path.isEmpty())
             setSource(path);
     });
     connect(cmdBrowse1, &QPushButton::clicked, this, [this] {
-        const QString folder = common::chooseExistingFolder(m_main.prompts(), QString());
+        const QString folder = common::chooseExistingFolder(m_host.prompts(), QString());
         if (!folder.isEmpty())
             setSaveFolder(folder);
     });
@@ -123,11 +126,11 @@ void FileCutWindow::start() {
     const std::optional<qint64> size =
         unit < 0 ? std::nullopt : volumeSizeInBytes(common::takeNumber(m_txtSize), kUnitFactors[unit]);
     if (!size) {
-        m_main.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), common::MessageIcon::Warning);
+        m_host.prompts().message(kTitle, QStringLiteral("请设置分卷大小!"), common::MessageIcon::Warning);
         return;
     }
     if (m_saveFolder.isEmpty()) {
-        m_main.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"),
+        m_host.prompts().message(kTitle, QStringLiteral("请选择卷文件保存路径!"),
                                  common::MessageIcon::Warning);
         return;
     }
@@ -135,18 +138,18 @@ void FileCutWindow::start() {
 }
 
 void FileCutWindow::fail(const QString& description) {
-    m_main.prompts().message(QStringLiteral("错误"), description, common::MessageIcon::Critical);
-    m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::FileOperation);
-    m_main.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::Software);
-    m_main.refreshLists();
+    m_host.prompts().message(QStringLiteral("错误"), description, common::MessageIcon::Critical);
+    m_host.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::FileOperation);
+    m_host.session().log().write(QStringLiteral("错误 文件分卷."), core::LogKind::Software);
+    m_host.refreshLists();
 }
 
 void FileCutWindow::split(qint64 volumeSize) {
-    const SplitParams params{m_source, m_saveFolder, volumeSize, m_main.session().codePage()};
+    const SplitParams params{m_source, m_saveFolder, volumeSize, m_host.session().codePage()};
     auto result = std::make_shared<SplitResult>();
     m_cmdStart->setEnabled(false);
     m_job = startToolJob(
-        m_main, this,
+        m_host, this,
         [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(QStringLiteral("正在分卷..."), kTitle);
             QElapsedTimer sinceText;
@@ -173,12 +176,12 @@ void FileCutWindow::split(qint64 volumeSize) {
 void FileCutWindow::finishSplit(const SplitParams& params, const SplitResult& result) {
     switch (result.status) {
     case SplitResult::VolumeNotSmaller:
-        m_main.prompts().message(kTitle, QStringLiteral("分卷后文件大小大于或等于被分卷的文件大小!"),
+        m_host.prompts().message(kTitle, QStringLiteral("分卷后文件大小大于或等于被分卷的文件大小!"),
                                  common::MessageIcon::Warning);
         return;
     case SplitResult::Cancelled:
-        m_main.refreshLists();
-        m_main.session().log().write(QStringLiteral("取消 文件分卷.已生成%1/%2个分卷文件.")
+        m_host.refreshLists();
+        m_host.session().log().write(QStringLiteral("取消 文件分卷.已生成%1/%2个分卷文件.")
                                          .arg(result.volumesWritten)
                                          .arg(result.volumeCount),
                                      core::LogKind::FileOperation);
@@ -195,22 +198,22 @@ void FileCutWindow::finishSplit(const SplitParams& params, const SplitResult& re
         result.scriptPath.isEmpty()
             ? result.scriptRefusal + QStringLiteral("\r\n已生成校验文件") + common::shownText(result.crcPath)
             : QStringLiteral("已生成分卷组装文件") + common::shownText(result.scriptPath);
-    const common::MessageAnswer answer = m_main.prompts().message(
+    const common::MessageAnswer answer = m_host.prompts().message(
         kTitle,
         QStringLiteral("分卷成功!\r\n合计生成") + count + QStringLiteral("个分卷文件.\r\n") + script +
             QStringLiteral("\r\n是否打开卷文件保存的文件夹?"),
         common::MessageIcon::Information, common::MessageButtons::OkCancel);
     if (answer == common::MessageAnswer::Ok)
-        m_main.shell().openDocument(params.saveFolder);
+        m_host.shell().openDocument(params.saveFolder);
     if (m_chkDelFile->isChecked()) {
-        const platform::OpResult removed = m_main.fileSystem().removeFile(params.source);
+        const platform::OpResult removed = m_host.fileSystem().removeFile(params.source);
         if (!removed) {
             fail(common::shownText(params.source) + QStringLiteral("\r\n") + removed.error);
             return;
         }
     }
-    m_main.refreshLists();
-    m_main.session().log().write(QStringLiteral("完成 文件分卷.共生成") + count +
+    m_host.refreshLists();
+    m_host.session().log().write(QStringLiteral("完成 文件分卷.共生成") + count +
                                      QStringLiteral("个分卷文件."),
                                  core::LogKind::FileOperation);
 }

@@ -7,10 +7,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace pw::browser {
-class MainWindow;
-}
-
 namespace pw::tools {
 
 struct SplitParams;
@@ -20,7 +16,8 @@ struct SplitResult;
 class FileCutWindow : public JobToolWindow {
     Q_OBJECT
 public:
-    explicit FileCutWindow(browser::MainWindow& main);
+    // source is the file to cut, saveFolder where the volumes go at first.
+    FileCutWindow(core::CommandHost& host, const QString& source, const QString& saveFolder, QWidget* parent);
 
 private:
     void start();
@@ -30,7 +27,7 @@ private:
     void setSource(const QString& path);
     void setSaveFolder(const QString& folder);
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     QString m_source;
     QString m_saveFolder;
     QLineEdit* m_txtCutFile = nullptr;

@@ -1,10 +1,10 @@
 #include "htmlwindows.h"
 
-#include "browser/ui/mainwindow.h"
 #include "common/documentencoding.h"
 #include "common/ui/encodingchooser.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/commandhost.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "tools/htmltools.h"
@@ -66,16 +66,17 @@ QHBoxLayout* buttonRow(QPushButton* start, QPushButton* close) {
 
 } // namespace
 
-TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
+TxtToHtmlWindow::TxtToHtmlWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent)
+    : JobToolWindow(parent), m_host(host) {
     setObjectName(QStringLiteral("frmTxtToHtml"));
     setWindowTitle(QStringLiteral("Txt -> Html"));
-    prepareToolWindow(this, main);
+    prepareToolWindow(this, host);
 
     auto* fraSource = makeFrame(QStringLiteral("源文件"), QStringLiteral("fra(0)"), this);
     m_txtToFile = makeBox(QStringLiteral("txtToFile"), fraSource);
     auto* cmdBrowse = makeButton(QStringLiteral(">>"), QStringLiteral("cmdBrowse"), fraSource);
     cmdBrowse->setAccessibleName(QStringLiteral("浏览源文件"));
-    m_encoding = new common::EncodingChooser(main.session().codePage(), fraSource);
+    m_encoding = new common::EncodingChooser(host.session().codePage(), fraSource);
     auto* sourceColumn = new QVBoxLayout(fraSource);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(m_txtToFile, 1);
@@ -114,7 +115,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : JobToolWindow(&mai
     layout->addLayout(buttonRow(cmdStart, cmdClose));
     setMinimumWidth(420);
 
-    const QString current = currentFileOfType(main, main.session().config().FileTypes[0]);
+    const QString current = pathIfOfType(currentFile, host.session().config().FileTypes[0]);
     if (!current.isEmpty()) {
         m_txtToFile->setText(current);
         readSource(true);
@@ -122,7 +123,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : JobToolWindow(&mai
 
     common::makeNumberBox(m_txtFontSize, [](const QString& typed) { return roundedNumberText(typed); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = m_main.prompts().openFileName(
+        const QString path = m_host.prompts().openFileName(
             fileDialog(QStringLiteral("打开文件"), QStringLiteral("*.txt|*.txt")));
         if (path.isEmpty())
             return;
@@ -137,7 +138,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(browser::MainWindow& main) : JobToolWindow(&mai
 
 void TxtToHtmlWindow::readSource(bool retitle) {
     const QString path = m_txtToFile->text();
-    const common::CodePage& locale = m_main.session().codePage();
+    const common::CodePage& locale = m_host.session().codePage();
     const std::optional<common::CodePage> encoding =
         m_encoding->chosen() ? m_encoding->chosen() : detectFileEncoding(path, locale);
     m_encoding->showEncoding(encoding);
@@ -152,24 +153,24 @@ void TxtToHtmlWindow::readSource(bool retitle) {
 
 void TxtToHtmlWindow::start() {
     if (m_txtToFile->text().isEmpty()) {
-        m_main.prompts().message(QStringLiteral("Txt -> Html"), QStringLiteral("请选择一个文件!"),
+        m_host.prompts().message(QStringLiteral("Txt -> Html"), QStringLiteral("请选择一个文件!"),
                                  common::MessageIcon::Warning);
         return;
     }
     common::FileDialogRequest request =
         fileDialog(QStringLiteral("请选择Html保存路径"), QStringLiteral("*.htm|*.htm|*.html|*.html"));
     request.promptOverwrite = false;
-    const QString target = m_main.prompts().saveFileName(request);
+    const QString target = m_host.prompts().saveFileName(request);
     if (target.isEmpty())
         return;
     TextToHtmlParams params{m_txtToFile->text(),         target,
                             m_txtTitle->text(),          m_txtBackColor->text(),
                             m_txtFontColor->text(),      common::takeNumber(m_txtFontSize),
-                            m_main.session().codePage(), m_encoding->chosen()};
+                            m_host.session().codePage(), m_encoding->chosen()};
     auto result = std::make_shared<ToolResult>();
     setStartEnabled(this, false);
     m_job = startToolJob(
-        m_main, this,
+        m_host, this,
         [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) mutable {
             box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
             params.cancel = job.cancelFlag();
@@ -179,19 +180,20 @@ void TxtToHtmlWindow::start() {
         [this, result] {
             setStartEnabled(this, true);
             if (result->ok)
-                m_main.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
+                m_host.prompts().message(QStringLiteral("Txt 转换 Html"), QStringLiteral("转换成功!"),
                                          common::MessageIcon::Information);
             else if (!result->cancelled)
-                m_main.prompts().message(kErrorTitle, result->path + QStringLiteral("\r\n") + result->error,
+                m_host.prompts().message(kErrorTitle, result->path + QStringLiteral("\r\n") + result->error,
                                          common::MessageIcon::Critical);
-            m_main.refreshLists();
+            m_host.refreshLists();
         });
 }
 
-HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
+HtmlToTxtWindow::HtmlToTxtWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent)
+    : JobToolWindow(parent), m_host(host) {
     setObjectName(QStringLiteral("frmHtmlToTxt"));
     setWindowTitle(QStringLiteral("Html -> Txt"));
-    prepareToolWindow(this, main);
+    prepareToolWindow(this, host);
 
     auto* fra = makeFrame(QStringLiteral("文件"), QStringLiteral("fra"), this);
     auto* grid = new QGridLayout(fra);
@@ -209,7 +211,7 @@ HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : JobToolWindow(&mai
                 fileDialog(QStringLiteral("选择文件"), i == 0 ? QStringLiteral("*.htm;*.html|*.htm;*.html")
                                                               : QStringLiteral("*.txt|*.txt"));
             const QString path =
-                i == 0 ? m_main.prompts().openFileName(request) : m_main.prompts().saveFileName(request);
+                i == 0 ? m_host.prompts().openFileName(request) : m_host.prompts().saveFileName(request);
             if (path.isEmpty())
                 return;
             m_txtFile[i]->setText(path);
@@ -226,20 +228,20 @@ HtmlToTxtWindow::HtmlToTxtWindow(browser::MainWindow& main) : JobToolWindow(&mai
     layout->addLayout(buttonRow(cmdStart, cmdCancel));
     setMinimumWidth(420);
 
-    m_txtFile[0]->setText(currentFileOfType(main, main.session().config().FileTypes[3]));
+    m_txtFile[0]->setText(pathIfOfType(currentFile, host.session().config().FileTypes[3]));
     showPageEncoding();
     connect(cmdStart, &QPushButton::clicked, this, &HtmlToTxtWindow::start);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void HtmlToTxtWindow::showPageEncoding() {
-    showFileEncoding(m_lblEncoding, m_txtFile[0]->text(), m_main.session().codePage());
+    showFileEncoding(m_lblEncoding, m_txtFile[0]->text(), m_host.session().codePage());
 }
 
 void HtmlToTxtWindow::start() {
     const QString title = QStringLiteral("Html -> Txt");
     if (m_txtFile[0]->text().isEmpty() || m_txtFile[1]->text().isEmpty()) {
-        m_main.prompts().message(title, QStringLiteral("请选择Html文件和Txt文件!"),
+        m_host.prompts().message(title, QStringLiteral("请选择Html文件和Txt文件!"),
                                  common::MessageIcon::Warning);
         return;
     }
@@ -249,7 +251,7 @@ void HtmlToTxtWindow::start() {
     auto result = std::make_shared<ToolResult>();
     setStartEnabled(this, false);
     m_job = startToolJob(
-        m_main, this,
+        m_host, this,
         [page, target, title, working, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
             box.show(working, title);
             QElapsedTimer sinceShown;
@@ -279,20 +281,21 @@ void HtmlToTxtWindow::start() {
             if (result->cancelled)
                 return;
             if (result->ok)
-                m_main.prompts().message(title, QStringLiteral("转换成功!"),
+                m_host.prompts().message(title, QStringLiteral("转换成功!"),
                                          common::MessageIcon::Information);
             else
-                m_main.prompts().message(kErrorTitle,
+                m_host.prompts().message(kErrorTitle,
                                          QStringLiteral("转换失败!") + result->error +
                                              QStringLiteral("\r\n") + result->path,
                                          common::MessageIcon::Critical);
         });
 }
 
-HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
+HtmlCompressWindow::HtmlCompressWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent)
+    : JobToolWindow(parent), m_host(host) {
     setObjectName(QStringLiteral("frmHTMLCompress"));
     setWindowTitle(QStringLiteral("HTML文件压缩"));
-    prepareToolWindow(this, main);
+    prepareToolWindow(this, host);
 
     auto* fra = makeFrame(QStringLiteral("文件"), QStringLiteral("fra"), this);
     m_txtFile = makeBox(QStringLiteral("txtFile"), fra, true);
@@ -314,10 +317,10 @@ HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : JobToolWindo
     layout->addLayout(buttonRow(cmdStart, cmdCancel));
     setMinimumWidth(420);
 
-    m_txtFile->setText(currentFileOfType(main, main.session().config().FileTypes[3]));
+    m_txtFile->setText(pathIfOfType(currentFile, host.session().config().FileTypes[3]));
     showPageEncoding();
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = m_main.prompts().openFileName(
+        const QString path = m_host.prompts().openFileName(
             fileDialog(QStringLiteral("打开HTML文件"), QStringLiteral("*.htm;*.html|*.htm;*.html")));
         if (path.isEmpty())
             return;
@@ -329,22 +332,22 @@ HtmlCompressWindow::HtmlCompressWindow(browser::MainWindow& main) : JobToolWindo
 }
 
 void HtmlCompressWindow::showPageEncoding() {
-    showFileEncoding(m_lblEncoding, m_txtFile->text(), m_main.session().codePage());
+    showFileEncoding(m_lblEncoding, m_txtFile->text(), m_host.session().codePage());
 }
 
 void HtmlCompressWindow::start() {
     const QString title = QStringLiteral("HTML文件压缩");
     const QString page = m_txtFile->text();
     if (page.isEmpty()) {
-        m_main.prompts().message(title, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
+        m_host.prompts().message(title, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;
     }
-    const QString backup = m_main.session().installation().tempPath(QStringLiteral("HTML.pwbak"));
-    platform::FileSystem* fileSystem = &m_main.fileSystem();
+    const QString backup = m_host.session().installation().tempPath(QStringLiteral("HTML.pwbak"));
+    platform::FileSystem* fileSystem = &m_host.fileSystem();
     auto result = std::make_shared<CompressResult>();
     setStartEnabled(this, false);
     m_job = startToolJob(
-        m_main, this,
+        m_host, this,
         [page, backup, fileSystem, title, result](core::Job& job, core::ProgressBox& box,
                                                   common::UserPrompts&) {
             box.show(QStringLiteral("正在压缩..."), title);
@@ -359,26 +362,26 @@ void HtmlCompressWindow::start() {
 
 void HtmlCompressWindow::finish(const QString& title, const CompressResult& result) {
     if (result.cancelled) {
-        m_main.session().log().write(QStringLiteral("取消 HTML压缩."), core::LogKind::FileOperation);
+        m_host.session().log().write(QStringLiteral("取消 HTML压缩."), core::LogKind::FileOperation);
         return;
     }
     if (!result.ok) {
-        m_main.prompts().message(kErrorTitle,
+        m_host.prompts().message(kErrorTitle,
                                  QStringLiteral("压缩失败!\r\n") + result.error +
                                      QStringLiteral("\r\n但HTML文件没有损坏."),
                                  common::MessageIcon::Critical);
-        m_main.session().log().write(QStringLiteral("错误 HTML压缩."), core::LogKind::FileOperation);
+        m_host.session().log().write(QStringLiteral("错误 HTML压缩."), core::LogKind::FileOperation);
         return;
     }
     const QString ratio = ratioText(result.after, result.before);
     const QString before = QString::number(result.before);
     const QString after = QString::number(result.after);
-    m_main.prompts().message(title,
+    m_host.prompts().message(title,
                              QStringLiteral("压缩成功!\r\n已经由原来的") + before +
                                  QStringLiteral(" 字节,压缩到现在的") + after +
                                  QStringLiteral(" 字节.\r\n压缩率为:") + ratio,
                              common::MessageIcon::Information);
-    m_main.session().log().write(QStringLiteral("完成 HTML压缩,原") + before +
+    m_host.session().log().write(QStringLiteral("完成 HTML压缩,原") + before +
                                      QStringLiteral(" 字节,压缩后") + after +
                                      QStringLiteral(" 字节.压缩率:") + ratio,
                                  core::LogKind::FileOperation);

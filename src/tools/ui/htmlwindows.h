@@ -9,10 +9,6 @@ namespace pw::common {
 class EncodingChooser;
 }
 
-namespace pw::browser {
-class MainWindow;
-}
-
 namespace pw::tools {
 
 struct CompressResult;
@@ -21,7 +17,7 @@ struct CompressResult;
 class TxtToHtmlWindow : public JobToolWindow {
     Q_OBJECT
 public:
-    explicit TxtToHtmlWindow(browser::MainWindow& main);
+    TxtToHtmlWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent);
 
 private:
     void start();
@@ -29,7 +25,7 @@ private:
     // typed one.
     void readSource(bool retitle);
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     common::EncodingChooser* m_encoding = nullptr;
     QString m_sourceTitle; // the title the source's first line gave
     QLineEdit* m_txtToFile = nullptr;
@@ -43,13 +39,13 @@ private:
 class HtmlToTxtWindow : public JobToolWindow {
     Q_OBJECT
 public:
-    explicit HtmlToTxtWindow(browser::MainWindow& main);
+    HtmlToTxtWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent);
 
 private:
     void start();
     void showPageEncoding();
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     QLineEdit* m_txtFile[2] = {nullptr, nullptr};
     QLabel* m_lblEncoding = nullptr;
 };
@@ -58,14 +54,14 @@ private:
 class HtmlCompressWindow : public JobToolWindow {
     Q_OBJECT
 public:
-    explicit HtmlCompressWindow(browser::MainWindow& main);
+    HtmlCompressWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent);
 
 private:
     void start();
     void showPageEncoding();
     void finish(const QString& title, const CompressResult& result);
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     QLineEdit* m_txtFile = nullptr;
     QLabel* m_lblEncoding = nullptr;
 };

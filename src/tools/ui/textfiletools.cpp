@@ -9,6 +9,24 @@
 
 namespace pw::tools {
 
+namespace {
+
+QStringList selectedPaths(const browser::FolderBrowser& browser) {
+    QStringList paths;
+    for (int row : browser.files().selectedRows())
+        paths.append(browser.pathOf(row));
+    return paths;
+}
+
+// The text tools open on the current file when it is of their type.
+template <typename Window> void bindTextTool(browser::MainWindow& window, const char* name) {
+    browser::MainWindow* main = &window;
+    window.bindCommand(QString::fromLatin1(name),
+                       [main] { showModal(new Window(*main, main->currentFilePath(), main)); });
+}
+
+} // namespace
+
 void installSplitJoinAndTextTools(browser::MainWindow& window) {
     browser::MainWindow* main = &window;
     window.bindCommand(QStringLiteral("mnuToolsCut"), [main] {
@@ -17,16 +35,14 @@ void installSplitJoinAndTextTools(browser::MainWindow& window) {
                                     common::MessageIcon::Warning);
             return;
         }
-        showModal(new FileCutWindow(*main));
+        showModal(new FileCutWindow(*main, main->currentFilePath(), main->openFolder(), main));
     });
-    window.bindCommand(QStringLiteral("mnuToolsFileAdd"), [main] { showModal(new FileAddWindow(*main)); });
-    window.bindCommand(QStringLiteral("mnuToolsTxtTo"), [main] { showModal(new TxtToWindow(*main)); });
-    window.bindCommand(QStringLiteral("mnuToolsTxtToHtml"),
-                       [main] { showModal(new TxtToHtmlWindow(*main)); });
-    window.bindCommand(QStringLiteral("mnuToolsHtmlToTxt"),
-                       [main] { showModal(new HtmlToTxtWindow(*main)); });
-    window.bindCommand(QStringLiteral("mnuToolsHTMLCompress"),
-                       [main] { showModal(new HtmlCompressWindow(*main)); });
+    window.bindCommand(QStringLiteral("mnuToolsFileAdd"),
+                       [main] { showModal(new FileAddWindow(*main, selectedPaths(main->browser()), main)); });
+    bindTextTool<TxtToWindow>(window, "mnuToolsTxtTo");
+    bindTextTool<TxtToHtmlWindow>(window, "mnuToolsTxtToHtml");
+    bindTextTool<HtmlToTxtWindow>(window, "mnuToolsHtmlToTxt");
+    bindTextTool<HtmlCompressWindow>(window, "mnuToolsHTMLCompress");
 }
 
 } // namespace pw::tools

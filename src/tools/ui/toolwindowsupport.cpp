@@ -1,7 +1,7 @@
 #include "toolwindowsupport.h"
 
 #include "browser/pathroutines.h"
-#include "browser/ui/mainwindow.h"
+#include "core/commandhost.h"
 #include "core/jobs/jobseams.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
@@ -13,12 +13,12 @@
 
 namespace pw::tools {
 
-void prepareToolWindow(QDialog* window, browser::MainWindow& main, bool sizable) {
+void prepareToolWindow(QDialog* window, core::CommandHost& host, bool sizable) {
     Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (!sizable)
         flags |= Qt::MSWindowsFixedSizeDialogHint;
     window->setWindowFlags(flags);
-    if (main.isWindowInFront())
+    if (host.isWindowInFront())
         core::setWindowOnTop(window, true);
 }
 
@@ -41,8 +41,7 @@ QGroupBox* makeFrame(const QString& caption, const QString& objectName, QWidget*
     return frame;
 }
 
-QString currentFileOfType(browser::MainWindow& main, const QString& typeList) {
-    const QString path = main.currentFilePath();
+QString pathIfOfType(const QString& path, const QString& typeList) {
     if (path.isEmpty())
         return {};
     const QString extension = browser::extensionOf(QFileInfo(path).fileName());
@@ -51,7 +50,7 @@ QString currentFileOfType(browser::MainWindow& main, const QString& typeList) {
 
 namespace {
 
-QPointer<core::Job> enqueueToolJob(QWidget* queueOwner, core::ProgressBox& windowBox,
+QPointer<core::Job> enqueueToolJob(core::JobQueue& queue, core::ProgressBox& windowBox,
                                    common::UserPrompts& windowPrompts, QObject* context, ToolWork work,
                                    std::function<void()> done) {
     auto job = std::make_unique<core::FunctionJob>(
@@ -62,22 +61,22 @@ QPointer<core::Job> enqueueToolJob(QWidget* queueOwner, core::ProgressBox& windo
         });
     QPointer<core::Job> handle(job.get());
     QObject::connect(job.get(), &core::Job::finished, context, std::move(done));
-    core::windowJobs(queueOwner).enqueue(std::move(job));
+    queue.enqueue(std::move(job));
     return handle;
 }
 
 } // namespace
 
-QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
+QPointer<core::Job> startToolJob(core::CommandHost& host, QObject* context, ToolWork work,
                                  std::function<void()> done) {
-    return enqueueToolJob(&main, main.progressBox(), main.prompts(), context, std::move(work),
+    return enqueueToolJob(host.jobs(), host.progressBox(), host.prompts(), context, std::move(work),
                           std::move(done));
 }
 
 QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, common::UserPrompts& prompts,
                                  ToolWork work, std::function<void()> done) {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
-    return enqueueToolJob(owner, box, prompts, window, std::move(work), std::move(done));
+    return enqueueToolJob(core::windowJobs(owner), box, prompts, window, std::move(work), std::move(done));
 }
 
 bool cancelInsteadOfClosing(const QPointer<core::Job>& job) {

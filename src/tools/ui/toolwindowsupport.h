@@ -13,15 +13,15 @@
 class QGroupBox;
 class QPushButton;
 
-namespace pw::browser {
-class MainWindow;
+namespace pw::core {
+class CommandHost;
 }
 
 namespace pw::tools {
 
 // The frame of a tool window: no minimise or maximise button, no task bar entry, centred on
 // the main window, on top while the main window's "窗口在最前面" is ticked.
-void prepareToolWindow(QDialog* window, browser::MainWindow& main, bool sizable = false);
+void prepareToolWindow(QDialog* window, core::CommandHost& host, bool sizable = false);
 // Shows the window modally and lets it delete itself when closed.
 void showModal(QDialog* window);
 
@@ -35,16 +35,16 @@ inline common::FileDialogRequest fileDialog(const QString& title, const QString&
     return request;
 }
 
-// Whether the main window's current file has an extension of the ";"-separated list.
-QString currentFileOfType(browser::MainWindow& main, const QString& typeList);
+// The path when its extension is one of the ";"-separated list, else empty.
+QString pathIfOfType(const QString& path, const QString& typeList);
 
-// Runs work beside the windows, as a job of the main window's queue: a file command working
+// Runs work beside the windows, as a job of the host's queue: a file command working
 // there goes first, and closing the main window meanwhile asks before it cancels. The work,
 // on the worker, reaches the progress box through box (it appears after half a second, with
 // 取消) and the questions through prompts. done runs on this thread once the work and all it
 // sent to the windows are through; context going away first drops it.
 using ToolWork = std::function<void(core::Job& job, core::ProgressBox& box, common::UserPrompts& prompts)>;
-QPointer<core::Job> startToolJob(browser::MainWindow& main, QObject* context, ToolWork work,
+QPointer<core::Job> startToolJob(core::CommandHost& host, QObject* context, ToolWork work,
                                  std::function<void()> done);
 // The same for a window that knows only its owner: the job joins the queue of the owner's
 // window (of window itself without an owner), and done runs in window's context.

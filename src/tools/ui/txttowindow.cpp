@@ -1,8 +1,8 @@
 #include "txttowindow.h"
 
-#include "browser/ui/mainwindow.h"
 #include "common/ui/encodingchooser.h"
 #include "core/appsession.h"
+#include "core/commandhost.h"
 #include "core/progressbox.h"
 #include "toolwindowsupport.h"
 
@@ -38,10 +38,11 @@ void TextLinesModel::rowsChanged() {
         emit dataChanged(index(0), index(int(m_lines.count()) - 1), {Qt::DisplayRole});
 }
 
-TxtToWindow::TxtToWindow(browser::MainWindow& main) : JobToolWindow(&main), m_main(main) {
+TxtToWindow::TxtToWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent)
+    : JobToolWindow(parent), m_host(host) {
     setObjectName(QStringLiteral("frmTxtTo"));
     setWindowTitle(QStringLiteral("文本字符转换"));
-    prepareToolWindow(this, main);
+    prepareToolWindow(this, host);
 
     auto* fra0 = makeFrame(QStringLiteral("源文件"), QStringLiteral("fra(0)"), this);
     m_txtFile = new QLineEdit(fra0);
@@ -81,7 +82,7 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : JobToolWindow(&main), m_ma
     m_txtLine = new QLineEdit(fra2);
     m_txtLine->setObjectName(QStringLiteral("txtLine"));
     m_txtLine->setReadOnly(true);
-    m_encoding = new common::EncodingChooser(main.session().codePage(), fra2);
+    m_encoding = new common::EncodingChooser(host.session().codePage(), fra2);
     auto* contentColumn = new QVBoxLayout(fra2);
     contentColumn->addWidget(m_encoding);
     contentColumn->addWidget(m_lstFile, 1);
@@ -117,9 +118,9 @@ TxtToWindow::TxtToWindow(browser::MainWindow& main) : JobToolWindow(&main), m_ma
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
     connect(m_encoding, &common::EncodingChooser::reloadRequested, this, &TxtToWindow::reload);
 
-    const core::AppConfig& config = main.session().config();
+    const core::AppConfig& config = host.session().config();
     m_tables = {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction};
-    const QString current = currentFileOfType(main, config.FileTypes[0]);
+    const QString current = pathIfOfType(currentFile, config.FileTypes[0]);
     if (!current.isEmpty()) {
         m_txtFile->setText(current);
         loadFile(current);
@@ -132,7 +133,7 @@ void TxtToWindow::runJob(const QString& boxText, std::function<void(core::Job&)>
     setEnabled(false);
     auto cancelled = std::make_shared<bool>(false);
     m_job = startToolJob(
-        m_main, this,
+        m_host, this,
         [boxText, cancelled, work = std::move(work)](core::Job& job, core::ProgressBox& box,
                                                      common::UserPrompts&) {
             box.show(boxText, QStringLiteral("文本字符转换"));
@@ -152,7 +153,7 @@ void TxtToWindow::loadFile(const QString& path) {
     m_txtLine->clear();
     auto loaded = std::make_shared<TextLines>();
     auto read = std::make_shared<bool>(false);
-    const common::CodePage codePage = m_main.session().codePage();
+    const common::CodePage codePage = m_host.session().codePage();
     const std::optional<common::CodePage> chosen = m_encoding->chosen();
     // A file that cannot be read, or whose load was cancelled, leaves the list empty.
     runJob(
@@ -176,7 +177,7 @@ void TxtToWindow::reload() {
 }
 
 void TxtToWindow::browse() {
-    const QString path = m_main.prompts().openFileName(fileDialog(QString(), QStringLiteral("*.txt|*.txt")));
+    const QString path = m_host.prompts().openFileName(fileDialog(QString(), QStringLiteral("*.txt|*.txt")));
     if (path.isEmpty())
         return;
     m_txtFile->setText(path);
@@ -220,7 +221,7 @@ void TxtToWindow::convert(bool all) {
 }
 
 void TxtToWindow::save() {
-    if (m_main.prompts().message(QStringLiteral("保存文件"), QStringLiteral("确定要保存吗?"),
+    if (m_host.prompts().message(QStringLiteral("保存文件"), QStringLiteral("确定要保存吗?"),
                                  common::MessageIcon::Question,
                                  common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
@@ -235,7 +236,7 @@ void TxtToWindow::save() {
         },
         [this, error, saved](bool cancelled) {
             if (!*saved && !cancelled)
-                m_main.prompts().message(QStringLiteral("错误"), *error, common::MessageIcon::Critical);
+                m_host.prompts().message(QStringLiteral("错误"), *error, common::MessageIcon::Critical);
         });
 }
 

@@ -15,10 +15,6 @@ namespace pw::common {
 class EncodingChooser;
 }
 
-namespace pw::browser {
-class MainWindow;
-}
-
 namespace pw::tools {
 
 // The lines of the loaded file as the list shows them; a million lines cost one record each.
@@ -42,7 +38,8 @@ private:
 class TxtToWindow : public JobToolWindow {
     Q_OBJECT
 public:
-    explicit TxtToWindow(browser::MainWindow& main);
+    // currentFile: the main window's current file, taken as the source when it is a text file.
+    TxtToWindow(core::CommandHost& host, const QString& currentFile, QWidget* parent);
 
 private:
     // Runs work beside the window, which waits for it disabled; done runs when it has ended.
@@ -55,7 +52,7 @@ private:
     void save();
     TextConversion chosenConversion() const;
 
-    browser::MainWindow& m_main;
+    core::CommandHost& m_host;
     CharacterTables m_tables;
     TextLinesModel m_model;
     QLineEdit* m_txtFile = nullptr;

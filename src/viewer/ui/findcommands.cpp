@@ -1,13 +1,15 @@
 #include "findcommands.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
 #include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
 #include "core/jobs/jobseams.h"
 #include "core/platform/folderlisting.h"
 #include "core/ui/jobrunner.h"
 #include "filescanwindow.h"
 #include "viewer/filefind.h"
+#include "viewerhost.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -16,17 +18,17 @@
 
 namespace pw::viewer {
 
-FindCommands::FindCommands(browser::MainWindow& window) : QObject(&window), m_window(window) {
+FindCommands::FindCommands(ViewerHost& window) : QObject(window.hostWindow()), m_window(window) {
     runScanWindow = [](FileScanWindow& dialog) { dialog.exec(); };
     m_refreshCurrent.setSingleShot(true);
     m_refreshCurrent.setInterval(0);
     connect(&m_refreshCurrent, &QTimer::timeout, this, [this] { m_window.browser().refreshCurrent(); });
 }
 
-FindCommands* installFindCommands(browser::MainWindow& window) {
+FindCommands* installFindCommands(ViewerHost& window) {
     auto* commands = new FindCommands(window);
     commands->setObjectName(QStringLiteral("FindCommands"));
-    if (auto* box = window.findChild<QComboBox*>(QStringLiteral("cbFileFind"))) {
+    if (auto* box = window.hostWindow()->findChild<QComboBox*>(QStringLiteral("cbFileFind"))) {
         commands->m_cbFileFind = box;
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setModel(&window.session().fileFindList());
@@ -139,7 +141,7 @@ void FindCommands::scan(const QString& folder) {
         QMetaObject::invokeMethod(
             this, [this, folder, hits] { showScanHits(folder, *hits); }, Qt::QueuedConnection);
     });
-    core::windowJobs(&m_window).enqueue(std::move(job));
+    m_window.jobs().enqueue(std::move(job));
 }
 
 void FindCommands::showScanHits(const QString& folder, const QStringList& hits) {
@@ -148,7 +150,7 @@ void FindCommands::showScanHits(const QString& folder, const QStringList& hits) 
         return;
     FileScanWindow dialog({m_window.fileSystem(), m_window.prompts(), m_window.shell(),
                            m_window.progressBox(), m_window.session().log()},
-                          folder, hits, &m_window, m_window.isWindowInFront());
+                          folder, hits, m_window.hostWindow(), m_window.isWindowInFront());
     runScanWindow(dialog);
     m_window.refreshLists();
 }

@@ -8,22 +8,22 @@
 class QComboBox;
 class QDialog;
 
-namespace pw::browser {
-class MainWindow;
+namespace pw::viewer {
+class ViewerHost;
 }
 
 namespace pw::viewer {
 
 class FileScanWindow;
 class FindCommands;
-FindCommands* installFindCommands(browser::MainWindow& window);
+FindCommands* installFindCommands(ViewerHost& window);
 
 // File find (the toolbar's find box and the keyword commands) and the scan alerts that run
 // on every folder change. Owned by the main window.
 class FindCommands : public QObject {
     Q_OBJECT
 public:
-    explicit FindCommands(browser::MainWindow& window);
+    explicit FindCommands(ViewerHost& window);
 
     // Shows the scan window modally; tests answer it themselves.
     std::function<void(FileScanWindow&)> runScanWindow;
@@ -41,9 +41,9 @@ protected:
 
 private:
     void showScanHits(const QString& folder, const QStringList& hits);
-    friend FindCommands* installFindCommands(browser::MainWindow& window);
+    friend FindCommands* installFindCommands(ViewerHost& window);
 
-    browser::MainWindow& m_window;
+    ViewerHost& m_window;
     QComboBox* m_cbFileFind = nullptr;
     // After each key in the find box the current entry is shown anew; keys that arrive
     // together (a held key) share one refresh.
@@ -51,6 +51,6 @@ private:
 };
 
 // Wires the find box, binds the find commands and runs the scan on every folder change.
-FindCommands* installFindCommands(browser::MainWindow& window);
+FindCommands* installFindCommands(ViewerHost& window);
 
 } // namespace pw::viewer

@@ -1,7 +1,10 @@
 #include "viewercommands.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
+#include "browser/ui/partialmenu.h"
 #include "common/filenames.h"
+#include "common/prompts.h"
+#include "common/shell.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/ui/infobox.h"
@@ -11,6 +14,7 @@
 #include "previewpanel.h"
 #include "viewer/commandline.h"
 #include "viewer/openrules.h"
+#include "viewerhost.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -41,7 +45,7 @@ QString extensionOfPath(const QString& path) {
 
 } // namespace
 
-ViewerCommands::ViewerCommands(browser::MainWindow& window) : QObject(&window), m_window(window) {
+ViewerCommands::ViewerCommands(ViewerHost& window) : QObject(window.hostWindow()), m_window(window) {
     setObjectName(QStringLiteral("ViewerCommands"));
     flashCommand = [](const QString& path) {
         const QString id = defaultDesktopIdFor(QStringLiteral("application/x-shockwave-flash"));
@@ -302,7 +306,7 @@ void ViewerCommands::play(int mode) {
     if (path.isEmpty())
         return;
     if (!m_player) {
-        m_player = new PlayerWindow(m_window.shell(), flashCommand, &m_window);
+        m_player = new PlayerWindow(m_window.shell(), flashCommand, m_window.hostWindow());
         if (m_window.isWindowInFront())
             core::setWindowOnTop(m_player, true);
     }
@@ -332,7 +336,7 @@ void ViewerCommands::showFullPicture() {
         return;
     if (m_picture)
         m_picture->close();
-    m_picture = new PictureWindow(&m_window);
+    m_picture = new PictureWindow(m_window.hostWindow());
     m_picture->showPicture(path);
 }
 
@@ -364,34 +368,20 @@ void ViewerCommands::setWallpaper() {
 }
 
 void ViewerCommands::showFileCtrl(bool picture, const QPoint& at) {
-    QPointer<QMenu> menu = m_window.findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
+    auto* menu = m_window.hostWindow()->findChild<QMenu*>(QStringLiteral("mnuFileCtrl"));
     if (!menu)
         return;
-    // The menu is shared with the information panel: show only our entries, then leave
-    // it as it was.
-    QHash<QAction*, bool> wasVisible;
-    for (QAction* action : menu->actions()) {
-        wasVisible.insert(action, action->isVisible());
-        const QString name = action->objectName();
-        const bool mine = picture ? name.startsWith(QLatin1String("mnuPicCtrl"))
-                                  : name.startsWith(QLatin1String("mnuTextCtrl"));
-        action->setVisible(mine);
-    }
-    QAction* previousDefault = menu->defaultAction();
-    if (picture)
-        menu->setDefaultAction(m_window.command(QStringLiteral("mnuPicCtrlShow")));
-    menu->exec(at);
-    if (!menu)
-        return;
-    menu->setDefaultAction(previousDefault);
-    for (auto it = wasVisible.cbegin(); it != wasVisible.cend(); ++it)
-        it.key()->setVisible(it.value());
+    // The menu is shared with the information panel: only our entries show.
+    const QLatin1String mine = picture ? QLatin1String("mnuPicCtrl") : QLatin1String("mnuTextCtrl");
+    browser::execMenuShowing(
+        menu, [mine](const QAction& action) { return action.objectName().startsWith(mine); }, at,
+        picture ? m_window.command(QStringLiteral("mnuPicCtrlShow")) : nullptr);
 }
 
 // ---- Command line box ------------------------------------------------------------------------
 
 void ViewerCommands::bindCommandLine() {
-    m_command = m_window.findChild<QComboBox*>(QStringLiteral("cbCommand"));
+    m_command = m_window.hostWindow()->findChild<QComboBox*>(QStringLiteral("cbCommand"));
     if (!m_command)
         return;
     m_command->setModel(&m_window.session().shellList());
@@ -488,7 +478,7 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
     setCommandText(line);
 }
 
-ViewerCommands* installViewerCommands(browser::MainWindow& window) {
+ViewerCommands* installViewerCommands(ViewerHost& window) {
     return new ViewerCommands(window);
 }
 

@@ -11,8 +11,8 @@
 class QComboBox;
 class QMenu;
 
-namespace pw::browser {
-class MainWindow;
+namespace pw::viewer {
+class ViewerHost;
 }
 
 namespace pw::viewer {
@@ -26,7 +26,7 @@ class PreviewPanel;
 class ViewerCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ViewerCommands(browser::MainWindow& window);
+    explicit ViewerCommands(ViewerHost& window);
     ~ViewerCommands() override;
 
     // Shows the preferences dialog on the named page, modally. Unset until the preferences
@@ -74,7 +74,7 @@ private:
     void setCommandText(const QString& text);
     void showInCommand(const QString& name);
 
-    browser::MainWindow& m_window;
+    ViewerHost& m_window;
     PreviewPanel* m_preview = nullptr;
     QPointer<PlayerWindow> m_player;
     QPointer<PictureWindow> m_picture;
@@ -83,6 +83,6 @@ private:
 };
 
 // Binds the opening, preview and command line commands of the main window.
-ViewerCommands* installViewerCommands(browser::MainWindow& window);
+ViewerCommands* installViewerCommands(ViewerHost& window);
 
 } // namespace pw::viewer
