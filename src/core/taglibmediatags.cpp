@@ -1,8 +1,8 @@
 #include "taglibmediatags.h"
 
 #include "common/codepage.h"
+#include "common/fileio.h"
 #include "common/filenames.h"
-#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 
 #include <QFile>
@@ -81,7 +81,7 @@ void setError(QString* error, int errorNumber) {
 
 // Opens a regular file; a FIFO or device named like an MP3 must not block or be written.
 int openRegular(const QString& path, int flags, struct stat* facts, QString* error) {
-    const int fd = platform::openRegularFileBytes(common::bytesFromName(path).constData(), flags, facts);
+    const int fd = common::openRegularFileBytes(common::bytesFromName(path).constData(), flags, facts);
     if (fd < 0)
         setError(error, errno);
     return fd;
@@ -96,7 +96,7 @@ std::optional<QByteArray> tagBlock(int fd, qint64 fileSize, int* errorNumber) {
     const qint64 lead = fileSize >= kTagSize + 3 ? 3 : 0;
     QByteArray bytes(kTagSize + lead, '\0');
     errno = 0;
-    if (platform::readAt(fd, bytes.data(), size_t(bytes.size()), off_t(fileSize - kTagSize - lead)) !=
+    if (common::readAt(fd, bytes.data(), size_t(bytes.size()), off_t(fileSize - kTagSize - lead)) !=
         bytes.size()) {
         *errorNumber = errno ? errno : EIO;
         return std::nullopt;
@@ -197,13 +197,13 @@ bool TagLibMediaTags::write(const QString& path, const Id3v1Tag& tag, QString* e
     }
 
     const qint64 offset = old ? size - kTagSize : size;
-    int failure = platform::writeAt(file.fd, block.constData(), size_t(block.size()), off_t(offset));
+    int failure = common::writeAt(file.fd, block.constData(), size_t(block.size()), off_t(offset));
     if (!failure && ::fsync(file.fd) != 0)
         failure = errno;
     if (failure) {
         // Put back what was there, so the file is as it was before.
         const bool restored =
-            old ? platform::writeAt(file.fd, old->constData(), size_t(old->size()), off_t(offset)) == 0
+            old ? common::writeAt(file.fd, old->constData(), size_t(old->size()), off_t(offset)) == 0
                 : ::ftruncate(file.fd, size) == 0;
         if (restored)
             ::fsync(file.fd);

@@ -1,6 +1,6 @@
 #include "pagefiles.h"
 
-#include "core/atomicfile.h"
+#include "common/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,9 +48,9 @@ std::optional<QString> readTextFile(const QString& path, const pw::common::CodeP
 }
 
 QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage,
-                  pw::platform::FileSystem& fileSystem) {
+                  pw::common::WriteSteps& steps) {
     // A file the user may replace in a folder they may not write to still gets written.
-    pw::core::AtomicFileWriter file(path, pw::core::InPlace::Allowed, fileSystem);
+    pw::common::AtomicFileWriter file(path, pw::common::InPlace::Allowed, steps);
     if (file.open() && file.write(codePage.encode(text)) && file.write("\r\n") && file.commit())
         return {};
     return file.errorString();

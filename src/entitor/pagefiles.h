@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/atomicfile.h"
 #include "common/codepage.h"
 #include "common/documentencoding.h"
-#include "core/platform/filesystem.h"
 
 #include <QString>
 
@@ -31,6 +31,6 @@ std::optional<QString> readTextFile(const QString& path, const pw::common::CodeP
 // new file but the file may be written, it is overwritten in place. Returns the system's
 // reason on failure, an empty string on success.
 QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage,
-                  pw::platform::FileSystem& fileSystem = pw::platform::systemFileSystem());
+                  pw::common::WriteSteps& steps = pw::common::systemWriteSteps());
 
 } // namespace entitor

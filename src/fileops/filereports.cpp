@@ -1,8 +1,8 @@
 #include "filereports.h"
 
 #include "browser/pathroutines.h"
+#include "common/atomicfile.h"
 #include "common/filenames.h"
-#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
 
 #include <QMimeDatabase>
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    core::AtomicFileWriter m_file;
+    common::AtomicFileWriter m_file;
     const common::CodePage& m_codePage;
 };
 

@@ -1,7 +1,7 @@
 #include "newitems.h"
 
+#include "common/fileio.h"
 #include "common/filenames.h"
-#include "core/platform/fileio.h"
 
 #include <QRandomGenerator>
 
@@ -78,7 +78,7 @@ public:
             m_path.clear();
             return;
         }
-        if (const int reason = platform::writeAll(fd, bytes.constData(), size_t(bytes.size()))) {
+        if (const int reason = common::writeAll(fd, bytes.constData(), size_t(bytes.size()))) {
             m_error = platform::systemErrorText(reason);
             ::close(fd);
             return;

@@ -1,7 +1,7 @@
 #include "bookmarks.h"
 
+#include "common/atomicfile.h"
 #include "common/filenames.h"
-#include "core/atomicfile.h"
 #include "core/binaryio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
@@ -113,7 +113,7 @@ QList<Bookmark> readBookmarkFile(const QString& path, const common::CodePage& co
 
 bool writeBookmarkFile(const QString& path, const QList<Bookmark>& bookmarks,
                        const common::CodePage& codePage, QString* error) {
-    return core::writeFileAtomically(path, serializeBookmarks(bookmarks, codePage), error);
+    return common::writeFileAtomically(path, serializeBookmarks(bookmarks, codePage), error);
 }
 
 } // namespace pw::prefs

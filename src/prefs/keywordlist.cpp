@@ -1,6 +1,6 @@
 #include "keywordlist.h"
 
-#include "core/atomicfile.h"
+#include "common/atomicfile.h"
 #include "core/listfiles.h"
 #include "core/platform/storedfile.h"
 
@@ -47,7 +47,7 @@ KeywordFileResult importKeywordFile(const QString& path, const common::CodePage&
 
 bool exportKeywordFile(const QString& path, const QStringList& rows, const common::CodePage& codePage,
                        QString* error) {
-    return core::writeFileAtomically(path, core::serializeTextList(rows, codePage), error);
+    return common::writeFileAtomically(path, core::serializeTextList(rows, codePage), error);
 }
 
 QStringList scanKeywords(const QStringList& rows) {

@@ -1,6 +1,6 @@
 #include "renamescheme.h"
 
-#include "core/atomicfile.h"
+#include "common/atomicfile.h"
 #include "core/binaryio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
@@ -57,7 +57,7 @@ std::optional<SchemeRecord> loadSchemeFile(const QString& path, const common::Co
                                            bool createWhenMissing) {
     if (!platform::fileExists(path)) {
         if (createWhenMissing)
-            core::writeFileAtomically(path, QByteArray());
+            common::writeFileAtomically(path, QByteArray());
         return std::nullopt;
     }
     // A pipe or device named like a scheme would block the read. A huge or endless file is
@@ -72,7 +72,7 @@ std::optional<SchemeRecord> loadSchemeFile(const QString& path, const common::Co
 
 bool saveSchemeFile(const QString& path, const SchemeRecord& record, const common::CodePage& codePage,
                     QString* error) {
-    return core::writeFileAtomically(path, encodeScheme(record, codePage), error);
+    return common::writeFileAtomically(path, encodeScheme(record, codePage), error);
 }
 
 } // namespace pw::rename

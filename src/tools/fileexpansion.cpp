@@ -1,7 +1,7 @@
 #include "tools/fileexpansion.h"
 
+#include "common/fileio.h"
 #include "common/filenames.h"
-#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 
 #include <QByteArray>
@@ -54,7 +54,7 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
     FILE* stream = nullptr;
     if (mode == MSPACK_SYS_OPEN_READ) {
         // A FIFO or a device under the name would block the unpacking for ever.
-        const int fd = platform::openRegularFileBytes(filename, O_RDONLY);
+        const int fd = common::openRegularFileBytes(filename, O_RDONLY);
         if (fd < 0) {
             system->lastErrno = errno;
             return nullptr;

@@ -1,8 +1,8 @@
 #include "filevolumes.h"
 
+#include "common/atomicfile.h"
+#include "common/fileio.h"
 #include "common/filenames.h"
-#include "core/atomicfile.h"
-#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "crc32.h"
@@ -48,7 +48,7 @@ ReadBack readBack(int fd, off_t position, qint64 length, quint32 crc, char* buff
     ReadBack result{crc};
     for (qint64 read = 0; read < length;) {
         const qint64 want = std::min(bufferSize, length - read);
-        const ssize_t n = platform::readAt(fd, buffer, size_t(want), position + read);
+        const ssize_t n = common::readAt(fd, buffer, size_t(want), position + read);
         if (n < want) {
             // The file shrank between the copy and the read-back: what was copied is unknown.
             result.kind = n < 0 ? CopyOutcome::ReadFailed : CopyOutcome::ShortSource;
@@ -174,7 +174,7 @@ private:
     qint64 bufferCopy(int in, int out, qint64 want, CopyOutcome& outcome) {
         qint64 got = 0;
         while (got < want) {
-            const qint64 n = platform::readSome(in, m_buffer.get() + got, size_t(want - got));
+            const qint64 n = common::readSome(in, m_buffer.get() + got, size_t(want - got));
             if (n < 0) {
                 outcome.kind = CopyOutcome::ReadFailed;
                 outcome.errorNumber = errno;
@@ -184,7 +184,7 @@ private:
                 break;
             got += n;
         }
-        if (const int reason = got > 0 ? platform::writeAll(out, m_buffer.get(), size_t(got)) : 0) {
+        if (const int reason = got > 0 ? common::writeAll(out, m_buffer.get(), size_t(got)) : 0) {
             outcome.kind = CopyOutcome::WriteFailed;
             outcome.errorNumber = reason;
             return -1;
@@ -350,7 +350,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     for (int k = 0; k < count; ++k) {
         const QString path = volumePath(base, k);
         const qint64 bytes = k + 1 < count ? size : length - (count - 1) * size;
-        core::AtomicFileWriter out(path);
+        common::AtomicFileWriter out(path);
         if (!out.open()) {
             result.error = failureText(path, out.errorString());
             return result;
@@ -383,7 +383,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     }
     // A source that grew while it was cut would rejoin to something else than was checksummed.
     char probe = 0;
-    if (platform::readSome(in, &probe, 1) != 0) {
+    if (common::readSome(in, &probe, 1) != 0) {
         result.error = failureText(params.source, QStringLiteral("文件在分卷过程中被改变了."));
         return result;
     }
@@ -393,7 +393,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     result.scriptRefusal = joinScriptRefusal(sourceName);
     if (result.scriptRefusal.isEmpty()) {
         result.scriptPath = base + QStringLiteral(".BAT");
-        core::AtomicFileWriter script(result.scriptPath);
+        common::AtomicFileWriter script(result.scriptPath);
         if (!script.open() || !script.write(joinScript(volumeNames, sourceName, params.codePage)) ||
             !script.commit()) {
             result.error = failureText(result.scriptPath, script.errorString());
@@ -402,7 +402,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
         }
     }
     result.crcPath = base + QStringLiteral(".crc");
-    core::AtomicFileWriter check(result.crcPath);
+    common::AtomicFileWriter check(result.crcPath);
     if (!check.open() || !check.write(formatCrcFile({sourceName, length, crc}, params.codePage)) ||
         !check.commit()) {
         result.error = failureText(result.crcPath, check.errorString());
@@ -433,7 +433,7 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
             total += facts.st_size;
     }
 
-    core::AtomicFileWriter out(params.target);
+    common::AtomicFileWriter out(params.target);
     if (!out.open()) {
         result.failedPath = params.target;
         result.error = out.errorString();

@@ -1,8 +1,8 @@
 #include "htmltools.h"
 
-#include "core/atomicfile.h"
+#include "common/atomicfile.h"
+#include "common/fileio.h"
 #include "core/jobs/cancelflag.h"
-#include "core/platform/fileio.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "textencoding.h"
@@ -65,7 +65,7 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic
             errno = ECANCELED;
             return false;
         }
-        const qint64 n = platform::readSome(fd, buffer.get(), kReadBlock);
+        const qint64 n = common::readSome(fd, buffer.get(), kReadBlock);
         if (n < 0)
             return false;
         if (n == 0)
@@ -110,7 +110,7 @@ bool forEachLine(int fd, OnBlock onBytes, OnLineEnd onLineEnd, const std::atomic
 // removed. Text arrives in pieces, so blanks are held back until something follows them.
 class TrimmedLines {
 public:
-    explicit TrimmedLines(core::AtomicFileWriter& out) : m_out(out) {}
+    explicit TrimmedLines(common::AtomicFileWriter& out) : m_out(out) {}
 
     bool add(const char* p, qint64 n) {
         qint64 i = 0;
@@ -153,7 +153,7 @@ private:
         return true;
     }
 
-    core::AtomicFileWriter& m_out;
+    common::AtomicFileWriter& m_out;
     bool m_started = false;
     qint64 m_held = 0;
     qint64 m_written = 0;
@@ -171,7 +171,7 @@ std::optional<common::CodePage> detectFileEncoding(const QString& path, const co
             return std::nullopt;
         FdCloser closer{fd};
         for (;;) {
-            const qint64 n = platform::readSome(fd, buffer.get(), kReadBlock);
+            const qint64 n = common::readSome(fd, buffer.get(), kReadBlock);
             if (n < 0) {
                 if (error)
                     *error = platform::systemErrorText(errno);
@@ -199,7 +199,7 @@ QString firstLineTitle(const QString& path, const common::CodePage& locale,
     std::unique_ptr<char[]> buffer(new char[64 << 10]);
     // A title longer than this is no title; the rest of the file is not read for it.
     while (line.size() < (1 << 20)) {
-        const qint64 n = platform::readSome(fd, buffer.get(), 64 << 10);
+        const qint64 n = common::readSome(fd, buffer.get(), 64 << 10);
         if (n <= 0)
             break;
         const void* cr = std::memchr(buffer.get(), '\r', size_t(n));
@@ -230,7 +230,7 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
     if (fd < 0)
         return failure(params.source, reason);
     FdCloser closer{fd};
-    core::AtomicFileWriter out(params.target);
+    common::AtomicFileWriter out(params.target);
     if (!out.open())
         return failure(params.target, out.errorString());
 
@@ -287,7 +287,7 @@ ToolResult htmlToText(const QString& page, const QString& target,
     if (fd < 0)
         return failure(page, reason);
     FdCloser closer{fd};
-    core::AtomicFileWriter out(target);
+    common::AtomicFileWriter out(target);
     if (!out.open())
         return failure(target, out.errorString());
 
@@ -362,7 +362,7 @@ CompressResult compressHtml(const QString& page, const QString& backup, platform
         return result;
     }
     FdCloser closer{fd};
-    core::AtomicFileWriter out(page);
+    common::AtomicFileWriter out(page);
     if (!out.open()) {
         result.error = out.errorString();
         return result;

@@ -1,7 +1,7 @@
 #include "tools/pictureconversion.h"
 
+#include "common/atomicfile.h"
 #include "common/filenames.h"
-#include "core/atomicfile.h"
 #include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
@@ -126,7 +126,7 @@ MagickCore::MagickBooleanType stopAtCancel(const char*, const MagickCore::Magick
 
 bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error,
                      const std::atomic_bool* cancel) {
-    core::AtomicFileWriter file(target);
+    common::AtomicFileWriter file(target);
     if (!file.open() || !file.write(bytes) || core::cancelRequested(cancel) || !file.commit()) {
         *error = file.errorString();
         return false;
@@ -329,7 +329,7 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
         }
         // The library writes straight into the temporary file through a descriptor of its
         // own, named by number: no part of the user's path ever reaches it as a name.
-        core::AtomicFileWriter file(target);
+        common::AtomicFileWriter file(target);
         if (!file.open()) {
             *error = file.errorString();
             return false;

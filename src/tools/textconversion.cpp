@@ -1,8 +1,8 @@
 #include "textconversion.h"
 
-#include "core/atomicfile.h"
+#include "common/atomicfile.h"
+#include "common/fileio.h"
 #include "core/jobs/cancelflag.h"
-#include "core/platform/fileio.h"
 #include "core/platform/storedfile.h"
 
 #include <QChar>
@@ -265,8 +265,8 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
             ::close(fd);
             return false;
         }
-        const qint64 n = platform::readSome(fd, content.data() + got,
-                                            size_t(std::min(content.size() - got, kCancelCheckBytes)));
+        const qint64 n = common::readSome(fd, content.data() + got,
+                                          size_t(std::min(content.size() - got, kCancelCheckBytes)));
         if (n < 0) {
             if (error)
                 *error = QString::fromLocal8Bit(strerror(errno));
@@ -349,7 +349,7 @@ qsizetype TextLines::convertAll(const CharacterMap& map, const std::atomic_bool*
 }
 
 bool TextLines::save(const QString& path, QString* error, const std::atomic_bool* cancel) const {
-    core::AtomicFileWriter file(path);
+    common::AtomicFileWriter file(path);
     bool ok = file.open();
     if (ok && m_byteOrderMark)
         ok = file.write("\xEF\xBB\xBF");

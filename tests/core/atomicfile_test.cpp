@@ -1,8 +1,8 @@
 // A file replaced whole: in one step, keeping its permissions and links, refusing what may not
 // be replaced, in place only where the caller allows it. A replacement the disk cannot hold
 // fails with the system's own reason and keeps the old file.
+#include "common/atomicfile.h"
 #include "common/filenames.h"
-#include "core/atomicfile.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "support/testfiles.h"
@@ -86,7 +86,7 @@ std::optional<std::pair<bool, QString>> replaceOnFullDisk(const QString& folder,
             writeBytes(folder + QStringLiteral("/Config.cfg"), "old");
             QString error;
             const bool ok =
-                core::writeFileAtomically(folder + QStringLiteral("/Config.cfg"), content, &error);
+                common::writeFileAtomically(folder + QStringLiteral("/Config.cfg"), content, &error);
             const bool kept = readBytes(folder + QStringLiteral("/Config.cfg")) == "old" &&
                               QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1;
             answer = QByteArray(ok ? "1" : "0") + (kept ? "k" : "x") + error.toUtf8();
@@ -118,7 +118,7 @@ TEST(AtomicFile, AFileNamedInGbkBytesIsReplacedKeepingItsPermissions) {
     ASSERT_EQ(::write(fd, "old", 3), 3);
     ::close(fd);
     QString error;
-    ASSERT_TRUE(core::writeFileAtomically(common::nameFromBytes(bytes), "new content", &error))
+    ASSERT_TRUE(common::writeFileAtomically(common::nameFromBytes(bytes), "new content", &error))
         << error.toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(bytes.constData(), &st), 0);
@@ -157,7 +157,7 @@ TEST(AtomicFile, AFileSizeLimitGivesTheSystemsReasonAndKeepsTheOldFile) {
         rlimit limit = saved;
         limit.rlim_cur = 64 * 1024;
         setrlimit(RLIMIT_FSIZE, &limit);
-        ok = core::writeFileAtomically(path, QByteArray(200 * 1024, 'x'), &error);
+        ok = common::writeFileAtomically(path, QByteArray(200 * 1024, 'x'), &error);
         setrlimit(RLIMIT_FSIZE, &saved);
     }
     EXPECT_FALSE(ok);
@@ -170,13 +170,13 @@ TEST(AtomicFile, TheOldFileStaysWholeUntilTheNewOneTakesItsNameInOneStep) {
     struct Case {
         const char* name;
         std::optional<Call> refused;
-        std::function<bool(core::AtomicFileWriter&)> steps;
+        std::function<bool(common::AtomicFileWriter&)> steps;
         QByteArray kept;
         int errorNumber;
     };
-    const auto writeThen = [](std::function<bool(core::AtomicFileWriter&)> last) {
+    const auto writeThen = [](std::function<bool(common::AtomicFileWriter&)> last) {
         return
-            [last](core::AtomicFileWriter& file) { return file.open() && file.write("new") && last(file); };
+            [last](common::AtomicFileWriter& file) { return file.open() && file.write("new") && last(file); };
     };
     const std::vector<Case> cases = {
         {"committed", {}, writeThen([](auto& file) { return file.commit(); }), "new", 0},
@@ -201,7 +201,7 @@ TEST(AtomicFile, TheOldFileStaysWholeUntilTheNewOneTakesItsNameInOneStep) {
         RefusingFileSystem fileSystem(c.refused.value_or(Call::Copy), c.refused ? c.errorNumber : 0);
         QString error;
         {
-            core::AtomicFileWriter file(path, core::InPlace::Refused, fileSystem);
+            common::AtomicFileWriter file(path, common::InPlace::Refused, fileSystem);
             EXPECT_EQ(c.steps(file), c.kept == "new");
             error = file.errorString();
         }
@@ -215,7 +215,7 @@ TEST(AtomicFile, ContentWrittenAroundTheBufferArrivesWholeAndInOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big"));
     const QByteArray pieces[] = {"head", QByteArray(1536 << 10, 'b'), QByteArray(900 << 10, 'c'), "tail"};
-    core::AtomicFileWriter file(path);
+    common::AtomicFileWriter file(path);
     ASSERT_TRUE(file.open());
     for (const QByteArray& piece : pieces)
         ASSERT_TRUE(file.write(piece));
@@ -245,7 +245,7 @@ TEST(AtomicFile, AnExistingFileKeepsItsPermissionsAndANewOneGetsThoseOfAnyNewFil
         }
         const mode_t saved = ::umask(c.umask);
         QString error;
-        const bool ok = core::writeFileAtomically(path, "new", &error);
+        const bool ok = common::writeFileAtomically(path, "new", &error);
         ::umask(saved);
         ASSERT_TRUE(ok) << error.toStdString();
         EXPECT_EQ(modeOf(path), c.expected);
@@ -276,7 +276,7 @@ TEST(AtomicFile, ALinkStaysALinkAndTheFileItLeadsToGetsTheContent) {
         const QString link = dir.filePath(QStringLiteral("link"));
         ASSERT_EQ(::symlink(QFile::encodeName(linkText).constData(), QFile::encodeName(link).constData()), 0);
         QString error;
-        ASSERT_TRUE(core::writeFileAtomically(link, "new", &error)) << error.toStdString();
+        ASSERT_TRUE(common::writeFileAtomically(link, "new", &error)) << error.toStdString();
         EXPECT_EQ(readBytes(target), "new");
         EXPECT_EQ(QFile::symLinkTarget(link), QFileInfo(target).absoluteFilePath());
         struct stat named {};
@@ -315,7 +315,7 @@ TEST(AtomicFile, AReadOnlyFileOrAFolderUnderTheNameIsRefusedWithTheSystemsReason
         c.make(path);
         const QStringList before = entries(dir.path());
         QString error;
-        EXPECT_FALSE(core::writeFileAtomically(path, "new", &error));
+        EXPECT_FALSE(common::writeFileAtomically(path, "new", &error));
         EXPECT_EQ(error, platform::systemErrorText(c.errorNumber));
         EXPECT_EQ(entries(dir.path()), before);
         if (c.errorNumber == EACCES) {
@@ -327,15 +327,15 @@ TEST(AtomicFile, AReadOnlyFileOrAFolderUnderTheNameIsRefusedWithTheSystemsReason
 TEST(AtomicFile, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhereTheCallerAllows) {
     struct Case {
         const char* name;
-        core::InPlace inPlace;
+        common::InPlace inPlace;
         std::optional<QByteArray> old;
         bool ok;
         QByteArray after;
     };
     const Case cases[] = {
-        {"allowed", core::InPlace::Allowed, QByteArray("old content"), true, "new"},
-        {"refused", core::InPlace::Refused, QByteArray("old content"), false, "old content"},
-        {"allowed but no file to write", core::InPlace::Allowed, {}, false, "<none>"},
+        {"allowed", common::InPlace::Allowed, QByteArray("old content"), true, "new"},
+        {"refused", common::InPlace::Refused, QByteArray("old content"), false, "old content"},
+        {"allowed but no file to write", common::InPlace::Allowed, {}, false, "<none>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +347,7 @@ TEST(AtomicFile, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhereTheCallerAllo
         }
         const ino_t inode = inodeOf(path);
         RefusingFileSystem closedFolder(Call::Create, EACCES);
-        core::AtomicFileWriter file(path, c.inPlace, closedFolder);
+        common::AtomicFileWriter file(path, c.inPlace, closedFolder);
         EXPECT_EQ(file.open() && file.write("new") && file.commit(), c.ok);
         EXPECT_EQ(file.errorString(), c.ok ? QString() : platform::systemErrorText(EACCES));
         EXPECT_EQ(QFile::exists(path) ? readBytes(path) : QByteArray("<none>"), c.after);
@@ -367,8 +367,8 @@ TEST(AtomicFile, AFileInAFolderClosedByItsPermissionsIsWrittenInPlaceWhenAllowed
     ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
     QString refused;
     QString allowed;
-    EXPECT_FALSE(core::writeFileAtomically(path, "new", &refused));
-    EXPECT_TRUE(core::writeFileAtomically(path, "new", &allowed, core::InPlace::Allowed));
+    EXPECT_FALSE(common::writeFileAtomically(path, "new", &refused));
+    EXPECT_TRUE(common::writeFileAtomically(path, "new", &allowed, common::InPlace::Allowed));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     EXPECT_EQ(refused, platform::systemErrorText(EACCES));
     EXPECT_EQ(allowed, QString());

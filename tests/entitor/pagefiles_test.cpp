@@ -2,8 +2,6 @@
 #include "qtprinters.h"
 #include "support/documentcases.h"
 
-#include "core/platform/posix/posixfilesystem.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -83,8 +81,14 @@ TEST(WritePage, ReportsTheSystemReason) {
 
 // The page may be written where its folder takes no new file but the file may be replaced.
 TEST(WritePage, WritesInPlaceWhereTheFolderTakesNoNewFile) {
-    class ClosedFolder : public pw::platform::PosixFileSystem {
-        int refusal(Call call, unsigned) override { return call == Call::Create ? EACCES : 0; }
+    class ClosedFolder : public pw::common::WriteSteps {
+        int createFile(const QString&) override {
+            errno = EACCES;
+            return -1;
+        }
+        QString replaceWithFinished(const QString&, const QString&) override {
+            return "no hidden file to move";
+        }
     } closedFolder;
     QTemporaryDir root;
     const QString path = root.filePath("page.htm");

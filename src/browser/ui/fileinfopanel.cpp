@@ -5,9 +5,9 @@
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
 #include "browser/ui/partialmenu.h"
+#include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
-#include "core/atomicfile.h"
 #include "core/jobs/foldersizejob.h"
 #include "core/taglibmediatags.h"
 
@@ -195,14 +195,14 @@ void FileInfoPanel::saveInformation() {
     QString error;
     bool saved = false;
     // Replacing the file would go past its read-only flag.
-    if (core::isReadOnlyFile(target)) {
+    if (platform::isReadOnlyFile(target)) {
         error = platform::systemErrorText(EACCES);
     } else {
         const QStringList lines =
             savedInformationLines(QDateTime::currentDateTime(), m_window.browser().openFolder(),
                                   m_info.record.path, informationText());
         saved =
-            core::writeFileAtomically(target, session.codePage().encode(lines.join(kCrLf) + kCrLf), &error);
+            common::writeFileAtomically(target, session.codePage().encode(lines.join(kCrLf) + kCrLf), &error);
     }
     if (saved) {
         m_window.prompts().message(QStringLiteral("保存文件信息"), QStringLiteral("保存成功!"),

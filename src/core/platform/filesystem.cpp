@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace pw::platform {
@@ -17,6 +18,13 @@ std::optional<FileFacts> FileSystem::fileFactsOf(const QString& path, int parts,
     if (facts && (parts & FactAttributes))
         facts->attributes = attributes(path).value_or(0);
     return facts;
+}
+
+QString FileSystem::replaceWithFinished(const QString& finished, const QString& target) {
+    const OpResult placed = putInPlace(finished, target, true);
+    if (placed)
+        return {};
+    return placed.error.isEmpty() ? systemErrorText(EIO) : placed.error;
 }
 
 namespace {
@@ -108,6 +116,11 @@ OpResult makeFolder(const QString& path) {
 
 std::optional<int> attributes(const QString& path, QString* error) {
     return systemFileSystem().attributes(path, error);
+}
+
+bool isReadOnlyFile(const QString& path) {
+    const std::optional<int> found = attributes(path);
+    return found && (*found & AttrReadOnly) && !(*found & AttrDirectory);
 }
 
 OpResult setAttributes(const QString& path, int attributes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/atomicfile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -117,7 +119,7 @@ public:
 
 // What the commands are handed to reach files, folders and drives, so that a test can put a
 // file system in their way that refuses a chosen call.
-class FileSystem {
+class FileSystem : public common::WriteSteps {
 public:
     FileSystem() = default;
     virtual ~FileSystem() = default;
@@ -163,9 +165,10 @@ public:
     // target's name in one step. With replace an existing target gives way to it (a save the
     // user agreed to); without, an existing target is never replaced.
     virtual OpResult putInPlace(const QString& finished, const QString& target, bool replace) = 0;
-    // Makes a new empty file for writing, never over an existing name, with the permissions a
-    // new file gets (0666 under the creation mask). The descriptor, or -1 with errno set.
-    virtual int createFile(const QString& path) = 0;
+    // The safe writer's steps, so that a test can refuse them: createFile makes its hidden
+    // file, and the finished file is put in place through putInPlace.
+    int createFile(const QString& path) override = 0;
+    QString replaceWithFinished(const QString& finished, const QString& target) override;
     virtual OpResult removeFile(const QString& path) = 0;
     // The whole tree; links are removed, not followed.
     virtual OpResult removeFolder(const QString& path) = 0;
@@ -236,6 +239,8 @@ OpResult removeFile(const QString& path);
 OpResult removeFolder(const QString& path);
 OpResult makeFolder(const QString& path);
 std::optional<int> attributes(const QString& path, QString* error = nullptr);
+// True when the file exists and carries the read-only attribute.
+bool isReadOnlyFile(const QString& path);
 OpResult setAttributes(const QString& path, int attributes);
 OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
                       const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified);

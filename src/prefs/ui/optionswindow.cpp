@@ -1,6 +1,6 @@
 #include "optionswindow.h"
 
-#include "core/atomicfile.h"
+#include "common/atomicfile.h"
 #include "core/listfiles.h"
 #include "core/logwriter.h"
 #include "core/ui/infobox.h"
@@ -655,7 +655,7 @@ void OptionsWindow::saveNewFileTypes() {
     const QString path = m_session.installation().configPath(QStringLiteral("NewFileType.cfg"));
     QString error;
     // Replaced as one step: a failed write keeps the old file and every type in it.
-    if (core::writeFileAtomically(
+    if (common::writeFileAtomically(
             path, core::serializeNewFileTypes(m_session.newFileTypes().types(), m_session.codePage()),
             &error))
         return;

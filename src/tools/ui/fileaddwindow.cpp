@@ -1,8 +1,8 @@
 #include "fileaddwindow.h"
 
+#include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
-#include "core/atomicfile.h"
 #include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
 #include "core/platform/filesystem.h"
@@ -143,7 +143,7 @@ void FileAddWindow::writeScript(const QStringList& sources, const QString& targe
     const QString script = m_host.session().installation().tempPath(QStringLiteral("FileAdd.bat"));
     const QByteArray line =
         m_host.session().codePage().encode(joinCommandLine(sources, target) + QStringLiteral("\r\n"));
-    if (!core::writeFileAtomically(script, line) && m_host.fileSystem().fileExists(script))
+    if (!common::writeFileAtomically(script, line) && m_host.fileSystem().fileExists(script))
         m_host.fileSystem().removeFile(script);
 }
 

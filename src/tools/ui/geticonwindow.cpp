@@ -1,8 +1,8 @@
 #include "tools/ui/geticonwindow.h"
 
+#include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "common/prompts.h"
-#include "core/atomicfile.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 
@@ -32,7 +32,7 @@ const QColor kFocusColour(0xC0, 0xC0, 0xFF);
 const QString kSaveTitle = QStringLiteral("保存图标");
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    core::AtomicFileWriter file(path);
+    common::AtomicFileWriter file(path);
     if (!file.open() || !file.write(bytes) || !file.commit()) {
         *error = file.errorString();
         return false;

@@ -1,7 +1,7 @@
 #include "core/platform/trash.h"
 
+#include "common/fileio.h"
 #include "common/filenames.h"
-#include "core/platform/fileio.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +122,7 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
                 continue;
             return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') + systemReason(errno));
         }
-        const bool written = writeAll(fd, record.constData(), size_t(record.size())) == 0;
+        const bool written = common::writeAll(fd, record.constData(), size_t(record.size())) == 0;
         const int writeError = errno;
         ::close(fd);
         if (!written) {

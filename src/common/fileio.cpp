@@ -1,10 +1,10 @@
-#include "../fileio.h"
+#include "fileio.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pw::platform {
+namespace pw::common {
 
 int openRegularFileBytes(const char* path, int flags, struct stat* facts) {
     const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
@@ -81,4 +81,4 @@ int writeAt(int fd, const void* data, size_t size, off_t offset) {
     });
 }
 
-} // namespace pw::platform
+} // namespace pw::common

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace pw::platform {
+namespace pw::common {
 
 // Opens the file at `path` (its exact bytes) with `flags` only when it is a regular file. The
 // open never waits: a FIFO or a device planted under a file's name would block the open or
@@ -24,4 +24,4 @@ int writeAll(int fd, const void* data, size_t size);
 ssize_t readAt(int fd, void* data, size_t size, off_t offset);
 int writeAt(int fd, const void* data, size_t size, off_t offset);
 
-} // namespace pw::platform
+} // namespace pw::common

@@ -1,18 +1,20 @@
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 
-#include "common/filenames.h"
-#include "platform/fileio.h"
+#include "fileio.h"
+#include "filenames.h"
 
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pw::core {
+namespace pw::common {
 
 namespace {
 
@@ -37,15 +39,31 @@ QByteArray fileBehind(const QByteArray& name) {
     return target.startsWith('/') || slash < 0 ? target : name.left(slash + 1) + target;
 }
 
-} // namespace
-
-bool isReadOnlyFile(const QString& path) {
-    const std::optional<int> attributes = platform::attributes(path);
-    return attributes && (*attributes & platform::AttrReadOnly) && !(*attributes & platform::AttrDirectory);
+QString errorText(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-AtomicFileWriter::AtomicFileWriter(QString path, InPlace inPlace, platform::FileSystem& fileSystem)
-    : m_path(std::move(path)), m_inPlace(inPlace), m_fileSystem(fileSystem) {}
+class SystemWriteSteps : public WriteSteps {
+public:
+    int createFile(const QString& path) override {
+        return ::open(bytesFromName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    QString replaceWithFinished(const QString& finished, const QString& target) override {
+        if (std::rename(bytesFromName(finished).constData(), bytesFromName(target).constData()) != 0)
+            return errorText(errno);
+        return {};
+    }
+};
+
+} // namespace
+
+WriteSteps& systemWriteSteps() {
+    static SystemWriteSteps steps;
+    return steps;
+}
+
+AtomicFileWriter::AtomicFileWriter(QString path, InPlace inPlace, WriteSteps& steps)
+    : m_path(std::move(path)), m_inPlace(inPlace), m_steps(steps) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     cancel();
@@ -54,14 +72,14 @@ AtomicFileWriter::~AtomicFileWriter() {
 bool AtomicFileWriter::fail(int errorNumber) {
     cancel();
     if (m_error.isEmpty())
-        m_error = platform::systemErrorText(errorNumber != 0 ? errorNumber : EIO);
+        m_error = errorText(errorNumber != 0 ? errorNumber : EIO);
     return false;
 }
 
 bool AtomicFileWriter::open() {
     cancel();
     m_error.clear();
-    m_target = fileBehind(common::bytesFromName(m_path));
+    m_target = fileBehind(bytesFromName(m_path));
     struct stat existing {};
     const bool existed = ::stat(m_target.constData(), &existing) == 0;
     if (existed && S_ISDIR(existing.st_mode))
@@ -78,7 +96,7 @@ bool AtomicFileWriter::open() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp =
             folder + '.' + name + ".pwsave-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        m_fd = m_fileSystem.createFile(common::nameFromBytes(m_temp));
+        m_fd = m_steps.createFile(nameFromBytes(m_temp));
         if (m_fd >= 0 || errno != EEXIST)
             break;
     }
@@ -97,7 +115,7 @@ bool AtomicFileWriter::openInPlace(int createError) {
     if (m_inPlace != InPlace::Allowed || (createError != EACCES && createError != EPERM))
         return fail(createError);
     // Not truncated yet: a write given up before any block went out leaves the file whole.
-    m_fd = platform::openRegularFileBytes(m_target.constData(), O_WRONLY);
+    m_fd = openRegularFileBytes(m_target.constData(), O_WRONLY);
     m_replaces = true;
     return m_fd >= 0 || fail(errno);
 }
@@ -105,7 +123,7 @@ bool AtomicFileWriter::openInPlace(int createError) {
 bool AtomicFileWriter::flush() {
     if (m_buffer.isEmpty())
         return true;
-    if (const int reason = platform::writeAll(m_fd, m_buffer.constData(), size_t(m_buffer.size())))
+    if (const int reason = writeAll(m_fd, m_buffer.constData(), size_t(m_buffer.size())))
         return fail(reason);
     m_buffer.clear();
     return true;
@@ -120,7 +138,7 @@ bool AtomicFileWriter::write(QByteArrayView bytes) {
         m_buffer.append(bytes.data(), bytes.size());
         return true;
     }
-    if (const int reason = platform::writeAll(m_fd, bytes.data(), size_t(bytes.size())))
+    if (const int reason = writeAll(m_fd, bytes.data(), size_t(bytes.size())))
         return fail(reason);
     return true;
 }
@@ -151,10 +169,9 @@ bool AtomicFileWriter::commit() {
         return fail(errno);
     if (m_temp.isEmpty())
         return true;
-    const platform::OpResult placed =
-        m_fileSystem.putInPlace(common::nameFromBytes(m_temp), common::nameFromBytes(m_target), true);
-    if (!placed) {
-        m_error = placed.error;
+    const QString refused = m_steps.replaceWithFinished(nameFromBytes(m_temp), nameFromBytes(m_target));
+    if (!refused.isEmpty()) {
+        m_error = refused;
         cancel();
         return false;
     }
@@ -183,4 +200,4 @@ bool writeFileAtomically(const QString& path, const QByteArray& content, QString
     return false;
 }
 
-} // namespace pw::core
+} // namespace pw::common

@@ -1,15 +1,27 @@
 #pragma once
 
-#include "platform/filesystem.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
-namespace pw::core {
+namespace pw::common {
 
-// True when the file exists and carries the read-only attribute.
-bool isReadOnlyFile(const QString& path);
+// The two steps of a safe write that reach the folder: making the hidden file beside the
+// target and moving it over the target's name. The main program's file system takes them
+// too, so that a test can refuse either.
+class WriteSteps {
+public:
+    virtual ~WriteSteps() = default;
+    // A new empty file for writing, never over an existing name, with the permissions a new
+    // file gets (0666 under the creation mask). The descriptor, or -1 with errno set.
+    virtual int createFile(const QString& path) = 0;
+    // Puts the finished file under the target's name in one step, replacing what is there.
+    // Empty on success, else the reason.
+    virtual QString replaceWithFinished(const QString& finished, const QString& target) = 0;
+};
+
+// The system's own steps.
+WriteSteps& systemWriteSteps();
 
 // Whether a file whose folder takes no new files may be overwritten where it stands. Such a
 // write is no longer one step: a failure part way leaves the file cut short.
@@ -24,9 +36,9 @@ enum class InPlace { Refused, Allowed };
 // file under the name is refused, also for the superuser, whom the system would let write.
 class AtomicFileWriter {
 public:
-    // fileSystem makes the hidden file and puts it in place; tests hand one that refuses.
+    // steps make the hidden file and put it in place; tests hand some that refuse.
     explicit AtomicFileWriter(QString path, InPlace inPlace = InPlace::Refused,
-                              platform::FileSystem& fileSystem = platform::systemFileSystem());
+                              WriteSteps& steps = systemWriteSteps());
     ~AtomicFileWriter(); // an uncommitted write is taken back
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -51,7 +63,7 @@ private:
 
     QString m_path;
     InPlace m_inPlace;
-    platform::FileSystem& m_fileSystem;
+    WriteSteps& m_steps;
     QByteArray m_target; // the file that gets the content, a link's target resolved
     QByteArray m_temp;   // empty while writing in place
     QByteArray m_buffer;
@@ -65,4 +77,4 @@ private:
 bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr,
                          InPlace inPlace = InPlace::Refused);
 
-} // namespace pw::core
+} // namespace pw::common
