@@ -90,7 +90,7 @@ protected:
         return names;
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/window-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/window-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

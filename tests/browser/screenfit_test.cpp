@@ -57,7 +57,7 @@ protected:
         window->applySettings(core::ApplySettingsMode::RefreshLists);
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fit-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/fit-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

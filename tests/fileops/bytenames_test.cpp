@@ -195,7 +195,7 @@ protected:
     fileops::AttributeSeams seams() { return {fs, host.m_prompts, host.log(), host.m_box}; }
     fileops::FileSelection selection() const { return {src, name, {name}}; }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bytenames-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/bytenames-XXXXXX")};
     platform::PosixFileSystem fs;
     Host host{dir.filePath(QStringLiteral("inst")), fs};
     fileops::FileCommands commands{host};

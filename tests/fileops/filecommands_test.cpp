@@ -167,7 +167,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fileops-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/fileops-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

@@ -124,7 +124,7 @@ protected:
         emit combo->activated(item);
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/rename-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/rename-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

@@ -147,7 +147,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/nameencoding-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/nameencoding-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

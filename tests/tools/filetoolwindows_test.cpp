@@ -95,7 +95,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/tools-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tools-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

@@ -96,7 +96,7 @@ protected:
     }
     void settle() { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/find-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/find-XXXXXX")};
     QString folder = dir.filePath(QStringLiteral("f"));
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),

@@ -128,7 +128,7 @@ protected:
     QString path(const char* name) const { return a + QLatin1Char('/') + QString::fromLatin1(name); }
     QComboBox* commandBox() const { return window->findChild<QComboBox*>(QStringLiteral("cbCommand")); }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/viewer-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/viewer-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};
