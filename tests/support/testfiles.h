@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtprinters.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,16 +14,3 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 QStringList logMessages(const QString& path);
 
 } // namespace pw::testing
-
-#include <ostream>
-
-// Readable failure messages for Qt's strings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* out) {
-    *out << '{';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i ? ", \"" : "\"") << list.at(i).toStdString() << '"';
-    *out << '}';
-}
