@@ -7,6 +7,7 @@
 #include "rename/ui/nameencodingwindow.h"
 #include "rename/ui/renamecommands.h"
 #include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
@@ -53,7 +54,7 @@ protected:
     void TearDown() override {
         encoder.reset();
         batch.reset();
-        removeTree(bytesFromName(files));
+        pw::testing::removeByteTree(bytesFromName(files));
         MainWindowFixture::TearDown();
     }
 
@@ -117,26 +118,6 @@ protected:
             texts << cells.join(QLatin1Char('|'));
         }
         return texts;
-    }
-    static void removeTree(const QByteArray& path) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0)
-            return;
-        if (S_ISDIR(st.st_mode)) {
-            if (DIR* d = ::opendir(path.constData())) {
-                QList<QByteArray> names;
-                while (const dirent* e = ::readdir(d)) {
-                    if (qstrcmp(e->d_name, ".") && qstrcmp(e->d_name, ".."))
-                        names << QByteArray(e->d_name);
-                }
-                ::closedir(d);
-                for (const QByteArray& name : names)
-                    removeTree(path + '/' + name);
-            }
-            ::rmdir(path.constData());
-        } else {
-            ::unlink(path.constData());
-        }
     }
 
     pw::testing::RecordingProgressBox progress;
