@@ -80,7 +80,7 @@ struct ProgramRun {
 
 class AppHostTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/app-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/app-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
     QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
 

@@ -108,7 +108,7 @@ public:
         return match.hasMatch() ? match.captured(1) : QString();
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/targets-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/targets-XXXXXX")};
     core::AppSession session{
         core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
         common::CodePage::utf8()};

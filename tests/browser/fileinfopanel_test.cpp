@@ -1,14 +1,12 @@
 // The information page in the real main window, offscreen.
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/taglibmediatags.h"
 #include "rawnames.h"
 #include "support/accessiblenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -16,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,15 +29,6 @@ using pw::testing::readBytes;
 using pw::testing::writeBytes;
 
 namespace {
-
-// A log's messages, read in the session's code page.
-QStringList logLines(const core::AppSession& session, const QString& path) {
-    QStringList messages;
-    for (const QString& line :
-         session.codePage().decode(readBytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        messages << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
-    return messages;
-}
 
 // Counts a folder's size only once the test lets it, or gives up when the panel drops it.
 class SlowFolderFileSystem : public pw::testing::FaultyFileSystem {
@@ -60,12 +48,12 @@ public:
     }
 };
 
-class FileInfoPanelTest : public ::testing::Test {
+class FileInfoPanelTest : public pw::testing::MainWindowFixture {
 protected:
+    FileInfoPanelTest() : MainWindowFixture(common::CodePage("GBK")) {}
+
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "files/sub"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"files/sub"});
         files = dir.filePath(QStringLiteral("files"));
         writeBytes(files + QStringLiteral("/a.txt"), QByteArray(1536, 'a'));
         writeBytes(files + QStringLiteral("/Song.MP3"), QByteArray(3000, '\x11'));
@@ -74,9 +62,7 @@ protected:
                                {QStringLiteral("晴天"), QStringLiteral("Artist"), QStringLiteral("Album"),
                                 QStringLiteral("2003"), QStringLiteral("Note"), 13}));
         session.config().WriteLog = core::kTrue;
-        window = std::make_unique<MainWindow>(session, prompts, shell);
-        window->setFileSystem(&fs);
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(&fs);
         panel = installFileInformation(*window, tags);
         ASSERT_TRUE(window->goToFolder(files));
     }
@@ -89,17 +75,9 @@ protected:
         EXPECT_NE(label, nullptr) << name;
         return label ? label->text() : QString();
     }
-    QStringList fileLog() const { return logLines(session, session.log().fileLogPath()); }
 
-    QTemporaryDir dir;
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage("GBK")};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     SlowFolderFileSystem fs;
     core::TagLibMediaTags tags;
-    std::unique_ptr<MainWindow> window;
     FileInfoPanel* panel = nullptr;
     QString files;
 };
@@ -183,8 +161,7 @@ TEST_F(FileInfoPanelTest, CopyAndSaveTakeBothTabsInTheCodePage) {
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
     EXPECT_TRUE(prompts.shown.last().text.endsWith(QStringLiteral("\r\n保存失败!")));
     EXPECT_EQ(fileLog().last(), QStringLiteral("错误 保存文件信息."));
-    EXPECT_EQ(logLines(session, session.log().softwareLogPath()).last(),
-              QStringLiteral("错误 保存文件信息."));
+    EXPECT_EQ(softwareLog().last(), QStringLiteral("错误 保存文件信息."));
 
     // Cancel ends it silently.
     const qsizetype shown = prompts.shown.size();

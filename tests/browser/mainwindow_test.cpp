@@ -2,14 +2,12 @@
 #include "browser/keycommands.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/binaryio.h"
 #include "prefs/restoredefaults.h"
 #include "rawnames.h"
 #include "support/accessiblenames.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAbstractItemView>
@@ -29,7 +27,6 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,19 +46,15 @@ void touch(const QString& path) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "a/sub", "b", "c"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"a/sub", "b", "c"});
         a = dir.filePath(QStringLiteral("a"));
         for (const char* name : {"b.txt", "A.TXT", "c.doc", "d.tmp", "setup.exe"})
             touch(a + QLatin1Char('/') + QString::fromLatin1(name));
         session.config().WriteLog = core::kTrue;
-        window = std::make_unique<MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow();
         window->show();
         ASSERT_TRUE(window->goToFolder(a));
     }
@@ -90,13 +83,6 @@ protected:
         return names;
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/window-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
-    std::unique_ptr<MainWindow> window;
     QString a;
 };
 

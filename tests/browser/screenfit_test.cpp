@@ -3,18 +3,15 @@
 // a frame or title bar off the screen, and the main window's lists take the room.
 #include "browser/ui/filepatternwindow.h"
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/optionswindow.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -47,23 +44,9 @@ bool onScreen(const QWidget& window) {
     return window.screen()->availableGeometry().contains(window.frameGeometry());
 }
 
-class ScreenFitTest : public ::testing::Test {
+class ScreenFitTest : public pw::testing::MainWindowFixture {
 protected:
-    void SetUp() override {
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
-    }
-
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fit-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
-    std::unique_ptr<browser::MainWindow> window;
+    void SetUp() override { openWindow(); }
 };
 
 TEST_F(ScreenFitTest, TheMainWindowKeepsItsDesignedSizeWhereThereIsRoomAndItsFrameOnTheScreen) {

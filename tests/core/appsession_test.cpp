@@ -39,7 +39,7 @@ public:
 
 class AppSessionTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/session-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/session-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
 
     void SetUp() override {

@@ -28,7 +28,7 @@ namespace {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fs-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/fs-XXXXXX")};
     QString path(const QString& name) const { return dir.filePath(name); }
 
     mode_t mode(const QString& name) const {

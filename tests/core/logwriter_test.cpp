@@ -20,7 +20,7 @@ namespace {
 
 class LogWriterTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/log-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/log-XXXXXX")};
     AppConfig config = AppConfig::defaults();
     CodePage gbk{"GBK"};
     LogWriter log{dir.path(), gbk, config};

@@ -67,7 +67,7 @@ struct StartupRun {
 
 class StartupTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/startup-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/startup-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
     QString lockPath = dir.filePath(QStringLiteral("instance.lock"));
 
@@ -328,7 +328,7 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile) {
 }
 
 TEST_F(StartupTest, ReadOnlyInstallationKeepsItsStateInTheUserFolder) {
-    QTemporaryDir program(QDir::currentPath() + QStringLiteral("/program-XXXXXX"));
+    QTemporaryDir program(QDir::tempPath() + QStringLiteral("/program-XXXXXX"));
     const Installation elsewhere =
         Installation(program.path(), dir.filePath(QStringLiteral("user/Pathwick")));
     StartupRun run(elsewhere, lockPath);

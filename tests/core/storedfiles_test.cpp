@@ -31,7 +31,7 @@ namespace {
 
 class StoredFilesTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/stored-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/stored-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
 
     void SetUp() override {

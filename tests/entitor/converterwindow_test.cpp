@@ -1,6 +1,8 @@
 #include "converterwindow.h"
-#include "fakeprompts.h"
 #include "support/accessiblenames.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
+#include "support/testfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,31 +17,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace entitor::testing {
 namespace {
 
-using Icon = MessageIcon;
+using pw::common::MessageAnswer;
+using pw::common::MessageButtons;
+using pw::testing::readBytes;
+using pw::testing::RecordingShell;
+using pw::testing::ScriptedPrompts;
+using pw::testing::ShownPrompt;
+using pw::testing::writeBytes;
+using Icon = pw::common::MessageIcon;
 
 const QString Placeholder = QStringLiteral("请输入需要转换的文本");
-const ShownPrompt NoInput{Icon::Warning, "Entitor", "请输入需要转换的文本.", "OK"};
-const ShownPrompt SaveDialog{Icon::Question, "保存文件", "*.htm|*.htm|*.html|*.html|*.*|*.*", "Save .htm"};
-const ShownPrompt Saved{Icon::Information, "Entitor", "保存成功!", "OK"};
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+const ShownPrompt NoInput{.title = "Entitor", .text = "请输入需要转换的文本.", .icon = Icon::Warning};
+const ShownPrompt SaveDialog{.kind = ShownPrompt::SaveFile,
+                             .title = "保存文件",
+                             .text = "*.htm|*.htm|*.html|*.html|*.*|*.*",
+                             .defaultSuffix = "htm"};
+const ShownPrompt Saved{.title = "Entitor", .text = "保存成功!", .icon = Icon::Information};
 
 class ConverterWindowTest : public ::testing::Test {
 protected:
+    ConverterWindowTest() { prompts.failUnscripted = true; }
+
     void open(const QByteArray& codePage = "UTF-8", const QString& programDir = {}) {
         ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
         m_programDir = programDir.isEmpty() ? root.filePath("inst/Tools/Entitor") : programDir;
@@ -77,7 +82,7 @@ protected:
 
     QTemporaryDir root;
     ScriptedPrompts prompts;
-    FakeShell shell;
+    RecordingShell shell;
     std::unique_ptr<ConverterWindow> window;
     QString m_programDir;
 };
@@ -86,7 +91,7 @@ TEST_F(ConverterWindowTest, NoInputWarnsAndLeavesResultUnchanged) {
     open();
     EXPECT_EQ(source(), Placeholder);
     click("cmdStart");
-    EXPECT_EQ(prompts.shown, std::vector{NoInput});
+    EXPECT_EQ(prompts.shown, QList{NoInput});
     EXPECT_EQ(result(), QString());
 
     typeSource("A");
@@ -100,14 +105,14 @@ TEST_F(ConverterWindowTest, NoInputWarnsAndLeavesResultUnchanged) {
     QTest::keyClick(txtText(), Qt::Key_Backspace);
     click("cmdStart");
     EXPECT_EQ(source(), Placeholder);
-    EXPECT_EQ(prompts.shown, (std::vector{NoInput, NoInput}));
+    EXPECT_EQ(prompts.shown, (QList{NoInput, NoInput}));
     EXPECT_EQ(result(), "&#65;");
 
     // Emptied box that still has the focus.
     txtText()->setFocus();
     EXPECT_EQ(source(), QString());
     pressCtrl(Qt::Key_S);
-    EXPECT_EQ(prompts.shown, (std::vector{NoInput, NoInput, NoInput}));
+    EXPECT_EQ(prompts.shown, (QList{NoInput, NoInput, NoInput}));
     EXPECT_EQ(result(), "&#65;");
 }
 
@@ -120,7 +125,7 @@ TEST_F(ConverterWindowTest, CtrlSConvertsTypedLinesWithCrLf) {
 
     pressCtrl(Qt::Key_S);
     EXPECT_EQ(result(), "&#97;&#13;&#10;&#98;");
-    EXPECT_TRUE(prompts.shown.empty()) << "Ctrl+S converts, it does not save";
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "Ctrl+S converts, it does not save";
 }
 
 TEST_F(ConverterWindowTest, MailFlagFollowsLinkModeAndKeepsItsTick) {
@@ -161,8 +166,8 @@ TEST_F(ConverterWindowTest, SaveAddsExtensionAndWritesResultWithCrLf) {
     pressCtrl(Qt::Key_S);
     prompts.fileAnswers = {root.filePath("out")};
     click("cmdSave");
-    EXPECT_EQ(readAll(root.filePath("out.htm")), "&#65;\r\n");
-    EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, Saved}));
+    EXPECT_EQ(readBytes(root.filePath("out.htm")), "&#65;\r\n");
+    EXPECT_EQ(prompts.shown, (QList{SaveDialog, Saved}));
 }
 
 TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile) {
@@ -170,22 +175,26 @@ TEST_F(ConverterWindowTest, SaveAsksBeforeReplacingAFile) {
     typeSource("A");
     pressCtrl(Qt::Key_S);
     const QString path = root.filePath("page.htm");
-    writeAll(path, "old page that is longer");
-    const ShownPrompt replace{Icon::Warning, "保存文件", path + " 已存在。\n要替换它吗?", "YesNo default No"};
+    writeBytes(path, "old page that is longer");
+    const ShownPrompt replace{.title = "保存文件",
+                              .text = path + " 已存在。\n要替换它吗?",
+                              .icon = Icon::Warning,
+                              .buttons = MessageButtons::YesNo,
+                              .defaultAnswer = MessageAnswer::No};
 
     // No goes back to the dialog, which is then cancelled.
     prompts.fileAnswers = {path, QString()};
-    prompts.answers = {MessageAnswer::No};
+    prompts.messageAnswers = {MessageAnswer::No};
     trigger("mnuSave");
-    EXPECT_EQ(readAll(path), "old page that is longer");
-    EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, SaveDialog}));
+    EXPECT_EQ(readBytes(path), "old page that is longer");
+    EXPECT_EQ(prompts.shown, (QList{SaveDialog, replace, SaveDialog}));
 
     prompts.shown.clear();
     prompts.fileAnswers = {path};
-    prompts.answers = {MessageAnswer::Yes};
+    prompts.messageAnswers = {MessageAnswer::Yes};
     trigger("mnuSave");
-    EXPECT_EQ(readAll(path), "&#65;\r\n");
-    EXPECT_EQ(prompts.shown, (std::vector{SaveDialog, replace, Saved}));
+    EXPECT_EQ(readBytes(path), "&#65;\r\n");
+    EXPECT_EQ(prompts.shown, (QList{SaveDialog, replace, Saved}));
 }
 
 TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure) {
@@ -195,17 +204,17 @@ TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure) {
 
     prompts.fileAnswers = {QString()};
     trigger("mnuSave");
-    EXPECT_EQ(prompts.shown, std::vector{SaveDialog});
+    EXPECT_EQ(prompts.shown, QList{SaveDialog});
 
     prompts.shown.clear();
     const QString path = root.filePath("missing/page.htm");
     prompts.fileAnswers = {path};
     trigger("mnuSave");
-    ASSERT_EQ(prompts.shown.size(), 2u);
+    ASSERT_EQ(prompts.shown.size(), 2);
     const ShownPrompt& error = prompts.shown[1];
     EXPECT_EQ(error.icon, Icon::Critical);
     EXPECT_EQ(error.title, "Entitor");
-    EXPECT_EQ(error.buttons, "OK");
+    EXPECT_EQ(error.buttons, MessageButtons::Ok);
     EXPECT_TRUE(error.text.contains(path)) << error.text.toStdString();
     EXPECT_TRUE(error.text.contains("No such file or directory", Qt::CaseInsensitive))
         << error.text.toStdString();
@@ -214,13 +223,14 @@ TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure) {
 
 TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage) {
     open("GBK");
-    writeAll(root.filePath("gbk.txt"), "\xd6\xd0\xce\xc4\r\nA");
-    writeAll(root.filePath("utf8.txt"), "\xe4\xb8\xad");
+    writeBytes(root.filePath("gbk.txt"), "\xd6\xd0\xce\xc4\r\nA");
+    writeBytes(root.filePath("utf8.txt"), "\xe4\xb8\xad");
 
     prompts.fileAnswers = {root.filePath("gbk.txt")};
     click("cmdTxtTo");
-    EXPECT_EQ(prompts.shown,
-              (std::vector{ShownPrompt{Icon::Question, "选择文本文件", "*.txt|*.txt", "Open"}}));
+    EXPECT_EQ(
+        prompts.shown,
+        (QList{ShownPrompt{.kind = ShownPrompt::OpenFile, .title = "选择文本文件", .text = "*.txt|*.txt"}}));
     EXPECT_EQ(source(), "中文\nA");
     pressCtrl(Qt::Key_S);
     EXPECT_EQ(result(), "&#20013;&#25991;&#13;&#10;&#65;");
@@ -235,15 +245,15 @@ TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage) {
     trigger("mnuImport");
     trigger("mnuImport");
     EXPECT_EQ(source(), "中");
-    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown.size(), 2);
 }
 
 // On a UTF-8 desktop a GBK file is read as GB18030 and said so; a Big5 file, which reads as
 // GB18030 just as well, is read again as Big5 when the user picks it.
 TEST_F(ConverterWindowTest, ImportSaysItsEncodingAndReadsAgainInAnother) {
     open("UTF-8");
-    writeAll(root.filePath("gbk.txt"), pw::common::CodePage("GBK").encode(QStringLiteral("中文\r\nA")));
-    writeAll(root.filePath("big5.txt"), pw::common::CodePage("Big5").encode(QStringLiteral("繁體")));
+    writeBytes(root.filePath("gbk.txt"), pw::common::CodePage("GBK").encode(QStringLiteral("中文\r\nA")));
+    writeBytes(root.filePath("big5.txt"), pw::common::CodePage("Big5").encode(QStringLiteral("繁體")));
     auto* label = child<QLabel>("lblEncoding");
     auto* choice = child<QComboBox>("cboEncoding");
     EXPECT_EQ(label->text(), "编码: -");
@@ -275,9 +285,9 @@ TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp) {
     pressCtrl(Qt::Key_S);
     pressCtrl(Qt::Key_T);
     const QString page = root.filePath("inst/Temp/ASCII.htm");
-    EXPECT_EQ(readAll(page), "&#65;\r\n");
+    EXPECT_EQ(readBytes(page), "&#65;\r\n");
     EXPECT_EQ(shell.opened, QStringList{page});
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation) {
@@ -287,19 +297,19 @@ TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation
     pressCtrl(Qt::Key_S);
     click("cmdTest");
     const QString page = root.filePath("data/Pathwick/Temp/ASCII.htm");
-    EXPECT_EQ(readAll(page), "&#65;\r\n");
+    EXPECT_EQ(readBytes(page), "&#65;\r\n");
     EXPECT_EQ(shell.opened, QStringList{page});
 }
 
 TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy) {
     open();
     // A file where the Temp folder should be.
-    writeAll(root.filePath("inst/Temp"), "");
+    writeBytes(root.filePath("inst/Temp"), "");
     typeSource("A");
     pressCtrl(Qt::Key_S);
     trigger("mnuTest");
     EXPECT_TRUE(shell.opened.empty());
-    ASSERT_EQ(prompts.shown.size(), 1u);
+    ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].icon, Icon::Critical);
     EXPECT_EQ(prompts.shown[0].title, "Entitor");
     EXPECT_TRUE(prompts.shown[0].text.contains("Not a directory", Qt::CaseInsensitive))
@@ -313,16 +323,16 @@ TEST_F(ConverterWindowTest, CopyAndHelpCommands) {
 
     click("cmdCopy");
     trigger("mnuCopy");
-    EXPECT_EQ(prompts.clipboard, (QStringList{"&#65;", "&#65;"}));
+    EXPECT_EQ(prompts.copied, (QStringList{"&#65;", "&#65;"}));
 
     trigger("mnuReadme");
     trigger("mnuBlog");
     EXPECT_EQ(shell.opened, (QStringList{m_programDir + "/Readme.txt", "https://pathwick.org/blog/"}));
 
     trigger("mnuAbout");
-    EXPECT_EQ(prompts.shown,
-              (std::vector{ShownPrompt{Icon::Information, "关于",
-                                       "Entitor\n作者:Pathwick 开发组\n版本:2.0 Beta", "OK"}}));
+    EXPECT_EQ(prompts.shown, (QList{ShownPrompt{.title = "关于",
+                                                .text = "Entitor\n作者:Pathwick 开发组\n版本:2.0 Beta",
+                                                .icon = Icon::Information}}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "pagefiles.h"
-#include "qtprinters.h"
 #include "support/documentcases.h"
+#include "support/qtprinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,14 @@
 // The "属性" pages in the real main window: attributes, names, dates and ID3 tags on files.
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/taglibmediatags.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/ui/attributepages.h"
 #include "support/accessiblenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/squeezedcontrols.h"
 #include "support/testfiles.h"
 
@@ -26,7 +24,6 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -44,15 +41,6 @@ using pw::testing::readBytes;
 using pw::testing::writeBytes;
 
 namespace {
-
-// A log's messages, read in the session's code page.
-QStringList logLines(const core::AppSession& session, const QString& path) {
-    QStringList messages;
-    for (const QString& line :
-         session.codePage().decode(readBytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        messages << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
-    return messages;
-}
 
 // The real tags, whose n-th write from the gate's setting waits until let go.
 class GatedTags : public core::TagLibMediaTags {
@@ -74,22 +62,20 @@ private:
     std::atomic_int m_gate{-1};
 };
 
-class AttributePagesTest : public ::testing::TestWithParam<const char*> {
+class AttributePagesTest : public pw::testing::MainWindowFixture,
+                           public ::testing::WithParamInterface<const char*> {
 protected:
+    AttributePagesTest() : MainWindowFixture(common::CodePage(GetParam())) {}
+
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "files"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"files"});
         files = dir.filePath(QStringLiteral("files"));
         session.config().WriteLog = core::kTrue;
     }
     void open(const QStringList& names) {
         for (const QString& name : names)
             writeBytes(path(name), name.toUtf8() + QByteArray(200, '\x01'));
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        window->setFileSystem(&fs);
-        window->setProgressBox(&progress);
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(&fs, &progress);
         panel = browser::installFileInformation(*window, tags);
         fileops::installAttributePages(*window, *panel);
         ASSERT_TRUE(window->goToFolder(files));
@@ -111,19 +97,11 @@ protected:
         child<QPushButton>(QString::fromLatin1(name))->click();
         PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy());
     }
-    QStringList fileLog() const { return logLines(session, session.log().fileLogPath()); }
     QStringList folderNames() const { return QDir(files).entryList(QDir::Files, QDir::Name); }
 
-    QTemporaryDir dir;
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage(GetParam())};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     pw::testing::FaultyFileSystem fs;
     pw::testing::RecordingProgressBox progress;
     GatedTags tags;
-    std::unique_ptr<browser::MainWindow> window;
     browser::FileInfoPanel* panel = nullptr;
     QString files;
 };

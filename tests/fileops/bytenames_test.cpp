@@ -9,6 +9,7 @@
 #include "fileops/filecommands.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
+#include "support/bytenames.h"
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
@@ -76,12 +77,6 @@ QByteArray contentOf(const QString& path) {
         content.append(buffer, n);
     ::close(fd);
     return content;
-}
-
-// QTemporaryDir removes what Qt can name; names in other bytes are removed here first.
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    ::chmod(path, 0700);
-    return ::remove(path);
 }
 
 struct stat statOf(const QString& path) {
@@ -184,7 +179,8 @@ protected:
     }
     void TearDown() override {
         qunsetenv("XDG_DATA_HOME");
-        ::nftw(bytesFromName(dir.path()).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        // QTemporaryDir removes what Qt can name; names in other bytes go here first.
+        pw::testing::removeByteTree(bytesFromName(dir.path()));
     }
 
     QString shown() const { return GetParam().shown.isEmpty() ? shownText(name) : GetParam().shown; }
@@ -195,7 +191,7 @@ protected:
     fileops::AttributeSeams seams() { return {fs, host.m_prompts, host.log(), host.m_box}; }
     fileops::FileSelection selection() const { return {src, name, {name}}; }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bytenames-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/bytenames-XXXXXX")};
     platform::PosixFileSystem fs;
     Host host{dir.filePath(QStringLiteral("inst")), fs};
     fileops::FileCommands commands{host};

@@ -1,14 +1,12 @@
 // New folders, new files, reports, lists, playlists and name case through the main window.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/taglibmediatags.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/ui/createcommands.h"
 #include "support/accessiblenames.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -22,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,12 +36,10 @@ using pw::testing::writeBytes;
 
 namespace {
 
-class CreateCommandsTest : public ::testing::Test {
+class CreateCommandsTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "inst/FileModel", "f"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"inst/FileModel", "f"});
         writeBytes(dir.filePath(QStringLiteral("inst/FileModel/text.txt")), QByteArrayLiteral("TEMPLATE"));
         for (const char* name : {"a.wma", "b.mp3", "c.mp3", "README.TXT"})
             writeBytes(at(QString::fromLatin1(name)), QByteArray(name));
@@ -53,9 +48,7 @@ protected:
         session.newFileTypes().setTypes(
             {{QStringLiteral("文本文档"), QStringLiteral("%APP_PATH%/FileModel/text.txt")},
              {QStringLiteral("缺失"), QStringLiteral("%APP_PATH%/FileModel/gone.XYZ")}});
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow();
         ASSERT_TRUE(window->goToFolder(folder));
         commands = fileops::installCreateCommands(*window);
         commands->locale = QLocale(QLocale::Chinese, QLocale::China);
@@ -85,8 +78,6 @@ protected:
             paths << folders.path(row);
         return paths;
     }
-    QStringList fileLog() const { return logMessages(session.log().fileLogPath()); }
-    QStringList softwareLog() const { return logMessages(session.log().softwareLogPath()); }
     // Runs the new-files window with `fill`, which sets it up and may press its buttons.
     void newFiles(const std::function<void(QDialog&)>& fill) {
         commands->runDialog = fill;
@@ -98,14 +89,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir;
     QString folder = dir.filePath(QStringLiteral("f"));
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
-    std::unique_ptr<browser::MainWindow> window;
     fileops::CreateCommands* commands = nullptr;
 };
 

@@ -35,7 +35,7 @@ protected:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/diskops-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/diskops-XXXXXX")};
     FaultyFileSystem fs;
 };
 

@@ -1,15 +1,13 @@
 // Copy, move, delete, secure delete and drop through the real main window, offscreen: the
 // files on disk, the log lines, the questions asked and the progress box.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
 #include "fileops/ui/filecommandsui.h"
 #include "support/faultyfilesystem.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -23,7 +21,6 @@
 #include <QListView>
 #include <QMimeData>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -76,12 +73,10 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     return files;
 }
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "src/sub/deep", "dst", "other"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"src/sub/deep", "dst", "other"});
         src = dir.filePath(QStringLiteral("src"));
         dst = dir.filePath(QStringLiteral("dst"));
         other = dir.filePath(QStringLiteral("other"));
@@ -92,11 +87,7 @@ protected:
         writeBytes(src + "/sub/x.txt", "X-content");
         writeBytes(src + "/sub/deep/z.txt", "Z-content");
         session.config().WriteLog = core::kTrue;
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->setProgressBox(&box);
-        window->setFileSystem(&fs);
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(&fs, &box);
         fileops::installFileCommands(*window);
         window->show();
         ASSERT_TRUE(window->goToFolder(src));
@@ -144,12 +135,6 @@ protected:
         data.setUrls(urls);
         drop(&data);
     }
-    QStringList fileLog() const {
-        return pw::testing::logMessages(dir.filePath(QStringLiteral("inst/Log/File.log")));
-    }
-    QStringList softwareLog() const {
-        return pw::testing::logMessages(dir.filePath(QStringLiteral("inst/Log/System.log")));
-    }
     QStringList shownNames() const {
         QStringList names;
         for (int row = 0; row < window->browser().files().count(); ++row)
@@ -167,15 +152,8 @@ protected:
         }
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/fileops-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox box;
     FaultyFileSystem fs;
-    std::unique_ptr<browser::MainWindow> window;
     QString src, dst, other;
 };
 

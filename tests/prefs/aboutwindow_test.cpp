@@ -24,7 +24,7 @@
 using namespace pw::prefs;
 
 TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/about-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/about-XXXXXX"));
     pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")), "history");
     pw::testing::writeBytes(dir.filePath(QStringLiteral("ShortcutKey.txt")), "keys");
     pw::testing::ScriptedPrompts prompts;
@@ -109,7 +109,7 @@ double contrast(QColor a, QColor b) {
 // The links keep their grey and red, in shades that can be read on the window's dark blue,
 // and every text is whole: the labels as wide as their lines, the documents unwrapped.
 TEST(AboutWindow, LinksAreReadableAndTextsWhole) {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/about-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/about-XXXXXX"));
     pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")),
                             QByteArray("2024-05-01 1.1 Beta: ") + QByteArray(200, 'x'));
     pw::testing::ScriptedPrompts prompts;

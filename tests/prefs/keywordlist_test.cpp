@@ -29,7 +29,7 @@ TEST(KeywordFile, ImportGivesExactRowsWhateverTheLineEndsAndEncoding) {
         {"trailing blanks kept", QByteArray(" a \r\n"), {" a "}},
         {"empty file", QByteArray(), {}},
     };
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kw-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kw-XXXXXX"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("in.lst"));
@@ -41,7 +41,7 @@ TEST(KeywordFile, ImportGivesExactRowsWhateverTheLineEndsAndEncoding) {
 }
 
 TEST(KeywordFile, ImportReadsEachDocumentInItsEncoding) {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kw-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kw-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("in.lst"));
     for (const pw::testing::DocumentCase& c : pw::testing::documentCases()) {
         if (c.chosen)
@@ -55,7 +55,7 @@ TEST(KeywordFile, ImportReadsEachDocumentInItsEncoding) {
 }
 
 TEST(KeywordFile, UnreadableFileIsAFailureWithItsReason) {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kw-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kw-XXXXXX"));
     for (const QString& path : {dir.filePath(QStringLiteral("missing.lst")), dir.path()}) {
         const KeywordFileResult result = importKeywordFile(path, CodePage::utf8());
         EXPECT_FALSE(result.ok) << path.toStdString();
@@ -65,7 +65,7 @@ TEST(KeywordFile, UnreadableFileIsAFailureWithItsReason) {
 }
 
 TEST(KeywordFile, ExportWritesCodePageLinesWithCrLf) {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/kw-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kw-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("out.lst"));
     pw::testing::writeBytes(path, QByteArray(100, 'x'));
     QString error;

@@ -57,7 +57,7 @@ public:
 
 class OptionsWindowTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/options-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/options-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
     std::unique_ptr<AppSession> session;
     ScriptedPrompts prompts;

@@ -22,7 +22,7 @@ namespace {
 
 class RestoreDefaultsTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/restore-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/restore-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
     AppSession session{installation, CodePage::utf8()};
     ScriptedPrompts prompts;

@@ -22,7 +22,7 @@ namespace {
 
 class TipsWindowTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/tips-XXXXXX")};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tips-XXXXXX")};
     Installation installation{dir.path(), dir.path()};
     AppSession session{installation, CodePage("GBK")};
     pw::testing::RecordingShell shell;

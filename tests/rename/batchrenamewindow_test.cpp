@@ -1,6 +1,5 @@
 // The batch rename window over a real main window and folder, offscreen, driven by object names.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "core/ui/jobrunner.h"
 #include "prefs/ui/tipswindow.h"
@@ -8,10 +7,9 @@
 #include "rename/ui/batchrenamewindow.h"
 #include "rename/ui/renamecommands.h"
 #include "support/accessiblenames.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -23,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -42,27 +39,27 @@ using pw::testing::writeBytes;
 
 namespace {
 
-class RenameWindowTest : public ::testing::Test {
+class RenameWindowTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "files"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"files"});
         files = dir.filePath(QStringLiteral("files"));
         session.config().AutoSaveRenConfig = core::kFalse;
-        main = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(main.get());
-        main->setProgressBox(&progress);
-        main->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(nullptr, &progress);
+    }
+    // The rename window is the main window's child: it goes first.
+    void TearDown() override {
+        renamer.reset();
+        MainWindowFixture::TearDown();
     }
 
     // Files hold their first name, so a test can follow them.
     void make(const QStringList& names, const QStringList& selected) {
         for (const QString& name : names)
             writeBytes(file(name), name.toUtf8());
-        ASSERT_TRUE(main->goToFolder(files));
-        main->refreshLists();
-        browser::FileListModel& list = main->browser().files();
+        ASSERT_TRUE(window->goToFolder(files));
+        window->refreshLists();
+        browser::FileListModel& list = window->browser().files();
         list.setSelection([](int, bool) { return false; });
         for (const QString& name : selected) {
             const int row = list.rowOf(name);
@@ -74,12 +71,12 @@ protected:
     QString holder(const QString& name) const { return QString::fromUtf8(readBytes(file(name))); }
 
     BatchRenameWindow& open() {
-        window = std::make_unique<BatchRenameWindow>(*main, nullptr, main.get());
-        window->show();
-        return *window;
+        renamer = std::make_unique<BatchRenameWindow>(*window, nullptr, window.get());
+        renamer->show();
+        return *renamer;
     }
     template <typename T> T* child(const QString& name) const {
-        T* found = window->findChild<T*>(name);
+        T* found = renamer->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
@@ -98,17 +95,17 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         settle();
     }
-    void settle() const { PW_TRY_EXPECT(!core::windowJobs(main.get()).isBusy()); }
+    void settle() const { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
     QStringList column(int c) const {
         QStringList names;
-        for (int row = 0; row < window->list().count(); ++row)
-            names << window->list().index(row, c).data().toString();
+        for (int row = 0; row < renamer->list().count(); ++row)
+            names << renamer->list().index(row, c).data().toString();
         return names;
     }
     QList<NameProblem> marks() const {
         QList<NameProblem> result;
-        for (int row = 0; row < window->list().count(); ++row)
-            result << window->list().row(row).mark.problem;
+        for (int row = 0; row < renamer->list().count(); ++row)
+            result << renamer->list().row(row).mark.problem;
         return result;
     }
     QString buttons() const {
@@ -124,15 +121,8 @@ protected:
         emit combo->activated(item);
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/rename-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox progress;
-    std::unique_ptr<browser::MainWindow> main;
-    std::unique_ptr<BatchRenameWindow> window;
+    std::unique_ptr<BatchRenameWindow> renamer;
     QString files;
 };
 
@@ -140,7 +130,7 @@ const QString kWarning = QStringLiteral("列表中显示的文件没有被成功
 
 TEST_F(RenameWindowTest, EveryControlHasANameAScreenReaderCanSay) {
     open();
-    EXPECT_EQ(pw::testing::unnamedControls(window.get()), QStringList());
+    EXPECT_EQ(pw::testing::unnamedControls(renamer.get()), QStringList());
 }
 
 // Every column shows its texts whole when the window first shows: the dates and the folder
@@ -157,12 +147,12 @@ TEST_F(RenameWindowTest, ColumnsAreAsWideAsTheirTextsOnFirstShow) {
 
 TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     make({"a.txt", "b.TXT", "c.txt"}, {"a.txt", "c.txt"});
-    installRenameCommands(*main);
-    QAction* item = main->command(QStringLiteral("mnuToolsReFileNames"));
+    installRenameCommands(*window);
+    QAction* item = window->command(QStringLiteral("mnuToolsReFileNames"));
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     QWidget* shown = nullptr;
-    PW_TRY_EXPECT((shown = main->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) &&
+    PW_TRY_EXPECT((shown = window->findChild<QWidget*>(QStringLiteral("frmReFileNames"))) &&
                   shown->isVisible());
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("批量重命名"));
     EXPECT_TRUE(shown->isModal());
@@ -176,13 +166,13 @@ TEST_F(RenameWindowTest, TheMenuOpensTheWindowOverTheSelectedFiles) {
     EXPECT_EQ(list->model()->index(1, 2).data().toString(), QStringLiteral("5"));
     EXPECT_EQ(list->model()->index(1, 4).data().toString(), files);
     shown->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
-    PW_TRY_EXPECT(!main->findChild<QWidget*>(QStringLiteral("frmReFileNames")));
+    PW_TRY_EXPECT(!window->findChild<QWidget*>(QStringLiteral("frmReFileNames")));
 }
 
 TEST_F(RenameWindowTest, EmptySelectionGivesAnEmptyListAndStartDoesNothing) {
     make({"a.txt"}, {});
     open();
-    EXPECT_EQ(window->list().count(), 0);
+    EXPECT_EQ(renamer->list().count(), 0);
     EXPECT_EQ(buttons(), QStringLiteral("+--"));
     click("cmdStart");
     EXPECT_TRUE(progress.events.isEmpty());
@@ -195,7 +185,7 @@ TEST_F(RenameWindowTest, PreviewMarksClashesBeforeStartAndTheLowerRowGetsTheName
     setText("txtReFileName", QStringLiteral("same"));
     EXPECT_EQ(column(0), (QStringList{"same.txt", "same.txt", "same.txt"}));
     EXPECT_EQ(marks(), QList<NameProblem>(3, NameProblem::SameAsOtherRow));
-    EXPECT_FALSE(window->list().index(0, 0).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_FALSE(renamer->list().index(0, 0).data(Qt::ToolTipRole).toString().isEmpty());
 
     setText("txtReFileName", QStringLiteral("[N]"));
     EXPECT_EQ(marks(), QList<NameProblem>(3, NameProblem::None));
@@ -219,7 +209,8 @@ TEST_F(RenameWindowTest, PreviewMarksClashesBeforeStartAndTheLowerRowGetsTheName
     EXPECT_EQ(progress.events.first().caption, QStringLiteral("批量重命名"));
     EXPECT_EQ(progress.events.first().text, QStringLiteral("正在重命名..."));
     EXPECT_FALSE(progress.isShown());
-    EXPECT_GE(main->browser().files().rowOf(QStringLiteral("same.txt")), 0) << "the main list was refreshed";
+    EXPECT_GE(window->browser().files().rowOf(QStringLiteral("same.txt")), 0)
+        << "the main list was refreshed";
 }
 
 TEST_F(RenameWindowTest, FailedRowsStayOnTopAfterReloadAndTheCounterNumbersAllAfresh) {
@@ -249,7 +240,7 @@ TEST_F(RenameWindowTest, UndoOfThreeRenamesAsksWithThePairsAndListsTheFilesAgain
     // Enter in a box presses the default button, start.
     QTest::keyClick(child<QLineEdit>(QStringLiteral("txtReFileName")), Qt::Key_Return);
     settle();
-    EXPECT_EQ(window->list().count(), 0);
+    EXPECT_EQ(renamer->list().count(), 0);
     EXPECT_EQ(buttons(), QStringLiteral("-++"));
     EXPECT_TRUE(prompts.shown.isEmpty());
 
@@ -312,13 +303,13 @@ TEST_F(RenameWindowTest, ASecondStartThatRenamesNothingKeepsTheUndoRecord) {
     click("cmdStart");
     EXPECT_EQ(column(1), QStringList{"b.txt"});
     EXPECT_EQ(prompts.messageTexts(), (QStringList{kWarning, kWarning}));
-    ASSERT_EQ(window->undoRecord().size(), 1);
+    ASSERT_EQ(renamer->undoRecord().size(), 1);
     // Nor does a start in which every new name is the old one.
     click("cmdReload");
     setText("txtReFileName", QStringLiteral("[N]"));
     click("cmdStart");
-    EXPECT_EQ(window->list().count(), 0);
-    ASSERT_EQ(window->undoRecord().size(), 1);
+    EXPECT_EQ(renamer->list().count(), 0);
+    ASSERT_EQ(renamer->undoRecord().size(), 1);
     click("cmdUndo");
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("确定要撤销以下的操作吗?\n\na.txt -> a_1.txt\n"));
     EXPECT_EQ(holder(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
@@ -390,18 +381,18 @@ TEST_F(RenameWindowTest, ClosingWhileRenamingStopsBeforeTheNextFile) {
         names << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
     make(names, names);
     GatedFileSystem gated;
-    main->setFileSystem(&gated);
+    window->setFileSystem(&gated);
     open();
     setText("txtReFileName", QStringLiteral("[N]_x"));
     const auto stopAt = [&](const char* button, int rename) {
         gated.gateAt(rename);
         QTest::mouseClick(child<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
         PW_TRY_EXPECT(gated.reached);
-        window->close();
+        renamer->close();
         gated.letGo = true;
         settle();
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(window->isEnabled());
+        EXPECT_TRUE(renamer->isVisible());
+        EXPECT_TRUE(renamer->isEnabled());
     };
     const auto renamedNow = [&] {
         QStringList renamed;
@@ -418,9 +409,9 @@ TEST_F(RenameWindowTest, ClosingWhileRenamingStopsBeforeTheNextFile) {
 
     stopAt("cmdStart", 50);
     EXPECT_EQ(renamedNow().size(), 50);
-    EXPECT_EQ(window->list().count(), 150);
+    EXPECT_EQ(renamer->list().count(), 150);
     EXPECT_TRUE(prompts.shown.isEmpty());
-    EXPECT_EQ(window->undoRecord().size(), 50);
+    EXPECT_EQ(renamer->undoRecord().size(), 50);
     EXPECT_EQ(buttons(), QStringLiteral("+++"));
 
     prompts.messageAnswers = {common::MessageAnswer::Ok};
@@ -438,7 +429,7 @@ TEST_F(RenameWindowTest, MovingRowsChangesTheirCounters) {
     const auto select = [&](std::initializer_list<int> rows) {
         list->selectionModel()->clear();
         for (int row : rows)
-            list->selectionModel()->select(window->list().index(row, 0),
+            list->selectionModel()->select(renamer->list().index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
     select({1});

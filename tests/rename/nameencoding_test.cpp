@@ -4,6 +4,7 @@
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
 #include "rename/nameencoding.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 
 #include <QMap>
@@ -38,28 +39,7 @@ class NameEncodingTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     // The temporary folder removes only names it can spell in UTF-8.
-    void TearDown() override { removeTree(root()); }
-    static void removeTree(const QByteArray& path) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0)
-            return;
-        if (S_ISDIR(st.st_mode)) {
-            if (DIR* d = ::opendir(path.constData())) {
-                QList<QByteArray> names;
-                while (const dirent* e = ::readdir(d)) {
-                    const QByteArray name(e->d_name);
-                    if (name != "." && name != "..")
-                        names << name;
-                }
-                ::closedir(d);
-                for (const QByteArray& name : names)
-                    removeTree(path + '/' + name);
-            }
-            ::rmdir(path.constData());
-        } else {
-            ::unlink(path.constData());
-        }
-    }
+    void TearDown() override { pw::testing::removeByteTree(root()); }
 
     QByteArray root() const { return bytesFromName(dir.path()); }
     // Makes the entry at the byte path below the root; returns its folder and name as held.
@@ -273,7 +253,7 @@ TEST_F(NameEncodingTest, FoldersConvertRecursivelyAndUndoRestoresEveryByte) {
     EXPECT_TRUE(undoConversion(fs, record).empty());
     EXPECT_TRUE(record.empty());
     EXPECT_EQ(tree(), before);
-    removeTree(bytesFromName(elsewhere.path()));
+    pw::testing::removeByteTree(bytesFromName(elsewhere.path()));
 }
 
 // Whichever rename fails, every file ends under its old name or its new one, and undo takes

@@ -2,17 +2,16 @@
 // GBK and Big5 bytes, offscreen, driven by object names.
 #include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
-#include "core/appsession.h"
 #include "core/logwriter.h"
 #include "rename/ui/batchrenamewindow.h"
 #include "rename/ui/nameencodingwindow.h"
 #include "rename/ui/renamecommands.h"
 #include "support/accessiblenames.h"
+#include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -21,7 +20,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -44,24 +42,20 @@ const QByteArray kGbkFile("\xce\xc4\xbc\xfe.txt");     // 文件.txt
 const QByteArray kBig5Chinese("\xa4\xa4\xa4\xe5.txt"); // 中文.txt
 const QByteArray kGbkFolder("\xd7\xca\xc1\xcf");       // 资料
 
-class NameEncodingWindowTest : public ::testing::Test {
+class NameEncodingWindowTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "files"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"files"});
         files = dir.filePath(QStringLiteral("files"));
         session.config().AutoSaveRenConfig = core::kFalse;
         session.config().WriteLog = core::kTrue;
-        main = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(main.get());
-        main->setProgressBox(&progress);
-        main->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(nullptr, &progress);
     }
     void TearDown() override {
-        window.reset();
+        encoder.reset();
         batch.reset();
-        removeTree(bytesFromName(files));
+        pw::testing::removeByteTree(bytesFromName(files));
+        MainWindowFixture::TearDown();
     }
 
     // Each file holds the bytes of its first name.
@@ -86,9 +80,9 @@ protected:
         return bytes;
     }
     void select(const QList<QByteArray>& names) {
-        ASSERT_TRUE(main->goToFolder(files));
-        main->refreshLists();
-        browser::FileListModel& list = main->browser().files();
+        ASSERT_TRUE(window->goToFolder(files));
+        window->refreshLists();
+        browser::FileListModel& list = window->browser().files();
         list.setSelection([](int, bool) { return false; });
         for (const QByteArray& name : names) {
             const int row = list.rowOf(nameFromBytes(name));
@@ -100,12 +94,12 @@ protected:
         QStringList held;
         for (const QByteArray& name : names)
             held << nameFromBytes(name);
-        window = std::make_unique<NameEncodingWindow>(*main, files, held, main.get());
-        window->show();
-        return *window;
+        encoder = std::make_unique<NameEncodingWindow>(*window, files, held, window.get());
+        encoder->show();
+        return *encoder;
     }
     template <typename T> T* child(const QString& name) const {
-        T* found = window->findChild<T*>(name);
+        T* found = encoder->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
@@ -114,8 +108,8 @@ protected:
         ASSERT_TRUE(b->isEnabled()) << name;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    static QStringList rows(QWidget* window) {
-        auto* list = window->findChild<QTreeView*>(QStringLiteral("lstvNameEncoding"));
+    static QStringList rows(QWidget* shown) {
+        auto* list = shown->findChild<QTreeView*>(QStringLiteral("lstvNameEncoding"));
         QStringList texts;
         for (int r = 0; list && r < list->model()->rowCount(); ++r) {
             QStringList cells;
@@ -125,37 +119,9 @@ protected:
         }
         return texts;
     }
-    QStringList fileLog() const { return pw::testing::logMessages(session.log().fileLogPath()); }
-    static void removeTree(const QByteArray& path) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0)
-            return;
-        if (S_ISDIR(st.st_mode)) {
-            if (DIR* d = ::opendir(path.constData())) {
-                QList<QByteArray> names;
-                while (const dirent* e = ::readdir(d)) {
-                    if (qstrcmp(e->d_name, ".") && qstrcmp(e->d_name, ".."))
-                        names << QByteArray(e->d_name);
-                }
-                ::closedir(d);
-                for (const QByteArray& name : names)
-                    removeTree(path + '/' + name);
-            }
-            ::rmdir(path.constData());
-        } else {
-            ::unlink(path.constData());
-        }
-    }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/nameencoding-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox progress;
-    std::unique_ptr<browser::MainWindow> main;
-    std::unique_ptr<NameEncodingWindow> window;
+    std::unique_ptr<NameEncodingWindow> encoder;
     std::unique_ptr<BatchRenameWindow> batch;
     QString files;
 };
@@ -165,15 +131,15 @@ TEST_F(NameEncodingWindowTest, TheFileMenuOpensItOverTheSelectedFiles) {
     put("plain.txt");
     put(kGbkFile);
     select({kGbkChinese, "plain.txt"});
-    installRenameCommands(*main);
-    QAction* item = main->command(QStringLiteral("mnuFileNameEncoding"));
+    installRenameCommands(*window);
+    QAction* item = window->command(QStringLiteral("mnuFileNameEncoding"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("转换文件名编码..."));
-    EXPECT_TRUE(main->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().contains(item));
+    EXPECT_TRUE(window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().contains(item));
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     QWidget* shown = nullptr;
-    PW_TRY_EXPECT((shown = main->findChild<QWidget*>(QStringLiteral("frmNameEncoding"))) &&
+    PW_TRY_EXPECT((shown = window->findChild<QWidget*>(QStringLiteral("frmNameEncoding"))) &&
                   shown->isVisible());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("转换文件名编码"));
@@ -192,7 +158,7 @@ TEST_F(NameEncodingWindowTest, TheFileMenuOpensItOverTheSelectedFiles) {
     EXPECT_EQ(encodings->currentIndex(), 0);
     EXPECT_EQ(pw::testing::unnamedControls(shown), QStringList());
     shown->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
-    PW_TRY_EXPECT(!main->findChild<QWidget*>(QStringLiteral("frmNameEncoding")));
+    PW_TRY_EXPECT(!window->findChild<QWidget*>(QStringLiteral("frmNameEncoding")));
     EXPECT_EQ(holder(kGbkChinese), kGbkChinese) << "nothing is renamed before start";
 }
 
@@ -202,19 +168,19 @@ TEST_F(NameEncodingWindowTest, EncodingAndSubFoldersChangeThePreview) {
     put(kGbkFolder + '/' + kGbkFile);
     open({kBig5Chinese});
     // Read as GBK the Big5 bytes make other characters.
-    ASSERT_EQ(rows(window.get()).size(), 1);
-    EXPECT_NE(rows(window.get())[0].section(u'|', 1, 1), QStringLiteral("中文.txt"));
+    ASSERT_EQ(rows(encoder.get()).size(), 1);
+    EXPECT_NE(rows(encoder.get())[0].section(u'|', 1, 1), QStringLiteral("中文.txt"));
     child<QComboBox>(QStringLiteral("cbEncoding"))->setCurrentIndex(1);
-    EXPECT_EQ(rows(window.get()).value(0).section(u'|', 1), QStringLiteral("中文.txt|将转换"));
+    EXPECT_EQ(rows(encoder.get()).value(0).section(u'|', 1), QStringLiteral("中文.txt|将转换"));
     child<QCheckBox>(QStringLiteral("chkSubFolders"))->setChecked(true);
-    EXPECT_EQ(rows(window.get()).size(), 3);
+    EXPECT_EQ(rows(encoder.get()).size(), 3);
     child<QComboBox>(QStringLiteral("cbEncoding"))->setCurrentIndex(0);
-    const QStringList withFolders = rows(window.get());
+    const QStringList withFolders = rows(encoder.get());
     ASSERT_EQ(withFolders.size(), 3);
     EXPECT_EQ(withFolders[1], QStringLiteral("资料|资料|将转换"));
     EXPECT_EQ(withFolders[2], QStringLiteral("文件.txt|文件.txt|将转换"));
     child<QCheckBox>(QStringLiteral("chkSubFolders"))->setChecked(false);
-    EXPECT_EQ(rows(window.get()).size(), 1);
+    EXPECT_EQ(rows(encoder.get()).size(), 1);
 }
 
 TEST_F(NameEncodingWindowTest, StartRenamesLogsAndUndoPutsEveryNameBack) {
@@ -223,7 +189,7 @@ TEST_F(NameEncodingWindowTest, StartRenamesLogsAndUndoPutsEveryNameBack) {
     put("文件.txt"); // the name the second one would take
     select({});
     open({kGbkChinese, kGbkFile});
-    EXPECT_EQ(rows(window.get()),
+    EXPECT_EQ(rows(encoder.get()),
               (QStringList{"中文.txt|中文.txt|将转换", "文件.txt|文件.txt|已有同名的文件"}));
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("cmdUndo"))->isEnabled());
     click("cmdStart");
@@ -231,15 +197,16 @@ TEST_F(NameEncodingWindowTest, StartRenamesLogsAndUndoPutsEveryNameBack) {
     EXPECT_EQ(holder(kGbkChinese), "<none>");
     EXPECT_EQ(holder(kGbkFile), kGbkFile);
     EXPECT_EQ(holder("文件.txt"), "文件.txt");
-    EXPECT_EQ(rows(window.get()),
+    EXPECT_EQ(rows(encoder.get()),
               (QStringList{"中文.txt|中文.txt|已转换", "文件.txt|文件.txt|已有同名的文件"}));
     EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_EQ(progress.events.first().caption, QStringLiteral("转换文件名编码"));
     EXPECT_FALSE(progress.isShown());
     EXPECT_EQ(fileLog(), QStringList{QStringLiteral("成功 转换文件名编码 ") + files +
                                      QStringLiteral("/中文.txt -> 中文.txt")});
-    EXPECT_EQ(window->names(), (QStringList{"中文.txt", nameFromBytes(kGbkFile)}));
-    EXPECT_GE(main->browser().files().rowOf(QStringLiteral("中文.txt")), 0) << "the main list was refreshed";
+    EXPECT_EQ(encoder->names(), (QStringList{"中文.txt", nameFromBytes(kGbkFile)}));
+    EXPECT_GE(window->browser().files().rowOf(QStringLiteral("中文.txt")), 0)
+        << "the main list was refreshed";
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("cmdStart"))->isEnabled());
 
     prompts.messageAnswers = {common::MessageAnswer::Cancel};
@@ -253,7 +220,7 @@ TEST_F(NameEncodingWindowTest, StartRenamesLogsAndUndoPutsEveryNameBack) {
     EXPECT_EQ(holder("中文.txt"), "<none>");
     EXPECT_EQ(fileLog().last(),
               QStringLiteral("成功 撤销转换文件名编码 ") + files + QStringLiteral("/中文.txt -> 中文.txt"));
-    EXPECT_EQ(rows(window.get()).first(), QStringLiteral("中文.txt|中文.txt|将转换"));
+    EXPECT_EQ(rows(encoder.get()).first(), QStringLiteral("中文.txt|中文.txt|将转换"));
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("cmdUndo"))->isEnabled());
 }
 
@@ -261,13 +228,13 @@ TEST_F(NameEncodingWindowTest, ARenameThatFailsIsMarkedAndTheRestGoOn) {
     put(kGbkChinese);
     put(kGbkFile);
     pw::testing::FaultyFileSystem faulty;
-    main->setFileSystem(&faulty);
+    window->setFileSystem(&faulty);
     open({kGbkChinese, kGbkFile});
     faulty.failNth(pw::testing::FaultyFileSystem::Call::Rename, 1, EACCES);
     click("cmdStart");
     EXPECT_EQ(holder(kGbkChinese), kGbkChinese);
     EXPECT_EQ(holder("文件.txt"), kGbkFile);
-    const QStringList after = rows(window.get());
+    const QStringList after = rows(encoder.get());
     EXPECT_TRUE(after[0].startsWith(QStringLiteral("中文.txt|中文.txt|失败: "))) << after[0].toStdString();
     EXPECT_EQ(after[1], QStringLiteral("文件.txt|文件.txt|已转换"));
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("列表中标为失败的文件没有被成功的重命名.")});
@@ -276,14 +243,14 @@ TEST_F(NameEncodingWindowTest, ARenameThatFailsIsMarkedAndTheRestGoOn) {
     // A second start tries again what failed.
     click("cmdStart");
     EXPECT_EQ(holder("中文.txt"), kGbkChinese);
-    EXPECT_EQ(rows(window.get())[0], QStringLiteral("中文.txt|中文.txt|已转换"));
+    EXPECT_EQ(rows(encoder.get())[0], QStringLiteral("中文.txt|中文.txt|已转换"));
 }
 
 TEST_F(NameEncodingWindowTest, TheBatchRenameWindowShowsRawNamesReadablyAndOpensTheConverterOnItsFiles) {
     put(kGbkChinese);
     put("b.txt");
     select({kGbkChinese, "b.txt"});
-    batch = std::make_unique<BatchRenameWindow>(*main, nullptr, main.get());
+    batch = std::make_unique<BatchRenameWindow>(*window, nullptr, window.get());
     batch->show();
     EXPECT_EQ(batch->list().index(1, 1).data().toString(), QStringLiteral("中文.txt"));
     EXPECT_EQ(batch->list().index(1, 0).data().toString(), QStringLiteral("中文.txt"));

@@ -77,18 +77,23 @@ inline QList<QByteArray> byteEntries(const QString& folder) {
     return names;
 }
 
+// Removes the tree under exactly these bytes, which QTemporaryDir cannot do for names that
+// are not UTF-8. Links are removed, never followed.
+inline void removeByteTree(const QByteArray& path) {
+    ::nftw(
+        path.constData(),
+        [](const char* entry, const struct stat*, int, FTW*) {
+            ::remove(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
 // A temporary folder that also removes what Qt cannot: entries whose names are not UTF-8.
 class ByteTempDir {
 public:
     ByteTempDir() = default;
-    ~ByteTempDir() {
-        ::nftw(
-            common::bytesFromName(m_dir.path()).constData(),
-            [](const char* path, const struct stat*, int kind, FTW*) {
-                return kind == FTW_DP ? ::rmdir(path) : ::unlink(path), 0;
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
+    ~ByteTempDir() { removeByteTree(common::bytesFromName(m_dir.path())); }
     ByteTempDir(const ByteTempDir&) = delete;
     ByteTempDir& operator=(const ByteTempDir&) = delete;
 

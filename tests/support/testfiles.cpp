@@ -17,14 +17,25 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
         file.write(bytes);
 }
 
-QStringList logMessages(const QString& path) {
+namespace {
+
+QStringList messagesOf(const QString& text) {
     QStringList messages;
-    const QString text = QString::fromUtf8(readBytes(path));
     for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype end = line.indexOf(QStringLiteral("] "));
         messages.append(end < 0 ? line : line.mid(end + 2));
     }
     return messages;
+}
+
+} // namespace
+
+QStringList logMessages(const QString& path) {
+    return messagesOf(QString::fromUtf8(readBytes(path)));
+}
+
+QStringList logMessages(const QString& path, const common::CodePage& codePage) {
+    return messagesOf(codePage.decode(readBytes(path)));
 }
 
 } // namespace pw::testing

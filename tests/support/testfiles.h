@@ -1,5 +1,9 @@
 #pragma once
 
+#include "qtprinters.h"
+
+#include "common/codepage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,18 +14,7 @@ QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 // The message parts of a log's lines, without the "[date time] " prefix.
 QStringList logMessages(const QString& path);
+// The same for a log written in a code page other than UTF-8.
+QStringList logMessages(const QString& path, const common::CodePage& codePage);
 
 } // namespace pw::testing
-
-#include <ostream>
-
-// Readable failure messages for Qt's strings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* out) {
-    *out << '{';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i ? ", \"" : "\"") << list.at(i).toStdString() << '"';
-    *out << '}';
-}

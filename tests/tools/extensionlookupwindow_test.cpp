@@ -1,9 +1,7 @@
 // The lookup window opened from the main window, and asked again while it is open.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "support/accessiblenames.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
+#include "support/mainwindowfixture.h"
 #include "support/testfiles.h"
 #include "tools/extensionlookup.h"
 #include "tools/ui/extensionlookupwindow.h"
@@ -20,29 +18,22 @@
 
 using namespace pw;
 
-TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
+using ExtensionLookupWindowTest = pw::testing::MainWindowFixture;
+
+TEST_F(ExtensionLookupWindowTest, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     // The engine refuses to start its sandbox as root; it reads this when the first view is made.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The web module as built, beside the program and not beside this test.
     webview::setModuleFile(QStringLiteral(PW_WEBVIEW_MODULE));
-    QTemporaryDir dir;
-    for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "work"})
-        QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+    makeFolders({"work"});
     pw::testing::writeBytes(dir.filePath(QStringLiteral("work/report.DOC")), "x");
-    core::AppSession session(
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8());
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
-    browser::MainWindow window(session, prompts, shell);
-    session.setMainWindow(&window);
-    window.applySettings(core::ApplySettingsMode::RefreshLists);
-    ASSERT_TRUE(window.goToFolder(dir.filePath(QStringLiteral("work"))));
-    window.browser().setCurrentRow(0);
-    tools::installExtensionLookup(window);
+    openWindow();
+    ASSERT_TRUE(window->goToFolder(dir.filePath(QStringLiteral("work"))));
+    window->browser().setCurrentRow(0);
+    tools::installExtensionLookup(*window);
 
-    window.command(QStringLiteral("mnuToolsExtNameInfo"))->trigger();
-    auto* lookup = window.findChild<tools::ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
+    window->command(QStringLiteral("mnuToolsExtNameInfo"))->trigger();
+    auto* lookup = window->findChild<tools::ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
     ASSERT_NE(lookup, nullptr);
     EXPECT_TRUE(lookup->isVisible());
     EXPECT_EQ(pw::testing::unnamedControls(lookup), QStringList());
@@ -52,7 +43,7 @@ TEST(ExtensionLookupWindow, OpensForTheCurrentFileAndRequeriesWhenAskedAgain) {
     EXPECT_EQ(lookup->lastQuery(), tools::extensionQueryUrl(QStringLiteral("doc")));
 
     // The information page's button asks for another extension: same window, new query.
-    EXPECT_EQ(tools::openExtensionLookup(window, QStringLiteral("c++")), lookup);
+    EXPECT_EQ(tools::openExtensionLookup(*window, QStringLiteral("c++")), lookup);
     EXPECT_EQ(txt->text(), QStringLiteral("c++"));
     EXPECT_EQ(lookup->lastQuery().toString(QUrl::FullyEncoded),
               QStringLiteral("https://pathwick.org/fileext/?action=search&from=pathwick&extension=c%2B%2B"));

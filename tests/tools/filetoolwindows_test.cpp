@@ -1,15 +1,13 @@
 // The file tool windows, opened from the real main window and driven by object names.
 #include "browser/ui/mainwindow.h"
 #include "compressedfixtures.h"
-#include "core/appsession.h"
 #include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
@@ -31,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -42,17 +39,12 @@ using namespace pw::testing;
 
 namespace {
 
-class FileToolWindowTest : public ::testing::Test {
+class FileToolWindowTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder :
-             {"inst/Config", "inst/Log", "inst/Temp", "work", "bin", "prefix/drive_c/windows/system32"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"work", "bin", "prefix/drive_c/windows/system32"});
         work = dir.filePath(QStringLiteral("work"));
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow();
         window->setFileSystem(&fileSystem);
     }
 
@@ -95,15 +87,8 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/tools-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    ScriptedPrompts prompts;
-    RecordingShell shell;
     RecordingProgressBox box;
     FaultyFileSystem fileSystem;
-    std::unique_ptr<browser::MainWindow> window;
     QString work;
 };
 

@@ -1,15 +1,13 @@
 // The split, join, text and HTML tool windows opened from the real main window's menu,
 // offscreen, with scripted prompts and a recording progress box.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "tools/filevolumes.h"
 #include "tools/ui/textfiletools.h"
@@ -28,7 +26,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -42,12 +39,10 @@ using pw::testing::writeBytes;
 
 namespace {
 
-class ToolWindows : public ::testing::Test {
+class ToolWindows : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "work", "out", "empty"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"work", "out", "empty"});
         work = dir.filePath("work");
         source = QByteArray(2500, Qt::Uninitialized);
         for (int i = 0; i < source.size(); ++i)
@@ -57,17 +52,14 @@ protected:
         writeBytes(work + "/page.htm", "  <p>\tText <b>bold</b>  \r\n\t\t<i>x</i>\r\n");
         session.config() = core::AppConfig::defaults();
         session.config().WriteLog = core::kTrue;
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->setProgressBox(&box);
-        window->setFileSystem(&fileSystem);
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(&fileSystem, &box);
         ASSERT_TRUE(window->goToFolder(work));
         tools::installSplitJoinAndTextTools(*window);
     }
     void TearDown() override {
         for (QDialog* dialog : window->findChildren<QDialog*>())
             delete dialog;
+        MainWindowFixture::TearDown();
     }
 
     void makeCurrent(const QString& name) {
@@ -113,17 +105,9 @@ protected:
                 return *it;
         return {};
     }
-    QStringList fileLog() const { return logMessages(session.log().fileLogPath()); }
-    QStringList softwareLog() const { return logMessages(session.log().softwareLogPath()); }
 
-    QTemporaryDir dir;
-    core::AppSession session{core::Installation(dir.filePath("inst"), dir.filePath("inst")),
-                             common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox box;
     pw::testing::FaultyFileSystem fileSystem;
-    std::unique_ptr<browser::MainWindow> window;
     QString work;
     QByteArray source;
 };

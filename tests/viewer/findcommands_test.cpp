@@ -1,15 +1,13 @@
 // The find box, the find commands and the scan alerts through the main window.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "viewer/ui/filescanwindow.h"
 #include "viewer/ui/findcommands.h"
@@ -22,7 +20,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,12 +35,10 @@ using pw::testing::writeBytes;
 
 namespace {
 
-class FindCommandsTest : public ::testing::Test {
+class FindCommandsTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "f", "top/sub", "empty", "dst"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"f", "top/sub", "empty", "dst"});
         for (const char* name : {"readme.txt", "Thread.cs", "setup.exe", "notes.txt"})
             writeBytes(at(QString::fromLatin1(name)), QByteArray(name));
         writeBytes(dir.filePath(QStringLiteral("top/.autorun.inf")), "dot");
@@ -51,10 +46,7 @@ protected:
         ASSERT_TRUE(platform::systemFileSystem().setAttributes(
             dir.filePath(QStringLiteral("top/autorun.inf")), platform::AttrHidden));
         session.config().WriteLog = core::kTrue;
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->setProgressBox(&progress);
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow(nullptr, &progress);
         ASSERT_TRUE(window->goToFolder(folder));
         commands = viewer::installFindCommands(*window);
         findBox = window->findChild<QComboBox*>(QStringLiteral("cbFileFind"));
@@ -96,15 +88,8 @@ protected:
     }
     void settle() { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/find-XXXXXX")};
     QString folder = dir.filePath(QStringLiteral("f"));
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
     pw::testing::RecordingProgressBox progress;
-    std::unique_ptr<browser::MainWindow> window;
     viewer::FindCommands* commands = nullptr;
     QComboBox* findBox = nullptr;
 };
@@ -204,7 +189,7 @@ TEST_F(FindCommandsTest, ScanWindowDeletesAFileListedTwiceOnce) {
     // The scan's own box (which a quick scan closes before it would appear), then the delete's.
     EXPECT_EQ(progress.shownTexts(), (QStringList{"正在扫描...", "正在删除..."}));
     EXPECT_FALSE(progress.isShown());
-    EXPECT_EQ(logMessages(session.log().fileLogPath()), QStringList{"成功 文件扫描:删除文件"});
+    EXPECT_EQ(fileLog(), QStringList{"成功 文件扫描:删除文件"});
     EXPECT_EQ(window->browser().files().rowOf(QStringLiteral("setup.exe")), -1)
         << "closing refreshes the lists";
 }
@@ -265,8 +250,7 @@ TEST_F(FindCommandsTest, ScanWindowDeleteStopsAtACancel) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(QFileInfo::exists(at(QStringLiteral("bad%1.exe").arg(i))), i < 4) << i;
     EXPECT_EQ(prompts.shown.size(), 1); // the question only
-    EXPECT_EQ(logMessages(session.log().fileLogPath()),
-              QStringList{"取消 文件扫描:删除文件 已完成 2/6 个文件"});
+    EXPECT_EQ(fileLog(), QStringList{"取消 文件扫描:删除文件 已完成 2/6 个文件"});
     EXPECT_FALSE(progress.isShown());
 }
 
@@ -324,7 +308,7 @@ TEST_F(FindCommandsTest, ScanWindowCopyMoveRunAndOpen) {
     });
     EXPECT_TRUE(QFileInfo::exists(dst + QStringLiteral("/readme.txt")));
     EXPECT_EQ(shell.opened, (QStringList{at(QStringLiteral("notes.txt")), folder}));
-    const QStringList log = logMessages(session.log().fileLogPath());
+    const QStringList log = fileLog();
     ASSERT_EQ(log.size(), 3);
     EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("失败 文件扫描:复制文件 ")));
     EXPECT_EQ(log.at(1), QStringLiteral("成功 文件扫描:复制文件"));

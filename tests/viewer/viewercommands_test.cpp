@@ -1,12 +1,10 @@
 // The opening commands, the preview tab and the command line box in the real main window,
 // offscreen, with scripted prompts and a recording shell.
 #include "browser/ui/mainwindow.h"
-#include "core/appsession.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
+#include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
-#include "support/recordingshell.h"
-#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "viewer/commandline.h"
 #include "viewer/previewrules.h"
@@ -35,7 +33,6 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,14 +48,12 @@ using common::MessageAnswer;
 
 namespace {
 
-class ViewerCommandsTest : public ::testing::Test {
+class ViewerCommandsTest : public pw::testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         // The web module as built, beside the program and not beside this test.
         webview::setModuleFile(QStringLiteral(PW_WEBVIEW_MODULE));
-        for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "a", "empty", "other"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        makeFolders({"a", "empty", "other"});
         a = dir.filePath(QStringLiteral("a"));
         for (const char* name : {"a.txt", "b.pif", "z.txt", "m.mp3", "f.swf", "x.RTF", "d.doc"})
             pw::testing::writeBytes(a + QLatin1Char('/') + QString::fromLatin1(name), "text of the file\n");
@@ -76,9 +71,7 @@ protected:
                             QString()};
         config.OpenByOthersCmd = QStringLiteral("\"%f\"");
         config.AVCommand = QStringLiteral("|\"%f\"");
-        window = std::make_unique<browser::MainWindow>(session, prompts, shell);
-        session.setMainWindow(window.get());
-        window->applySettings(core::ApplySettingsMode::RefreshLists);
+        openWindow();
         viewer = installViewerCommands(*window);
         viewer->flashCommand = [](const QString&) { return QStringList(); };
         viewer->plainEditorCommand = [](const QString& path) { return QStringList{"/usr/bin/editor", path}; };
@@ -129,13 +122,6 @@ protected:
     QString path(const char* name) const { return a + QLatin1Char('/') + QString::fromLatin1(name); }
     QComboBox* commandBox() const { return window->findChild<QComboBox*>(QStringLiteral("cbCommand")); }
 
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/viewer-XXXXXX")};
-    core::AppSession session{
-        core::Installation(dir.filePath(QStringLiteral("inst")), dir.filePath(QStringLiteral("inst"))),
-        common::CodePage::utf8()};
-    pw::testing::ScriptedPrompts prompts;
-    pw::testing::RecordingShell shell;
-    std::unique_ptr<browser::MainWindow> window;
     ViewerCommands* viewer = nullptr;
     QString a;
 };
