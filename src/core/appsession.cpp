@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "listfiles.h"
 #include "mainwindowaccess.h"
+#include "platform/filesystem.h"
 #include "platform/storedfile.h"
 #include "startuppassword.h"
 
@@ -126,7 +127,7 @@ bool AppSession::writeProgramFile(const QString& path, const QByteArray& content
                     LogKind::Software);
         return false;
     }
-    return writeFileAtomically(path, content);
+    return common::writeFileAtomically(path, content);
 }
 
 } // namespace pw::core
