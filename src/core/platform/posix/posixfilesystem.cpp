@@ -2,6 +2,7 @@
 
 #include "posixfilesystem.h"
 
+#include "common/fileio.h"
 #include "common/filenames.h"
 
 #include <QDir>
@@ -194,7 +195,7 @@ QString typeDescription(const QString& path, unsigned mode) {
         return mimeDatabase.mimeTypeForName(QStringLiteral("inode/directory")).comment();
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (S_ISREG(mode)) {
-        const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = common::openRegularFileBytes(nativePath(path).constData(), O_RDONLY | O_NOCTTY);
         QFile file;
         if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return mimeDatabase.mimeTypeForFileNameAndData(name, &file).comment();
@@ -504,11 +505,10 @@ public:
         // A pipe or device would block the copy or never end.
         if (!S_ISREG(source.st_mode))
             return errnoFailure(EOPNOTSUPP);
-        FileDescriptor in(::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (!in.valid() || ::fstat(in.get(), &source) != 0)
-            return errnoFailure();
-        if (!S_ISREG(source.st_mode))
-            return errnoFailure(EOPNOTSUPP);
+        // Opened again only as a regular file: it may have been swapped since the stat.
+        FileDescriptor in(common::openRegularFileBytes(from.constData(), O_RDONLY, &source));
+        if (!in.valid())
+            return errnoFailure(errno == EINVAL || errno == EISDIR ? EOPNOTSUPP : errno);
 
         struct stat target {};
         if (::stat(to.constData(), &target) == 0) {
