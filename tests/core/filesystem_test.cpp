@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,22 @@ TEST_F(FileSystemTest, CopyReplacesWholeAndKeepsTimeAndAttributes) {
     EXPECT_FALSE(copyFile(path("src.txt"), path("dst.txt"), true).ok) << "a read-only target is refused";
     EXPECT_FALSE(copyFile(path("src.txt"), path("src.txt"), true).ok);
     EXPECT_EQ(readBytes(path("src.txt")), "short");
+}
+
+// A pipe or a device under a file's name would make a copy wait for ever or never end.
+TEST_F(FileSystemTest, CopyRefusesWhatIsNotARegularFileWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0644), 0);
+    const struct {
+        const char* name;
+        QString source;
+    } cases[] = {{"pipe", path("pipe")}, {"device", QStringLiteral("/dev/zero")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpResult copied = PosixFileSystem().copyFile(c.source, path("copy"), true);
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(copied.error, systemErrorText(EOPNOTSUPP));
+        EXPECT_FALSE(QFileInfo::exists(path("copy")));
+    }
 }
 
 TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits) {
