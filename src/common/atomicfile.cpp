@@ -49,6 +49,8 @@ public:
         return ::open(bytesFromName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
     QString replaceWithFinished(const QString& finished, const QString& target) override {
+        // Replacing is the point here: the target is the file being written, and a refusal
+        // (read-only file, folder) was made before the hidden file was.
         if (std::rename(bytesFromName(finished).constData(), bytesFromName(target).constData()) != 0)
             return errorText(errno);
         return {};
