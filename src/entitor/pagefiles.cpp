@@ -1,10 +1,15 @@
 #include "pagefiles.h"
 
 #include "common/atomicfile.h"
+#include "common/fileio.h"
+#include "common/filenames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace entitor {
 
@@ -32,9 +37,14 @@ QString withDefaultSuffix(const QString& path, const QString& suffix) {
 
 std::optional<pw::common::DocumentText> readDocument(const QString& path, const pw::common::CodePage& locale,
                                                      const std::optional<pw::common::CodePage>& chosen) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // By the name's exact bytes, and only a regular file: a pipe under the name would hang.
+    const int fd = pw::common::openRegularFileBytes(pw::common::bytesFromName(path).constData(), O_RDONLY);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "pagefiles.h"
+#include "support/bytenames.h"
 #include "support/documentcases.h"
 #include "support/qtprinters.h"
 
@@ -104,6 +105,21 @@ TEST(ReadTextFile, DecodesOrReportsMissingFile) {
     EXPECT_EQ(entitor::readTextFile(path, pw::common::CodePage("GBK")),
               std::optional<QString>(QStringLiteral("中\r\n")));
     EXPECT_EQ(entitor::readTextFile(root.filePath("missing.txt"), pw::common::CodePage("GBK")), std::nullopt);
+}
+
+// A page saved under a GBK-era name is read by its exact bytes; a pipe under a name is
+// refused instead of waiting for a writer that never comes.
+TEST(ReadDocument, ReadsANameThatIsNotUtf8AndRefusesAPipe) {
+    pw::testing::ByteTempDir root;
+    const QByteArray gbkPath = pw::testing::bytePath(root.path(), pw::testing::gbkName());
+    ASSERT_TRUE(pw::testing::writeByteFile(gbkPath, "\xd6\xd0\r\n"));
+    EXPECT_EQ(entitor::readTextFile(pw::common::nameFromBytes(gbkPath), pw::common::CodePage("GBK")),
+              std::optional<QString>(QStringLiteral("中\r\n")));
+
+    const QByteArray pipePath = pw::testing::bytePath(root.path(), "pipe.txt");
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0644), 0);
+    EXPECT_EQ(entitor::readDocument(pw::common::nameFromBytes(pipePath), pw::common::CodePage::utf8()),
+              std::nullopt);
 }
 
 TEST(ReadDocument, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
