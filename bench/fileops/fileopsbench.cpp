@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace pw;
+using pw::bench::makeFile;
 
 using pw::bench::peakRssMb;
 
@@ -113,19 +114,6 @@ void makeTree(const QString& root, int files) {
         data[0] = static_cast<char>(i);
         file.write(data.left(500 + i % 1000));
     }
-}
-
-void makeFile(const QString& path, qint64 mib) {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray block(1 << 20, '\0');
-    for (qint64 i = 0; i < mib; ++i) {
-        for (int j = 0; j < block.size(); j += 4096)
-            block[j] = static_cast<char>(i + j);
-        file.write(block);
-    }
-    file.close();
-    ::sync();
 }
 
 void report(const char* what, double ours, double theirs, double limit) {

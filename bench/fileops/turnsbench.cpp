@@ -8,6 +8,7 @@
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/ui/filecommandsui.h"
+#include "support/benchsupport.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 using namespace pw;
+using pw::bench::makeFile;
 
 namespace {
 
@@ -57,19 +59,6 @@ private:
 void runUntil(const std::function<bool()>& done) {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
-void makeFile(const QString& path, qint64 mib) {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QByteArray block(1 << 20, '\0');
-    for (qint64 i = 0; i < mib; ++i) {
-        for (int j = 0; j < block.size(); j += 4096)
-            block[j] = static_cast<char>(i + j);
-        file.write(block);
-    }
-    file.close();
-    ::sync();
 }
 
 void makeFiles(const QString& folder, int count, int perFolder) {

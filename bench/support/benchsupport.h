@@ -3,12 +3,15 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QString>
 
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace pw::bench {
@@ -55,6 +58,21 @@ inline int rawWalk(const QByteArray& folder) {
     }
     closedir(dir);
     return files;
+}
+
+// A file of mib mebibytes whose blocks differ, so that no file system can share or skip
+// them, written out to the disk before the timing starts.
+inline void makeFile(const QString& path, qint64 mib) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, '\0');
+    for (qint64 i = 0; i < mib; ++i) {
+        for (int j = 0; j < block.size(); j += 4096)
+            block[j] = static_cast<char>(i + j);
+        file.write(block);
+    }
+    file.close();
+    ::sync();
 }
 
 } // namespace pw::bench
