@@ -395,7 +395,8 @@ bool runInChildProcess(const std::function<void(void*)>& work, void* answer, siz
     return got == size && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ExpandResult expandFile(const QString& source, const QString& target, const std::atomic_bool* cancel) {
+ExpandResult expandFile(const QString& source, const QString& target, const std::atomic_bool* cancel,
+                        ExpandIsolation isolation) {
     const QByteArray sourceName = common::bytesFromName(source);
     const QByteArray targetName = common::bytesFromName(target);
     struct stat facts {};
@@ -437,12 +438,14 @@ ExpandResult expandFile(const QString& source, const QString& target, const std:
     Extraction extraction;
     int endSignal = 0;
     ExpandResult result;
-    const bool answered = runInChildProcess(
-        [&](void* answer) {
-            *static_cast<Extraction*>(answer) =
-                extractInto(kind, sourceName.constData(), scratch.constData());
-        },
-        &extraction, sizeof extraction, &endSignal, cancel);
+    const auto work = [&](void* answer) {
+        *static_cast<Extraction*>(answer) = extractInto(kind, sourceName.constData(), scratch.constData());
+    };
+    bool answered = true;
+    if (isolation == ExpandIsolation::InProcess)
+        work(&extraction);
+    else
+        answered = runInChildProcess(work, &extraction, sizeof extraction, &endSignal, cancel);
     if (!answered && cancel && cancel->load()) {
         result.cancelled = true;
     } else if (!answered)

@@ -26,8 +26,11 @@ CompressedKind compressedKindOf(const QByteArray& head);
 // The decompression runs in a child process, so a fault in the library fails this one
 // expansion instead of ending the program with its unsaved settings. A cancel ends the child
 // within a few dozen milliseconds and leaves the target as it was.
+// InProcess runs the library in this process: for the fuzzer, which must see the coverage.
+enum class ExpandIsolation { ChildProcess, InProcess };
 ExpandResult expandFile(const QString& source, const QString& target,
-                        const std::atomic_bool* cancel = nullptr);
+                        const std::atomic_bool* cancel = nullptr,
+                        ExpandIsolation isolation = ExpandIsolation::ChildProcess);
 
 // Runs work in a forked child, which fills answer (size bytes of plain data) and sends it back.
 // False when the child did not answer in full and end normally; endSignal then holds the
