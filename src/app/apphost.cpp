@@ -2,6 +2,7 @@
 
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
+#include "core/platform/volumes.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/ui/attributepages.h"
@@ -44,6 +45,11 @@ void AppHost::setSplashStatus(const QString& text) {
 void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
+    if (m_volumes) {
+        // Asked before the window shows, so its volumes are listed as it appears.
+        m_volumes->start();
+        m_mainWindow->setVolumeService(m_volumes);
+    }
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     tools::installSplitJoinAndTextTools(*m_mainWindow);
