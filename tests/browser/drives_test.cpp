@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QMenu>
 
@@ -146,8 +147,8 @@ TEST_F(DrivesTest, ChoosingAnUnmountedVolumeMountsItAndOpensItsRoot) {
     const QJsonArray mounts = mock.calls("Mount");
     ASSERT_EQ(mounts.size(), 2);
     EXPECT_EQ(mounts[1].toObject()["path"].toString(), udisks::block("sdb1"));
-    EXPECT_EQ(mounts[1].toObject()["args"].toArray(),
-              QJsonArray{QJsonObject{{"auth.no_user_interaction", false}}});
+    const QJsonArray options{QJsonObject{{"auth.no_user_interaction", false}}};
+    EXPECT_EQ(mounts[1].toObject()["args"].toArray(), options);
     EXPECT_EQ(prompts.shown.size(), 1);
 }
 
@@ -256,6 +257,68 @@ TEST_F(DrivesTest, WithoutTheServiceTheListIsTheMountedVolumesAlone) {
     const QStringList log = softwareLog();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("错误 磁盘服务 UDisks2 不可用")) << log[0].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The real disk service on a private bus with a loop-mounted image: run by e2e_udisks.sh,
+// which starts both and names them here.
+class RealDiskServiceTest : public MainWindowFixture {};
+
+bool mounted(const QString& root) {
+    QFile mounts("/proc/self/mounts");
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    return mounts.readAll().contains(' ' + root.toUtf8() + ' ');
+}
+
+TEST_F(RealDiskServiceTest, MountsOpensAndUnmountsALoopImage) {
+    const QString address = qEnvironmentVariable("PW_REAL_UDISKS_ADDRESS");
+    const QString label = qEnvironmentVariable("PW_REAL_UDISKS_LABEL");
+    if (address.isEmpty() || label.isEmpty())
+        GTEST_SKIP() << "needs the real service; e2e_udisks.sh runs it";
+    // Without the device manager the service waits for it on every change: give it time.
+    constexpr int kSlow = 90000;
+    platform::UDisksVolumes volumes(
+        QDBusConnection::connectToBus(address, "real-udisks"),
+        [this](const QString& line) { session.log().write(line, core::LogKind::Software); });
+    volumes.start();
+    makeFolders({"files"});
+    openWindow();
+    window->setVolumeService(&volumes);
+    window->show();
+    ASSERT_TRUE(window->goToFolder(dir.filePath("files")));
+    auto row = [this](const QString& text) {
+        const QList<DriveEntry>& entries = window->driveEntries();
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].text == text)
+                return i;
+        return -1;
+    };
+    const QString unmounted = label + " [未挂载]";
+    PW_TRY_EXPECT_TIMEOUT(row(unmounted) >= 0, 10000);
+    ASSERT_GE(row(unmounted), 0);
+
+    emit window->findChild<QComboBox*>("FileDrive")->activated(row(unmounted));
+    PW_TRY_EXPECT_TIMEOUT(window->openFolder() != dir.filePath("files"), kSlow);
+    const QString root = window->openFolder();
+    EXPECT_TRUE(mounted(root)) << root.toStdString();
+    QStringList names;
+    for (int i = 0; i < window->browser().files().count(); ++i)
+        names << window->browser().files().name(i);
+    EXPECT_TRUE(names.contains("hello.txt")) << names.join(' ').toStdString();
+    PW_TRY_EXPECT_EQ(window->findChild<QComboBox*>("FileDrive")->currentText(), root + " [" + label + "]");
+
+    window->command("mnuFileUnmount")->trigger();
+    EXPECT_EQ(window->openFolder(), QDir::homePath());
+    PW_TRY_EXPECT_TIMEOUT(window->statusText() == "已卸载“" + label + "”", kSlow);
+    PW_TRY_EXPECT_TIMEOUT(row(unmounted) >= 0, 5000);
+    EXPECT_FALSE(mounted(root));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.messageTexts().join('\n').toStdString();
+    window.reset();
+    QDBusConnection::disconnectFromBus("real-udisks");
 }
 
 } // namespace

@@ -35,8 +35,8 @@ TEST(TraymateDiskService, UnmountsTheDiscThenEjectsTheDrive) {
     EXPECT_EQ(calls[1].toObject()["path"].toString(), udisks::block("sr0"));
     EXPECT_EQ(calls[2].toObject()["method"].toString(), "Eject");
     EXPECT_EQ(calls[2].toObject()["path"].toString(), udisks::drive("Cd"));
-    EXPECT_EQ(calls[2].toObject()["args"].toArray(),
-              QJsonArray{QJsonObject{{"auth.no_user_interaction", false}}});
+    const QJsonArray options{QJsonObject{{"auth.no_user_interaction", false}}};
+    EXPECT_EQ(calls[2].toObject()["args"].toArray(), options);
 }
 
 // Where the service is absent, does not know the device or refuses, the door is moved with

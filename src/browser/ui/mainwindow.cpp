@@ -4,6 +4,7 @@
 #include "browser/keycommands.h"
 #include "browser/pathroutines.h"
 #include "browser/systemtools.h"
+#include "browser/volumeactions.h"
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "common/shell.h"
