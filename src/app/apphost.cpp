@@ -45,11 +45,8 @@ void AppHost::setSplashStatus(const QString& text) {
 void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
-    if (m_volumes) {
-        // Asked before the window shows, so its volumes are listed as it appears.
-        m_volumes->start();
+    if (m_volumes)
         m_mainWindow->setVolumeService(m_volumes);
-    }
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     tools::installSplitJoinAndTextTools(*m_mainWindow);
@@ -87,6 +84,12 @@ void AppHost::showErrorReport() {
 }
 
 void AppHost::refreshLists() {
+    // Asked once the log folder exists (its absence is logged) and before the window shows,
+    // so that the volumes are listed as it appears.
+    if (m_volumes && !m_volumesStarted) {
+        m_volumesStarted = true;
+        m_volumes->start();
+    }
     m_mainWindow->applySettings(core::ApplySettingsMode::RefreshLists);
 }
 

@@ -31,7 +31,7 @@ class AppHost : public core::StartupHost {
 public:
     AppHost(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell);
     ~AppHost() override;
-    // The disk service whose volumes the drive list shows; started when the windows load.
+    // The disk service whose volumes the drive list shows; asked when the lists first fill.
     void setVolumeService(platform::VolumeService* service) { m_volumes = service; }
 
     void showSplash() override;
@@ -69,6 +69,7 @@ private:
     common::Shell& m_shell;
     QPointer<prefs::AboutWindow> m_splash;
     platform::VolumeService* m_volumes = nullptr;
+    bool m_volumesStarted = false;
     void bindPreferenceCommands();
 
     std::unique_ptr<browser::MainWindow> m_mainWindow;
