@@ -2,6 +2,7 @@
 
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
+#include "core/platform/volumes.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/ui/attributepages.h"
@@ -44,6 +45,8 @@ void AppHost::setSplashStatus(const QString& text) {
 void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
+    if (m_volumes)
+        m_mainWindow->setVolumeService(m_volumes);
     fileops::installFileCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     tools::installSplitJoinAndTextTools(*m_mainWindow);
@@ -81,6 +84,12 @@ void AppHost::showErrorReport() {
 }
 
 void AppHost::refreshLists() {
+    // Asked once the log folder exists (its absence is logged) and before the window shows,
+    // so that the volumes are listed as it appears.
+    if (m_volumes && !m_volumesStarted) {
+        m_volumesStarted = true;
+        m_volumes->start();
+    }
     m_mainWindow->applySettings(core::ApplySettingsMode::RefreshLists);
 }
 

@@ -16,6 +16,9 @@
 namespace pw::browser {
 class MainWindow;
 }
+namespace pw::platform {
+class VolumeService;
+}
 namespace pw::prefs {
 class AboutWindow;
 class OptionsWindow;
@@ -28,6 +31,8 @@ class AppHost : public core::StartupHost {
 public:
     AppHost(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell);
     ~AppHost() override;
+    // The disk service whose volumes the drive list shows; asked when the lists first fill.
+    void setVolumeService(platform::VolumeService* service) { m_volumes = service; }
 
     void showSplash() override;
     void setSplashStatus(const QString& text) override;
@@ -63,6 +68,8 @@ private:
     common::UserPrompts& m_prompts;
     common::Shell& m_shell;
     QPointer<prefs::AboutWindow> m_splash;
+    platform::VolumeService* m_volumes = nullptr;
+    bool m_volumesStarted = false;
     void bindPreferenceCommands();
 
     std::unique_ptr<browser::MainWindow> m_mainWindow;

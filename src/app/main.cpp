@@ -6,6 +6,7 @@
 #include "common/instanceguard.h"
 #include "common/programoptions.h"
 #include "common/ui/qttranslations.h"
+#include "core/platform/udisksvolumes.h"
 #include "core/ui/qtprompts.h"
 #include "core/ui/qtshell.h"
 #include "prefs/ui/aboutwindow.h"
@@ -40,7 +41,12 @@ int main(int argc, char* argv[]) {
     common::InstanceGuard instances;
     core::QtPrompts prompts;
     core::QtShell shell;
+    // The disk service on the system bus; it outlives the window that lists its volumes.
+    platform::UDisksVolumes volumes(QDBusConnection::systemBus(), [&session](const QString& line) {
+        session.log().write(line, core::LogKind::Software);
+    });
     app::AppHost host(session, prompts, shell);
+    host.setVolumeService(&volumes);
     core::StartupSequence startup(session, instances, prompts, host);
     if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(
             pw::common::argumentsOf(argc, argv)))) == core::StartupOutcome::Exit)

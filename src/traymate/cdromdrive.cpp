@@ -1,6 +1,7 @@
 #include "cdromdrive.h"
 
 #include "common/filenames.h"
+#include "udiskseject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,15 @@ namespace traymate {
 
 CdromDrive::CdromDrive(QString deviceDir) : m_deviceDir(std::move(deviceDir)) {}
 
+CdromDrive::CdromDrive(QString deviceDir, const QDBusConnection& serviceBus)
+    : m_deviceDir(std::move(deviceDir)), m_serviceBus(serviceBus) {}
+
 void CdromDrive::openDoor() {
+    const QString path = devicePath();
+    if (path.isEmpty())
+        return;
+    if (ejectThroughDiskService(m_serviceBus ? *m_serviceBus : QDBusConnection::systemBus(), path))
+        return;
     send(CDROMEJECT);
 }
 

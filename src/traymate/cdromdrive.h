@@ -2,14 +2,20 @@
 
 #include "opticaldrive.h"
 
+#include <QDBusConnection>
 #include <QString>
+
+#include <optional>
 
 namespace traymate {
 
-// The system's optical drive, moved with the CD-ROM ioctls.
+// The system's optical drive. The door opens through the system's disk service where there
+// is one (it unmounts the disc first), else with the CD-ROM ioctls, which also close it.
 class CdromDrive : public OpticalDrive {
 public:
     explicit CdromDrive(QString deviceDir = QStringLiteral("/dev"));
+    // The disk service on this bus rather than on the system bus.
+    CdromDrive(QString deviceDir, const QDBusConnection& serviceBus);
 
     void openDoor() override;
     void closeDoor() override;
@@ -22,6 +28,7 @@ private:
     void send(unsigned long request);
 
     QString m_deviceDir;
+    std::optional<QDBusConnection> m_serviceBus;
 };
 
 } // namespace traymate

@@ -2,6 +2,7 @@
 #include "app/apphost.h"
 #include "app/closesignals.h"
 #include "browser/ui/mainwindow.h"
+#include "core/platform/udisksvolumes.h"
 #include "core/startup.h"
 #include "core/ui/jobrunner.h"
 #include "prefs/ui/aboutwindow.h"
@@ -103,6 +104,29 @@ void AppHostTest::seedPreviousRun() {
 }
 
 } // namespace
+
+// A system without the disk service: one line in the log, from the very first run on, and no box.
+TEST_F(AppHostTest, AMissingDiskServiceIsLoggedOnceFromTheFirstRun) {
+    ProgramRun run(installation, lockPath);
+    // No system bus at all: the service's absence is known at once, before the log folder of a
+    // first run exists, unless it is asked for after that.
+    platform::UDisksVolumes volumes(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                      QStringLiteral("pw-app-no-bus")),
+        [&run](const QString& line) { run.session.log().write(line, LogKind::Software); });
+    run.host.setVolumeService(&volumes);
+    ASSERT_EQ(run.start(), StartupOutcome::Running);
+    const auto serviceLines = [this] {
+        return logMessages(systemLog()).filter(QStringLiteral("磁盘服务 UDisks2 不可用"));
+    };
+    PW_TRY_EXPECT(serviceLines().size() == 1);
+    QTest::qWait(100);
+    EXPECT_EQ(serviceLines().size(), 1);
+    EXPECT_TRUE(run.prompts.shown.isEmpty());
+    EXPECT_FALSE(run.host.mainWindow()->command(QStringLiteral("mnuFileEject"))->isVisible());
+    run.host.mainWindow()->close();
+    QDBusConnection::disconnectFromBus(QStringLiteral("pw-app-no-bus"));
+}
 
 TEST_F(AppHostTest, FirstRunRestoresTheDefaultsQuietlyAndClosesWithoutTheClosingLine) {
     {

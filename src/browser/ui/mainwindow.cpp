@@ -4,6 +4,7 @@
 #include "browser/keycommands.h"
 #include "browser/pathroutines.h"
 #include "browser/systemtools.h"
+#include "browser/volumeactions.h"
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "common/shell.h"
@@ -128,6 +129,7 @@ MainWindow::MainWindow(core::AppSession& session, common::UserPrompts& prompts, 
     buildToolbar();
     buildLayout();
     wireCommands();
+    wireDrives();
 
     m_tmrFNameTitle.setObjectName(QStringLiteral("tmrFNameTitle"));
     m_tmrFNameTitle.setInterval(200);
@@ -669,43 +671,6 @@ void MainWindow::showFolder(const QString& folder) {
     m_lastFolderOnDrive.insert(m_driveRoot, folder);
 }
 
-void MainWindow::reloadDrives() {
-    const QSignalBlocker blocker(m_fileDrive);
-    m_fileDrive->clear();
-    for (const platform::DriveInfo& drive : platform::drives()) {
-        const QString text = drive.volumeName.isEmpty()
-                                 ? drive.rootPath
-                                 : QStringLiteral("%1 [%2]").arg(drive.rootPath, drive.volumeName);
-        m_fileDrive->addItem(text, drive.rootPath);
-    }
-    m_fileDrive->setCurrentIndex(m_fileDrive->findData(m_driveRoot));
-}
-
-void MainWindow::syncDriveList(const QString& folder) {
-    const std::optional<platform::DriveInfo> drive = platform::driveOf(folder);
-    const QString root = drive ? drive->rootPath : QStringLiteral("/");
-    if (root == m_driveRoot && m_fileDrive->currentIndex() >= 0)
-        return;
-    m_driveRoot = root;
-    if (m_fileDrive->findData(root) < 0)
-        reloadDrives();
-    const QSignalBlocker blocker(m_fileDrive);
-    m_fileDrive->setCurrentIndex(m_fileDrive->findData(root));
-}
-
-void MainWindow::driveChosen(int index) {
-    if (m_browser.isNavigating())
-        return;
-    const QString root = m_fileDrive->itemData(index).toString();
-    QString target = m_lastFolderOnDrive.value(root, root);
-    QString error;
-    if (!m_browser.goToFolder(target, &error) && (target == root || !m_browser.goToFolder(root, &error))) {
-        m_prompts.message(QStringLiteral("错误"), error, common::MessageIcon::Critical);
-        return;
-    }
-    emit driveChosenByUser(root);
-}
-
 void MainWindow::syncFolderHistoryMenu() {
     const FolderHistory& history = m_browser.history();
     for (int item = 0; item < FolderHistory::kSize; ++item) {
@@ -831,6 +796,7 @@ void MainWindow::applySettings(core::ApplySettingsMode mode) {
     m_fileFile->setDragOut(core::isOn(config.OLECopyFile));
     m_fileFile->setShowTypeIcons(m_session.desktop().showFileIcons);
     reloadDrives();
+    scanDesktopShares();
     if (m_browser.openFolder().isEmpty())
         m_browser.openInitial(currentFolder());
     else

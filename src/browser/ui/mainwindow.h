@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/currentfilerecord.h"
+#include "browser/drivelist.h"
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
 #include "browser/ui/fileinfohost.h"
@@ -32,7 +33,8 @@ class ProgressBox;
 } // namespace pw::core
 namespace pw::platform {
 class FileSystem;
-}
+class VolumeService;
+} // namespace pw::platform
 
 namespace pw::prefs {
 class FavouritesWindow;
@@ -42,6 +44,7 @@ namespace pw::browser {
 
 class FileListView;
 class MainMenus;
+class VolumeActions;
 
 // The main window, frmMain: drive, folder and file lists, the information panel, the menus,
 // toolbar and key table. The browser's rules live in FolderBrowser; this window shows them.
@@ -78,6 +81,11 @@ public:
     platform::FileSystem& fileSystem() override { return *m_fileSystem; }
     void setFileSystem(platform::FileSystem* fileSystem) { m_fileSystem = fileSystem; }
     core::JobQueue& jobs() override;
+    // The system's disk service: its volumes join the drive list, mounted when chosen, and
+    // the drive commands appear. Without one the list shows the mounted volumes alone.
+    void setVolumeService(platform::VolumeService* service);
+    // The drive list's lines, in order.
+    const QList<DriveEntry>& driveEntries() const { return m_driveEntries; }
     // Gives the menu item (and its toolbar button and key) its command and enables it.
     void bindCommand(const QString& name, std::function<void()> handler) override;
     void refreshLists() override { applySettings(core::ApplySettingsMode::RefreshLists); }
@@ -137,6 +145,13 @@ private:
     void reloadDrives();
     void syncFolderHistoryMenu();
     void driveChosen(int index);
+    void wireDrives();
+    void volumesChanged();
+    void showDriveCommands(bool available);
+    void runDriveCommand(void (VolumeActions::*command)(const QString&, const QString&), int row);
+    void showDriveMenu(int row, const QPoint& globalPos);
+    void scanDesktopShares();
+    void leaveForHome();
     void addressEntered();
     // Where the address box's text leads: see addressEntered.
     QString addressTarget(const QString& text) const;
@@ -183,6 +198,14 @@ private:
     QString m_filePattern;
     QString m_driveRoot;
     QHash<QString, QString> m_lastFolderOnDrive;
+    platform::VolumeService* m_volumes = nullptr;
+    std::unique_ptr<VolumeActions> m_volumeActions;
+    QList<DriveEntry> m_driveEntries;
+    QMenu* m_driveMenu = nullptr;
+    int m_driveMenuRow = -1; // the line the drive menu was opened on; -1 for the chosen one
+    QString m_desktopSharesRoot;
+    QStringList m_desktopShares;
+    bool m_scanningShares = false;
     QPointer<prefs::FavouritesWindow> m_favourites;
     std::unique_ptr<core::ProgressBox> m_ownProgressBox;
     core::ProgressBox* m_progressBox = nullptr;
