@@ -187,14 +187,14 @@ void limitPictureResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         Magick::InitializeMagick(nullptr);
-        // A small file may claim a huge picture: keep what one picture may take bounded. The
-        // largest allowed picture (8 bytes a pixel here) stays in memory up to a quarter of
-        // the machine's, at most 1 GiB, and the rest of it goes to a disk cache just as large.
+        // A small file may claim a huge picture: keep what one picture may take bounded. Its
+        // pixels stay in memory up to a quarter of the machine's, at most 1 GiB; a larger one
+        // goes to a disk cache with room for the largest picture allowed (8 bytes a pixel, a
+        // little more with a colour map).
         const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
         const qint64 memory = std::clamp<qint64>(physical / 4, qint64(64) << 20, qint64(1) << 30);
         Magick::ResourceLimits::width(size_t(core::kLargestPictureSide));
         Magick::ResourceLimits::height(size_t(core::kLargestPictureSide));
-        Magick::ResourceLimits::area(MagickCore::MagickSizeType(core::kLargestPicturePixels));
         Magick::ResourceLimits::memory(MagickCore::MagickSizeType(memory));
         Magick::ResourceLimits::map(MagickCore::MagickSizeType(memory));
         Magick::ResourceLimits::disk(MagickCore::MagickSizeType(core::kLargestPicturePixels) * 10);

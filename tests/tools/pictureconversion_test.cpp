@@ -302,6 +302,25 @@ TEST_F(PictureTest, ForgedAndOversizedClaimsAreRefusedInLittleMemory) {
     }
 }
 
+// The formats read but never written still pass the weighing of their headers.
+TEST_F(PictureTest, InputOnlyFormatsStillLoad) {
+    QBuffer ico;
+    ico.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sample().save(&ico, "ICO"));
+    writeBytes(dir.filePath(QStringLiteral("sample.ico")), ico.data());
+    Magick::Image jp2;
+    jp2.read(Magick::Blob(readBytes(source).constData(), size_t(readBytes(source).size())));
+    Magick::Blob blob;
+    jp2.magick("JP2");
+    jp2.write(&blob);
+    writeBytes(dir.filePath(QStringLiteral("sample.jp2")),
+               QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    for (const char* name : {"sample.ico", "sample.jp2"}) {
+        const QImage pixels = pixelsOf(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_EQ(pixels.size(), sample().size()) << name;
+    }
+}
+
 // The library's English never reaches the user: a damaged picture is named so in Chinese.
 TEST_F(PictureTest, DamagedDataIsReportedInChinese) {
     const QString path = dir.filePath(QStringLiteral("empty.tga"));

@@ -61,10 +61,11 @@ QByteArray openPicture(const QString& path, QFile& file) {
 }
 
 // A header claiming more than a picture may be, or more than its file can hold, is no picture
-// to decode: a few bytes could otherwise take gigabytes.
+// to decode: a few bytes could otherwise take gigabytes. A reader that cannot tell the size
+// before decoding is held by the image allocation limit instead.
 bool claimFits(QImageReader& reader, const QFile& file, const QByteArray& format) {
     const QSize size = reader.size();
-    return size.isValid() &&
+    return !size.isValid() ||
            core::pictureClaimProblem(size.width(), size.height(), file.size(), format).isEmpty();
 }
 
