@@ -9,7 +9,7 @@ packages=(
   qt6-multimedia-dev qt6-webengine-dev
   libtag1-dev libmagick++-dev libmspack-dev libacl1-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  libgtest-dev googletest
+  libgtest-dev googletest libglib2.0-bin
   fonts-wqy-zenhei qt6-translations-l10n
   desktop-file-utils appstream dbus man-db python3
   xvfb xdotool xauth openbox x11-utils xclip pcmanfm-qt at-spi2-core gir1.2-atspi-2.0 python3-gi

@@ -259,4 +259,29 @@ QString documentEncodingText(const CodePage& encoding) {
     return QStringLiteral("编码: ") + QString::fromLatin1(encoding.name());
 }
 
+qsizetype documentCutAt(QByteArrayView bytes, qsizetype limit) {
+    if (bytes.size() <= limit)
+        return bytes.size();
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const qsizetype floor = qMax<qsizetype>(0, limit - 64 * 1024);
+    qsizetype cut = limit;
+    for (qsizetype i = limit - 1; i >= floor; --i) {
+        if (bytes[i] == '\n') {
+            cut = i + 1;
+            break;
+        }
+    }
+    if (cut == limit && !utf16) {
+        for (qsizetype i = limit - 1; i >= floor; --i) {
+            if (quint8(bytes[i]) < '0') {
+                cut = i + 1;
+                break;
+            }
+        }
+    }
+    if (utf16 && cut % 2)
+        cut += cut < limit ? 1 : -1;
+    return cut;
+}
+
 } // namespace pw::common

@@ -86,6 +86,16 @@ private:
     std::vector<std::unique_ptr<CleanDecodeCheck>> m_checks;
 };
 
+// The most of a document the programs read to show or to convert: the documents shipped take
+// a few kilobytes, and a text of megabytes is more than any of their windows is for. A
+// larger document is read up to here.
+inline constexpr qint64 kLargestDocument = 4 << 20;
+
+// Where a document read no further than limit bytes may end: after the last line break, else
+// after the last byte below '0' (inside no character of UTF-8 or the Chinese and Japanese
+// code pages), of the last 64 KiB; a UTF-16 document keeps whole code units.
+qsizetype documentCutAt(QByteArrayView bytes, qsizetype limit);
+
 struct DocumentText {
     QString text;
     CodePage encoding = CodePage::utf8();

@@ -190,19 +190,31 @@ void ConverterWindow::importText() {
     if (path.isEmpty())
         return;
     // A file that cannot be read leaves the text, and what it was read in, as they were.
-    const auto document = readDocument(path, m_codePage);
+    bool cut = false;
+    const auto document = readDocument(path, m_codePage, std::nullopt, &cut);
     if (!document)
         return;
     m_imported = path;
     m_encoding->reset();
     m_encoding->showEncoding(document->encoding);
     m_txtText->setPlainText(document->text);
+    if (cut)
+        warnCut();
+}
+
+void ConverterWindow::warnCut() {
+    m_prompts.message(AppTitle,
+                      QStringLiteral("文件太大,只导入了前 %1 MB。").arg(pw::common::kLargestDocument >> 20),
+                      MessageIcon::Warning);
 }
 
 void ConverterWindow::readImported() {
-    if (const auto document = readDocument(m_imported, m_codePage, m_encoding->chosen())) {
+    bool cut = false;
+    if (const auto document = readDocument(m_imported, m_codePage, m_encoding->chosen(), &cut)) {
         m_encoding->showEncoding(document->encoding);
         m_txtText->setPlainText(document->text);
+        if (cut)
+            warnCut();
     }
 }
 
@@ -229,7 +241,7 @@ void ConverterWindow::save() {
             break;
     }
 
-    const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
+    const QString reason = writeResult(path, m_txtASCII->result());
     if (!reason.isEmpty()) {
         m_prompts.message(AppTitle,
                           QStringLiteral("无法保存文件 %1\n%2").arg(QDir::toNativeSeparators(path), reason),
@@ -243,7 +255,7 @@ void ConverterWindow::preview() {
     const QString path = previewFilePath(m_programDir, userDataHome());
     // The main program makes its Temp folder when it starts; Entitor may be run before it ever has.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString reason = writePage(path, m_txtASCII->resultText(), m_codePage);
+    const QString reason = writeResult(path, m_txtASCII->result());
     if (!reason.isEmpty()) {
         m_prompts.message(
             AppTitle, QStringLiteral("无法写入测试网页 %1\n%2").arg(QDir::toNativeSeparators(path), reason),

@@ -50,6 +50,7 @@ private:
     void buildMenus();
     QPushButton* addButton(const char* name, const QString& caption);
     void readImported();
+    void warnCut();
 
     QString m_programDir;
     pw::common::CodePage m_codePage;

@@ -36,7 +36,8 @@ QString withDefaultSuffix(const QString& path, const QString& suffix) {
 }
 
 std::optional<pw::common::DocumentText> readDocument(const QString& path, const pw::common::CodePage& locale,
-                                                     const std::optional<pw::common::CodePage>& chosen) {
+                                                     const std::optional<pw::common::CodePage>& chosen,
+                                                     bool* cut) {
     // By the name's exact bytes, and only a regular file: a pipe under the name would hang.
     const int fd = pw::common::openRegularFileBytes(pw::common::bytesFromName(path).constData(), O_RDONLY);
     QFile file;
@@ -45,9 +46,15 @@ std::optional<pw::common::DocumentText> readDocument(const QString& path, const 
             ::close(fd);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    // One byte past the bound tells a file that holds more.
+    QByteArray bytes = file.read(pw::common::kLargestDocument + 1);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    const bool tooLong = bytes.size() > pw::common::kLargestDocument;
+    if (tooLong)
+        bytes.truncate(pw::common::documentCutAt(bytes, pw::common::kLargestDocument));
+    if (cut)
+        *cut = tooLong;
     return pw::common::decodeDocumentAs(bytes, locale, chosen);
 }
 
@@ -62,6 +69,13 @@ QString writePage(const QString& path, const QString& text, const pw::common::Co
     // A file the user may replace in a folder they may not write to still gets written.
     pw::common::AtomicFileWriter file(path, pw::common::InPlace::Allowed, steps);
     if (file.open() && file.write(codePage.encode(text)) && file.write("\r\n") && file.commit())
+        return {};
+    return file.errorString();
+}
+
+QString writeResult(const QString& path, const QByteArray& ascii, pw::common::WriteSteps& steps) {
+    pw::common::AtomicFileWriter file(path, pw::common::InPlace::Allowed, steps);
+    if (file.open() && file.write(ascii) && file.write("\r\n") && file.commit())
         return {};
     return file.errorString();
 }

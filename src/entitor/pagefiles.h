@@ -20,11 +20,12 @@ QString userDataHome();
 // The save dialog's default extension: added when the file name has none.
 QString withDefaultSuffix(const QString& path, const QString& suffix);
 
-// The whole file, read in the encoding chosen or the one its bytes show
-// (pw::common::decodeDocumentAs); nullopt when it cannot be read.
+// The file, read in the encoding chosen or the one its bytes show
+// (pw::common::decodeDocumentAs); nullopt when it cannot be read. A file larger than
+// pw::common::kLargestDocument is read up to there, at a line's end, and cut is set.
 std::optional<pw::common::DocumentText>
 readDocument(const QString& path, const pw::common::CodePage& locale,
-             const std::optional<pw::common::CodePage>& chosen = std::nullopt);
+             const std::optional<pw::common::CodePage>& chosen = std::nullopt, bool* cut = nullptr);
 std::optional<QString> readTextFile(const QString& path, const pw::common::CodePage& locale);
 
 // Writes text and one CR LF in the code page, replacing the file; where the folder takes no
@@ -32,5 +33,9 @@ std::optional<QString> readTextFile(const QString& path, const pw::common::CodeP
 // reason on failure, an empty string on success.
 QString writePage(const QString& path, const QString& text, const pw::common::CodePage& codePage,
                   pw::common::WriteSteps& steps = pw::common::systemWriteSteps());
+// The same for a conversion result, which is ASCII and so the same bytes in every code page:
+// written as it is held, without a copy in another form.
+QString writeResult(const QString& path, const QByteArray& ascii,
+                    pw::common::WriteSteps& steps = pw::common::systemWriteSteps());
 
 } // namespace entitor

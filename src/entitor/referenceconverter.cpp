@@ -41,45 +41,62 @@ const ReferenceTable& referenceTable() {
     return table;
 }
 
-} // namespace
-
-QByteArray toReferences(QStringView text) {
+qsizetype referencesLength(QStringView text) {
     const ReferenceTable& table = referenceTable();
     const char16_t* units = text.utf16();
-    const qsizetype count = text.size();
-
-    // Megabytes of text go through here: size the result once, then fill it in place.
     qsizetype length = 0;
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < text.size(); ++i)
         length += table.length[units[i]];
+    return length;
+}
 
-    // The last eight-byte copy may run up to four bytes past the end; leave it room.
-    QByteArray result(length + 8, Qt::Uninitialized);
-    char* out = result.data();
-    for (qsizetype i = 0; i < count; ++i) {
+// Writes the references of text at out, which has room for their length and eight bytes more:
+// the last eight-byte copy may run up to four bytes past the end.
+void writeReferences(QStringView text, char* out) {
+    const ReferenceTable& table = referenceTable();
+    const char16_t* units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = units[i];
         std::memcpy(out, table.text[unit].data(), 8);
         out += table.length[unit];
     }
+}
+
+} // namespace
+
+QByteArray toReferences(QStringView text) {
+    // Megabytes of text go through here: size the result once, then fill it in place.
+    const qsizetype length = referencesLength(text);
+    QByteArray result(length + 8, Qt::Uninitialized);
+    writeReferences(text, result.data());
     result.truncate(length);
     return result;
 }
 
 QByteArray convertText(QStringView text, OutputForm form) {
-    QByteArray refs = toReferences(text);
     if (form == OutputForm::References)
-        return refs;
-
+        return toReferences(text);
+    // The link holds the references twice: made once in place and copied, in one buffer of
+    // the final size, so no second result is ever held beside it.
     static const QByteArray mailto = toReferences(u"mailto:");
-    const QByteArray prefix = form == OutputForm::MailLink ? mailto : QByteArray();
-    QByteArray link;
-    link.reserve(2 * refs.size() + prefix.size() + 16);
-    link += "<a href=\"";
-    link += prefix;
-    link += refs;
-    link += "\">";
-    link += refs;
-    link += "</a>";
+    const QByteArray open = "<a href=\"" + (form == OutputForm::MailLink ? mailto : QByteArray());
+    const QByteArray middle = "\">";
+    const QByteArray close = "</a>";
+    const qsizetype refs = referencesLength(text);
+    const qsizetype length = open.size() + refs + middle.size() + refs + close.size();
+    QByteArray link(length + 8, Qt::Uninitialized);
+    char* out = link.data();
+    std::memcpy(out, open.constData(), size_t(open.size()));
+    out += open.size();
+    char* first = out;
+    writeReferences(text, first);
+    out += refs;
+    std::memcpy(out, middle.constData(), size_t(middle.size()));
+    out += middle.size();
+    std::memcpy(out, first, size_t(refs));
+    out += refs;
+    std::memcpy(out, close.constData(), size_t(close.size()));
+    link.truncate(length);
     return link;
 }
 

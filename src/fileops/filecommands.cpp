@@ -564,7 +564,9 @@ FileBatch trashing(bool folder) {
                        QStringLiteral("失败 移到回收站 ") + shown(path) + QLatin1Char(' ') + reason};
     };
     batch.refreshAfterFailure = true;
-    batch.step = [folder](BatchRun& run, const QString& path, const QString&) {
+    // One trash for the batch: it finds and readies each folder's trash once, not per item.
+    auto bin = std::make_shared<std::unique_ptr<platform::TrashBin>>();
+    batch.step = [folder, bin](BatchRun& run, const QString& path, const QString&) {
         if (!folder) {
             run.showItem(path);
         } else if (isVolumeRoot(path)) {
@@ -572,7 +574,9 @@ FileBatch trashing(bool folder) {
         } else {
             run.moveTreeOff(path);
         }
-        const OpResult trashed = platform::TrashBin(homeTrash(), run.fileSystem()).moveToTrash(path);
+        if (!*bin)
+            *bin = std::make_unique<platform::TrashBin>(homeTrash(), run.fileSystem());
+        const OpResult trashed = (*bin)->moveToTrash(path);
         if (trashed)
             run.host().log().write(QStringLiteral("成功 移到回收站 ") + shown(path), LogKind::FileOperation);
         return Step::of(trashed);

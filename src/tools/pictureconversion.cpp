@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "core/jobs/cancelflag.h"
+#include "core/picturelimits.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 
@@ -10,6 +11,7 @@
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +126,13 @@ MagickCore::MagickBooleanType stopAtCancel(const char*, const MagickCore::Magick
                                                                                : MagickCore::MagickTrue;
 }
 
+// The library's own texts are English and name its source files; the user reads why in Chinese.
+QString readFailure(const Magick::Exception& e) {
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e))
+        return QStringLiteral("超出了读图片可用的内存");
+    return QStringLiteral("图片数据不完整或有错误");
+}
+
 bool writeAtomically(const QString& target, const QByteArray& bytes, QString* error,
                      const std::atomic_bool* cancel) {
     common::AtomicFileWriter file(target);
@@ -178,12 +187,17 @@ void limitPictureResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         Magick::InitializeMagick(nullptr);
-        // A small file may claim a huge picture: keep what one picture may take bounded.
-        Magick::ResourceLimits::width(32000);
-        Magick::ResourceLimits::height(32000);
-        Magick::ResourceLimits::memory(MagickCore::MagickSizeType(2) << 30);
-        Magick::ResourceLimits::map(MagickCore::MagickSizeType(2) << 30);
-        Magick::ResourceLimits::disk(MagickCore::MagickSizeType(4) << 30);
+        // A small file may claim a huge picture: keep what one picture may take bounded. Its
+        // pixels stay in memory up to a quarter of the machine's, at most 1 GiB; a larger one
+        // goes to a disk cache with room for the largest picture allowed (8 bytes a pixel, a
+        // little more with a colour map).
+        const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
+        const qint64 memory = std::clamp<qint64>(physical / 4, qint64(64) << 20, qint64(1) << 30);
+        Magick::ResourceLimits::width(size_t(core::kLargestPictureSide));
+        Magick::ResourceLimits::height(size_t(core::kLargestPictureSide));
+        Magick::ResourceLimits::memory(MagickCore::MagickSizeType(memory));
+        Magick::ResourceLimits::map(MagickCore::MagickSizeType(memory));
+        Magick::ResourceLimits::disk(MagickCore::MagickSizeType(core::kLargestPicturePixels) * 10);
         Magick::ResourceLimits::listLength(16);
     });
 }
@@ -220,6 +234,26 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, cons
         return nullptr;
     }
     limitPictureResources();
+    const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
+    // The header's claim is weighed before a pixel is decoded: some readers make room for the
+    // whole picture before they find the data missing.
+    try {
+        Magick::Image probe;
+        probe.quiet(true);
+        probe.subImage(0);
+        probe.subRange(1);
+        probe.magick(format.toStdString());
+        probe.ping(blob);
+        const QString problem = core::pictureClaimProblem(qint64(probe.columns()), qint64(probe.rows()),
+                                                          bytes.size(), format.toLatin1());
+        if (!problem.isEmpty()) {
+            *error = core::pictureTooLargeText(problem);
+            return nullptr;
+        }
+    } catch (const Magick::Exception& e) {
+        *error = core::pictureTooLargeText(readFailure(e));
+        return nullptr;
+    }
     auto picture = std::unique_ptr<Picture>(new Picture);
     try {
         Magick::Image& image = picture->d->image;
@@ -229,8 +263,7 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, cons
         if (cancel)
             MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), stopAtCancel,
                                                     const_cast<std::atomic_bool*>(cancel));
-        image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())), Magick::Geometry(),
-                   format.toStdString());
+        image.read(blob, Magick::Geometry(), format.toStdString());
         if (core::cancelRequested(cancel)) {
             error->clear();
             return nullptr;
@@ -240,7 +273,7 @@ std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, cons
             return nullptr;
         }
     } catch (const Magick::Exception& e) {
-        *error = core::cancelRequested(cancel) ? QString() : QString::fromLocal8Bit(e.what());
+        *error = core::cancelRequested(cancel) ? QString() : core::pictureTooLargeText(readFailure(e));
         return nullptr;
     }
     // Later work on the picture sets its own monitor or none.
@@ -362,7 +395,10 @@ bool Picture::save(const QString& target, const ConversionOptions& options, QStr
         }
         return true;
     } catch (const Magick::Exception& e) {
-        *error = core::cancelRequested(cancel) ? QString() : QString::fromLocal8Bit(e.what());
+        *error = core::cancelRequested(cancel) ? QString()
+                 : dynamic_cast<const Magick::ErrorResourceLimit*>(&e)
+                     ? QStringLiteral("超出了转换图片可用的内存")
+                     : QStringLiteral("图片库无法写出这种格式的图片");
         return false;
     }
 }

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QOpenGLContext>
 #include <QPluginLoader>
+
+#include <unistd.h>
 
 // Exported by Qt Gui; the web engine composites through the context set here.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -36,6 +39,21 @@ void prepareSharedContext() {
     qt_gl_set_global_share_context(context);
 }
 
+// The engine's helper program: without it the engine ends the whole program when it starts.
+QString engineProcess() {
+    const QString set = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!set.isEmpty())
+        return set;
+    return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+}
+
+// The engine's sandbox refuses to start for the superuser, and the engine then ends the whole
+// program. It reads the switch when its first view is made.
+void allowEngineToStart() {
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 } // namespace
 
 QString moduleFile() {
@@ -64,6 +82,12 @@ WebViewFactory* webViews() {
         s.failure = QStringLiteral("找不到网页组件 %1").arg(file);
         return nullptr;
     }
+    const QString helper = engineProcess();
+    if (!QFileInfo(helper).isExecutable()) {
+        s.failure = QStringLiteral("找不到网页引擎的程序 %1").arg(helper);
+        return nullptr;
+    }
+    allowEngineToStart();
     prepareSharedContext();
     // The loader stays loaded for the rest of the session: the engine cannot be unloaded.
     auto* loader = new QPluginLoader(file, QCoreApplication::instance());

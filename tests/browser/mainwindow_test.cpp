@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -174,6 +176,46 @@ TEST_F(MainWindowTest, KeysRunCommandsFromTheListsButNeverFromTheBoxes) {
         QTest::keyClick(receiver, Qt::Key(c.key), c.modifiers);
         EXPECT_EQ(window->statusText(), QString::fromUtf8(c.statusAfter))
             << c.widget << " key " << std::hex << c.key;
+    }
+}
+
+// Alt+Delete moves the selection to the trash wherever the focus is, once per press.
+TEST_F(MainWindowTest, AltDeleteTrashesTheSelectionFromAnyPartOfTheWindow) {
+    QAction* trash = window->command(QStringLiteral("mnuFileTrash"));
+    ASSERT_NE(trash, nullptr);
+    trash->setEnabled(true);
+    QSignalSpy runs(trash, &QAction::triggered);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char* name : {"FileFile", "FileDir", "cbFileFind", "cbCommand", "comboPattern", "cbDir"}) {
+        runs.clear();
+        auto* receiver = child<QWidget>(name);
+        receiver->setFocus();
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : receiver;
+        QTest::keyClick(focused, Qt::Key_Delete, Qt::AltModifier);
+        EXPECT_EQ(runs.count(), 1) << name;
+    }
+}
+
+// The two items added to the design's menus can be reached by letter too, each by a letter of
+// its own in its menu.
+TEST_F(MainWindowTest, TrashAndNameEncodingHaveAccessLettersOfTheirOwn) {
+    for (const char* menuName : {"mnuFile", "mnuFolder"}) {
+        QMap<QChar, QStringList> byLetter;
+        for (QAction* action : child<QMenu>(menuName)->actions()) {
+            const qsizetype at = action->text().indexOf(QLatin1Char('&'));
+            if (at >= 0 && at + 1 < action->text().size())
+                byLetter[action->text().at(at + 1).toUpper()] << action->objectName();
+        }
+        for (const char* name : {"mnuFileTrash", "mnuFileNameEncoding", "mnuFolderTrash"}) {
+            QAction* action = window->command(QString::fromLatin1(name));
+            if (!child<QMenu>(menuName)->actions().contains(action))
+                continue;
+            const qsizetype at = action->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(at, 0) << name;
+            EXPECT_EQ(byLetter.value(action->text().at(at + 1).toUpper()), QStringList{action->objectName()})
+                << name;
+        }
     }
 }
 

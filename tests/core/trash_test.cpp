@@ -1,5 +1,7 @@
+#include "common/filenames.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "core/platform/trash.h"
+#include "support/bytenames.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -120,6 +122,89 @@ TEST_F(TrashTest, AnotherVolumeUsesItsOwnTrashOrReportsThatItHasNone) {
     ASSERT_TRUE(shared.moveToTrash(path(QStringLiteral("volume3/z.txt")), &trashedAs, kWhen));
     EXPECT_EQ(trashedAs, top3 + QStringLiteral("/.Trash/") + QString::number(::getuid()) +
                              QStringLiteral("/files/z.txt"));
+}
+
+// Names with "%" keep every character when a second one of the same name takes a number.
+TEST_F(TrashTest, PercentSignsSurviveANumberedName) {
+    const struct {
+        const char* name;
+        const char* second;
+    } cases[] = {
+        {"a%1b.txt", "a%1b.2.txt"},
+        {"%2%3", "%2%3.2"},
+        {"x%L1.%1", "x%L1.2.%1"},
+    };
+    TrashBin trash(homeTrash(), fs);
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        makeFile(QStringLiteral("one/") + name, "first");
+        makeFile(QStringLiteral("two/") + name, "second");
+        QString first, second;
+        ASSERT_TRUE(trash.moveToTrash(path(QStringLiteral("one/") + name), &first, kWhen)) << c.name;
+        ASSERT_TRUE(trash.moveToTrash(path(QStringLiteral("two/") + name), &second, kWhen)) << c.name;
+        EXPECT_EQ(QFileInfo(first).fileName(), name);
+        EXPECT_EQ(QFileInfo(second).fileName(), QString::fromLatin1(c.second));
+        EXPECT_EQ(readBytes(second), "second");
+        EXPECT_TRUE(readBytes(homeTrash() + QStringLiteral("/info/") + QString::fromLatin1(c.second) +
+                              QStringLiteral(".trashinfo"))
+                        .contains("/two/" + QByteArray(c.name).toPercentEncoding("/") + "\n"));
+    }
+}
+
+// A name too long to take ".trashinfo" goes to the trash under a shortened name, cut at a
+// character; its info file keeps the whole original path, so it is restored under its name.
+TEST_F(TrashTest, LongNamesAreKeptUnderAShortenedNameAndRestoreWhole) {
+    const QByteArray ascii = QByteArray(246, 'n') + ".txt";            // 250 bytes
+    const QByteArray chinese = QString(83, QChar(0x4E2D)).toUtf8();    // 249 bytes
+    const QByteArray gbk = QByteArray("\xD6\xD0").repeated(124) + "z"; // raw bytes
+    TrashBin trash(homeTrash(), fs);
+    for (const QByteArray& name : {ascii, chinese, gbk}) {
+        SCOPED_TRACE(name.size());
+        QDir().mkpath(path(QStringLiteral("long")));
+        const QByteArray original = pw::testing::bytePath(path(QStringLiteral("long")), name);
+        ASSERT_TRUE(pw::testing::writeByteFile(original, name));
+        QString trashedAs;
+        const OpResult moved = trash.moveToTrash(pw::common::nameFromBytes(original), &trashedAs, kWhen);
+        ASSERT_TRUE(moved) << moved.error.toStdString();
+        EXPECT_FALSE(pw::testing::byteFileExists(original));
+        const QByteArray stored = pw::common::bytesFromName(QFileInfo(trashedAs).fileName());
+        EXPECT_LE(stored.size() + 10, 255);
+        EXPECT_TRUE(QString::fromUtf8(stored).toUtf8() == stored || name == gbk) << "cut inside a character";
+        const QByteArray infoPath = pw::common::bytesFromName(homeTrash()) + "/info/" + stored + ".trashinfo";
+        const QByteArray info = pw::testing::readByteFile(infoPath);
+        const QByteArray recorded = QByteArray::fromPercentEncoding(info.split('\n').at(1).mid(5));
+        ASSERT_EQ(recorded, original);
+        // Restored as a file manager restores it: back to the recorded path, and the info goes.
+        ASSERT_TRUE(fs.renameNoReplace(trashedAs, pw::common::nameFromBytes(recorded)));
+        ASSERT_EQ(::unlink(infoPath.constData()), 0);
+        EXPECT_EQ(pw::testing::readByteFile(original), name);
+        ASSERT_EQ(::unlink(original.constData()), 0);
+    }
+    // The same long name twice: two places, neither replaces the other.
+    for (const char* content : {"first", "second"}) {
+        writeBytes(path(QStringLiteral("long/")) + QString::fromLatin1(ascii), content);
+        ASSERT_TRUE(
+            trash.moveToTrash(path(QStringLiteral("long/")) + QString::fromLatin1(ascii), nullptr, kWhen));
+    }
+    QStringList kept;
+    for (const QString& name : QDir(homeTrash() + QStringLiteral("/files")).entryList(QDir::Files))
+        kept << QString::fromLatin1(readBytes(homeTrash() + QStringLiteral("/files/") + name));
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"first", "second"}));
+    EXPECT_EQ(QDir(homeTrash() + QStringLiteral("/info")).entryList(QDir::Files).size(), 2);
+}
+
+// The trash taken away between two items of one batch is made again; nothing is lost.
+TEST_F(TrashTest, ATrashRemovedBetweenItemsIsMadeAgain) {
+    makeFile(QStringLiteral("src/a.txt"), "a");
+    makeFile(QStringLiteral("src/b.txt"), "b");
+    TrashBin trash(homeTrash(), fs);
+    ASSERT_TRUE(trash.moveToTrash(path(QStringLiteral("src/a.txt")), nullptr, kWhen));
+    ASSERT_TRUE(QDir(homeTrash()).removeRecursively());
+    QString trashedAs;
+    ASSERT_TRUE(trash.moveToTrash(path(QStringLiteral("src/b.txt")), &trashedAs, kWhen));
+    EXPECT_EQ(readBytes(trashedAs), "b");
+    EXPECT_TRUE(QFileInfo::exists(homeTrash() + QStringLiteral("/info/b.txt.trashinfo")));
 }
 
 TEST_F(TrashTest, AMissingFileIsReportedAndNothingIsLeftInTheTrash) {

@@ -248,6 +248,23 @@ TEST_F(ConverterWindowTest, ImportReadsUtf8OrTheCodePage) {
     EXPECT_EQ(prompts.shown.size(), 2);
 }
 
+// A text larger than the programs' documents is imported up to that bound, at a line's end,
+// and the window says so.
+TEST_F(ConverterWindowTest, ImportOfAHugeTextTakesItsBeginningAndSaysSo) {
+    open("UTF-8");
+    const QByteArray line = "0123456789 abcdefghij \xe4\xb8\xad\xe6\x96\x87\r\n";
+    writeBytes(root.filePath("huge.txt"), line.repeated((6 << 20) / line.size()));
+    prompts.fileAnswers = {root.filePath("huge.txt")};
+    trigger("mnuImport");
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.last(),
+              (ShownPrompt{.title = "Entitor", .text = "文件太大,只导入了前 4 MB。", .icon = Icon::Warning}));
+    // Whole lines, as many as fit in 4 MiB (the box shows a line break as one character).
+    const QString text = source();
+    EXPECT_EQ(text.size(), QString::fromUtf8(line).remove(u'\r').size() * ((4 << 20) / line.size()));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("中文\n")));
+}
+
 // On a UTF-8 desktop a GBK file is read as GB18030 and said so; a Big5 file, which reads as
 // GB18030 just as well, is read again as Big5 when the user picks it.
 TEST_F(ConverterWindowTest, ImportSaysItsEncodingAndReadsAgainInAnother) {

@@ -1,4 +1,5 @@
 #include "pagefiles.h"
+#include "referenceconverter.h"
 #include "support/bytenames.h"
 #include "support/documentcases.h"
 #include "support/qtprinters.h"
@@ -6,10 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +141,92 @@ TEST(ReadDocument, ReadsEachDocumentInItsEncodingOrTheOneChosen) {
         EXPECT_EQ(document->text, c.text);
         EXPECT_EQ(document->encoding.name(), QByteArray(c.encoding));
     }
+}
+
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+// How far the resident memory of a child running work rose above where it started, in KiB.
+long peakGrowthKiB(const std::function<void()>& work) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const long before = statusKiB("VmRSS:");
+        work();
+        const long growth = statusKiB("VmHWM:") - before;
+        [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &growth, sizeof growth);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    long growth = -1;
+    if (::read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return growth;
+}
+
+// A page of 20 MB is read up to the documents' bound, at a line's end, and converted to links
+// and saved in memory that stays a small multiple of what was read.
+TEST(ReadDocument, ReadsALargePageUpToTheBoundAndConvertsItInBoundedMemory) {
+    QTemporaryDir root;
+    const QString page = root.filePath("page.txt");
+    const QByteArray line = "<p>Pathwick \xe6\x96\x87\xe4\xbb\xb6 link http://example.org/a?b=c</p>\r\n";
+    writeAll(page, line.repeated(20 * 1024 * 1024 / line.size()));
+    bool cut = false;
+    const auto document = entitor::readDocument(page, pw::common::CodePage::utf8(), std::nullopt, &cut);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_TRUE(cut);
+    EXPECT_LE(document->text.toUtf8().size(), pw::common::kLargestDocument);
+    EXPECT_GT(document->text.toUtf8().size(), pw::common::kLargestDocument - line.size());
+    EXPECT_TRUE(document->text.endsWith(QStringLiteral("</p>\r\n")));
+
+    const QString saved = root.filePath("page.htm");
+    const long growth = peakGrowthKiB([&] {
+        const auto read = entitor::readDocument(page, pw::common::CodePage::utf8());
+        entitor::writeResult(saved, entitor::convertText(read->text, entitor::OutputForm::WebLink));
+    });
+    ASSERT_GT(growth, 0);
+    // The input read is 4 MiB; its links take about 36 MiB.
+    EXPECT_LT(growth, 96 * 1024) << "KiB";
+    EXPECT_LT(QFileInfo(saved).size(), qint64(48) << 20);
+    EXPECT_TRUE(readAll(saved).startsWith("<a href=\"&#60;&#112;&#62;"));
+    EXPECT_TRUE(readAll(saved).endsWith("&#13;&#10;</a>\r\n"));
+
+    writeAll(page, line);
+    ASSERT_TRUE(entitor::readDocument(page, pw::common::CodePage::utf8(), std::nullopt, &cut).has_value());
+    EXPECT_FALSE(cut);
+}
+
+// A cut never splits a character: not a UTF-8 one, not a GBK one, not a UTF-16 code unit.
+TEST(DocumentCut, EndsAtALineOrACharacter) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qsizetype limit;
+        qsizetype expected;
+    } cases[] = {
+        {"at the last line end", "ab\ncd\nef", 7, 6},
+        {"GBK without lines: after the last space", "\xd6\xd0 \xd6\xd0\xd6\xd0", 6, 3},
+        {"UTF-16 keeps whole code units",
+         QByteArray("\xff\xfe"
+                    "a\0\n\0b\0",
+                    8),
+         7, 6},
+        {"within the bound: all of it", "abc", 5, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pw::common::documentCutAt(c.bytes, c.limit), c.expected) << c.name;
 }
 
 } // namespace

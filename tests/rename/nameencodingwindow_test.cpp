@@ -134,7 +134,7 @@ TEST_F(NameEncodingWindowTest, TheFileMenuOpensItOverTheSelectedFiles) {
     installRenameCommands(*window);
     QAction* item = window->command(QStringLiteral("mnuFileNameEncoding"));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), QStringLiteral("转换文件名编码..."));
+    EXPECT_EQ(item->text(), QStringLiteral("转换文件名编码(&M)..."));
     EXPECT_TRUE(window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().contains(item));
     ASSERT_TRUE(item->isEnabled());
     item->trigger();

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -52,6 +54,39 @@ TEST_F(ExtensionLookupWindowTest, OpensForTheCurrentFileAndRequeriesWhenAskedAga
     lookup->findChild<QPushButton*>(QStringLiteral("cmdGO"))->click();
     EXPECT_EQ(lookup->lastQuery(), tools::extensionQueryUrl(QStringLiteral("x#y")));
     lookup->close();
+}
+
+// The engine starts for the superuser too, without the sandbox switch set by hand; without
+// its helper program it is not started at all and the reason is given. Before, either ended
+// the whole program.
+TEST(WebModule, StartsWithoutTheSandboxSwitchAndNeverEndsTheProgram) {
+    const struct {
+        const char* name;
+        const char* helper; // QTWEBENGINEPROCESS_PATH, or null for the installed one
+        int exitCode;
+        const char* output;
+    } cases[] = {
+        {"as set up", nullptr, 0, "loaded\n"},
+        {"helper missing", "/nonexistent/QtWebEngineProcess", 3,
+         "no module: 找不到网页引擎的程序 /nonexistent/QtWebEngineProcess\n"},
+    };
+    for (const auto& c : cases) {
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+        environment.remove(QStringLiteral("QTWEBENGINEPROCESS_PATH"));
+        if (c.helper)
+            environment.insert(QStringLiteral("QTWEBENGINEPROCESS_PATH"), QString::fromLatin1(c.helper));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(PW_WEBVIEW_PROBE), {QStringLiteral(PW_WEBVIEW_MODULE)});
+        ASSERT_TRUE(probe.waitForFinished(90000)) << c.name;
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit)
+            << c.name << probe.readAllStandardError().right(2000).toStdString();
+        EXPECT_EQ(probe.exitCode(), c.exitCode) << c.name;
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()), QString::fromUtf8(c.output)) << c.name;
+    }
 }
 
 // Without the web module the window says so in place of the page, and still takes queries.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -252,6 +253,82 @@ TEST_F(PictureTest, DamagedBombsAndMultiFrameInputs) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken"))).isDir());
     EXPECT_FALSE(picture->save(dir.filePath(QStringLiteral("no/such/folder/x.bmp")), {}, &error));
+}
+
+// A PNG of the given size claimed in its header, with the few bytes of the sample's data.
+QByteArray forgedPng(const QByteArray& png, quint32 width, quint32 height) {
+    QByteArray forged = png;
+    qToBigEndian<quint32>(width, forged.data() + 16);
+    qToBigEndian<quint32>(height, forged.data() + 20);
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(forged.constData() + 12), 17)),
+                          forged.data() + 29);
+    return forged;
+}
+
+// Headers claiming more than a picture may be, or more than their few bytes can hold, are
+// refused before decoding: quickly, in a little memory, and in Chinese.
+TEST_F(PictureTest, ForgedAndOversizedClaimsAreRefusedInLittleMemory) {
+    const QByteArray png = readBytes(source);
+    QImage wide(20000, 4, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    QBuffer wideBytes;
+    wideBytes.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&wideBytes, "PNG"));
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"tga-bomb.tga", QByteArray::fromHex("00010100000000000000ffd8ff107f131800")},
+        {"tga-map-bomb.tga", QByteArray::fromHex("010101ebeb4fff51eb000000050b5020200d00")},
+        {"claims-16000.png", forgedPng(png, 16000, 16000)},
+        {"claims-40000.png", forgedPng(png, 40000, 40000)},
+        {"wide.png", wideBytes.data()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeBytes(path, c.bytes);
+        QProcess probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start(QStringLiteral(PW_PICTURE_PROBE), {path});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(probe.exitCode(), 1);
+        const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_LT(lines[0].toLong(), 48 * 1024) << "KiB";
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("图片过大或已损坏: "))) << lines[1].toStdString();
+    }
+}
+
+// The formats read but never written still pass the weighing of their headers.
+TEST_F(PictureTest, InputOnlyFormatsStillLoad) {
+    QBuffer ico;
+    ico.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sample().save(&ico, "ICO"));
+    writeBytes(dir.filePath(QStringLiteral("sample.ico")), ico.data());
+    Magick::Image jp2;
+    jp2.read(Magick::Blob(readBytes(source).constData(), size_t(readBytes(source).size())));
+    Magick::Blob blob;
+    jp2.magick("JP2");
+    jp2.write(&blob);
+    writeBytes(dir.filePath(QStringLiteral("sample.jp2")),
+               QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    for (const char* name : {"sample.ico", "sample.jp2"}) {
+        const QImage pixels = pixelsOf(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_EQ(pixels.size(), sample().size()) << name;
+    }
+}
+
+// The library's English never reaches the user: a damaged picture is named so in Chinese.
+TEST_F(PictureTest, DamagedDataIsReportedInChinese) {
+    const QString path = dir.filePath(QStringLiteral("empty.tga"));
+    // A 4 × 4 true-colour picture whose pixels are missing.
+    writeBytes(path, QByteArray::fromHex("000002000000000000000000040004001800"));
+    QString error;
+    EXPECT_FALSE(tools::Picture::load(path, &error));
+    EXPECT_EQ(error, QStringLiteral("图片过大或已损坏: 图片数据不完整或有错误"));
 }
 
 // A picture named in GBK, Latin-1 or other non-UTF-8 bytes loads, and converts (through the

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -727,3 +728,54 @@ TEST(PlayerByteNames, TitleAddressAndHandOver) {
 }
 
 } // namespace
+
+namespace {
+
+// A BMP header claiming width × height at 24 bits, followed by only a few bytes of pixels.
+QByteArray forgedBmp(qint32 width, qint32 height) {
+    QByteArray bytes("BM");
+    const auto put32 = [&bytes](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char(v >> (8 * i)));
+    };
+    const auto put16 = [&bytes](quint16 v) {
+        bytes.append(char(v));
+        bytes.append(char(v >> 8));
+    };
+    put32(54 + 12);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(quint32(width));
+    put32(quint32(height));
+    put16(1);
+    put16(24);
+    for (int i = 0; i < 6; ++i)
+        put32(0);
+    return bytes + QByteArray(12, '\x7f');
+}
+
+} // namespace
+
+// The preview weighs a picture's claim as the conversion tool does: beyond the bounds, or
+// more than its file can hold, it shows nothing instead of decoding.
+TEST(PicturePreview, RefusesClaimsBeyondThePictureBounds) {
+    QTemporaryDir dir;
+    QImage wide(20000, 4, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    QImage small(30, 20, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(dir.filePath(QStringLiteral("wide.png")), "PNG"));
+    ASSERT_TRUE(small.save(dir.filePath(QStringLiteral("small.png")), "PNG"));
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("forged.bmp")), forgedBmp(16000, 16000));
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("forged-small.bmp")), forgedBmp(3000, 3000));
+    for (const char* name : {"wide.png", "forged.bmp", "forged-small.bmp"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_FALSE(pictureSize(path).isValid()) << name;
+        EXPECT_TRUE(decodePicture(path, QSize()).isNull()) << name;
+        EXPECT_TRUE(decodePicture(path, QSize(100, 100)).isNull()) << name;
+    }
+    EXPECT_EQ(pictureSize(dir.filePath(QStringLiteral("small.png"))), QSize(30, 20));
+    EXPECT_EQ(decodePicture(dir.filePath(QStringLiteral("small.png")), QSize()).pixel(5, 5),
+              QColor(Qt::blue).rgb());
+}

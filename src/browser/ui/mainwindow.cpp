@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -338,6 +339,14 @@ void MainWindow::buildLayout() {
         widget->installEventFilter(this);
     for (QToolButton* button : m_folderButtons)
         button->installEventFilter(this);
+
+    // Moving the selection to the trash means nothing to a box's text, so its key works
+    // wherever the focus is in the window.
+    const KeyChord trash = keyOfCommand(QStringLiteral("mnuFileTrash"));
+    auto* trashKey = new QShortcut(QKeyCombination(trash.modifiers, Qt::Key(trash.key)), this);
+    trashKey->setObjectName(QStringLiteral("trashKey"));
+    trashKey->setContext(Qt::WindowShortcut);
+    connect(trashKey, &QShortcut::activated, this, [this] { runCommand(QStringLiteral("mnuFileTrash")); });
 }
 
 void MainWindow::buildToolStatusBar() {

@@ -19,7 +19,9 @@ public:
     // Moves a file, link or folder to the trash of its volume: the home trash when it lies on
     // the home trash's volume, else the volume's own ($top/.Trash/$uid or $top/.Trash-$uid).
     // A volume that has or allows no trash is a failure with the reason; nothing is deleted.
-    // trashedAs: where it went.
+    // The info file is written before the item moves, and nothing in the trash is replaced.
+    // A name too long to take ".trashinfo" is kept in the trash under a shortened name; its
+    // info file holds the full original path. trashedAs: where it went.
     OpResult moveToTrash(const QString& path, QString* trashedAs = nullptr,
                          const QDateTime& when = QDateTime::currentDateTime());
 
@@ -37,12 +39,20 @@ private:
         QString pathBase; // what the info file's Path is relative to; empty: absolute
     };
     std::optional<Place> placeFor(const QString& path, QString* error) const;
+    // The place for items of this folder, found and made ready once per folder.
+    std::optional<Place> readyPlaceFor(const QString& folder, const QString& path, QString* error);
 
     QString m_homeTrash;
     FileSystem& m_fs;
+    QString m_lastFolder;
+    std::optional<Place> m_lastPlace;
 };
 
 // The Path line of a .trashinfo: the path's bytes percent-encoded, "/" kept.
 QByteArray trashInfoPath(const QString& path);
+
+// The name an item called name takes in the trash on its n-th try (1, 2, ...): the name, then
+// "stem.n.ext"; shortened, at a character, so that the name with ".trashinfo" fits a file name.
+QByteArray trashNameCandidate(const QByteArray& name, int n);
 
 } // namespace pw::platform

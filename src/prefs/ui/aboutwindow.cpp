@@ -3,6 +3,7 @@
 #include "common/ui/screenfit.h"
 
 #include "common/codepage.h"
+#include "common/documentencoding.h"
 #include "core/mainwindowaccess.h"
 #include "core/platform/storedfile.h"
 #include "core/productinfo.h"
@@ -35,9 +36,9 @@ constexpr int kWidthTwips = 6300;
 constexpr int kFullHeightTwips = 6900;
 constexpr int kSplashHeightTwips = 4200;
 
+constexpr qint64 kDocumentByteLimit = common::kLargestDocument;
+
 // Empty optional when the document cannot be read (the text box then keeps its text).
-// A document shipped beside the program takes a few kilobytes; a larger one is shown up to here.
-constexpr qint64 kDocumentByteLimit = 4 << 20;
 
 std::optional<QString> readDocument(const QString& path, const common::CodePage& codePage) {
     const platform::BoundedRead read = platform::readRegularFile(path, kDocumentByteLimit);

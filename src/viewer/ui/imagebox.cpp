@@ -1,5 +1,6 @@
 #include "imagebox.h"
 
+#include "core/picturelimits.h"
 #include "core/platform/storedfile.h"
 
 #include <QFile>
@@ -59,6 +60,15 @@ QByteArray openPicture(const QString& path, QFile& file) {
     return contentFormat(file);
 }
 
+// A header claiming more than a picture may be, or more than its file can hold, is no picture
+// to decode: a few bytes could otherwise take gigabytes. A reader that cannot tell the size
+// before decoding is held by the image allocation limit instead.
+bool claimFits(QImageReader& reader, const QFile& file, const QByteArray& format) {
+    const QSize size = reader.size();
+    return !size.isValid() ||
+           core::pictureClaimProblem(size.width(), size.height(), file.size(), format).isEmpty();
+}
+
 } // namespace
 
 QImage decodePicture(const QString& path, QSize size) {
@@ -68,6 +78,8 @@ QImage decodePicture(const QString& path, QSize size) {
         return {};
     QImageReader reader(&file, format);
     reader.setAutoTransform(true);
+    if (!claimFits(reader, file, format))
+        return {};
     if (size.isValid() && !size.isEmpty() && reader.size().isValid())
         reader.setScaledSize(size);
     return reader.read();
@@ -80,6 +92,8 @@ QSize pictureSize(const QString& path) {
         return {};
     QImageReader reader(&file, format);
     reader.setAutoTransform(true);
+    if (!claimFits(reader, file, format))
+        return {};
     QSize size = reader.size();
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();

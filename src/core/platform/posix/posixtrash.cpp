@@ -40,7 +40,31 @@ bool makeOwnFolder(const QString& path, QString* error) {
     return true;
 }
 
+// The longest file name, in bytes, on the volumes we write to.
+constexpr qsizetype kLongestName = 255;
+const QByteArray kInfoSuffix = QByteArrayLiteral(".trashinfo");
+
+// Where a cut of bytes may fall: not inside a UTF-8 character.
+qsizetype characterBoundary(const QByteArray& bytes, qsizetype at) {
+    while (at > 0 && (quint8(bytes.at(at)) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
 } // namespace
+
+QByteArray trashNameCandidate(const QByteArray& name, int n) {
+    const qsizetype dot = name.lastIndexOf('.');
+    // A long "extension" is part of the name, not a type to keep.
+    const bool hasType = dot > 0 && name.size() - dot <= 32;
+    QByteArray stem = hasType ? name.left(dot) : name;
+    const QByteArray type = hasType ? name.mid(dot) : QByteArray();
+    const QByteArray number = n > 1 ? "." + QByteArray::number(n) : QByteArray();
+    const qsizetype room = kLongestName - kInfoSuffix.size() - number.size() - type.size();
+    if (stem.size() > room)
+        stem.truncate(characterBoundary(stem, room));
+    return stem + number + type;
+}
 
 QByteArray trashInfoPath(const QString& path) {
     return common::bytesFromName(path).toPercentEncoding("/");
@@ -89,16 +113,32 @@ std::optional<TrashBin::Place> TrashBin::placeFor(const QString& path, QString* 
     return std::nullopt;
 }
 
+std::optional<TrashBin::Place> TrashBin::readyPlaceFor(const QString& folder, const QString& path,
+                                                       QString* error) {
+    if (m_lastPlace && folder == m_lastFolder)
+        return m_lastPlace;
+    m_lastPlace.reset();
+    std::optional<Place> place = placeFor(path, error);
+    if (!place)
+        return std::nullopt;
+    if (!makeOwnFolder(QDir(place->folder).filePath(QStringLiteral("files")), error) ||
+        !makeOwnFolder(QDir(place->folder).filePath(QStringLiteral("info")), error))
+        return std::nullopt;
+    m_lastFolder = folder;
+    m_lastPlace = place;
+    return place;
+}
+
 OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QDateTime& when) {
     const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString folder = QFileInfo(source).path();
     QString error;
-    const std::optional<Place> place = placeFor(source, &error);
+    std::optional<Place> place = readyPlaceFor(folder, source, &error);
     if (!place)
         return OpResult::failure(error);
-    const QString files = QDir(place->folder).filePath(QStringLiteral("files"));
-    const QString info = QDir(place->folder).filePath(QStringLiteral("info"));
-    if (!makeOwnFolder(files, &error) || !makeOwnFolder(info, &error))
-        return OpResult::failure(error);
+    const QByteArray files =
+        common::bytesFromName(QDir(place->folder).filePath(QStringLiteral("files"))) + '/';
+    const QByteArray info = common::bytesFromName(QDir(place->folder).filePath(QStringLiteral("info"))) + '/';
 
     const QString recorded =
         place->pathBase.isEmpty() ? source : QDir(place->pathBase).relativeFilePath(source);
@@ -106,43 +146,50 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
                               when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
     // The info file is claimed first, exclusively: its name is the trashed item's name, so
     // two trashings (from two programs) never pick the same one.
-    const QString name = QFileInfo(source).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QByteArray name = common::bytesFromName(QFileInfo(source).fileName());
+    bool retried = false;
     for (int n = 1; n < 10000; ++n) {
-        const QString candidate =
-            n == 1    ? name
-            : dot > 0 ? QStringLiteral("%1.%2%3").arg(name.left(dot)).arg(n).arg(name.mid(dot))
-                      : QStringLiteral("%1.%2").arg(name).arg(n);
-        const QString infoPath = QDir(info).filePath(candidate + QStringLiteral(".trashinfo"));
-        const QString target = QDir(files).filePath(candidate);
-        const int fd = ::open(common::bytesFromName(infoPath).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QByteArray candidate = trashNameCandidate(name, n);
+        const QByteArray infoPath = info + candidate + kInfoSuffix;
+        const QByteArray target = files + candidate;
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') + systemReason(errno));
+            // The trash was taken away since it was made ready: make it again, once.
+            if (errno == ENOENT && !retried) {
+                retried = true;
+                m_lastPlace.reset();
+                if (!readyPlaceFor(folder, source, &error))
+                    return OpResult::failure(error);
+                --n;
+                continue;
+            }
+            return OpResult::failure(common::shownText(common::nameFromBytes(infoPath)) + QLatin1Char(' ') +
+                                     systemReason(errno));
         }
         const bool written = common::writeAll(fd, record.constData(), size_t(record.size())) == 0;
         const int writeError = errno;
         ::close(fd);
         if (!written) {
-            ::unlink(common::bytesFromName(infoPath).constData());
-            return OpResult::failure(common::shownText(infoPath) + QLatin1Char(' ') +
+            ::unlink(infoPath.constData());
+            return OpResult::failure(common::shownText(common::nameFromBytes(infoPath)) + QLatin1Char(' ') +
                                      systemReason(writeError));
         }
         struct stat st {};
-        if (::lstat(common::bytesFromName(target).constData(), &st) == 0) {
+        if (::lstat(target.constData(), &st) == 0) {
             // Left by a program that wrote no info file: keep it, take the next name.
-            ::unlink(common::bytesFromName(infoPath).constData());
+            ::unlink(infoPath.constData());
             continue;
         }
-        const OpResult moved = m_fs.renameNoReplace(source, target);
+        const QString targetName = common::nameFromBytes(target);
+        const OpResult moved = m_fs.renameNoReplace(source, targetName);
         if (!moved) {
-            ::unlink(common::bytesFromName(infoPath).constData());
+            ::unlink(infoPath.constData());
             return moved;
         }
         if (trashedAs)
-            *trashedAs = target;
+            *trashedAs = targetName;
         return OpResult::success();
     }
     return OpResult::failure(QStringLiteral("回收站中同名的项目太多"));
