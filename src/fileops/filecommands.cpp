@@ -168,8 +168,9 @@ class BatchRun;
 
 // What became of one item of a batch.
 struct Step {
-    // PassedOver: it failed, and the user chose to go on with the next.
-    enum Kind { Done, Skipped, Failed, PassedOver, Ended };
+    // PassedOver: it failed, and the user chose to go on with the next. Stopped: the user
+    // answered 取消 to a question about it.
+    enum Kind { Done, Skipped, Failed, PassedOver, Stopped, Ended };
     Kind kind = Done;
     QString reason; // of a failure
 
@@ -177,6 +178,7 @@ struct Step {
     static Step skipped() { return {Skipped, {}}; }
     static Step failed(const QString& reason) { return {Failed, reason}; }
     static Step passedOver() { return {PassedOver, {}}; }
+    static Step stopped() { return {Stopped, {}}; }
     // The batch ends here without a word: what was done stays, the lists are not refreshed.
     static Step ended() { return {Ended, {}}; }
     static Step of(const OpResult& result) { return result ? done() : failed(result.error); }
@@ -343,10 +345,10 @@ void BatchRun::walk() {
             ++m_done;
             break;
         case Step::Skipped:
-            // An item whose question was answered with 取消 was not skipped: the work stopped there.
-            if (!isCancelled())
-                ++m_skipped;
+            ++m_skipped;
             break;
+        case Step::Stopped:
+            return stop();
         case Step::PassedOver:
             ++m_failed;
             break;
@@ -360,9 +362,6 @@ void BatchRun::walk() {
             return fail(item, step.reason);
         }
     }
-    // A cancel answered in a question of the last item.
-    if (isCancelled())
-        return stop();
     closeBox();
     // A cut is moved once: what was moved is no longer on the clipboard to be moved again.
     // What the user skipped stays there to be pasted elsewhere.
@@ -760,8 +759,9 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
                 return r;
             });
         case ClashChoice::Skip:
-        case ClashChoice::Cancel:
             break;
+        case ClashChoice::Cancel:
+            return Step::stopped();
         }
         return Step::skipped();
     }
@@ -780,8 +780,9 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
     case ClashChoice::Rename:
         return placeUnderFreeName(source, folder, false, copyTo);
     case ClashChoice::Skip:
-    case ClashChoice::Cancel:
         break;
+    case ClashChoice::Cancel:
+        return Step::stopped();
     }
     return Step::skipped();
 }
@@ -849,8 +850,9 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
         case ClashChoice::Rename:
             return placeUnderFreeName(source, folder, isFolder, copyTo);
         case ClashChoice::Skip:
-        case ClashChoice::Cancel:
             return Step::skipped();
+        case ClashChoice::Cancel:
+            return Step::stopped();
         }
         // The new copy takes the old one's place only once it is whole; until then the old
         // one stays, with its attributes given back if the copy fails.

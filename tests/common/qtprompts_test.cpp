@@ -356,7 +356,7 @@ namespace {
 // The message box on the screen, once it is there.
 QMessageBox* waitForBox() {
     QMessageBox* found = nullptr;
-    QTest::qWaitFor([&found] {
+    (void)QTest::qWaitFor([&found] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 found = box;

@@ -54,7 +54,8 @@ TEST(FileClipboard, ReadsWhatAnyProgramOffers) {
                     "relative/name\r\nfile://%zz\r\n"}},
          TransferMode::Copy,
          {"/tmp/b"},
-         {"http://example.org/x", "smb://srv/share/f", "relative/name", "file://%zz"}},
+         // Qt's own reading of the list already drops the unparsable URI.
+         {"http://example.org/x", "smb://srv/share/f", "relative/name"}},
         // A name with a line break travels encoded in the URI lists.
         {"line break in a name",
          {{uriList, "file:///tmp/two%0Alines"}},

@@ -1470,8 +1470,9 @@ TEST_F(FileCommandsTest, APlainDropOfAFolderCopiesTheFolder) {
     EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_EQ(fileLog(), QStringList{counted("完成 拖拽复制.", 1, 0, 0)});
 
-    // Dropped again, the name is taken: the same question, and a folder is never merged.
-    prompts.choiceAnswers = {{kRename}};
+    // Dropped again, the name is taken: the same question without 确定, as a folder is never
+    // merged into another; 自动改名 is then the second choice.
+    prompts.choiceAnswers = {{1, false}};
     dropFiles({other + "/album"});
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown.first().choices, (QStringList{"跳过", "自动改名", "取消"}));
