@@ -5,6 +5,3 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PW_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
 add_executable(pw_xtool ${CMAKE_CURRENT_LIST_DIR}/xtool.cpp)
 target_link_libraries(pw_xtool PRIVATE Qt6::Gui PkgConfig::PW_TEST_XCB)
-# Another program that starts a drag of the files it is given.
-add_executable(pw_dragsource ${CMAKE_CURRENT_LIST_DIR}/dragsource.cpp)
-target_link_libraries(pw_dragsource PRIVATE Qt6::Widgets)
