@@ -436,7 +436,15 @@ TEST_P(ByteNamesTest, ClipboardCarriesTheBytes) {
     const QByteArray uris = data->data(QStringLiteral("text/uri-list"));
     EXPECT_EQ(QByteArray::fromPercentEncoding(uris), "file://" + bytesFromName(path) + "\r\n");
     EXPECT_TRUE(uris.endsWith("\r\n") && !uris.chopped(2).contains('\n'));
-    EXPECT_EQ(data->text(), src + QLatin1Char('/') + shown());
+    // The plain text leads back to the file: a name that shows as other bytes, or that would
+    // break the line, stands there as its URI.
+    const bool plain = !common::holdsRawBytes(path) && !path.contains(QLatin1Char('\n')) &&
+                       !path.contains(QLatin1Char('\r'));
+    EXPECT_EQ(data->text(),
+              plain ? src + QLatin1Char('/') + shown() : QString::fromLatin1(fileops::fileUriOf(path)));
+    QMimeData text;
+    text.setText(data->text());
+    EXPECT_EQ(fileops::readFileClipboard(text).paths, QStringList{path});
     host.highlighted = dst;
     commands.pasteIntoHighlightedFolder();
     host.m_jobs.waitIdle(); // the commands work beside the window
