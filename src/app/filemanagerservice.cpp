@@ -34,17 +34,9 @@ FileManagerService::~FileManagerService() {
 QStringList FileManagerService::localPaths(const QStringList& uris) {
     QStringList paths;
     for (const QString& text : uris) {
-        QString path;
-        if (text.startsWith(QLatin1Char('/'))) {
-            path = text;
-        } else {
-            const QUrl url(text, QUrl::StrictMode);
-            if (url.isValid() && url.isLocalFile())
-                path = fileops::localPathOfUrl(url);
-        }
-        if (path.isEmpty() || !QDir::isAbsolutePath(path))
-            continue;
-        paths << QDir::cleanPath(path);
+        const QString path = fileops::localPathOfEntry(text);
+        if (!path.isEmpty())
+            paths << path;
     }
     return paths;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pw::common {
@@ -17,6 +19,40 @@ struct FileDialogRequest {
     QString initialPath;
     QString defaultSuffix; // save dialogs: added when the typed name has none
     bool promptOverwrite = true;
+};
+
+// A question with answers in words of its own where the standard buttons cannot say the
+// choice ("跳过", "自动改名"), with an optional check box under the text.
+struct ChoiceRequest {
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::Question;
+    QStringList choices;  // the buttons in order; Enter gives the first
+    int escapeChoice = 0; // what Esc and closing the box give
+    QString checkBox;     // empty: none
+};
+
+struct ChoiceAnswer {
+    int choice = 0;
+    bool checked = false;
+};
+
+// Lets the asker take back a question that is still open because the matter settled itself
+// (the work it asks about has ended). Used on the window's thread only.
+class Withdrawal {
+public:
+    void withdraw() {
+        m_withdrawn = true;
+        if (m_close)
+            m_close();
+    }
+    bool isWithdrawn() const { return m_withdrawn; }
+    // For the prompts while they show the question: how to take it off the screen.
+    void setCloser(std::function<void()> close) { m_close = std::move(close); }
+
+private:
+    bool m_withdrawn = false;
+    std::function<void()> m_close;
 };
 
 // Every question a program asks the user goes through here, so that a test can script the
@@ -35,6 +71,20 @@ public:
                                    MessageButtons buttons, MessageAnswer defaultAnswer) {
         (void)defaultAnswer;
         return message(title, text, icon, buttons);
+    }
+    // A message that withdrawal can close while it is open; the answer is then that of Esc and
+    // withdrawal.isWithdrawn() tells it apart. A stand-in without windows asks it as a message.
+    virtual MessageAnswer withdrawableMessage(const QString& title, const QString& text, MessageIcon icon,
+                                              MessageButtons buttons, Withdrawal& withdrawal) {
+        (void)withdrawal;
+        return message(title, text, icon, buttons);
+    }
+    // A stand-in that knows only the standard buttons asks OK (the first choice) or Cancel
+    // (the escape choice).
+    virtual ChoiceAnswer choose(const ChoiceRequest& request) {
+        const MessageAnswer answer =
+            message(request.title, request.text, request.icon, MessageButtons::OkCancel);
+        return {answer == MessageAnswer::Ok ? 0 : request.escapeChoice, false};
     }
     // Empty optional when the user cancels.
     virtual std::optional<QString> input(const QString& title, const QString& prompt,
@@ -59,6 +109,15 @@ MessageAnswer firstAnswer(MessageButtons buttons);
 // Turns "desc|pattern|desc|pattern" into the name filters of a file dialog,
 // such as "Pathwick 书签夹配置(*.fdv)|*.fdv" into "Pathwick 书签夹配置(*.fdv) (*.fdv)".
 QStringList dialogNameFilters(const QString& filter);
+
+// A text as a message box shows it: each line (a name) kept to about kShownLineLength
+// characters by leaving out its middle, and the whole to a bounded number of lines and
+// characters, so a name of megabytes neither freezes the box's layout nor pushes it off
+// the screen.
+constexpr int kShownLineLength = 200;
+QString boundedMessageText(const QString& text);
+// One name, its middle left out when it is longer than maxLength characters.
+QString elidedMiddle(const QString& text, int maxLength = kShownLineLength);
 
 // The folder chooser: asks until the user picks an existing folder or cancels (empty text).
 QString chooseExistingFolder(UserPrompts& prompts, const QString& title);

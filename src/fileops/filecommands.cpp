@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -141,7 +142,9 @@ constexpr int kNamesShown = 20;
 
 // The first names of a long list, then how many more: a box never outgrows the screen.
 QString shortList(const QStringList& names) {
-    QStringList shown = names.mid(0, kNamesShown);
+    QStringList shown;
+    for (const QString& name : names.mid(0, kNamesShown))
+        shown << common::elidedMiddle(name);
     if (names.size() > kNamesShown)
         shown << QStringLiteral("等 %1 个项目").arg(names.size());
     return shown.join(QLatin1Char('\n'));
@@ -165,17 +168,28 @@ class BatchRun;
 
 // What became of one item of a batch.
 struct Step {
-    enum Kind { Done, Skipped, Failed, Ended };
+    // PassedOver: it failed, and the user chose to go on with the next. Stopped: the user
+    // answered 取消 to a question about it.
+    enum Kind { Done, Skipped, Failed, PassedOver, Stopped, Ended };
     Kind kind = Done;
     QString reason; // of a failure
 
     static Step done() { return {Done, {}}; }
     static Step skipped() { return {Skipped, {}}; }
     static Step failed(const QString& reason) { return {Failed, reason}; }
+    static Step passedOver() { return {PassedOver, {}}; }
+    static Step stopped() { return {Stopped, {}}; }
     // The batch ends here without a word: what was done stays, the lists are not refreshed.
     static Step ended() { return {Ended, {}}; }
     static Step of(const OpResult& result) { return result ? done() : failed(result.error); }
 };
+
+// What the cuts of this window moved, source to target: a second paste of a cut that was
+// stopped half-way names those as moved instead of as missing.
+using MovedItems = QHash<QString, QString>;
+
+// The answers of the question about a name already taken at the target.
+enum class ClashChoice { Replace, Skip, Rename, Cancel };
 
 // A question a command asks before its work; anything but OK leaves everything as it is.
 struct Confirmation {
@@ -234,6 +248,8 @@ struct FileBatch {
     bool refreshAfterFailure = false;
 
     bool clearClipboardAfter = false;
+    // Where a cut records what it moved.
+    std::shared_ptr<MovedItems> moved;
     QString successLine;
     QString successMessage;
 };
@@ -263,6 +279,12 @@ public:
     OpResult scrubTree(const QString& folder);
     int filesCopied() const { return m_filesDone; }
     int filesScrubbed() const { return m_scrubbed; }
+    // Asks what to do about the name taken at target, unless the user answered for every
+    // later clash. Without canReplace (a folder on either side) replacing is not offered.
+    // Cancel stops the whole batch.
+    ClashChoice askClash(const QString& title, const QString& source, const QString& target, bool canReplace);
+    // A cut's item arrived at target.
+    void noteMoved(const QString& source, const QString& target);
 
 protected:
     void run() override {
@@ -284,9 +306,11 @@ protected:
 private:
     void walk();
     void closeBox();
+    // " (完成 2 个,跳过 1 个,失败 0 个)": what became of the items, for the closing line.
+    QString counts() const;
     // The work stopped at the user's cancel: the box goes, the log says what was done before
     // it, the lists show it.
-    void stop(int done);
+    void stop();
     void fail(const QString& item, const QString& reason);
     // The text in the box, shown at once for a new item and at most every few dozen
     // milliseconds for the progress inside one.
@@ -300,6 +324,10 @@ private:
     int m_filesDone = 0; // whole files a folder walk has copied
     int m_scrubbed = 0;  // files a secure folder removal has removed
     QString m_lastDone;
+    int m_done = 0;
+    int m_skipped = 0;
+    int m_failed = 0;
+    std::optional<ClashChoice> m_clashRule; // the answer for every later clash
 };
 
 void BatchRun::walk() {
@@ -307,32 +335,41 @@ void BatchRun::walk() {
     m_boxLead = m_batch.boxText;
     if (!m_batch.boxCaption.isEmpty() && total > 0)
         m_host.progressBox().show(m_boxLead, m_batch.boxCaption);
-    int done = 0;
     for (int i = 0; i < total; ++i) {
         if (isCancelled())
-            return stop(done);
+            return stop();
         const QString& item = m_batch.items.at(m_batch.lastFirst ? total - 1 - i : i);
         const Step step = m_batch.step(*this, item, m_batch.target);
         switch (step.kind) {
         case Step::Done:
-            ++done;
+            ++m_done;
             break;
         case Step::Skipped:
+            ++m_skipped;
+            break;
+        case Step::Stopped:
+            return stop();
+        case Step::PassedOver:
+            ++m_failed;
             break;
         case Step::Ended:
             return closeBox();
         case Step::Failed:
             // What the cancel broke off is no failure.
-            return isCancelled() ? stop(done) : fail(item, step.reason);
+            if (isCancelled())
+                return stop();
+            ++m_failed;
+            return fail(item, step.reason);
         }
     }
     closeBox();
     // A cut is moved once: what was moved is no longer on the clipboard to be moved again.
-    if (m_batch.clearClipboardAfter)
+    // What the user skipped stays there to be pasted elsewhere.
+    if (m_batch.clearClipboardAfter && m_skipped == 0)
         m_host.clearClipboard();
     m_host.refreshLists();
     if (!m_batch.successLine.isEmpty())
-        m_host.log().write(m_batch.successLine, LogKind::FileOperation);
+        m_host.log().write(m_batch.successLine + counts(), LogKind::FileOperation);
     if (!m_batch.successMessage.isEmpty())
         m_host.prompts().message(m_batch.messageTitle, m_batch.successMessage, MessageIcon::Information,
                                  MessageButtons::Ok);
@@ -343,25 +380,86 @@ void BatchRun::closeBox() {
         m_host.progressBox().close();
 }
 
-void BatchRun::stop(int done) {
+QString BatchRun::counts() const {
+    return QStringLiteral(" (完成 %1 个,跳过 %2 个,失败 %3 个)").arg(m_done).arg(m_skipped).arg(m_failed);
+}
+
+void BatchRun::stop() {
     closeBox();
     const QString doneText =
-        m_batch.doneText ? m_batch.doneText(*this, done, m_batch.items.size()) : QString();
+        m_batch.doneText ? m_batch.doneText(*this, m_done, m_batch.items.size()) : QString();
     m_host.log().write(QStringLiteral("取消 ") + m_batch.name +
-                           (doneText.isEmpty() ? QString() : QLatin1Char(' ') + doneText),
+                           (doneText.isEmpty() ? QString() : QLatin1Char(' ') + doneText) + counts(),
                        LogKind::FileOperation);
     m_host.refreshLists();
 }
 
+namespace {
+
+bool isDiskFull(const QString& reason) {
+    return reason == platform::systemErrorText(ENOSPC) || reason == platform::systemErrorText(EDQUOT);
+}
+
+} // namespace
+
 void BatchRun::fail(const QString& item, const QString& reason) {
     closeBox();
-    const Failure failure = m_batch.failure(item, reason);
+    Failure failure = m_batch.failure(item, reason);
+    // "No space left on device" names neither the volume nor what got there before it.
+    if (isDiskFull(reason) && !m_batch.target.isEmpty()) {
+        const std::optional<platform::DriveInfo> drive = fileSystem().driveOf(m_batch.target);
+        const QString volume = drive ? drive->rootPath : m_batch.target;
+        failure.text += QStringLiteral("\n目标磁盘 %1 已满,在此之前已复制 %2 个项目(%3 个文件)。")
+                            .arg(shown(volume))
+                            .arg(m_done)
+                            .arg(m_filesDone);
+        failure.line += QStringLiteral(" 目标磁盘 %1 已满").arg(shown(volume));
+    }
+    failure.line += counts();
     m_host.prompts().message(m_batch.messageTitle, failure.text, MessageIcon::Critical, MessageButtons::Ok);
     m_host.log().write(failure.line, LogKind::FileOperation);
     if (m_batch.failureInSoftwareLog)
         m_host.log().write(failure.line, LogKind::Software);
     if (m_batch.refreshAfterFailure)
         m_host.refreshLists();
+}
+
+ClashChoice BatchRun::askClash(const QString& title, const QString& source, const QString& target,
+                               bool canReplace) {
+    if (m_clashRule && (canReplace || *m_clashRule != ClashChoice::Replace))
+        return *m_clashRule;
+    QList<ClashChoice> offered{ClashChoice::Skip, ClashChoice::Rename, ClashChoice::Cancel};
+    QStringList words{QStringLiteral("跳过"), QStringLiteral("自动改名"), QStringLiteral("取消")};
+    if (canReplace) {
+        offered.prepend(ClashChoice::Replace);
+        words.prepend(QStringLiteral("确定"));
+    }
+    common::ChoiceRequest request;
+    request.title = title;
+    request.text = QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
+                   QStringLiteral("\n此目录重名的文件:") + shown(target);
+    request.choices = words;
+    request.escapeChoice = int(words.size()) - 1;
+    request.checkBox = QStringLiteral("以后的重名文件都这样处理");
+    const common::ChoiceAnswer answer = m_host.prompts().choose(request);
+    const ClashChoice choice = answer.choice >= 0 && answer.choice < offered.size()
+                                   ? offered.at(answer.choice)
+                                   : ClashChoice::Cancel;
+    if (choice == ClashChoice::Cancel) {
+        // As the progress box's 取消 would: the work stops here.
+        cancel();
+        return choice;
+    }
+    if (answer.checked)
+        m_clashRule = choice;
+    return choice;
+}
+
+void BatchRun::noteMoved(const QString& source, const QString& target) {
+    if (!m_batch.moved)
+        return;
+    std::shared_ptr<MovedItems> moved = m_batch.moved;
+    postOwner([moved, source, target] { moved->insert(source, target); });
 }
 
 void BatchRun::pulse(const QString& text, bool force) {
@@ -408,7 +506,7 @@ Step BatchRun::removeAsking(const QString& path, const QString& title,
         if (answer == MessageAnswer::Abort)
             return Step::ended();
         if (answer != MessageAnswer::Retry)
-            return Step::skipped();
+            return Step::passedOver();
     }
 }
 
@@ -584,6 +682,45 @@ FileBatch trashing(bool folder) {
     return batch;
 }
 
+// Puts the item under the next free numbered name in folder ("a (2).txt"); place never
+// replaces, so a name taken meanwhile by another program only moves it on to the next number.
+Step placeUnderFreeName(const QString& source, const QString& folder, bool isFolder,
+                        const std::function<OpResult(const QString& target)>& place) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
+            return existsOrIsLink(joinPath(folder, n));
+        });
+        if (name.isEmpty())
+            return Step::failed(platform::systemErrorText(EEXIST));
+        const QString target = joinPath(folder, name);
+        const OpResult placed = place(target);
+        if (placed || !existsOrIsLink(target))
+            return Step::of(placed);
+    }
+    return Step::failed(platform::systemErrorText(EEXIST));
+}
+
+// A move the user agreed may replace the file at target. The source first goes beside the
+// target under a hidden name of its own, then takes the target's place in one step: a failure
+// on the way puts it back and leaves the target as it was.
+OpResult moveReplacing(platform::FileSystem& fs, const QString& source, const QString& target,
+                       const QString& folder) {
+    struct stat st {};
+    // As a copy would, a read-only file is not replaced.
+    if (lstatOf(target, &st) && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+        return OpResult::failure(platform::systemErrorText(EACCES));
+    const QString parked =
+        joinPath(folder, QLatin1Char('.') + nameOf(target) + QStringLiteral(".pwmove-") +
+                             QString::number(QRandomGenerator::global()->generate64(), 36));
+    const OpResult arrived = fs.renameNoReplace(source, parked);
+    if (!arrived)
+        return arrived;
+    const OpResult placed = fs.putInPlace(parked, target, true);
+    if (!placed)
+        fs.renameNoReplace(parked, source);
+    return placed;
+}
+
 // Copies or moves one pasted item into folder.
 Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool cut) {
     platform::FileSystem& fs = run.fileSystem();
@@ -593,39 +730,69 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
     if (isFolder && isVolumeRoot(source))
         return Step::failed(platform::systemErrorText(EBUSY));
     run.showItem(source);
-    QString target = joinPath(folder, nameOf(source));
+    const QString target = joinPath(folder, nameOf(source));
     const bool taken = existsOrIsLink(target);
     if (cut) {
+        // Cut and pasted into its own folder: nothing to move.
         if (taken && sameEntry(source, target))
-            return Step::done();
+            return Step::skipped();
         if (isFolder)
             run.moveTreeOff(source);
-        return Step::of(fs.renameNoReplace(source, target));
+        // Also finishes a move to another volume that was broken off, when the target holds
+        // only what that move had copied.
+        const OpResult moved = fs.renameNoReplace(source, target);
+        if (moved) {
+            run.noteMoved(source, target);
+            return Step::done();
+        }
+        if (!existsOrIsLink(target))
+            return Step::failed(moved.error);
+        const bool canReplace = !isFolder && !isRealFolder(target);
+        switch (run.askClash(kPasteTitle, source, target, canReplace)) {
+        case ClashChoice::Replace: {
+            const OpResult replaced = moveReplacing(fs, source, target, folder);
+            if (replaced)
+                run.noteMoved(source, target);
+            return Step::of(replaced);
+        }
+        case ClashChoice::Rename:
+            return placeUnderFreeName(source, folder, isFolder, [&](const QString& to) {
+                const OpResult r = fs.renameNoReplace(source, to);
+                if (r)
+                    run.noteMoved(source, to);
+                return r;
+            });
+        case ClashChoice::Skip:
+            break;
+        case ClashChoice::Cancel:
+            return Step::stopped();
+        }
+        return Step::skipped();
     }
-    bool replace = false;
+    const auto copyTo = [&fs, &source, isFolder](const QString& to) {
+        return isFolder ? fs.copyFolder(source, to, false) : fs.copyFile(source, to, false);
+    };
+    if (!taken)
+        return Step::of(copyTo(target));
     // A copy onto itself becomes a numbered copy beside it; folders are never merged into one
     // another by a paste.
-    if (taken && (sameEntry(source, target) || isFolder || isRealFolder(target))) {
-        const QString name = numberedCopyName(nameOf(source), isFolder, [&folder](const QString& n) {
-            return existsOrIsLink(joinPath(folder, n));
-        });
-        if (name.isEmpty())
-            return Step::failed(platform::systemErrorText(EEXIST));
-        target = joinPath(folder, name);
-    } else if (taken) {
-        const MessageAnswer answer =
-            run.host().prompts().message(kPasteTitle,
-                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
-                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
-                                         MessageIcon::Question, MessageButtons::OkCancel);
-        if (answer != MessageAnswer::Ok)
-            return Step::done();
-        replace = true;
+    if (sameEntry(source, target) || isFolder || isRealFolder(target))
+        return placeUnderFreeName(source, folder, isFolder, copyTo);
+    switch (run.askClash(kPasteTitle, source, target, true)) {
+    case ClashChoice::Replace:
+        return Step::of(fs.copyFile(source, target, true));
+    case ClashChoice::Rename:
+        return placeUnderFreeName(source, folder, false, copyTo);
+    case ClashChoice::Skip:
+        break;
+    case ClashChoice::Cancel:
+        return Step::stopped();
     }
-    return Step::of(isFolder ? fs.copyFolder(source, target, false) : fs.copyFile(source, target, replace));
+    return Step::skipped();
 }
 
-FileBatch pasting(const QStringList& sources, const QString& folder, bool cut) {
+FileBatch pasting(const QStringList& sources, const QString& folder, bool cut,
+                  const std::shared_ptr<MovedItems>& moved) {
     const QString verb = cut ? QStringLiteral("移动") : QStringLiteral("复制");
     FileBatch batch;
     batch.items = sources;
@@ -641,9 +808,9 @@ FileBatch pasting(const QStringList& sources, const QString& folder, bool cut) {
     };
     batch.refreshAfterFailure = true;
     batch.clearClipboardAfter = cut;
-    // Each item either fails, which ends the paste, or counts as pasted.
-    batch.successLine =
-        QStringLiteral("成功 粘贴%1 %2 个项目到 %3").arg(verb).arg(sources.size()).arg(shown(folder));
+    if (cut)
+        batch.moved = moved;
+    batch.successLine = QStringLiteral("成功 粘贴%1到 %2").arg(verb, shown(folder));
     batch.step = [cut](BatchRun& run, const QString& source, const QString& target) {
         return pasteOne(run, source, target, cut);
     };
@@ -651,34 +818,46 @@ FileBatch pasting(const QStringList& sources, const QString& folder, bool cut) {
 }
 
 FileBatch dropCopy(const QStringList& paths, const QString& folder) {
+    const QString title = QStringLiteral("拖拽复制");
     FileBatch batch;
     batch.items = paths;
     batch.target = folder;
     batch.boxText = QStringLiteral("正在复制...");
     batch.boxCaption = QStringLiteral("复制文件");
-    batch.name = QStringLiteral("拖拽复制");
-    batch.doneText = itemsDone(QStringLiteral("复制"), QStringLiteral("文件"));
+    batch.name = title;
+    batch.doneText = itemsDone(QStringLiteral("复制"), QStringLiteral("项目"));
     batch.failure = [](const QString&, const QString& reason) {
         return Failure{QStringLiteral("复制失败!\n") + reason, QStringLiteral("错误 拖拽复制 ") + reason};
     };
     batch.failureInSoftwareLog = true;
     batch.successLine = QStringLiteral("完成 拖拽复制.");
-    batch.step = [](BatchRun& run, const QString& source, const QString& folder) {
+    batch.step = [title](BatchRun& run, const QString& source, const QString& folder) {
         platform::FileSystem& fs = run.fileSystem();
         const QString target = joinPath(folder, nameOf(source));
         // A file dropped on its own folder ends the drop quietly.
         if (target == source)
             return Step::ended();
+        const bool isFolder = isRealFolder(source);
+        if (isFolder && isInsideFolder(folder, source))
+            return Step::failed(QStringLiteral("不能把文件夹复制到它自己里面"));
         run.showItem(source);
+        // A folder from another program is copied as the folder it is, with all it holds.
+        const auto copyTo = [&fs, &source, isFolder](const QString& to) {
+            return isFolder ? fs.copyFolder(source, to, false) : fs.copyFile(source, to, false);
+        };
         if (!existsOrIsLink(target))
-            return Step::of(fs.copyFile(source, target, false));
-        const MessageAnswer answer =
-            run.host().prompts().message(QStringLiteral("拖拽复制"),
-                                         QStringLiteral("文件重名,覆盖吗?\n要复制的文件:") + shown(source) +
-                                             QStringLiteral("\n此目录重名的文件:") + shown(target),
-                                         MessageIcon::Question, MessageButtons::OkCancel);
-        if (answer != MessageAnswer::Ok)
+            return Step::of(copyTo(target));
+        const bool canReplace = !isFolder && !isRealFolder(target);
+        switch (run.askClash(title, source, target, canReplace)) {
+        case ClashChoice::Replace:
+            break;
+        case ClashChoice::Rename:
+            return placeUnderFreeName(source, folder, isFolder, copyTo);
+        case ClashChoice::Skip:
             return Step::skipped();
+        case ClashChoice::Cancel:
+            return Step::stopped();
+        }
         // The new copy takes the old one's place only once it is whole; until then the old
         // one stays, with its attributes given back if the copy fails.
         const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
@@ -736,7 +915,7 @@ FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool m
 
 // ---- The commands ---------------------------------------------------------------------------
 
-FileCommands::FileCommands(FileOpsHost& host) : m_host(host) {}
+FileCommands::FileCommands(FileOpsHost& host) : m_host(host), m_moved(std::make_shared<MovedItems>()) {}
 
 bool FileCommands::noSelection(const QStringList& paths) {
     if (!paths.isEmpty())
@@ -773,7 +952,10 @@ void FileCommands::launch(FileBatch batch) {
             MessageAnswer::Ok)
             return;
     }
-    m_host.jobs().enqueue(std::make_unique<BatchRun>(m_host, std::move(batch)));
+    const QString caption = batch.boxCaption.isEmpty() ? batch.name : batch.boxCaption;
+    auto run = std::make_unique<BatchRun>(m_host, std::move(batch));
+    run->setCaption(caption);
+    m_host.jobs().enqueue(std::move(run));
 }
 
 void FileCommands::copyFiles() {
@@ -851,13 +1033,23 @@ void FileCommands::secureDeleteFolder() {
     launch(std::move(batch));
 }
 
-void FileCommands::dropFiles(const QStringList& paths) {
-    launch(dropCopy(paths, m_host.openFolder()));
+void FileCommands::dropFiles(const ClipboardFiles& dropped) {
+    dropInto(dropped, m_host.openFolder(), DropKind::Copy);
 }
 
-void FileCommands::dropInto(const QStringList& paths, const QString& folder, DropKind kind) {
-    launch(kind == DropKind::Copy ? dropCopy(paths, folder)
-                                  : dropMoveOrLink(paths, folder, kind == DropKind::Move));
+void FileCommands::dropInto(const ClipboardFiles& dropped, const QString& folder, DropKind kind) {
+    FileBatch batch = kind == DropKind::Copy ? dropCopy(dropped.paths, folder)
+                                             : dropMoveOrLink(dropped.paths, folder, kind == DropKind::Move);
+    reportForeign(dropped.refused, batch.name);
+    launch(std::move(batch));
+}
+
+void FileCommands::reportForeign(const QStringList& names, const QString& title) {
+    if (names.isEmpty())
+        return;
+    m_host.prompts().message(
+        title, QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + shortList(names),
+        MessageIcon::Warning, MessageButtons::Ok);
 }
 
 // ---- Clipboard and trash -------------------------------------------------------------------
@@ -891,19 +1083,27 @@ void FileCommands::paste(const QString& folder) {
     const ClipboardFiles files = readFileClipboard(*data);
     if (files.isEmpty())
         return;
-    // What cannot be pasted is named once, then left out; the rest goes ahead.
+    const bool cut = files.mode == TransferMode::Cut;
+    // What cannot be pasted is named once, then left out; the rest goes ahead. What a cut
+    // stopped half-way already moved is named as moved, not as missing.
     QStringList skipped = files.refused;
+    QStringList moved;
     QStringList sources;
     for (const QString& path : files.paths) {
-        if (existsOrIsLink(path))
+        if (existsOrIsLink(path)) {
             sources << path;
-        else
+        } else if (const auto at = m_moved->constFind(path);
+                   cut && at != m_moved->constEnd() && existsOrIsLink(at.value())) {
+            moved << shown(path) + QStringLiteral(" → ") + shown(at.value());
+        } else {
             skipped << shown(path);
+        }
     }
-    if (!skipped.isEmpty())
-        m_host.prompts().message(
-            kPasteTitle, QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + shortList(skipped),
-            MessageIcon::Warning, MessageButtons::Ok);
+    if (!moved.isEmpty())
+        m_host.prompts().message(kPasteTitle,
+                                 QStringLiteral("以下项目已经移动过,不再移动:\n") + shortList(moved),
+                                 MessageIcon::Information, MessageButtons::Ok);
+    reportForeign(skipped, kPasteTitle);
     if (sources.isEmpty())
         return;
     if (!m_host.fileSystem().folderExists(folder)) {
@@ -911,7 +1111,7 @@ void FileCommands::paste(const QString& folder) {
                   platform::systemErrorText(ENOENT));
         return;
     }
-    launch(pasting(sources, folder, files.mode == TransferMode::Cut));
+    launch(pasting(sources, folder, cut, m_moved));
 }
 
 void FileCommands::trashFiles() {

@@ -3,8 +3,8 @@
 #include "core/platform/filesystem.h"
 #include "fileops/fileclipboard.h"
 
+#include <QHash>
 #include <QString>
-
 #include <QStringList>
 
 #include <functional>
@@ -70,11 +70,12 @@ public:
     void deleteFolder();
     void secureDeleteFiles();
     void secureDeleteFolder();
-    // A drop on the file list: the local files it carries (empty when the data held none).
-    void dropFiles(const QStringList& paths);
+    // A drop on the file list: the local files it carries (none when the data held none) and
+    // what it carried that names no file of this computer.
+    void dropFiles(const ClipboardFiles& dropped);
     // A drop with Shift (move) or Ctrl+Shift (link), or any drop on a folder of the folder list.
     enum class DropKind { Copy, Move, Link };
-    void dropInto(const QStringList& paths, const QString& folder, DropKind kind);
+    void dropInto(const ClipboardFiles& dropped, const QString& folder, DropKind kind);
 
     // Beside the commands above, for exchange with other programs: the selected files or the
     // highlighted folder on the clipboard, to be copied or moved by whichever program pastes.
@@ -93,8 +94,12 @@ private:
     // Asks what the batch asks before its work, then queues the work.
     void launch(FileBatch batch);
     void paste(const QString& folder);
+    // Names once what another program handed over that is no file here.
+    void reportForeign(const QStringList& names, const QString& title);
 
     FileOpsHost& m_host;
+    // What this window's cuts have moved, source to target.
+    std::shared_ptr<QHash<QString, QString>> m_moved;
 };
 
 using platform::joinPath;

@@ -47,6 +47,17 @@ TEST(FileManagerService, TakesOnlyLocalPathsFromWhatCallersSend) {
                                   pw::common::nameFromBytes("/home/u/gbk_\xd6\xd0\xce\xc4.txt")}));
 }
 
+// What another program sends is never resolved against the working folder or a host.
+TEST(FileManagerService, RefusesResourceFormsHostsAndNulBytes) {
+    const QStringList paths = FileManagerService::localPaths(
+        {QStringLiteral("file::/secret.txt"), QStringLiteral("file://tmp/x/a.txt"),
+         QStringLiteral("file://otherhost/x"), QStringLiteral("file:///tmp/a.txt%00.evil"),
+         QStringLiteral("/tmp/raw") + QChar(0) + QStringLiteral("nul"),
+         QStringLiteral("file:///tmp/src%2Fb.txt"), QStringLiteral(":/secret.txt"),
+         QStringLiteral("file://localhost/tmp/ok.txt"), QStringLiteral("FILE:///tmp/upper.txt")});
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/tmp/ok.txt"), QStringLiteral("/tmp/upper.txt")}));
+}
+
 TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs a private session bus (dbus-run-session)";

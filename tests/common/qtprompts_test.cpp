@@ -2,8 +2,10 @@
 #include "common/ui/qtshell.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -346,4 +349,111 @@ TEST(QtPrompts, BoxesAreWideEnoughForTheirTitles) {
         EXPECT_GE(seen.width, QFontMetrics(bold).horizontalAdvance(title) + 3 * titleBar)
             << title.toStdString();
     }
+}
+
+namespace {
+
+// The message box on the screen, once it is there.
+QMessageBox* waitForBox() {
+    QMessageBox* found = nullptr;
+    (void)QTest::qWaitFor([&found] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                found = box;
+        return found != nullptr;
+    });
+    return found;
+}
+
+} // namespace
+
+// A question with choices of its own: the buttons in order, Enter the first, Esc the one
+// named for it, and the check box's state comes back with the answer.
+TEST(QtPrompts, ChoicesOfTheirOwnWithACheckBox) {
+    ChoiceRequest request;
+    request.title = QStringLiteral("粘贴");
+    request.text = QStringLiteral("文件重名,覆盖吗?");
+    request.choices = {QStringLiteral("确定"), QStringLiteral("跳过"), QStringLiteral("自动改名"),
+                       QStringLiteral("取消")};
+    request.escapeChoice = 3;
+    request.checkBox = QStringLiteral("以后的重名文件都这样处理");
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> act;
+        int choice;
+        bool checked;
+    } cases[] = {
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 0, false},
+        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 3, false},
+        {"跳过 for all",
+         [](QMessageBox* box) {
+             box->checkBox()->setChecked(true);
+             box->findChild<QPushButton*>(QStringLiteral("cmdChoice1"))->click();
+         },
+         1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtPrompts prompts;
+        QStringList captions;
+        QString check;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = waitForBox();
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            check = box->checkBox() ? box->checkBox()->text() : QString();
+            c.act(box);
+        });
+        const ChoiceAnswer answer = prompts.choose(request);
+        EXPECT_EQ(answer.choice, c.choice);
+        EXPECT_EQ(answer.checked, c.checked);
+        EXPECT_EQ(check, request.checkBox);
+        std::sort(captions.begin(), captions.end());
+        QStringList expected = request.choices;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(captions, expected);
+    }
+}
+
+// A name of ten megabytes in a box: the box comes up at once, showing the name's ends.
+TEST(QtPrompts, AHugeNameDoesNotHoldTheBox) {
+    const QString huge = QStringLiteral("http://") + QString(10 * 1024 * 1024, QLatin1Char('a'));
+    QtPrompts prompts;
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    qsizetype shownLength = 0;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = waitForBox();
+        ASSERT_NE(box, nullptr);
+        shownAfter = clock.elapsed();
+        shownLength = box->text().size();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    clock.start();
+    prompts.message(QStringLiteral("粘贴"),
+                    QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n") + huge,
+                    MessageIcon::Warning, MessageButtons::Ok);
+    EXPECT_GE(shownAfter, 0);
+    EXPECT_LT(shownAfter, 3000);
+    EXPECT_LT(shownLength, 400);
+}
+
+// A question withdrawn while it is open goes off the screen by itself.
+TEST(QtPrompts, AWithdrawnQuestionClosesItself) {
+    QtPrompts prompts;
+    Withdrawal settled;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = waitForBox() != nullptr;
+        QTimer::singleShot(50, [&settled] { settled.withdraw(); });
+    });
+    const MessageAnswer answer = prompts.withdrawableMessage(
+        QStringLiteral("退出软件"), QStringLiteral("有操作正在进行,要取消并退出吗?"), MessageIcon::Question,
+        MessageButtons::YesNo, settled);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(settled.isWithdrawn());
+    EXPECT_EQ(answer, MessageAnswer::No);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
 }

@@ -238,6 +238,63 @@ TEST_F(FileSystemTest, ReadOnlyEntryKeepsItsFolderWhole) {
     EXPECT_EQ(*attributes(path("alone-moved.txt")) & AttrReadOnly, AttrReadOnly);
 }
 
+// A move to another volume that was killed part-way is finished by the same move asked
+// again; a target that holds anything the source does not, or other bytes under a source
+// file's name, stops it with nothing removed.
+TEST_F(FileSystemTest, ABrokenOffMoveToAnotherVolumeIsFinishedWhenAskedAgain) {
+    struct Case {
+        const char* name;
+        std::map<QString, QByteArray> target; // what the broken-off move left
+        bool finished;
+    };
+    const Case cases[] = {
+        {"part of the tree", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}, true},
+        {"the whole tree", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"sub/c.txt", "gamma"}}, true},
+        {"a file with other bytes of the same size", {{"a.txt", "ALPHA"}}, false},
+        {"a file of another size", {{"sub/b.txt", "be"}}, false},
+        {"something the source does not hold", {{"a.txt", "alpha"}, {"extra.txt", "x"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("tree")).removeRecursively();
+        QDir(path("moved")).removeRecursively();
+        QDir().mkpath(path("tree/sub"));
+        QDir().mkpath(path("moved/sub"));
+        writeBytes(path("tree/a.txt"), "alpha");
+        writeBytes(path("tree/sub/b.txt"), "beta");
+        writeBytes(path("tree/sub/c.txt"), "gamma");
+        for (const auto& [name, bytes] : c.target)
+            writeBytes(path("moved/" + name), bytes);
+        const auto before = tree(QStringLiteral("tree"));
+        const auto leftBehind = tree(QStringLiteral("moved"));
+
+        FaultyFileSystem fs;
+        fs.failNth(Call::Rename, 1, EXDEV);
+        const OpResult r = fs.renameNoReplace(path("tree"), path("moved"));
+        EXPECT_EQ(r.ok, c.finished) << r.error.toStdString();
+        if (c.finished) {
+            EXPECT_FALSE(QFileInfo::exists(path("tree")));
+            EXPECT_EQ(tree(QStringLiteral("moved")), before);
+        } else {
+            EXPECT_EQ(r.error, systemErrorText(EEXIST));
+            EXPECT_EQ(tree(QStringLiteral("tree")), before) << "the source is untouched";
+            EXPECT_EQ(tree(QStringLiteral("moved")), leftBehind) << "the target is untouched";
+        }
+    }
+
+    // One file, copied before the kill but not yet removed.
+    writeBytes(path("one.txt"), "whole");
+    writeBytes(path("moved-one.txt"), "whole");
+    FaultyFileSystem fs;
+    fs.failNth(Call::Rename, 1, EXDEV);
+    EXPECT_TRUE(fs.renameNoReplace(path("one.txt"), path("moved-one.txt")).ok);
+    EXPECT_FALSE(QFileInfo::exists(path("one.txt")));
+    EXPECT_EQ(readBytes(path("moved-one.txt")), "whole");
+    // On the same volume a taken name still stops a move.
+    writeBytes(path("two.txt"), "whole");
+    EXPECT_FALSE(renameNoReplace(path("two.txt"), path("moved-one.txt")).ok);
+}
+
 TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
     ASSERT_TRUE(makeFolder(path("top")).ok);
     ASSERT_TRUE(makeFolder(path("top/a")).ok);

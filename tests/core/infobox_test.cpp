@@ -1,15 +1,23 @@
+#include "common/ui/qtprompts.h"
 #include "core/mainwindowaccess.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/qtwait.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace pw::core;
 
@@ -169,4 +177,83 @@ TEST(ProgressBox, BesideTheWindowItAppearsLateWithACancelButton) {
     progress.window()->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
     EXPECT_EQ(cancels, 2);
     progress.close();
+}
+
+namespace {
+
+// The visible progress boxes that belong to the window.
+QList<InfoBox*> shownBoxes(QWidget& window) {
+    QList<InfoBox*> boxes;
+    for (InfoBox* box : window.findChildren<InfoBox*>())
+        if (box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+} // namespace
+
+// A job given while another works shows its box at once, saying that it waits, with a 取消
+// of its own; cancelled there, its work stops at its first check once its turn comes.
+TEST(WindowJobs, AWaitingJobShowsItsBoxAtOnceAndCanBeCancelledThere) {
+    QWidget window;
+    window.show();
+    JobQueue& jobs = windowJobs(&window);
+    std::atomic_bool release{false};
+    jobs.enqueue(std::make_unique<FunctionJob>([&release](Job& job) {
+        while (!release && !job.isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    EXPECT_TRUE(shownBoxes(window).isEmpty()) << "the first job's own box comes after its delay";
+    std::atomic_bool ran{false};
+    std::atomic_bool sawCancel{false};
+    auto second = std::make_unique<FunctionJob>([&](Job& job) {
+        ran = true;
+        sawCancel = job.isCancelled();
+    });
+    second->setCaption(QStringLiteral("复制文件"));
+    jobs.enqueue(std::move(second));
+    const QList<InfoBox*> boxes = shownBoxes(window);
+    ASSERT_EQ(boxes.size(), 1);
+    QPointer<InfoBox> waiting = boxes.first();
+    EXPECT_EQ(waiting->windowTitle(), QStringLiteral("复制文件"));
+    EXPECT_EQ(waiting->lblInfo()->text(), QStringLiteral("排队中\n前面还有 1 个操作"));
+    auto* cancel = waiting->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    release = true;
+    jobs.waitIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(sawCancel);
+    PW_TRY_EXPECT(waiting.isNull() || !waiting->isVisible());
+}
+
+// Asked to close while work runs, the user reads the question; the work ends meanwhile, and
+// the question goes by itself and lets the close go on.
+TEST(WindowJobs, TheCloseQuestionGoesWhenTheWorkEndsFirst) {
+    QWidget window;
+    window.show();
+    JobQueue& jobs = windowJobs(&window);
+    jobs.enqueue(std::make_unique<FunctionJob>(
+        [](Job&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }));
+    pw::common::QtPrompts prompts(&window);
+    bool asked = false;
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, poll, [&asked, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->text() == QStringLiteral("有操作正在进行,要取消并退出吗?")) {
+                asked = true;
+                poll->stop();
+            }
+        }
+    });
+    poll->start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(holdCloseForJobs(&window, prompts, false)) << "the close goes on";
+    EXPECT_TRUE(asked);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(jobs.isBusy());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible()) << "the question is gone";
 }

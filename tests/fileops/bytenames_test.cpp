@@ -294,16 +294,18 @@ TEST_P(ByteNamesTest, MoveThereAndBack) {
 }
 
 TEST_P(ByteNamesTest, DropCopiesLinksAndMoves) {
-    commands.dropInto({path}, dst, fileops::FileCommands::DropKind::Copy);
+    commands.dropInto({fileops::TransferMode::Copy, {path}, {}}, dst, fileops::FileCommands::DropKind::Copy);
     host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(dst), Names{bytes});
-    commands.dropInto({path}, other, fileops::FileCommands::DropKind::Link);
+    commands.dropInto({fileops::TransferMode::Copy, {path}, {}}, other,
+                      fileops::FileCommands::DropKind::Link);
     host.m_jobs.waitIdle(); // the commands work beside the window
     char target[4096];
     const ssize_t n = ::readlink(bytesFromName(joinPath(other, name)).constData(), target, sizeof target);
     EXPECT_EQ(QByteArray(target, int(std::max<ssize_t>(n, 0))), bytesFromName(path));
     ASSERT_EQ(::unlink(bytesFromName(joinPath(other, name)).constData()), 0);
-    commands.dropInto({path}, other, fileops::FileCommands::DropKind::Move);
+    commands.dropInto({fileops::TransferMode::Copy, {path}, {}}, other,
+                      fileops::FileCommands::DropKind::Move);
     host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_EQ(namesOn(other), Names{bytes});
     EXPECT_EQ(namesOn(src), (Names{"a.txt", "c.txt"}));
@@ -434,7 +436,15 @@ TEST_P(ByteNamesTest, ClipboardCarriesTheBytes) {
     const QByteArray uris = data->data(QStringLiteral("text/uri-list"));
     EXPECT_EQ(QByteArray::fromPercentEncoding(uris), "file://" + bytesFromName(path) + "\r\n");
     EXPECT_TRUE(uris.endsWith("\r\n") && !uris.chopped(2).contains('\n'));
-    EXPECT_EQ(data->text(), src + QLatin1Char('/') + shown());
+    // The plain text leads back to the file: a name that shows as other bytes, or that would
+    // break the line, stands there as its URI.
+    const bool plain = !common::holdsRawBytes(path) && !path.contains(QLatin1Char('\n')) &&
+                       !path.contains(QLatin1Char('\r'));
+    EXPECT_EQ(data->text(),
+              plain ? src + QLatin1Char('/') + shown() : QString::fromLatin1(fileops::fileUriOf(path)));
+    QMimeData text;
+    text.setText(data->text());
+    EXPECT_EQ(fileops::readFileClipboard(text).paths, QStringList{path});
     host.highlighted = dst;
     commands.pasteIntoHighlightedFolder();
     host.m_jobs.waitIdle(); // the commands work beside the window

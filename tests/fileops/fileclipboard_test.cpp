@@ -73,6 +73,41 @@ TEST(FileClipboard, ReadsWhatAnyProgramOffers) {
         // Copied prose is not a list of files.
         {"a sentence", {{text, "/tmp/b is where\nthe notes are"}}, TransferMode::Copy, {}, {}},
         {"nothing", {}, TransferMode::Copy, {}, {}},
+        // Only absolute paths and file URIs of this computer: never a name under the working
+        // folder, a host taken for a folder, or a name cut short at a NUL.
+        {"Qt's resource form",
+         {{uriList, "file::/secret.txt\r\n"}},
+         TransferMode::Copy,
+         {},
+         {"file::/secret.txt"}},
+        {"hosts",
+         {{uriList, "file://tmp/x/a.txt\r\nfile://otherhost/x\r\nfile://localhost/tmp/b\r\nfile:/tmp/c\r\n"}},
+         TransferMode::Copy,
+         {"/tmp/b", "/tmp/c"},
+         {"file://tmp/x/a.txt", "file://otherhost/x"}},
+        {"NUL encoded and raw",
+         {{gnome, QByteArray("copy\nfile:///tmp/a.txt%00.evil\nfile:///tmp/raw") + '\0' + "nul\n/tmp/p" +
+                      '\0' + "q\n"}},
+         TransferMode::Copy,
+         {},
+         {"file:///tmp/a.txt%00.evil", QStringLiteral("file:///tmp/raw\u2400nul"),
+          QStringLiteral("/tmp/p\u2400q")}},
+        {"an encoded slash is no folder separator",
+         {{gnome, "copy\nfile:///tmp/src%2Fb.txt\nfile:///tmp/src%2fb.txt"}},
+         TransferMode::Copy,
+         {},
+         {"file:///tmp/src%2Fb.txt", "file:///tmp/src%2fb.txt"}},
+        {"queries and fragments",
+         {{uriList, "file:///tmp/a?x\r\nfile:///tmp/b#y"}},
+         TransferMode::Copy,
+         {},
+         {"file:///tmp/a?x", "file:///tmp/b#y"}},
+        {"the same file twice is pasted once",
+         {{uriList, "file:///tmp/b\r\nfile:///tmp/./b\r\n/tmp/b\r\nfile:///tmp/c"}},
+         TransferMode::Copy,
+         {"/tmp/b", "/tmp/c"},
+         {}},
+        {"plain text with a resource path", {{text, ":/secret.txt"}}, TransferMode::Copy, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +127,31 @@ TEST(FileClipboard, ANameInOtherBytesGoesOutAsThoseBytesAndReadablyAsText) {
     EXPECT_EQ(data->data(QStringLiteral("text/uri-list")), "file:///tmp/gbk_%D6%D0%CE%C4.txt\r\n");
     EXPECT_EQ(data->data(QStringLiteral("x-special/gnome-copied-files")),
               "copy\nfile:///tmp/gbk_%D6%D0%CE%C4.txt");
-    EXPECT_EQ(data->text(), QStringLiteral("/tmp/gbk_中文.txt"));
+    // The shown form "/tmp/gbk_中文.txt" would name another file: the text holds the URI.
+    EXPECT_EQ(data->text(), QStringLiteral("file:///tmp/gbk_%D6%D0%CE%C4.txt"));
+}
+
+// A name with a line break would be two lines of plain text: its URI stands there instead.
+TEST(FileClipboard, PlainTextGivesEachPathAsOneLineThatLeadsBackToIt) {
+    const QStringList paths{QStringLiteral("/tmp/two\nlines"), QStringLiteral("/tmp/plain 中文.txt"),
+                            QStringLiteral("/tmp/cr\rname")};
+    const auto data = fileClipboardData(paths, TransferMode::Copy);
+    EXPECT_EQ(data->text(),
+              QStringLiteral("file:///tmp/two%0Alines\n/tmp/plain 中文.txt\nfile:///tmp/cr%0Dname"));
+    QMimeData plain;
+    plain.setText(data->text());
+    EXPECT_EQ(readFileClipboard(plain).paths, paths);
+}
+
+// Every name goes out as its exact bytes, so that any program can paste it back.
+TEST(FileClipboard, NamesWithNoncharactersRoundTrip) {
+    const QStringList paths{QStringLiteral("/tmp/") + QString::fromUcs4(U"\U0001FFFE\U0010FFFF\uFDD0 x"),
+                            QStringLiteral("/tmp/semi;colon=equal&(1)")};
+    const auto data = fileClipboardData(paths, TransferMode::Copy);
+    EXPECT_EQ(data->data(QStringLiteral("text/uri-list")),
+              "file:///tmp/%F0%9F%BF%BE%F4%8F%BF%BF%EF%B7%90%20x\r\nfile:///tmp/"
+              "semi%3Bcolon%3Dequal%26%281%29\r\n");
+    EXPECT_EQ(readFileClipboard(*data).paths, paths);
 }
 
 TEST(FileClipboard, WhatItOffersReadsBackTheSame) {

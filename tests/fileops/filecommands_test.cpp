@@ -47,6 +47,11 @@ QString err(int e) {
     return platform::systemErrorText(e);
 }
 
+// The closing line's account of what became of the items.
+QString counted(const QString& line, int done, int skipped, int failed) {
+    return line + QStringLiteral(" (完成 %1 个,跳过 %2 个,失败 %3 个)").arg(done).arg(skipped).arg(failed);
+}
+
 // The commands work beside the window: a test reads the disk once their work has ended.
 void settle(QWidget* window) {
     const core::JobQueue& jobs = core::windowJobs(window);
@@ -173,7 +178,7 @@ TEST_F(FileCommandsTest, CopyReplacesTargetsAndShowsEachSource) {
     EXPECT_EQ(box.shownTexts(), (QStringList{"", src + "/a.txt", src + "/c.txt"}));
     EXPECT_EQ(box.caption(), QStringLiteral("正在复制"));
     EXPECT_FALSE(box.isShown());
-    EXPECT_EQ(fileLog(), QStringList{"成功 文件复制."});
+    EXPECT_EQ(fileLog(), QStringList{counted("成功 文件复制.", 2, 0, 0)});
     expectNoLeftovers();
 }
 
@@ -215,11 +220,19 @@ TEST_F(FileCommandsTest, FailedCopyStopsAndLeavesTheOldTarget) {
         trigger("mnuFileCopy");
         const QString failing = c.ontoItself ? src + "/a.txt" : src + "/b.txt";
         const QString reason = c.ontoItself ? QStringLiteral("不能将文件复制到它自身") : err(c.error);
+        // A full disk is named, with what reached it before.
+        const QString volume = fs.driveOf(dst)->rootPath;
+        const bool full = c.error == ENOSPC;
         ASSERT_EQ(messages().size(), 1);
-        EXPECT_EQ(messages()[0], failing + "\n" + reason);
+        EXPECT_EQ(
+            messages()[0],
+            failing + "\n" + reason +
+                (full ? "\n目标磁盘 " + volume + " 已满,在此之前已复制 1 个项目(1 个文件)。" : QString()));
         EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
         EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
-        EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + reason});
+        EXPECT_EQ(fileLog(), QStringList{counted("失败 文件复制" + reason +
+                                                     (full ? " 目标磁盘 " + volume + " 已满" : QString()),
+                                                 c.ontoItself ? 0 : 1, 0, 1)});
         EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
         EXPECT_EQ(readBytes(dst + "/b.txt"), "old-B");
         EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
@@ -246,7 +259,7 @@ TEST_F(FileCommandsTest, ASourceThatVanishesWhileTheCopyWaitsStopsItWithTheReaso
     settle(window.get());
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0], src + "/b.txt\n" + err(ENOENT));
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + err(ENOENT)});
+    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件复制" + err(ENOENT), 1, 0, 1)});
     EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
     EXPECT_FALSE(QFile::exists(dst + "/b.txt"));
     EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
@@ -262,7 +275,9 @@ TEST_F(FileCommandsTest, DiskFullInTheMiddleOfAReplaceKeepsTheOldTarget) {
     fs.failAll(Call::Write, ENOSPC);
     trigger("mnuFileCopy");
     EXPECT_EQ(readBytes(dst + "/a.txt"), "old-A");
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + err(ENOSPC)});
+    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件复制" + err(ENOSPC) + " 目标磁盘 " +
+                                                 fs.driveOf(dst)->rootPath + " 已满",
+                                             0, 0, 1)});
     expectNoLeftovers();
 }
 
@@ -276,7 +291,7 @@ TEST_F(FileCommandsTest, MoveWalksFromTheLastFileAndRefreshes) {
     EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
     EXPECT_EQ(readBytes(dst + "/c.txt"), "C-content");
     EXPECT_EQ(shownNames(), QStringList{"b.txt"});
-    EXPECT_EQ(fileLog(), QStringList{"完成 文件移动."});
+    EXPECT_EQ(fileLog(), QStringList{counted("完成 文件移动.", 2, 0, 0)});
 }
 
 TEST_F(FileCommandsTest, MoveThatMeetsAnExistingTargetStopsThereAndReplacesNothing) {
@@ -290,7 +305,7 @@ TEST_F(FileCommandsTest, MoveThatMeetsAnExistingTargetStopsThereAndReplacesNothi
     EXPECT_FALSE(QFile::exists(src + "/c.txt"));
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content"); // never reached
     EXPECT_EQ(messages(), QStringList{"无法移动 " + src + "/b.txt\n" + err(EEXIST)});
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件移动 " + err(EEXIST)});
+    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件移动 " + err(EEXIST), 1, 0, 1)});
     EXPECT_EQ(shownNames(), (QStringList{"a.txt", "b.txt", "c.txt"})); // no refresh
 }
 
@@ -369,7 +384,7 @@ TEST_F(FileCommandsTest, FolderCopyArrivesInsideTheChosenFolderWithLinksAsLinks)
     EXPECT_TRUE(QFileInfo(dst + "/sub/rel-link").isSymLink());
     EXPECT_EQ(box.events.first().caption, QStringLiteral("复制文件夹"));
     EXPECT_EQ(box.events.first().text, QStringLiteral("正在复制..."));
-    EXPECT_EQ(fileLog(), QStringList{"成功 文件夹复制"});
+    EXPECT_EQ(fileLog(), QStringList{counted("成功 文件夹复制", 1, 0, 0)});
 }
 
 TEST_F(FileCommandsTest, FolderCopyOrMoveIntoItselfIsRefused) {
@@ -395,7 +410,7 @@ TEST_F(FileCommandsTest, MovingTheOpenFolderTakesTheTreeUpFirst) {
     EXPECT_EQ(window->openFolder(), src);
     EXPECT_FALSE(QFileInfo::exists(src + "/sub"));
     EXPECT_EQ(snapshot(dst + "/sub"), before);
-    EXPECT_EQ(fileLog(), QStringList{"成功 文件夹移动"});
+    EXPECT_EQ(fileLog(), QStringList{counted("成功 文件夹移动", 1, 0, 0)});
 }
 
 TEST_F(FileCommandsTest, FolderMoveNeverReplacesAFolderThere) {
@@ -440,7 +455,7 @@ TEST_F(FileCommandsTest, FolderDeleteMovesTheTreeOffAndKeepsLinkedData) {
         EXPECT_FALSE(QFileInfo::exists(src + "/sub"));
         EXPECT_EQ(readBytes(other + "/outside.txt"), "outside");
         EXPECT_EQ(window->openFolder(), dir.filePath(c.openAfter));
-        EXPECT_EQ(fileLog(), QStringList{"成功 文件夹删除"});
+        EXPECT_EQ(fileLog(), QStringList{counted("成功 文件夹删除", 1, 0, 0)});
     }
 }
 
@@ -455,7 +470,7 @@ TEST_F(FileCommandsTest, FolderDeleteCancelledOrFailing) {
     fs.failAll(Call::Unlink, EACCES);
     trigger("mnuFolderDel");
     EXPECT_EQ(messages().last(), err(EACCES));
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件夹删除 " + err(EACCES)});
+    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件夹删除 " + err(EACCES), 0, 0, 1)});
 }
 
 // A read-only file inside keeps the folder from a delete and from a move's removal of its
@@ -485,7 +500,7 @@ TEST_F(FileCommandsTest, FolderWithAReadOnlyFileIsNeitherDeletedNorMovedOff) {
         EXPECT_EQ(prompts.shown.last().title, "错误");
         EXPECT_EQ(prompts.shown.last().text, reason);
         EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
-        EXPECT_EQ(fileLog(), QStringList{c.logLead + reason});
+        EXPECT_EQ(fileLog(), QStringList{counted(c.logLead + reason, 0, 0, 1)});
     }
 }
 
@@ -496,7 +511,7 @@ TEST_F(FileCommandsTest, DropCopiesIntoTheOpenFolderAskingBeforeReplacing) {
     writeBytes(other + "/a.txt", "dropped-A");
     writeBytes(other + "/b.txt", "dropped-B");
     QFile::setPermissions(src + "/a.txt", QFile::ReadOwner);
-    prompts.messageAnswers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+    prompts.choiceAnswers = {{0, false}, {1, false}}; // 确定, then 跳过
     dropFiles({other + "/new.txt", other + "/a.txt", other + "/b.txt"});
     EXPECT_EQ(readBytes(src + "/new.txt"), "new");
     EXPECT_EQ(readBytes(src + "/a.txt"), "dropped-A");
@@ -505,8 +520,9 @@ TEST_F(FileCommandsTest, DropCopiesIntoTheOpenFolderAskingBeforeReplacing) {
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("拖拽复制"));
     EXPECT_EQ(prompts.shown[0].text,
               "文件重名,覆盖吗?\n要复制的文件:" + other + "/a.txt\n此目录重名的文件:" + src + "/a.txt");
+    EXPECT_EQ(prompts.shown[0].choices, (QStringList{"确定", "跳过", "自动改名", "取消"}));
     EXPECT_EQ(box.events.first().caption, QStringLiteral("复制文件"));
-    EXPECT_EQ(fileLog(), QStringList{"完成 拖拽复制."});
+    EXPECT_EQ(fileLog(), QStringList{counted("完成 拖拽复制.", 2, 1, 0)});
     EXPECT_TRUE(shownNames().contains("new.txt"));
 }
 
@@ -518,8 +534,10 @@ TEST_F(FileCommandsTest, DropReplaceThatFailsKeepsTheOldFileAndItsAttributes) {
     dropFiles({other + "/a.txt"});
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
     EXPECT_EQ(QFile::permissions(src + "/a.txt") & QFile::WriteOwner, 0);
-    EXPECT_EQ(messages().last(), "复制失败!\n" + err(ENOSPC));
-    const QString line = "错误 拖拽复制 " + err(ENOSPC);
+    const QString volume = fs.driveOf(src)->rootPath;
+    EXPECT_EQ(messages().last(), "复制失败!\n" + err(ENOSPC) + "\n目标磁盘 " + volume +
+                                     " 已满,在此之前已复制 0 个项目(0 个文件)。");
+    const QString line = counted("错误 拖拽复制 " + err(ENOSPC) + " 目标磁盘 " + volume + " 已满", 0, 0, 1);
     EXPECT_EQ(fileLog(), QStringList{line});
     EXPECT_TRUE(softwareLog().contains(line));
     expectNoLeftovers();
@@ -542,12 +560,14 @@ TEST_F(FileCommandsTest, DropOfDataThatIsNoFileListStillRefreshesAndLogs) {
     writeBytes(src + "/appeared.txt", "x");
     drop(&data);
     EXPECT_TRUE(shownNames().contains("appeared.txt"));
-    EXPECT_EQ(fileLog(), QStringList{"完成 拖拽复制."});
+    EXPECT_EQ(fileLog(), QStringList{counted("完成 拖拽复制.", 0, 0, 0)});
 }
 
 TEST_F(FileCommandsTest, DropWithWriteLogOffStillWritesTheFailureToTheSoftwareLog) {
     session.config().WriteLog = core::kFalse;
-    dropFiles({dst}); // a folder cannot be copied as a file
+    writeBytes(other + "/new.txt", "new");
+    fs.failAll(Call::Copy, EACCES);
+    dropFiles({other + "/new.txt"});
     EXPECT_TRUE(fileLog().isEmpty());
     ASSERT_FALSE(softwareLog().isEmpty());
     EXPECT_TRUE(softwareLog().last().startsWith("错误 拖拽复制 "));
@@ -650,7 +670,7 @@ TEST_F(FileCommandsTest, SecureFolderDeleteRemovesTheTreeButNothingOutsideIt) {
     EXPECT_EQ(window->openFolder(), src);
     EXPECT_EQ(readBytes(other + "/outside.txt"), "outside");
     EXPECT_EQ(readBytes(other + "/x-hard"), "X-content");
-    EXPECT_EQ(fileLog(), QStringList{"完成 文件夹安全删除"});
+    EXPECT_EQ(fileLog(), QStringList{counted("完成 文件夹安全删除", 1, 0, 0)});
     EXPECT_EQ(box.events.first().caption, QStringLiteral("正在删除..."));
 }
 
@@ -674,8 +694,8 @@ TEST_F(FileCommandsTest, SecureFolderDeleteStopsAtTheFirstFailure) {
     trigger("mnuFolderDelete");
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("安全删除"));
     EXPECT_EQ(prompts.shown.last().text, "删除失败!\n" + err(EBUSY));
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件夹安全删除"});
-    EXPECT_TRUE(softwareLog().contains("失败 文件夹安全删除"));
+    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件夹安全删除", 0, 0, 1)});
+    EXPECT_TRUE(softwareLog().contains(counted("失败 文件夹安全删除", 0, 0, 1)));
     EXPECT_FALSE(QFile::exists(src + "/sub/deep/z.txt"));
     EXPECT_FALSE(box.isShown());
 }
@@ -843,22 +863,17 @@ TEST_F(FileCommandsTest, PasteOfEachFormatCopiesOrMovesIntoTheOpenFolder) {
         prompts.messageAnswers = {MessageAnswer::Ok};
         trigger("mnuFilePaste");
         EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
+        // A cut asks as a copy does; OK replaces the file there.
+        EXPECT_EQ(readBytes(dst + "/b.txt"), "B-content");
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown.at(0).text.startsWith(QStringLiteral("文件重名,覆盖吗?")));
         if (c.cut) {
-            // A move never replaces: it stops at the clash with the design's failure box.
-            EXPECT_EQ(readBytes(dst + "/b.txt"), "old B");
-            EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+            EXPECT_FALSE(QFile::exists(src + "/b.txt"));
             EXPECT_FALSE(QFile::exists(src + "/a.txt"));
-            ASSERT_FALSE(prompts.shown.isEmpty());
-            EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
-            EXPECT_TRUE(fileLog().last().startsWith(QStringLiteral("失败 粘贴 ") + src + "/b.txt"));
-            EXPECT_NE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{})
-                << "what was not moved can still be pasted";
+            EXPECT_EQ(fileLog().last(), counted("成功 粘贴移动到 " + dst, 2, 0, 0));
         } else {
-            EXPECT_EQ(readBytes(dst + "/b.txt"), "B-content");
             EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
-            ASSERT_EQ(prompts.shown.size(), 1);
-            EXPECT_TRUE(prompts.shown.at(0).text.startsWith(QStringLiteral("文件重名,覆盖吗?")));
-            EXPECT_EQ(fileLog().last(), QStringLiteral("成功 粘贴复制 2 个项目到 ") + dst);
+            EXPECT_EQ(fileLog().last(), counted("成功 粘贴复制到 " + dst, 2, 0, 0));
         }
         EXPECT_TRUE(shownNames().contains(QStringLiteral("a.txt"))) << "the list is refreshed";
     }
@@ -1034,8 +1049,15 @@ TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten)
         EXPECT_TRUE(QDir(dst).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-written";
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
-        EXPECT_TRUE(prompts.shown.at(0).text.endsWith(err(c.error)));
-        EXPECT_EQ(fileLog().last(), QStringLiteral("失败 粘贴 ") + src + "/a.txt " + err(c.error));
+        const QString volume = fs.driveOf(dst)->rootPath;
+        const bool full = c.error == ENOSPC;
+        EXPECT_EQ(
+            prompts.shown.at(0).text,
+            "粘贴失败!\n" + src + "/a.txt\n" + err(c.error) +
+                (full ? "\n目标磁盘 " + volume + " 已满,在此之前已复制 0 个项目(0 个文件)。" : QString()));
+        EXPECT_EQ(fileLog().last(), counted("失败 粘贴 " + src + "/a.txt " + err(c.error) +
+                                                (full ? " 目标磁盘 " + volume + " 已满" : QString()),
+                                            0, 0, 1));
         EXPECT_EQ(readBytes(src + "/a.txt").size(), 3 << 20);
     }
     expectNoLeftovers();
@@ -1107,12 +1129,12 @@ TEST_F(FileCommandsTest, ACancelAtAnyStepOfAFolderCopyLeavesOnlyWholeFiles) {
         expectNoLeftovers();
         EXPECT_EQ(prompts.shown.size(), 1) << "the folder chooser only, no failure box";
         const QString line = fileLog().constLast();
-        if (line == QStringLiteral("成功 文件夹复制")) {
+        if (line == counted("成功 文件夹复制", 1, 0, 0)) {
             EXPECT_EQ(copied, sources);
             EXPECT_GT(n, 10);
             break;
         }
-        EXPECT_EQ(line, QStringLiteral("取消 文件夹复制 已复制 %1 个文件").arg(wholeFiles));
+        EXPECT_EQ(line, counted(QStringLiteral("取消 文件夹复制 已复制 %1 个文件").arg(wholeFiles), 0, 0, 0));
         ASSERT_LT(n, 200);
     }
 }
@@ -1125,14 +1147,15 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
         int cancelAt;
         const char* line;
         int leftInSource, inTarget;
+        int done;
     };
     const Case cases[] = {
         // At the last step of the first file: it is finished, the next is not begun.
-        {"mnuFileCopy", Call::Rename, 1, "取消 文件复制 已复制 1/3 个文件", 3, 1},
-        {"mnuFileRemove", Call::Rename, 1, "取消 文件移动 已移动 1/3 个文件", 2, 1},
-        {"mnuFileDel", Call::Unlink, 1, "取消 文件删除 已删除 1/3 个文件", 2, 0},
+        {"mnuFileCopy", Call::Rename, 1, "取消 文件复制 已复制 1/3 个文件", 3, 1, 1},
+        {"mnuFileRemove", Call::Rename, 1, "取消 文件移动 已移动 1/3 个文件", 2, 1, 1},
+        {"mnuFileDel", Call::Unlink, 1, "取消 文件删除 已删除 1/3 个文件", 2, 0, 1},
         // Inside the last file: it is not finished, and the copy is no success.
-        {"mnuFileCopy", Call::Copy, 3, "取消 文件复制 已复制 2/3 个文件", 3, 2},
+        {"mnuFileCopy", Call::Copy, 3, "取消 文件复制 已复制 2/3 个文件", 3, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -1154,7 +1177,7 @@ TEST_F(FileCommandsTest, ACancelBetweenFilesKeepsTheFinishedOnesAndSaysHowMany) 
         trigger(c.command);
         window->setFileSystem(&fs);
         QObject::disconnect(watch);
-        EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
+        EXPECT_EQ(fileLog().constLast(), counted(QString::fromUtf8(c.line), c.done, 0, 0));
         EXPECT_EQ(QDir(src).entryList({"?.txt"}, QDir::Files).size(), c.leftInSource);
         EXPECT_EQ(QDir(dst).entryList({"?.txt"}, QDir::Files).size(), c.inTarget);
         expectNoLeftovers();
@@ -1194,7 +1217,7 @@ TEST_F(FileCommandsTest, ACancelInsideAFolderRemovalStopsItWithoutAFailure) {
         trigger(c.command);
         window->setFileSystem(&fs);
         QObject::disconnect(watch);
-        EXPECT_EQ(fileLog().constLast(), QString::fromUtf8(c.line));
+        EXPECT_EQ(fileLog().constLast(), counted(QString::fromUtf8(c.line), 0, 0, 0));
         EXPECT_EQ(prompts.shown.size(), c.answers.size()) << "the questions only";
         QDirIterator left(src + "/sub", QDir::Files, QDirIterator::Subdirectories);
         int files = 0;
@@ -1221,9 +1244,274 @@ TEST_F(FileCommandsTest, ACancelThatBreaksOffAMoveToTheTrashIsNoFailure) {
     trigger("mnuFileTrash");
     window->setFileSystem(&fs);
     QObject::disconnect(watch);
-    EXPECT_EQ(fileLog(), QStringList{"取消 移到回收站 已移动 0/3 个项目"});
+    EXPECT_EQ(fileLog(), QStringList{counted("取消 移到回收站 已移动 0/3 个项目", 0, 0, 0)});
     EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_EQ(QDir(src).entryList({"?.txt"}, QDir::Files).size(), 3);
     EXPECT_FALSE(box.isShown());
     QDir(trash).removeRecursively();
+}
+
+namespace {
+
+using common::ChoiceAnswer;
+
+const QStringList kClashChoices{"确定", "跳过", "自动改名", "取消"};
+constexpr int kReplace = 0, kSkip = 1, kRename = 2, kCancel = 3;
+
+class PasteClashTest : public FileCommandsTest {
+protected:
+    // Six files in src, and the same names with other content in dst, which is opened.
+    void SetUp() override {
+        FileCommandsTest::SetUp();
+        for (int i = 1; i <= 6; ++i) {
+            writeBytes(src + QStringLiteral("/f%1.txt").arg(i), "new");
+            writeBytes(dst + QStringLiteral("/f%1.txt").arg(i), "old");
+            names << src + QStringLiteral("/f%1.txt").arg(i);
+        }
+        ASSERT_TRUE(window->goToFolder(dst));
+    }
+    void paste(fileops::TransferMode mode) {
+        QGuiApplication::clipboard()->setMimeData(fileops::fileClipboardData(names, mode).release());
+        prompts.shown.clear();
+        trigger("mnuFilePaste");
+    }
+    int inDst(const QByteArray& content) const {
+        int n = 0;
+        for (const QString& name : QDir(dst).entryList(QDir::Files))
+            n += readBytes(dst + "/" + name) == content;
+        return n;
+    }
+    QStringList names;
+};
+
+} // namespace
+
+// The clash question keeps its text and adds 跳过, 自动改名 and an answer for all later clashes;
+// the closing line counts what was done, skipped and failed.
+TEST_F(PasteClashTest, TheClashQuestionOffersSkipRenameAndOneAnswerForAll) {
+    struct Case {
+        const char* name;
+        QList<ChoiceAnswer> answers;
+        int questions;
+        int replaced, renamed;
+        int done, skipped;
+    };
+    const Case cases[] = {
+        {"one replaced, then the other five skipped", {{kReplace, false}, {kSkip, true}}, 2, 1, 0, 1, 5},
+        {"every one renamed", {{kRename, true}}, 1, 0, 6, 6, 0},
+        {"asked each time", {{kSkip}, {kRename}, {kReplace}, {kSkip}, {kSkip}, {kSkip}}, 6, 1, 1, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 1; i <= 6; ++i)
+            writeBytes(dst + QStringLiteral("/f%1.txt").arg(i), "old");
+        for (const QString& name : QDir(dst).entryList({"* (*"}, QDir::Files))
+            QFile::remove(dst + "/" + name);
+        prompts.choiceAnswers = c.answers;
+        paste(fileops::TransferMode::Copy);
+        ASSERT_EQ(prompts.shown.size(), c.questions);
+        EXPECT_EQ(prompts.shown.first().title, QStringLiteral("粘贴"));
+        EXPECT_EQ(prompts.shown.first().text,
+                  "文件重名,覆盖吗?\n要复制的文件:" + src + "/f1.txt\n此目录重名的文件:" + dst + "/f1.txt");
+        EXPECT_EQ(prompts.shown.first().choices, kClashChoices);
+        EXPECT_EQ(prompts.shown.first().checkBox, QStringLiteral("以后的重名文件都这样处理"));
+        EXPECT_EQ(inDst("new"), c.replaced + c.renamed);
+        EXPECT_EQ(inDst("old"), 6 - c.replaced);
+        EXPECT_EQ(QDir(dst).entryList({"* (2).txt"}, QDir::Files).size(), c.renamed);
+        EXPECT_EQ(fileLog().last(), counted("成功 粘贴复制到 " + dst, c.done, c.skipped, 0));
+    }
+}
+
+// 取消 in the question stops the whole paste, as the progress box's would, and the log says
+// that nothing was copied.
+TEST_F(PasteClashTest, CancelInTheQuestionStopsThePaste) {
+    for (int i = 7; i <= 200; ++i) {
+        writeBytes(src + QStringLiteral("/f%1.txt").arg(i), "new");
+        writeBytes(dst + QStringLiteral("/f%1.txt").arg(i), "old");
+        names << src + QStringLiteral("/f%1.txt").arg(i);
+    }
+    for (int i = 0; i < 60; ++i)
+        prompts.choiceAnswers << ChoiceAnswer{kSkip, false};
+    prompts.choiceAnswers << ChoiceAnswer{kCancel, false};
+    paste(fileops::TransferMode::Copy);
+    EXPECT_EQ(prompts.shown.size(), 61) << "no question after the cancel";
+    EXPECT_EQ(inDst("new"), 0);
+    EXPECT_EQ(fileLog().last(), counted("取消 粘贴 已复制 0/200 个项目", 0, 60, 0));
+    EXPECT_FALSE(box.isShown());
+}
+
+// A cut pasted onto a taken name asks the same question instead of failing: skipped, the file
+// stays and can still be pasted; renamed, it arrives beside; replaced, it takes the place.
+TEST_F(PasteClashTest, ACutOntoATakenNameAsksTheSameQuestion) {
+    prompts.choiceAnswers = {{kSkip}, {kRename}, {kReplace}, {kSkip}, {kSkip}, {kSkip}};
+    paste(fileops::TransferMode::Cut);
+    ASSERT_EQ(prompts.shown.size(), 6);
+    EXPECT_EQ(prompts.shown.first().choices, kClashChoices);
+    EXPECT_EQ(readBytes(src + "/f1.txt"), "new");
+    EXPECT_EQ(readBytes(dst + "/f1.txt"), "old");
+    EXPECT_EQ(readBytes(dst + "/f2 (2).txt"), "new");
+    EXPECT_EQ(readBytes(dst + "/f2.txt"), "old");
+    EXPECT_FALSE(QFile::exists(src + "/f2.txt"));
+    EXPECT_EQ(readBytes(dst + "/f3.txt"), "new");
+    EXPECT_FALSE(QFile::exists(src + "/f3.txt"));
+    EXPECT_EQ(fileLog().last(), counted("成功 粘贴移动到 " + dst, 2, 4, 0));
+    EXPECT_TRUE(
+        QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-special/gnome-copied-files")))
+        << "what was skipped can be pasted again";
+    expectNoLeftovers();
+    EXPECT_TRUE(QDir(dst).entryList({"*.pwmove-*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // A read-only file is not replaced by a cut, as it is not by a copy.
+    QFile::setPermissions(dst + "/f4.txt", QFile::ReadOwner);
+    names = {src + "/f4.txt"};
+    prompts.choiceAnswers = {{kReplace}};
+    paste(fileops::TransferMode::Cut);
+    EXPECT_EQ(readBytes(dst + "/f4.txt"), "old");
+    EXPECT_EQ(readBytes(src + "/f4.txt"), "new");
+    EXPECT_TRUE(messages().last().endsWith(err(EACCES)));
+}
+
+// After a cut that stopped half-way, a second paste names what was already moved as moved
+// (not as missing) and pastes the rest.
+TEST_F(PasteClashTest, ASecondPasteOfAHalfPastedCutNamesWhatWasMoved) {
+    QFile::remove(dst + "/f1.txt");
+    QFile::remove(dst + "/f2.txt");
+    names = names.mid(0, 4);
+    prompts.choiceAnswers = {{kCancel}};
+    paste(fileops::TransferMode::Cut);
+    EXPECT_EQ(readBytes(dst + "/f1.txt"), "new");
+    EXPECT_EQ(readBytes(dst + "/f2.txt"), "new");
+    EXPECT_EQ(fileLog().last(), counted("取消 粘贴 已移动 2/4 个项目", 2, 0, 0));
+
+    prompts.choiceAnswers = {{kRename, true}};
+    prompts.shown.clear();
+    trigger("mnuFilePaste"); // the clipboard still holds the cut
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.first().icon, MessageIcon::Information);
+    EXPECT_EQ(prompts.shown.first().text, "以下项目已经移动过,不再移动:\n" + src + "/f1.txt → " + dst +
+                                              "/f1.txt\n" + src + "/f2.txt → " + dst + "/f2.txt");
+    EXPECT_FALSE(messages().join("\n").contains(QStringLiteral("不是这台电脑上存在的文件")));
+    EXPECT_EQ(readBytes(dst + "/f3 (2).txt"), "new");
+    EXPECT_EQ(readBytes(dst + "/f4 (2).txt"), "new");
+    EXPECT_EQ(fileLog().last(), counted("成功 粘贴移动到 " + dst, 2, 0, 0));
+}
+
+// A cut pasted into its own folder moves nothing, and the log says so.
+TEST_F(FileCommandsTest, ACutPastedIntoItsOwnFolderIsCountedAsSkipped) {
+    select({"a.txt"});
+    trigger("mnuFileClipCut");
+    trigger("mnuFilePaste");
+    EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(fileLog().last(), counted("成功 粘贴移动到 " + src, 0, 1, 0));
+}
+
+// The same file named many times is pasted once, and asks nothing.
+TEST_F(FileCommandsTest, AFileNamedManyTimesIsPastedOnce) {
+    QByteArray list;
+    const QByteArray uri = fileops::fileUriOf(src + "/a.txt");
+    for (int i = 0; i < 100000; ++i)
+        list += uri + "\r\n";
+    QGuiApplication::clipboard()->setMimeData(clipboardOf(QStringLiteral("text/uri-list"), list));
+    ASSERT_TRUE(window->goToFolder(dst));
+    trigger("mnuFilePaste");
+    EXPECT_EQ(QDir(dst).entryList(QDir::Files), QStringList{"a.txt"});
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(fileLog().last(), counted("成功 粘贴复制到 " + dst, 1, 0, 0));
+}
+
+// What no program may hand over as a file is named once, whether pasted or dropped, and
+// nothing is resolved against the working folder.
+TEST_F(FileCommandsTest, ResourceFormsHostsAndNulBytesAreReportedNotPasted) {
+    ASSERT_TRUE(QDir::setCurrent(src));
+    QDir().mkpath(src + "/:");
+    writeBytes(src + "/:/secret.txt", "secret");
+    writeBytes(other + "/a.txt", "A");
+    const QByteArray list = "file::/secret.txt\r\nfile:" + QFile::encodeName(src) + "/a.txt\r\nfile://" +
+                            QFile::encodeName(src).mid(1) + "/b.txt\r\n" +
+                            fileops::fileUriOf(src + "/c.txt") + "%00.evil\r\n" + fileops::fileUriOf(src) +
+                            "%2Fb.txt\r\n";
+    QGuiApplication::clipboard()->setMimeData(clipboardOf(QStringLiteral("text/uri-list"), list));
+    ASSERT_TRUE(window->goToFolder(dst));
+    trigger("mnuFilePaste");
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    const QString report = prompts.shown.first().text;
+    EXPECT_TRUE(report.startsWith(QStringLiteral("以下项目不是这台电脑上存在的文件,没有粘贴:\n")));
+    for (const char* entry : {"file::/secret.txt", "/b.txt", "%00.evil", "%2Fb.txt"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(entry))) << entry;
+    EXPECT_EQ(QDir(dst).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"a.txt"}));
+    EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content") << "file:/path names the path";
+    EXPECT_FALSE(QFile::exists(dst + "/secret.txt"));
+
+    // A drop carries the same kinds of entries.
+    QDir(dst).removeRecursively();
+    QDir().mkpath(dst);
+    ASSERT_TRUE(window->goToFolder(dst));
+    prompts.shown.clear();
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("file::/secret.txt")), QUrl(QStringLiteral("file://otherhost/x")),
+                  QUrl::fromLocalFile(other + "/a.txt")});
+    drop(&data);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.first().title, QStringLiteral("拖拽复制"));
+    EXPECT_TRUE(prompts.shown.first().text.contains(QStringLiteral("file://otherhost/x")));
+    EXPECT_EQ(QDir(dst).entryList(QDir::Files), QStringList{"a.txt"});
+    QDir::setCurrent(QDir::tempPath());
+}
+
+// A plain drop of a folder from another program copies the folder with all it holds.
+TEST_F(FileCommandsTest, APlainDropOfAFolderCopiesTheFolder) {
+    QDir().mkpath(other + "/album/inner");
+    writeBytes(other + "/album/1.txt", "one");
+    writeBytes(other + "/album/inner/2.txt", "two");
+    dropFiles({other + "/album"});
+    EXPECT_EQ(snapshot(src + "/album"), snapshot(other + "/album"));
+    EXPECT_EQ(snapshot(src + "/album").size(), 2);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(fileLog(), QStringList{counted("完成 拖拽复制.", 1, 0, 0)});
+
+    // Dropped again, the name is taken: the same question without 确定, as a folder is never
+    // merged into another; 自动改名 is then the second choice.
+    prompts.choiceAnswers = {{1, false}};
+    dropFiles({other + "/album"});
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().choices, (QStringList{"跳过", "自动改名", "取消"}));
+    EXPECT_EQ(snapshot(src + "/album (2)"), snapshot(other + "/album"));
+}
+
+// A paste that fills the target volume names the volume as full and says how much went over.
+TEST_F(FileCommandsTest, APasteIntoAFullVolumeNamesTheVolumeAndWhatWasCopied) {
+    ASSERT_TRUE(window->goToFolder(dst));
+    QGuiApplication::clipboard()->setMimeData(
+        fileops::fileClipboardData({src + "/a.txt", src + "/b.txt", src + "/c.txt"},
+                                   fileops::TransferMode::Copy)
+            .release());
+    fs.failNth(Call::Copy, 3, ENOSPC);
+    trigger("mnuFilePaste");
+    const std::optional<platform::DriveInfo> volume = fs.driveOf(dst);
+    ASSERT_TRUE(volume);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(), "粘贴失败!\n" + src + "/c.txt\n" + err(ENOSPC) + "\n目标磁盘 " +
+                                      volume->rootPath + " 已满,在此之前已复制 2 个项目(2 个文件)。");
+    EXPECT_EQ(fileLog().last(), counted("失败 粘贴 " + src + "/c.txt " + err(ENOSPC) + " 目标磁盘 " +
+                                            volume->rootPath + " 已满",
+                                        2, 0, 1));
+    EXPECT_EQ(QDir(dst).entryList(QDir::Files), (QStringList{"a.txt", "b.txt"}));
+}
+
+// A cut of a folder to another volume that was killed part-way: the same paste again finishes
+// it instead of failing on the name the first one made.
+TEST_F(FileCommandsTest, ARepeatedCutFinishesAMoveThatWasBrokenOff) {
+    QDir().mkpath(dst + "/sub/deep");
+    writeBytes(dst + "/sub/x.txt", "X-content"); // what the killed move had copied
+    const auto whole = snapshot(src + "/sub");
+    QGuiApplication::clipboard()->setMimeData(
+        fileops::fileClipboardData({src + "/sub"}, fileops::TransferMode::Cut).release());
+    ASSERT_TRUE(window->goToFolder(dst));
+    fs.failNth(Call::Rename, 1, EXDEV);
+    trigger("mnuFilePaste");
+    EXPECT_TRUE(prompts.shown.isEmpty()) << messages().join("|").toStdString();
+    EXPECT_FALSE(QFile::exists(src + "/sub"));
+    EXPECT_EQ(snapshot(dst + "/sub"), whole);
+    EXPECT_EQ(fileLog().last(), counted("成功 粘贴移动到 " + dst, 1, 0, 0));
 }

@@ -46,6 +46,40 @@ MessageAnswer ScriptedPrompts::question(const QString& title, const QString& tex
     return answer;
 }
 
+MessageAnswer ScriptedPrompts::withdrawableMessage(const QString& title, const QString& text,
+                                                   common::MessageIcon icon, MessageButtons buttons,
+                                                   common::Withdrawal& withdrawal) {
+    if (withdrawal.isWithdrawn())
+        return MessageAnswer::Cancel;
+    bool closed = false;
+    withdrawal.setCloser([&closed] { closed = true; });
+    if (whileShown)
+        whileShown();
+    withdrawal.setCloser({});
+    if (closed) {
+        shown.append({ShownPrompt::Message, title, text, icon, buttons, false});
+        return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+    }
+    return message(title, text, icon, buttons);
+}
+
+common::ChoiceAnswer ScriptedPrompts::choose(const common::ChoiceRequest& request) {
+    ShownPrompt prompt{ShownPrompt::Message, request.title, request.text, request.icon,
+                       MessageButtons::OkCancel};
+    prompt.choices = request.choices;
+    prompt.checkBox = request.checkBox;
+    shown.append(prompt);
+    if (!choiceAnswers.isEmpty())
+        return choiceAnswers.takeFirst();
+    if (!messageAnswers.isEmpty())
+        return {messageAnswers.takeFirst() == MessageAnswer::Ok ? 0 : request.escapeChoice, false};
+    if (failUnscripted) {
+        unscripted("question", request.text);
+        return {request.escapeChoice, false};
+    }
+    return {0, false};
+}
+
 std::optional<QString> ScriptedPrompts::input(const QString& title, const QString& prompt,
                                               const QString& initial, bool hideTyping) {
     shown.append({ShownPrompt::Input, title, prompt, common::MessageIcon::None, MessageButtons::OkCancel,

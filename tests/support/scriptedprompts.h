@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -22,6 +23,8 @@ struct ShownPrompt {
     // Set for a question whose Enter key gives this answer rather than the first button's.
     std::optional<common::MessageAnswer> defaultAnswer{};
     QString defaultSuffix{}; // the suffix a save dialog adds
+    QStringList choices{};   // the buttons of a question with answers in words of its own
+    QString checkBox{};
 
     bool operator==(const ShownPrompt&) const = default;
 };
@@ -36,6 +39,12 @@ class ScriptedPrompts : public common::UserPrompts {
 public:
     QList<ShownPrompt> shown;
     QList<common::MessageAnswer> messageAnswers;
+    // Answers of questions with choices of their own; when none is left, such a question
+    // takes a message answer (OK the first choice, anything else the escape choice).
+    QList<common::ChoiceAnswer> choiceAnswers;
+    // Runs while a withdrawable message is shown, as if the user were reading it: what it
+    // does may withdraw the message.
+    std::function<void()> whileShown;
     QList<std::optional<QString>> inputAnswers;
     QStringList fileAnswers; // an empty text cancels the dialog
     // Answers of dialogs that take several files; when none is left, such a dialog takes
@@ -51,6 +60,10 @@ public:
     common::MessageAnswer question(const QString& title, const QString& text, common::MessageIcon icon,
                                    common::MessageButtons buttons,
                                    common::MessageAnswer defaultAnswer) override;
+    common::MessageAnswer withdrawableMessage(const QString& title, const QString& text,
+                                              common::MessageIcon icon, common::MessageButtons buttons,
+                                              common::Withdrawal& withdrawal) override;
+    common::ChoiceAnswer choose(const common::ChoiceRequest& request) override;
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
                                  bool hideTyping) override;
     QString openFileName(const common::FileDialogRequest& request) override;

@@ -1,6 +1,7 @@
 #include "qtprompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -188,13 +189,26 @@ QWidget* QtPrompts::dialogParent() const {
 
 MessageAnswer QtPrompts::message(const QString& title, const QString& text, MessageIcon icon,
                                  MessageButtons buttons) {
-    return question(title, text, icon, buttons, firstAnswer(buttons));
+    return ask(title, text, icon, buttons, firstAnswer(buttons), nullptr);
 }
 
 MessageAnswer QtPrompts::question(const QString& title, const QString& text, MessageIcon icon,
                                   MessageButtons buttons, MessageAnswer defaultAnswer) {
+    return ask(title, text, icon, buttons, defaultAnswer, nullptr);
+}
+
+MessageAnswer QtPrompts::withdrawableMessage(const QString& title, const QString& text, MessageIcon icon,
+                                             MessageButtons buttons, Withdrawal& withdrawal) {
+    if (withdrawal.isWithdrawn())
+        return escapeAnswer(buttons);
+    return ask(title, text, icon, buttons, firstAnswer(buttons), &withdrawal);
+}
+
+MessageAnswer QtPrompts::ask(const QString& title, const QString& text, MessageIcon icon,
+                             MessageButtons buttons, MessageAnswer defaultAnswer, Withdrawal* withdrawal) {
     QWidget* parent = dialogParent();
-    QPointer<QMessageBox> box = new QMessageBox(toQtIcon(icon), title, text, toQtButtons(buttons), parent);
+    QPointer<QMessageBox> box =
+        new QMessageBox(toQtIcon(icon), title, boundedMessageText(text), toQtButtons(buttons), parent);
     followOwnersLayer(box, parent);
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
         {QMessageBox::Ok, "确定"},         {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
@@ -210,9 +224,60 @@ MessageAnswer QtPrompts::question(const QString& title, const QString& text, Mes
     scrollTallText(box);
     widenForTitle(box);
 
+    if (withdrawal) {
+        withdrawal->setCloser([box] {
+            if (box)
+                box->done(QMessageBox::NoButton);
+        });
+    }
     const int result = execGuarded(box);
+    if (withdrawal)
+        withdrawal->setCloser({});
     delete box;
     return fromQtButton(result).value_or(escapeAnswer(buttons));
+}
+
+ChoiceAnswer QtPrompts::choose(const ChoiceRequest& request) {
+    QWidget* parent = dialogParent();
+    QPointer<QMessageBox> box =
+        new QMessageBox(toQtIcon(request.icon), request.title, boundedMessageText(request.text),
+                        QMessageBox::NoButton, parent);
+    followOwnersLayer(box, parent);
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < request.choices.size(); ++i) {
+        const bool escape = i == request.escapeChoice;
+        QPushButton* button =
+            box->addButton(request.choices.at(i), escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        button->setObjectName(QStringLiteral("cmdChoice%1").arg(i));
+        buttons << button;
+        if (escape)
+            box->setEscapeButton(button);
+    }
+    if (!buttons.isEmpty()) {
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.constFirst()));
+        buttons.constFirst()->setFocus();
+    }
+    if (!request.checkBox.isEmpty()) {
+        auto* check = new QCheckBox(request.checkBox, box);
+        check->setObjectName(QStringLiteral("chkChoiceForAll"));
+        box->setCheckBox(check);
+        // Tab goes through the choices in their order, then to the check box.
+        if (!buttons.isEmpty())
+            QWidget::setTabOrder(buttons.constLast(), check);
+    }
+    scrollTallText(box);
+    widenForTitle(box);
+
+    execGuarded(box);
+    ChoiceAnswer answer{request.escapeChoice, false};
+    if (box) {
+        const qsizetype clicked = buttons.indexOf(box->clickedButton());
+        if (clicked >= 0)
+            answer.choice = int(clicked);
+        answer.checked = box->checkBox() && box->checkBox()->isChecked();
+    }
+    delete box;
+    return answer;
 }
 
 std::optional<QString> QtPrompts::input(const QString& title, const QString& prompt, const QString& initial,

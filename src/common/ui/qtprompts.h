@@ -24,6 +24,9 @@ public:
                           MessageButtons buttons) override;
     MessageAnswer question(const QString& title, const QString& text, MessageIcon icon,
                            MessageButtons buttons, MessageAnswer defaultAnswer) override;
+    MessageAnswer withdrawableMessage(const QString& title, const QString& text, MessageIcon icon,
+                                      MessageButtons buttons, Withdrawal& withdrawal) override;
+    ChoiceAnswer choose(const ChoiceRequest& request) override;
     std::optional<QString> input(const QString& title, const QString& prompt, const QString& initial,
                                  bool hideTyping) override;
     QString openFileName(const FileDialogRequest& request) override;
@@ -36,6 +39,8 @@ public:
     QWidget* dialogParent() const;
 
 private:
+    MessageAnswer ask(const QString& title, const QString& text, MessageIcon icon, MessageButtons buttons,
+                      MessageAnswer defaultAnswer, Withdrawal* withdrawal);
     QStringList openFiles(const FileDialogRequest& request, bool several);
 
     QPointer<QWidget> m_owner;

@@ -212,11 +212,14 @@ JobQueue::~JobQueue() {
 
 void JobQueue::enqueue(std::unique_ptr<Job> job) {
     const bool wasBusy = isBusy();
+    Job* given = job.get();
     m_waiting.push_back(std::move(job));
     if (!wasBusy)
         emit busyChanged(true);
     if (!m_running)
         startNext();
+    else
+        emit queued(given, int(m_waiting.size()));
 }
 
 void JobQueue::startNext() {

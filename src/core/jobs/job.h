@@ -30,6 +30,10 @@ public:
     Job& operator=(const Job&) = delete;
 
     void start();
+    // What the work is called where it is shown before its own box ("复制文件"), on the
+    // window's thread.
+    void setCaption(const QString& caption) { m_caption = caption; }
+    QString caption() const { return m_caption; }
     // From any thread. The work stops at its next check; a question it is waiting on is
     // given up (its box, if already open, is answered for nothing).
     void cancel();
@@ -81,6 +85,7 @@ private:
     bool onOwnerThread() const;
 
     std::atomic_bool m_cancel{false};
+    QString m_caption;
     State m_state = State::Ready;
     std::thread m_worker;
 
@@ -112,6 +117,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // The job was given while another works: it waits behind `ahead` others.
+    void queued(Job* job, int ahead);
     // Just before the job's work begins.
     void started(Job* job);
     // A job has finished (or been dropped) and none is left.

@@ -29,6 +29,12 @@ common::MessageAnswer JobPrompts::question(const QString& title, const QString& 
     });
 }
 
+common::ChoiceAnswer JobPrompts::choose(const common::ChoiceRequest& request) {
+    common::UserPrompts& prompts = m_prompts;
+    return ask(common::ChoiceAnswer{request.escapeChoice, false},
+               [&prompts, request] { return prompts.choose(request); });
+}
+
 std::optional<QString> JobPrompts::input(const QString& title, const QString& prompt, const QString& initial,
                                          bool hideTyping) {
     common::UserPrompts& prompts = m_prompts;

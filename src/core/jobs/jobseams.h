@@ -22,6 +22,8 @@ public:
     common::MessageAnswer question(const QString& title, const QString& text, common::MessageIcon icon,
                                    common::MessageButtons buttons,
                                    common::MessageAnswer defaultAnswer) override;
+    // A cancelled job gets the escape choice.
+    common::ChoiceAnswer choose(const common::ChoiceRequest& request) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& initial = QString(), bool hideTyping = false) override;
     QString openFileName(const common::FileDialogRequest& request) override;

@@ -1,5 +1,7 @@
 #include "jobrunner.h"
 
+#include "core/ui/infobox.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -13,12 +15,40 @@ JobQueue* jobsOf(QWidget* window) {
     return window->findChild<JobQueue*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// A job that must wait shows its box at once, saying so, with a "取消" of its own: cancelled
+// there, the work stops at its first check once its turn comes.
+void showWhileQueued(QWidget* window, JobQueue* jobs, Job* job, int ahead) {
+    const QString caption = job->caption().isEmpty() ? QStringLiteral("排队中") : job->caption();
+    const QString text = QStringLiteral("排队中\n前面还有 %1 个操作").arg(ahead);
+    const bool onTop = window->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    QPointer<InfoBox> box = showInfoBox(text, caption, false, 0, window, onTop);
+    if (!box)
+        return;
+    QPointer<Job> waiting(job);
+    box->offerCancel([waiting] {
+        if (waiting)
+            waiting->cancel();
+    });
+    const auto closeBox = [box] {
+        if (box)
+            box->close();
+    };
+    QObject::connect(jobs, &JobQueue::started, box, [job, closeBox](Job* started) {
+        if (started == job)
+            closeBox();
+    });
+    QObject::connect(job, &QObject::destroyed, box, closeBox);
+}
+
 } // namespace
 
 JobQueue& windowJobs(QWidget* window) {
     if (JobQueue* jobs = jobsOf(window))
         return *jobs;
-    return *new JobQueue(window);
+    auto* jobs = new JobQueue(window);
+    QObject::connect(jobs, &JobQueue::queued, window,
+                     [window, jobs](Job* job, int ahead) { showWhileQueued(window, jobs, job, ahead); });
+    return *jobs;
 }
 
 bool holdCloseForJobs(QWidget* window, common::UserPrompts& prompts, bool bySignal) {
@@ -28,12 +58,20 @@ bool holdCloseForJobs(QWidget* window, common::UserPrompts& prompts, bool bySign
     if (jobs->property(kClosingProperty).toBool())
         return true;
     if (!bySignal) {
-        const common::MessageAnswer answer =
-            prompts.message(QStringLiteral("退出软件"), QStringLiteral("有操作正在进行,要取消并退出吗?"),
-                            common::MessageIcon::Question, common::MessageButtons::YesNo);
+        // Work that ends while the user reads the question takes the question with it: the
+        // close the user asked for goes on.
+        common::Withdrawal settled;
+        const QMetaObject::Connection ended =
+            QObject::connect(jobs, &JobQueue::idle, jobs, [&settled] { settled.withdraw(); });
+        const common::MessageAnswer answer = prompts.withdrawableMessage(
+            QStringLiteral("退出软件"), QStringLiteral("有操作正在进行,要取消并退出吗?"),
+            common::MessageIcon::Question, common::MessageButtons::YesNo, settled);
+        QObject::disconnect(ended);
+        if (settled.isWithdrawn())
+            return false;
         if (answer != common::MessageAnswer::Yes)
             return true;
-        // It may have ended while the user read the question.
+        // It may have ended just as the user answered.
         if (!jobs->isBusy())
             return false;
     }

@@ -51,15 +51,6 @@ private:
     browser::MainWindow& m_window;
 };
 
-QStringList localPathsOf(const QList<QUrl>& urls) {
-    QStringList paths;
-    for (const QUrl& url : urls) {
-        if (url.isLocalFile())
-            paths.append(localPathOfUrl(url));
-    }
-    return paths;
-}
-
 FileCommands::DropKind dropKindOf(Qt::DropAction action) {
     switch (action) {
     case Qt::MoveAction:
@@ -107,11 +98,11 @@ protected:
                 browser::requestedDropAction(drop->modifiers(), drop->possibleActions());
             drop->setDropAction(action);
             drop->accept();
-            const QStringList paths = localPathsOf(drop->mimeData()->urls());
+            const ClipboardFiles dropped = filesOfUrls(drop->mimeData()->urls());
             // After the drop has returned, as on the file list.
             QMetaObject::invokeMethod(
                 this,
-                [this, paths, folder, action] { m_commands.dropInto(paths, folder, dropKindOf(action)); },
+                [this, dropped, folder, action] { m_commands.dropInto(dropped, folder, dropKindOf(action)); },
                 Qt::QueuedConnection);
             return true;
         }
@@ -175,11 +166,11 @@ void installFileCommands(browser::MainWindow& window) {
     QObject::connect(
         list, &browser::FileListView::filesDropped, owner,
         [&commands, &window](const QList<QUrl>& urls, Qt::DropAction action) {
-            const QStringList paths = localPathsOf(urls);
+            const ClipboardFiles dropped = filesOfUrls(urls);
             if (action == Qt::CopyAction)
-                commands.dropFiles(paths);
+                commands.dropFiles(dropped);
             else
-                commands.dropInto(paths, window.openFolder(), dropKindOf(action));
+                commands.dropInto(dropped, window.openFolder(), dropKindOf(action));
             // Asked after the drop has returned, so the dragging program is not held by our questions.
         },
         Qt::QueuedConnection);

@@ -875,16 +875,20 @@ private:
         return placed;
     }
 
-    // One entry of a tree, as it is: a link stays a link.
+    // One entry of a tree, as it is: a link stays a link. With resume, an entry already at
+    // the target that matches the source (a file of the same bytes, a link to the same place)
+    // counts as copied; any other one is a clash.
     OpResult copyEntry(const QByteArray& from, const QByteArray& to, bool replace,
-                       std::vector<QByteArray>* created) {
+                       std::vector<QByteArray>* created, bool resume = false) {
         struct stat st {};
         if (::lstat(from.constData(), &st) != 0)
             return errnoFailure();
         if (S_ISDIR(st.st_mode))
-            return copyDirectory(from, to, st, replace, created);
+            return copyDirectory(from, to, st, replace, created, resume);
         struct stat existing {};
         const bool existed = ::lstat(to.constData(), &existing) == 0;
+        if (existed && resume)
+            return sameEntryContent(from, st, to, existing) ? OpResult::success() : errnoFailure(EEXIST);
         OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace) : copyFile(from, to, replace);
         if (r && created && !existed)
             created->push_back(to);
@@ -892,7 +896,7 @@ private:
     }
 
     OpResult copyDirectory(const QByteArray& from, const QByteArray& to, const struct stat& st, bool replace,
-                           std::vector<QByteArray>* created) {
+                           std::vector<QByteArray>* created, bool resume = false) {
         const bool made = mkdir(to, (st.st_mode & 07777) | S_IRWXU) == 0;
         if (made) {
             if (created)
@@ -910,7 +914,7 @@ private:
         for (const QByteArray& name : names) {
             if (m_fs.cancelRequested())
                 return errnoFailure(ECANCELED);
-            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created);
+            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created, resume);
             if (!r)
                 return r;
         }
@@ -987,15 +991,82 @@ private:
         }
     }
 
+    // Whether the entry at `to` holds nothing that `from` does not: each of its entries is
+    // there in the source, of the same kind. What a killed copy leaves of a file under a
+    // hidden name does not count. The bytes are compared as the move goes on.
+    static bool heldBySource(const QByteArray& to, const QByteArray& from) {
+        struct stat target {};
+        struct stat source {};
+        if (::lstat(to.constData(), &target) != 0 || ::lstat(from.constData(), &source) != 0)
+            return false;
+        if ((target.st_mode & S_IFMT) != (source.st_mode & S_IFMT))
+            return false;
+        if (!S_ISDIR(target.st_mode))
+            return true;
+        std::vector<QByteArray> names;
+        if (!listNames(to, names))
+            return false;
+        for (const QByteArray& name : names) {
+            if (!isCopyLeftoverName(name.constData()) && !heldBySource(to + "/" + name, from + "/" + name))
+                return false;
+        }
+        return true;
+    }
+
+    // A file with the same bytes, or a link to the same place.
+    static bool sameEntryContent(const QByteArray& from, const struct stat& source, const QByteArray& to,
+                                 const struct stat& target) {
+        if ((source.st_mode & S_IFMT) != (target.st_mode & S_IFMT))
+            return false;
+        if (S_ISLNK(source.st_mode)) {
+            char a[PATH_MAX];
+            char b[PATH_MAX];
+            const ssize_t na = ::readlink(from.constData(), a, sizeof a);
+            const ssize_t nb = ::readlink(to.constData(), b, sizeof b);
+            return na >= 0 && na == nb && std::memcmp(a, b, size_t(na)) == 0;
+        }
+        if (!S_ISREG(source.st_mode) || source.st_size != target.st_size)
+            return false;
+        FileDescriptor in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FileDescriptor there(::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!in.valid() || !there.valid())
+            return false;
+        std::vector<char> mine(1 << 20);
+        std::vector<char> theirs(1 << 20);
+        while (true) {
+            const ssize_t got = ::read(in.get(), mine.data(), mine.size());
+            if (got < 0)
+                return false;
+            ssize_t have = 0;
+            while (have < got) {
+                const ssize_t n = ::read(there.get(), theirs.data() + have, size_t(got - have));
+                if (n <= 0)
+                    return false;
+                have += n;
+            }
+            if (got == 0)
+                return ::read(there.get(), theirs.data(), 1) == 0;
+            if (std::memcmp(mine.data(), theirs.data(), size_t(got)) != 0)
+                return false;
+        }
+    }
+
     // A move to another volume: copy with exclusive creates, then remove the source. A move
     // that fails before any of the source is gone takes back what it created; once part of
-    // the source is gone, the copy is kept, as it may be the only whole one.
+    // the source is gone, the copy is kept, as it may be the only whole one. A move that was
+    // broken off (the program killed) goes on where it stopped when it is asked again: the
+    // target may then hold only what the source holds, and the source goes only once every
+    // file of it is at the target with the same bytes.
     OpResult moveAcrossVolumes(const QByteArray& from, const QByteArray& to) {
         struct stat existing {};
-        if (::lstat(to.constData(), &existing) == 0)
-            return errnoFailure(EEXIST);
-        if (errno != ENOENT)
+        bool resume = false;
+        if (::lstat(to.constData(), &existing) == 0) {
+            if (!heldBySource(to, from))
+                return errnoFailure(EEXIST);
+            resume = true;
+        } else if (errno != ENOENT) {
             return errnoFailure();
+        }
         // A folder's removal would stop at what is read-only in it: found before the copy.
         struct stat source {};
         if (::lstat(from.constData(), &source) != 0)
@@ -1006,7 +1077,7 @@ private:
                 return r;
         }
         std::vector<QByteArray> created;
-        OpResult moved = copyEntry(from, to, false, &created);
+        OpResult moved = copyEntry(from, to, false, &created, resume);
         // The copy is on the device before the only other one goes.
         if (moved) {
             const QByteArray parent = parentText(to);
