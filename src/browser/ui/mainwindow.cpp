@@ -898,6 +898,11 @@ void MainWindow::openCurrentFile() {
     const QString path = m_browser.currentFilePath();
     if (path.isEmpty())
         return;
+    // An archive opens as a folder in the same list.
+    if (m_browser.isSourceFolder(path)) {
+        goOrReport([&](QString* error) { return m_browser.goToFolder(path, error); });
+        return;
+    }
     if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {
         m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
                           common::MessageIcon::Warning);

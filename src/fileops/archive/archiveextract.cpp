@@ -127,7 +127,10 @@ public:
 private:
     enum class Outcome { Done, Skipped, Stop };
 
-    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+    bool cancelled() const {
+        return (m_cancel && m_cancel->load(std::memory_order_relaxed)) ||
+               (m_request.stopAsked && m_request.stopAsked());
+    }
     bool selects(const QStringList& parts, QStringList& relative) const;
     Outcome extractEntry(archive_entry* entry, const QStringList& relative, const QString& shown);
     int openParent(const QStringList& folder, QString* refusal);

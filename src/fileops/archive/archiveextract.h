@@ -23,6 +23,8 @@ struct ExtractRequest {
     // relative to the folder, parts joined by "/").
     QString innerFolder{};
     QStringList items{};
+    // Asked between steps beside the cancel flag, for callers whose stop request is no flag.
+    std::function<bool()> stopAsked{};
 };
 
 // The bounds that stop an archive bomb: the unpacked bytes may pass neither the archive's
