@@ -4,6 +4,7 @@
 #include "browser/ui/mainwindow.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
+#include "fileops/ui/archivecommands.h"
 #include "fileops/ui/attributepages.h"
 #include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
@@ -45,6 +46,7 @@ void AppHost::loadWindows() {
     m_mainWindow = std::make_unique<browser::MainWindow>(m_session, m_prompts, m_shell);
     m_session.setMainWindow(m_mainWindow.get());
     fileops::installFileCommands(*m_mainWindow);
+    fileops::installArchiveCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     tools::installSplitJoinAndTextTools(*m_mainWindow);
     tools::installExtensionLookup(*m_mainWindow);

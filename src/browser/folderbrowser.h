@@ -31,6 +31,10 @@ public:
     void setFolderSource(platform::FolderSource* source) { m_source = source; }
     // Whether the path is listed by the folder source rather than the file system.
     bool isSourceFolder(const QString& path) const { return m_source && m_source->handles(path); }
+    // The file at such a path as a real file (its own path for others), or empty with the reason.
+    QString localCopyOf(const QString& path, qint64 limit, QString* error = nullptr) const {
+        return isSourceFolder(path) ? m_source->localCopy(path, limit, error) : path;
+    }
     bool showsHiddenFiles() const { return m_showHidden; }
 
     FileListModel& files() { return m_files; }

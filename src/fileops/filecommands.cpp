@@ -890,8 +890,10 @@ void FileCommands::paste(const QString& folder) {
     // What cannot be pasted is named once, then left out; the rest goes ahead.
     QStringList skipped = files.refused;
     QStringList sources;
+    platform::FileSystem& fs = m_host.fileSystem();
     for (const QString& path : files.paths) {
-        if (existsOrIsLink(path))
+        // An entry of an open archive exists only for the file system the window was given.
+        if (existsOrIsLink(path) || fs.fileExists(path) || fs.folderExists(path))
             sources << path;
         else
             skipped << shown(path);

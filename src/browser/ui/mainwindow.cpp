@@ -898,9 +898,17 @@ void MainWindow::openCurrentFile() {
     const QString path = m_browser.currentFilePath();
     if (path.isEmpty())
         return;
-    // An archive opens as a folder in the same list.
+    // An archive opens as a folder in the same list; a file inside one opens from a copy.
     if (m_browser.isSourceFolder(path)) {
-        goOrReport([&](QString* error) { return m_browser.goToFolder(path, error); });
+        QString error;
+        if (m_browser.goToFolder(path, &error))
+            return;
+        const QString copy = m_browser.localCopyOf(path, qint64(1) << 30, &error);
+        if (copy.isEmpty()) {
+            setStatusText(QStringLiteral("无法打开: %1").arg(error));
+            return;
+        }
+        m_shell.openDocument(copy);
         return;
     }
     if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {

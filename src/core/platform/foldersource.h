@@ -15,6 +15,9 @@ public:
     virtual bool handles(const QString& path) const = 0;
     // As listFolder, for a path the source handles.
     virtual FolderListing list(const QString& path, bool includeHidden) = 0;
+    // A real file with the content of the file at the path, of at most limit bytes, for a
+    // preview or an opening; empty with the reason when there is none.
+    virtual QString localCopy(const QString& path, qint64 limit, QString* error) = 0;
 };
 
 } // namespace pw::platform

@@ -357,6 +357,11 @@ QString ArchiveFolders::localCopy(const QString& path, std::int64_t limit, commo
     return copy;
 }
 
+QString ArchiveFolders::localCopy(const QString& path, qint64 limit, QString* error) {
+    FixedAnswers answers(false);
+    return localCopy(path, limit, answers, error);
+}
+
 bool ArchiveAwareFileSystem::fileExists(const QString& path) const {
     if (m_folders.locate(path).value_or(ArchiveLocation{}).inner.isEmpty())
         return PosixFileSystem::fileExists(path);

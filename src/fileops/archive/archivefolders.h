@@ -53,6 +53,8 @@ public:
     // Unpacks one file of at most limit bytes into the scratch folder for a preview or an
     // opening: its path there, or empty with the reason.
     QString localCopy(const QString& path, std::int64_t limit, common::UserPrompts& prompts, QString* error);
+    // The same without a password: an encrypted entry has no copy.
+    QString localCopy(const QString& path, qint64 limit, QString* error) override;
 
 private:
     struct Cached {
