@@ -532,3 +532,49 @@ TEST_F(ArchiveTest, CheckReportsDamagedEntries) {
 }
 
 } // namespace
+
+namespace {
+
+// Random damage to archives of every writable format: the reader and the unpacker must end
+// with entries or a reason, never crash, hang or write outside their folder.
+TEST_F(ArchiveTest, RandomDamageIsSurvived) {
+    struct Format {
+        const char* file;
+        FixtureFormat format;
+    };
+    const Format formats[] = {{"f.zip", {"zip"}},          {"f.7z", {"7zip"}},
+                              {"f.tar.xz", {"pax", "xz"}}, {"f.tar.gz", {"pax", "gzip"}},
+                              {"f.iso", {"iso9660"}},      {"f.cpio", {"cpio"}}};
+    const std::vector<FixtureEntry> entries = {{"a/", {}, FixtureEntry::Folder},
+                                               {"a/b.txt", QByteArray(3000, 'b')},
+                                               {"a/link", {}, FixtureEntry::SymLink, "b.txt"},
+                                               {"c.bin", QByteArray(500, 'c')}};
+    QRandomGenerator random(2026);
+    const QString out = target(QStringLiteral("fuzz/out"));
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.file);
+        const QString file = path(QString::fromLatin1(f.file));
+        ASSERT_TRUE(writeArchive(file, entries, f.format));
+        const QByteArray whole = pw::testing::readBytes(file);
+        for (int round = 0; round < 60; ++round) {
+            QByteArray bytes = whole;
+            const int flips = 1 + int(random.bounded(8));
+            for (int i = 0; i < flips; ++i)
+                bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+            if (round % 5 == 0)
+                bytes.truncate(qsizetype(random.bounded(quint32(bytes.size()))));
+            const QString damaged = path(QStringLiteral("damaged-") + QString::fromLatin1(f.file));
+            QFile::remove(damaged);
+            pw::testing::writeBytes(damaged, bytes);
+            const ArchiveListing listing = listArchive(damaged);
+            EXPECT_TRUE(listing.complete || !listing.stopReason.isEmpty());
+            extractArchive({damaged, NameEncoding::Auto, out}, prompts);
+            checkArchive(damaged, prompts);
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+        }
+    }
+    EXPECT_EQ(tree(path(QStringLiteral("fuzz"))), QStringList{"out/"});
+}
+
+} // namespace

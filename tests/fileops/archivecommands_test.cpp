@@ -53,9 +53,9 @@ protected:
     void settle() { PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy()); }
     void select(const QStringList& names) {
         browser::FileListModel& files = window->browser().files();
-        files.setSelection([&](int row, bool) { return names.contains(files.name(row)); });
+        files.setSelection([&](int row, bool) { return names.contains(files.shownName(row)); });
         for (int row = 0; row < files.count(); ++row) {
-            if (names.contains(files.name(row)))
+            if (names.contains(files.shownName(row)))
                 window->browser().setCurrentRow(row);
         }
     }
@@ -63,7 +63,7 @@ protected:
         QStringList names;
         const browser::FileListModel& files = window->browser().files();
         for (int row = 0; row < files.count(); ++row)
-            names << files.name(row);
+            names << files.shownName(row);
         return names;
     }
     bool enabled(const char* name) const { return window->command(QString::fromLatin1(name))->isEnabled(); }
@@ -79,6 +79,7 @@ TEST_F(ArchiveCommandsTest, EnterOpensAnArchiveAsAFolderAndUpLeavesIt) {
     EXPECT_EQ(window->openFolder(), zip);
     EXPECT_TRUE(shell.opened.isEmpty());
     EXPECT_EQ(fileNames(), (QStringList{QStringLiteral("报告.txt"), QStringLiteral("预算.xls")}));
+    EXPECT_EQ(window->browser().files().nameForm(0), common::NameForm::Gbk);
     EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("cbDir"))->currentText(), zip);
     EXPECT_FALSE(enabled("mnuFileDel"));
     EXPECT_FALSE(enabled("mnuFileRemove"));
@@ -91,6 +92,13 @@ TEST_F(ArchiveCommandsTest, EnterOpensAnArchiveAsAFolderAndUpLeavesIt) {
     EXPECT_TRUE(window->browser().goUp());
     EXPECT_EQ(window->openFolder(), zip);
     EXPECT_TRUE(window->browser().goUp());
+    EXPECT_EQ(window->openFolder(), folder);
+    EXPECT_TRUE(enabled("mnuFileDel"));
+
+    // Back (Backspace) leaves it too.
+    ASSERT_TRUE(window->goToFolder(zip));
+    EXPECT_FALSE(enabled("mnuFileDel"));
+    ASSERT_TRUE(window->runCommand(QStringLiteral("mnuNavigationBack")));
     EXPECT_EQ(window->openFolder(), folder);
     EXPECT_TRUE(enabled("mnuFileDel"));
     EXPECT_TRUE(enabled("mnuFileRemove"));

@@ -6,6 +6,7 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -34,7 +35,7 @@ protected:
     static QStringList names(const pw::platform::FolderListing& listing) {
         QStringList out;
         for (const auto& e : listing.entries)
-            out.append(e.name + (e.isFolder ? QStringLiteral("/") : QString()));
+            out.append(pw::common::shownText(e.name) + (e.isFolder ? QStringLiteral("/") : QString()));
         out.sort();
         return out;
     }
@@ -49,7 +50,18 @@ TEST_F(ArchiveFoldersTest, AnArchiveListsAsFoldersAndFiles) {
     EXPECT_TRUE(folders.handles(zip));
     EXPECT_TRUE(folders.handles(zip + QStringLiteral("/docs/sub")));
     EXPECT_FALSE(folders.handles(dir.path()));
+    // A folder named like an archive is a folder, also when an archive lies inside it.
+    QDir().mkpath(dir.filePath(QStringLiteral("looks.zip")));
+    EXPECT_FALSE(folders.handles(dir.filePath(QStringLiteral("looks.zip"))));
+    ASSERT_TRUE(QFile::copy(zip, dir.filePath(QStringLiteral("looks.zip/inner.zip"))));
+    EXPECT_TRUE(folders.handles(dir.filePath(QStringLiteral("looks.zip/inner.zip/docs"))));
     EXPECT_EQ(names(folders.list(zip, false)), (QStringList{"docs/", "empty/", "报告.txt"}));
+    // The GBK name is listed as its bytes, as such a name on disk is, so the list marks it.
+    const auto top = folders.list(zip, false).entries;
+    const auto gbk = std::find_if(top.begin(), top.end(), [](const auto& e) { return !e.isFolder; });
+    ASSERT_NE(gbk, top.end());
+    EXPECT_EQ(pw::common::bytesFromName(gbk->name), encoded(QStringLiteral("报告.txt"), "GB18030"));
+    EXPECT_TRUE(folders.find(zip + u'/' + gbk->name).has_value());
     EXPECT_EQ(names(folders.list(zip, true)), (QStringList{".hidden", "docs/", "empty/", "报告.txt"}));
     EXPECT_EQ(names(folders.list(zip + QStringLiteral("/docs"), false)), (QStringList{"a.txt", "sub/"}));
     EXPECT_TRUE(folders.list(zip + QStringLiteral("/empty"), false).ok);

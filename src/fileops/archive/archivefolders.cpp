@@ -129,10 +129,10 @@ std::optional<ArchiveLocation> ArchiveFolders::locate(const QString& path) const
         if (looksLikeArchive(part)) {
             const QString archive = path.left(next);
             struct stat facts {};
-            if (::stat(common::bytesFromName(archive).constData(), &facts) == 0) {
-                if (!S_ISREG(facts.st_mode))
-                    return std::nullopt;
-                QString inner = path.mid(next + 1);
+            // A folder that is named like an archive is a folder.
+            if (::stat(common::bytesFromName(archive).constData(), &facts) == 0 && S_ISREG(facts.st_mode)) {
+                // The browser hands names shown from GBK bytes back as those bytes.
+                QString inner = common::shownText(QStringView(path).sliced(std::min(next + 1, path.size())));
                 while (inner.endsWith(u'/'))
                     inner.chop(1);
                 return ArchiveLocation{archive, inner};
@@ -233,6 +233,9 @@ platform::FolderListing ArchiveFolders::list(const QString& path, bool includeHi
     bool innerIsFile = false;
     QString buffer;
     std::vector<QString> normalizedCopies; // names that needed rewriting, kept for the views
+    QHash<QStringView, QString> rawForms;
+    const bool readAuto = encoding(location->archive) == NameEncoding::Auto;
+    const int depth = inner.isEmpty() ? 0 : int(inner.count(u'/')) + 1;
     for (const ArchiveEntry& entry : read->entries) {
         QStringView name = normalized(read->shownName(entry), buffer);
         if (name.isEmpty())
@@ -260,6 +263,24 @@ platform::FolderListing ArchiveFolders::list(const QString& path, bool includeHi
             seenFolders.insert(child);
         else
             seenFiles.insert(child);
+        // A name read by the file-name rule from GBK bytes is listed as those bytes, so that the
+        // list shows and marks it as it does such a name on disk.
+        if (entry.form == common::NameForm::Gbk && readAuto && name.data() != buffer.constData() &&
+            !rawForms.contains(child)) {
+            const QByteArrayView raw = read->rawName(entry);
+            qsizetype start = 0;
+            for (int part = 0; part < depth && start >= 0; ++part) {
+                start = raw.indexOf('/', start);
+                start = start < 0 ? -1 : start + 1;
+            }
+            if (start >= 0) {
+                qsizetype end = raw.indexOf('/', start);
+                const QString stored =
+                    common::nameFromBytes(raw.sliced(start, (end < 0 ? raw.size() : end) - start));
+                if (common::showName(stored).text == child)
+                    rawForms.insert(child, stored);
+            }
+        }
     }
     if (!innerIsFolder) {
         result.error = innerIsFile ? platform::systemErrorText(ENOTDIR) : platform::systemErrorText(ENOENT);
@@ -267,10 +288,10 @@ platform::FolderListing ArchiveFolders::list(const QString& path, bool includeHi
     }
     result.entries.reserve(size_t(seenFolders.size() + seenFiles.size()));
     for (const QStringView folder : seenFolders)
-        result.entries.push_back({folder.toString(), true});
+        result.entries.push_back({rawForms.value(folder, folder.toString()), true});
     for (const QStringView file : seenFiles) {
         if (!seenFolders.contains(file))
-            result.entries.push_back({file.toString(), false});
+            result.entries.push_back({rawForms.value(file, file.toString()), false});
     }
     // normalizedCopies must outlive the views taken above, which it does until here.
     result.ok = true;
@@ -292,13 +313,16 @@ platform::OpResult ArchiveFolders::copyOut(const QString& path, const QString& t
     request.stopAsked = stopAsked;
     if (found->isFolder) {
         // Into the folder, made when missing, as a folder copy goes.
-        ::mkdir(common::bytesFromName(to).constData(), 0777);
-        request.target = to;
+        const QString shownTo =
+            QFileInfo(to).absolutePath() + u'/' + common::shownText(QFileInfo(to).fileName());
+        ::mkdir(common::bytesFromName(shownTo).constData(), 0777);
+        request.target = shownTo;
         request.innerFolder = location->inner;
         return failure(extractArchive(request, answers));
     }
     // A file goes under the name it is given: unpacked beside it under a hidden folder first.
     const QString folder = QFileInfo(to).absolutePath();
+    const QString target = folder + u'/' + common::shownText(QFileInfo(to).fileName());
     const QByteArray hidden = makeHiddenFolder(folder);
     if (hidden.isEmpty())
         return platform::OpResult::failure(platform::systemErrorText(errno));
@@ -308,12 +332,11 @@ platform::OpResult ArchiveFolders::copyOut(const QString& path, const QString& t
     platform::OpResult result = failure(extractArchive(request, answers));
     if (result) {
         const QByteArray unpacked = hidden + '/' + common::bytesFromName(lastPartOf(location->inner));
-        const QByteArray target = common::bytesFromName(to);
-        int r = ::renameat2(AT_FDCWD, unpacked.constData(), AT_FDCWD, target.constData(),
+        const QByteArray targetBytes = common::bytesFromName(target);
+        int r = ::renameat2(AT_FDCWD, unpacked.constData(), AT_FDCWD, targetBytes.constData(),
                             replace ? 0 : RENAME_NOREPLACE);
-        if (r != 0 && errno == EINVAL && !replace) {
-            r = ::link(unpacked.constData(), target.constData());
-        }
+        if (r != 0 && errno == EINVAL && !replace)
+            r = ::link(unpacked.constData(), targetBytes.constData());
         if (r != 0)
             result = platform::OpResult::failure(platform::systemErrorText(errno));
     }
@@ -324,7 +347,8 @@ platform::OpResult ArchiveFolders::copyOut(const QString& path, const QString& t
 QString ArchiveFolders::localCopy(const QString& path, std::int64_t limit, common::UserPrompts& prompts,
                                   QString* error) {
     const std::optional<ArchiveLocation> location = locate(path);
-    const std::optional<Found> found = find(path);
+    // The archive itself is no entry: say so before reading its listing.
+    const std::optional<Found> found = location && !location->inner.isEmpty() ? find(path) : std::nullopt;
     if (!location || !found || !found->entry || found->isFolder) {
         if (error)
             *error = platform::systemErrorText(ENOENT);

@@ -209,7 +209,7 @@ void ArchiveCommands::extractTo() {
         // Inside an archive: the selected entries, or the whole folder when none is selected.
         Unpack unpack{inside->archive, {}, inside->inner, {}};
         for (int row : browser.files().selectedRows())
-            unpack.items.append(browser.files().name(row));
+            unpack.items.append(common::shownText(browser.files().name(row)));
         work.push_back(unpack);
     } else {
         for (const QString& archive : selectedArchives())
