@@ -166,6 +166,7 @@ private:
     std::vector<std::pair<QByteArray, bool>> m_made; // path, is a folder
     QSet<QByteArray> m_files;                        // regular files written, for hard links
     QSet<QByteArray> m_refusedLinks;                 // links not made: nothing goes below them
+    bool m_unnamedFiles = ::access("/proc/self/fd", X_OK) == 0;
     QStringList m_parentParts;
     int m_parentFd = -1;
     bool m_parentValid = false;
@@ -220,7 +221,7 @@ ExtractReport Extractor::run() {
             return m_report;
         }
         const ZipDirectoryEntry* zip = names.zipEntry(entry);
-        const QByteArray raw = names.rawName(entry, zip);
+        const QByteArrayView raw = names.rawName(entry, zip);
         m_nameBytes += raw.size();
         if (m_nameBytes > kMaxNameBytes) {
             stopForBomb(QStringLiteral("条目名称合计超过 1 GiB"));
@@ -411,15 +412,22 @@ Extractor::Outcome Extractor::writeFile(archive_entry* entry, int parent, const 
         stopForBomb(QStringLiteral("“%1”声称的大小为 %2 字节").arg(shown).arg(declared));
         return Outcome::Stop;
     }
-    int fd = -1;
-    const QByteArray temp = tempName(parent, &fd);
+    // The file is written without a name where the volume allows it (nothing to clean up after
+    // a failure, and one step less to name it), else under a hidden name in its folder.
+    int fd = m_unnamedFiles ? ::openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+    QByteArray temp;
+    if (fd < 0) {
+        m_unnamedFiles = false;
+        temp = tempName(parent, &fd);
+    }
     if (fd < 0) {
         m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(errno));
         return Outcome::Stop;
     }
     auto discard = [&] {
         ::close(fd);
-        ::unlinkat(parent, temp.constData(), 0);
+        if (!temp.isEmpty())
+            ::unlinkat(parent, temp.constData(), 0);
     };
     struct archive* a = m_reader.handle();
     m_password.asked = 0;
@@ -487,6 +495,32 @@ Extractor::Outcome Extractor::writeFile(archive_entry* entry, int parent, const 
         const struct timespec times[2] = {{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)},
                                           {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
         ::futimens(fd, times);
+    }
+    if (temp.isEmpty()) {
+        // Named straight away when the name is free; else under a hidden name first, to go
+        // through the question of place().
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+        const QByteArray name = common::bytesFromName(relative.last());
+        if (::linkat(AT_FDCWD, proc.constData(), parent, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
+            m_made.emplace_back(joinedBytes(relative), false);
+            m_files.insert(m_made.back().first);
+            ++m_report.made;
+            return Outcome::Done;
+        }
+        int error = errno;
+        for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+            temp = tempName(parent, nullptr);
+            error = ::linkat(AT_FDCWD, proc.constData(), parent, temp.constData(), AT_SYMLINK_FOLLOW) == 0
+                        ? 0
+                        : errno;
+        }
+        if (error != 0) {
+            temp.clear();
+            discard();
+            m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(error));
+            return Outcome::Stop;
+        }
     }
     if (::close(fd) != 0) {
         const int error = errno;

@@ -37,6 +37,8 @@ common::ShownName showEntryName(QByteArrayView bytes, NameEncoding encoding) {
     case NameEncoding::Auto:
         break;
     }
+    if (!forced && common::isValidUtf8(bytes) && !bytes.startsWith("\xEF\xBB\xBF"))
+        return {QString::fromUtf8(bytes), common::NameForm::Plain};
     const QString name = common::nameFromBytes(bytes);
     if (forced) {
         QStringDecoder decoder(forced, QStringDecoder::Flag::Stateless);
@@ -134,7 +136,7 @@ public:
         : m_listing(listing), m_encoding(encoding) {}
 
     // False when the listing's bounds are passed.
-    bool add(archive_entry* e, const QByteArray& raw, const ZipDirectoryEntry* zip, int filterMethod) {
+    bool add(archive_entry* e, QByteArrayView raw, const ZipDirectoryEntry* zip, int filterMethod) {
         ArchiveEntry entry;
         if (m_listing.rawPool.size() + raw.size() > kMaxNameBytes || m_listing.entries.size() >= kMaxEntries)
             return false;
@@ -178,7 +180,11 @@ public:
         entry.encrypted = archive_entry_is_encrypted(e);
         if (zip) {
             entry.packedSize = zip->packedSize;
-            entry.method = methodIndex(zipMethodName(zip->method));
+            if (zip->method != m_lastZipMethod) {
+                m_lastZipMethod = zip->method;
+                m_lastZipIndex = methodIndex(zipMethodName(zip->method));
+            }
+            entry.method = m_lastZipIndex;
         } else {
             entry.method = std::uint8_t(filterMethod);
         }
@@ -202,6 +208,8 @@ private:
     ArchiveListing& m_listing;
     NameEncoding m_encoding;
     QHash<QString, std::uint8_t> m_methodIndex;
+    int m_lastZipMethod = -1;
+    std::uint8_t m_lastZipIndex = 0;
 };
 
 } // namespace

@@ -286,17 +286,16 @@ const ZipDirectoryEntry* StoredNames::zipEntry(archive_entry* entry) {
     if (m_at >= m_zip.size())
         return nullptr;
     const char* name = archive_entry_pathname(entry);
-    const QByteArray seen = name ? QByteArray(name) : QByteArray();
-    if (!m_zip[m_at].name.startsWith(seen))
+    if (!QByteArrayView(m_zip[m_at].name).startsWith(name ? QByteArrayView(name) : QByteArrayView()))
         return nullptr;
     return &m_zip[m_at++];
 }
 
-QByteArray StoredNames::rawName(archive_entry* entry, const ZipDirectoryEntry* zip) const {
+QByteArrayView StoredNames::rawName(archive_entry* entry, const ZipDirectoryEntry* zip) const {
     const char* path = archive_entry_pathname(entry);
-    QByteArray raw = path ? QByteArray(path) : QByteArray();
+    const QByteArrayView raw = path ? QByteArrayView(path) : QByteArrayView();
     if (zip && zip->name.size() > raw.size() && zip->name.at(raw.size()) == '\0')
-        raw = zip->name;
+        return zip->name;
     return raw;
 }
 

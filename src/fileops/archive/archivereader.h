@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -103,7 +104,8 @@ public:
     void start(const ArchiveReader& reader);
     // The zip directory's record of the entry, when the two agree on its name.
     const ZipDirectoryEntry* zipEntry(archive_entry* entry);
-    QByteArray rawName(archive_entry* entry, const ZipDirectoryEntry* zip) const;
+    // Valid until the next entry is read.
+    QByteArrayView rawName(archive_entry* entry, const ZipDirectoryEntry* zip) const;
 
 private:
     std::vector<ZipDirectoryEntry> m_zip;
