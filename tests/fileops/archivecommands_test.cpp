@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,17 @@ TEST_F(ArchiveCommandsTest, TheInformationPanelShowsSizePackedSizeDateAndMethod)
     EXPECT_TRUE(general->text().contains(QStringLiteral("Deflate")));
     EXPECT_TRUE(general->text().contains(QStringLiteral("3,000 字节"))) << general->text().toStdString();
     EXPECT_EQ(window->currentFile().modified.toSecsSinceEpoch(), 1700000000);
+}
+
+TEST_F(ArchiveCommandsTest, ThePreviewShowsAnEntryFromAScratchCopy) {
+    ASSERT_TRUE(window->goToFolder(zip));
+    select({QStringLiteral("报告.txt")});
+    window->browser().refreshCurrent();
+    const QPlainTextEdit* text = window->findChild<QPlainTextEdit*>(QStringLiteral("txtFileText"));
+    ASSERT_TRUE(text);
+    PW_TRY_EXPECT(text->toPlainText() == QStringLiteral("report"));
+    const QString scratch = session.installation().tempPath(QStringLiteral("Archives"));
+    EXPECT_TRUE(QFileInfo::exists(scratch + QStringLiteral("/archive-view/报告.txt")));
 }
 
 TEST_F(ArchiveCommandsTest, CopyAndPasteOutOfAnArchiveUnpacksUnderUtf8Names) {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -111,7 +112,7 @@ std::optional<CompressChoice> askWithDialog(QWidget* parent, const CompressChoic
 
 ArchiveCommands::ArchiveCommands(browser::MainWindow& window)
     : QObject(&window), m_window(window),
-      m_folders(window.session().installation().tempPath(QStringLiteral("Archives"))) {
+      m_scratch(window.session().installation().tempPath(QStringLiteral("Archives"))), m_folders(m_scratch) {
     m_fileSystem = std::make_unique<ArchiveAwareFileSystem>(m_folders);
     m_window.setFileSystem(m_fileSystem.get());
     m_window.browser().setFolderSource(&m_folders);
@@ -129,7 +130,10 @@ ArchiveCommands::ArchiveCommands(browser::MainWindow& window)
 }
 
 // A child of the window: its browser, which holds the folder source, has gone before it.
-ArchiveCommands::~ArchiveCommands() = default;
+// The copies made for previews and openings go with the window.
+ArchiveCommands::~ArchiveCommands() {
+    QDir(m_scratch).removeRecursively();
+}
 
 void ArchiveCommands::onFolderShown(const QString& folder) {
     const bool inside = m_folders.handles(folder);

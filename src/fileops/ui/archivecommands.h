@@ -58,6 +58,7 @@ private:
     void runExtraction(std::vector<Unpack> work);
 
     browser::MainWindow& m_window;
+    QString m_scratch; // copies for previews and openings
     ArchiveFolders m_folders;
     std::unique_ptr<ArchiveAwareFileSystem> m_fileSystem;
     QStringList m_disabled; // commands turned off while inside an archive
