@@ -307,6 +307,26 @@ TEST_F(ArchiveTest, InnerFolderAndItemsChooseWhatComesOut) {
     EXPECT_EQ(tree(out), (QStringList{"sub/", "sub/three.txt", "two.txt"}));
 }
 
+TEST_F(ArchiveTest, CancelKeepsFinishedFilesAndLeavesNoPartialOne) {
+    const QString tar = path(QStringLiteral("cancel.tar"));
+    ASSERT_TRUE(writeArchive(tar,
+                             {{"first.txt", "done"},
+                              {"big.bin", {}, FixtureEntry::File, {}, 0644, -1, 12 << 20},
+                              {"last.txt", "never"}},
+                             {"pax"}));
+    const QString out = target();
+    std::atomic_bool cancel{false};
+    // Asked to stop once the big file is under way.
+    const ExtractReport report = extractArchive({tar, NameEncoding::Auto, out}, prompts, &cancel,
+                                                [&](const QString& item, std::int64_t, std::int64_t) {
+                                                    if (item == QStringLiteral("big.bin"))
+                                                        cancel = true;
+                                                },
+                                                {1000, -1});
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(tree(out), QStringList{"first.txt"});
+}
+
 TEST_F(ArchiveTest, ExistingFileIsReplacedOnlyAfterTheCopyQuestion) {
     const QString zip = path(QStringLiteral("same.zip"));
     ASSERT_TRUE(writeArchive(zip, {{"a.txt", "new a"}, {"b.txt", "new b"}}));
