@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   qt6-multimedia-dev qt6-webengine-dev
-  libtag1-dev libmagick++-dev libmspack-dev libacl1-dev
+  libtag1-dev libmagick++-dev libmspack-dev libacl1-dev libarchive-dev libarchive-tools
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libgtest-dev googletest libglib2.0-bin
   fonts-wqy-zenhei qt6-translations-l10n

@@ -5,6 +5,7 @@
 #include "core/platform/volumes.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
+#include "fileops/ui/archivecommands.h"
 #include "fileops/ui/attributepages.h"
 #include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
@@ -48,6 +49,7 @@ void AppHost::loadWindows() {
     if (m_volumes)
         m_mainWindow->setVolumeService(m_volumes);
     fileops::installFileCommands(*m_mainWindow);
+    fileops::installArchiveCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);
     tools::installSplitJoinAndTextTools(*m_mainWindow);
     tools::installExtensionLookup(*m_mainWindow);

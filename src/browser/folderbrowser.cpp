@@ -60,7 +60,8 @@ QString FolderBrowser::resolve(const QString& typed) const {
 }
 
 bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* error) const {
-    platform::FolderListing read = platform::listFolder(path, m_showHidden);
+    platform::FolderListing read =
+        isSourceFolder(path) ? m_source->list(path, m_showHidden) : platform::listFolder(path, m_showHidden);
     if (!read.ok) {
         if (error)
             *error = read.error;

@@ -5,6 +5,8 @@
 #include "folderhistory.h"
 #include "folderlistmodel.h"
 
+#include "core/platform/foldersource.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,6 +27,14 @@ public:
     explicit FolderBrowser(const core::LogWriter& log, QObject* parent = nullptr);
 
     void setShowHiddenFiles(bool show) { m_showHidden = show; }
+    // Places listed like folders beside the file system's (an archive's inside); not owned.
+    void setFolderSource(platform::FolderSource* source) { m_source = source; }
+    // Whether the path is listed by the folder source rather than the file system.
+    bool isSourceFolder(const QString& path) const { return m_source && m_source->handles(path); }
+    // The file at such a path as a real file (its own path for others), or empty with the reason.
+    QString localCopyOf(const QString& path, qint64 limit, QString* error = nullptr) const {
+        return isSourceFolder(path) ? m_source->localCopy(path, limit, error) : path;
+    }
     bool showsHiddenFiles() const { return m_showHidden; }
 
     FileListModel& files() { return m_files; }
@@ -122,6 +132,7 @@ private:
     template <typename Decide> void changeSelection(Decide decide);
 
     const core::LogWriter& m_log;
+    platform::FolderSource* m_source = nullptr;
     FileListModel m_files;
     FolderListModel m_folders;
     FolderHistory m_history;

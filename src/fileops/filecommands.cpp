@@ -1089,8 +1089,10 @@ void FileCommands::paste(const QString& folder) {
     QStringList skipped = files.refused;
     QStringList moved;
     QStringList sources;
+    platform::FileSystem& fs = m_host.fileSystem();
     for (const QString& path : files.paths) {
-        if (existsOrIsLink(path)) {
+        // An entry of an open archive exists only for the file system the window was given.
+        if (existsOrIsLink(path) || fs.fileExists(path) || fs.folderExists(path)) {
             sources << path;
         } else if (const auto at = m_moved->constFind(path);
                    cut && at != m_moved->constEnd() && existsOrIsLink(at.value())) {

@@ -873,6 +873,19 @@ void MainWindow::openCurrentFile() {
     const QString path = m_browser.currentFilePath();
     if (path.isEmpty())
         return;
+    // An archive opens as a folder in the same list; a file inside one opens from a copy.
+    if (m_browser.isSourceFolder(path)) {
+        QString error;
+        if (m_browser.goToFolder(path, &error))
+            return;
+        const QString copy = m_browser.localCopyOf(path, qint64(1) << 30, &error);
+        if (copy.isEmpty()) {
+            setStatusText(QStringLiteral("无法打开: %1").arg(error));
+            return;
+        }
+        m_shell.openDocument(copy);
+        return;
+    }
     if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {
         m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
                           common::MessageIcon::Warning);

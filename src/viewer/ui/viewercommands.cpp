@@ -105,9 +105,21 @@ void ViewerCommands::bindOpening() {
     w.bindCommand(QStringLiteral("mnuFolderOpenFromWindows"), [this] { openFolderFromDialog(); });
 }
 
-void ViewerCommands::openSingle(const QString& path) {
-    if (path.isEmpty())
+void ViewerCommands::openSingle(const QString& given) {
+    if (given.isEmpty())
         return;
+    QString path = given;
+    // An archive opens as a folder in the same list; a file inside one opens from a copy.
+    if (m_window.browser().isSourceFolder(path)) {
+        if (m_window.goToFolder(path))
+            return;
+        QString error;
+        path = m_window.browser().localCopyOf(given, qint64(1) << 30, &error);
+        if (path.isEmpty()) {
+            m_window.setStatusText(QStringLiteral("无法打开: %1").arg(error));
+            return;
+        }
+    }
     if (!core::isOn(m_window.session().config().OpenExe) && runsAsProgram(path)) {
         m_window.prompts().message(kOpenTitle, kExeRefused, common::MessageIcon::Warning);
         return;
@@ -290,7 +302,8 @@ void ViewerCommands::bindPreview() {
 }
 
 void ViewerCommands::updatePreview() {
-    const QString path = m_window.browser().currentFilePath();
+    // A file inside an open archive is previewed from a copy, within the preview's bound.
+    const QString path = m_window.browser().localCopyOf(m_window.browser().currentFilePath(), 16 << 20);
     const PreviewPlan plan = previewPlan(extensionOfPath(path), m_window.session().config().FileTypes);
     m_preview->showFile(path, plan);
     if (path.isEmpty() || !core::isOn(m_window.session().config().AutoPlay))
