@@ -65,7 +65,8 @@ int rawListAndDecode(const QByteArray& folder) {
     int decoded = 0;
     while (const dirent* entry = ::readdir(dir)) {
         decoder.resetState();
-        decoded += decoder.decode(QByteArrayView(entry->d_name)).isEmpty() ? 0 : 1;
+        const QString name = decoder.decode(QByteArrayView(entry->d_name));
+        decoded += name.isEmpty() ? 0 : 1;
     }
     ::closedir(dir);
     return decoded;
@@ -78,7 +79,8 @@ int rawRenames(const QByteArray& folder, int count) {
         if (i % 10 == 0)
             continue;
         QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
-        moves.emplace_back(folder + '/' + nameAt(i), folder + '/' + decoder.decode(nameAt(i)).toUtf8());
+        const QString to = decoder.decode(nameAt(i));
+        moves.emplace_back(folder + '/' + nameAt(i), folder + '/' + to.toUtf8());
     }
     int done = 0;
     for (const auto& [from, to] : moves)

@@ -164,7 +164,7 @@ QString readingLine(NameEncoding encoding, const QString& text) {
     return encodingShortName(encoding) + QStringLiteral(": ") + text;
 }
 
-// The readings of the bytes in the other offered encodings, the cleanest first; `best` is
+// The readings of the bytes in the other offered encodings, the cleanest first; `clean` is
 // set when one of them has neither rare nor less common characters.
 QStringList otherReadings(QByteArrayView bytes, NameEncoding chosen, bool* clean) {
     std::vector<std::pair<NameReading, NameEncoding>> found;
@@ -204,13 +204,23 @@ void sortByName(std::vector<platform::FolderEntry>& entries) {
 // Lists the folder into the set and returns its entries.
 std::vector<platform::FolderEntry> readFolder(const QString& folder, EntrySet& set) {
     platform::FolderListing listing = platform::listFolder(folder, true);
-    QSet<QString>& names = set.namesIn[folder];
+    QHash<QString, int>& names = set.namesIn[folder];
     names.reserve(qsizetype(listing.entries.size()));
     if (listing.ignoresLetterCase)
         set.ignoringCase.insert(folder);
+    int place = 0;
     for (const platform::FolderEntry& entry : listing.entries)
-        names.insert(listing.ignoresLetterCase ? entry.name.toCaseFolded() : entry.name);
+        names.insert(listing.ignoresLetterCase ? entry.name.toCaseFolded() : entry.name, place++);
     return std::move(listing.entries);
+}
+
+qsizetype utf8Length(QStringView text) {
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        length += u < 0x80 ? 1 : (u < 0x800 || QChar::isSurrogate(u)) ? 2 : 3;
+    }
+    return length;
 }
 
 // Everything below the folder, each folder followed by what it holds.
@@ -318,19 +328,17 @@ QString convertedName(const QString& name, NameEncoding encoding) {
 EntrySet gatherEntries(const QString& folder, const QStringList& names, bool subFolders) {
     EntrySet set;
     const std::vector<platform::FolderEntry> top = readFolder(folder, set);
-    QHash<QString, bool> folderFlag; // name -> is a folder
-    folderFlag.reserve(qsizetype(top.size()));
-    for (const platform::FolderEntry& entry : top)
-        folderFlag.insert(entry.name, entry.isFolder);
-    QSet<QString> added;
-    added.reserve(names.size());
+    const QHash<QString, int>& listed = set.namesIn.value(folder);
+    const bool ignoreCase = set.ignoringCase.contains(folder);
+    std::vector<char> taken(top.size(), 0);
     for (const QString& name : names) {
-        const auto it = folderFlag.constFind(name);
-        if (it == folderFlag.cend() || added.contains(name))
+        const auto it = listed.constFind(nameKey(name, ignoreCase));
+        if (it == listed.cend() || top[size_t(it.value())].name != name || taken[size_t(it.value())])
             continue; // gone, or named twice
-        added.insert(name);
-        set.entries.push_back({folder, name, it.value(), 0});
-        if (!subFolders || !it.value())
+        taken[size_t(it.value())] = 1;
+        const bool isFolder = top[size_t(it.value())].isFolder;
+        set.entries.push_back({folder, name, isFolder, 0});
+        if (!subFolders || !isFolder)
             continue;
         const QString path = platform::joinPath(folder, name);
         if (!isLink(path))
@@ -341,8 +349,15 @@ EntrySet gatherEntries(const QString& folder, const QStringList& names, bool sub
 
 std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding encoding) {
     std::vector<NameConversion> rows(set.entries.size());
-    // folder + NUL + name key -> the first row that wants that name; neither can hold a NUL.
-    QHash<QString, int> firstWithName;
+    // Per folder, name key -> the first row that wants that name. Distinct bytes read in GB18030
+    // or Latin-1 never give the same name, so only the other encodings and folders that
+    // ignore letter case need to look.
+    const bool oneToOne = encoding == NameEncoding::Gb18030 || encoding == NameEncoding::Latin1;
+    QHash<QString, QHash<QString, int>> firstWithNameIn;
+    const QString* folder = nullptr; // the folder of the rows in hand, looked up once for them
+    const QHash<QString, int>* names = nullptr;
+    QHash<QString, int>* firstWithName = nullptr;
+    bool ignoreCase = false;
     for (size_t i = 0; i < rows.size(); ++i) {
         NameConversion& row = rows[i];
         row.entry = set.entries[i];
@@ -387,23 +402,29 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
             row.state = ConversionState::BadName;
             continue;
         }
-        if (name.toUtf8().size() > kMaxNameBytes) {
+        if (name.size() * 3 > kMaxNameBytes && utf8Length(name) > kMaxNameBytes) {
             row.state = ConversionState::TooLong;
             continue;
         }
-        const bool ignoreCase = set.ignoringCase.contains(row.entry.folder);
+        if (!folder || *folder != row.entry.folder) {
+            folder = &row.entry.folder;
+            const auto listed = set.namesIn.constFind(*folder);
+            names = listed == set.namesIn.cend() ? nullptr : &listed.value();
+            ignoreCase = set.ignoringCase.contains(*folder);
+            firstWithName = oneToOne && !ignoreCase ? nullptr : &firstWithNameIn[*folder];
+        }
         const QString key = nameKey(name, ignoreCase);
-        const auto names = set.namesIn.constFind(row.entry.folder);
-        if (names != set.namesIn.cend() && names->contains(key)) {
+        if (names && names->contains(key)) {
             row.state = ConversionState::ExistingEntry;
             continue;
         }
         row.state = ConversionState::Converts;
         row.ticked = row.doubt == ConversionDoubt::None;
-        const QString slot = row.entry.folder + QChar(0) + key;
-        const auto first = firstWithName.constFind(slot);
-        if (first == firstWithName.cend()) {
-            firstWithName.insert(slot, int(i));
+        if (!firstWithName)
+            continue;
+        const auto first = firstWithName->constFind(key);
+        if (first == firstWithName->cend()) {
+            firstWithName->insert(key, int(i));
             continue;
         }
         // Neither gets the name: whichever went first would leave the other a clash.

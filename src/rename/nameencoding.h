@@ -62,8 +62,9 @@ struct EncodingEntry {
 // The entries a conversion looks at, and every name present in their folders.
 struct EntrySet {
     std::vector<EncodingEntry> entries;
-    // Per folder, the names it holds; case-folded for the folders in ignoringCase.
-    QHash<QString, QSet<QString>> namesIn;
+    // Per folder, the names it holds (case-folded for the folders in ignoringCase), each with
+    // its place in the folder's listing.
+    QHash<QString, QHash<QString, int>> namesIn;
     QSet<QString> ignoringCase;
 };
 

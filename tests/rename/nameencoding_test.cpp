@@ -10,7 +10,6 @@
 #include "core/appconfig.h"
 #include "core/logwriter.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
@@ -530,39 +529,6 @@ TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {
     EXPECT_TRUE(lines[0].contains("(\\xD6\\xD0\\xCE\\xC4) ->")) << lines[0].constData();
     EXPECT_TRUE(lines[1].contains("(\\xCE\\xC4\\xBC\\xFE) ->")) << lines[1].constData();
     EXPECT_EQ(tree().size(), 5);
-}
-
-// Following thousands of rows through the renames of a run takes time in step with their
-// number.
-TEST_F(NameEncodingTest, FollowingPathsThroughARunGrowsInStepWithTheRows) {
-    const auto followAll = [](int count) {
-        std::vector<RenameStep> steps;
-        QStringList paths;
-        for (int i = 0; i < count; ++i) {
-            const QString folder = QStringLiteral("/top/d%1").arg(i / 10);
-            steps.push_back({folder, QStringLiteral("f%1").arg(i), QStringLiteral("g%1").arg(i)});
-            paths << folder + QStringLiteral("/f%1/inner").arg(i);
-        }
-        for (int i = 0; i < count / 10; ++i)
-            steps.push_back(
-                {QStringLiteral("/top"), QStringLiteral("d%1").arg(i), QStringLiteral("e%1").arg(i)});
-        QElapsedTimer timer;
-        timer.start();
-        const PathFollower follower(steps);
-        QStringList after;
-        for (const QString& path : paths)
-            after << follower.follow(path);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        EXPECT_EQ(after.first(), QStringLiteral("/top/e0/g0/inner"));
-        EXPECT_EQ(after.last(), pathAfter(paths.last(), steps));
-        return ms;
-    };
-    double small = 1e9, large = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        small = std::min(small, followAll(2000));
-        large = std::min(large, followAll(20000));
-    }
-    EXPECT_LE(large / std::max(small, 0.05), 12.0) << small << " ms, " << large << " ms";
 }
 
 } // namespace

@@ -350,11 +350,10 @@ void NameEncodingWindow::start() {
             };
             // Each line goes straight to the log as its rename is done, so that a run cut short
             // leaves a log of what it changed.
-            hooks.onDone = [log](int, const RenameStep& step) {
-                log->write(doneLogLine(step), core::LogKind::FileOperation);
-            };
-            hooks.onFailed = [log, rows](int i, const QString& error) {
-                log->write(failedLogLine((*rows)[size_t(i)].entry, error), core::LogKind::FileOperation);
+            core::LogLines lines(*log, core::LogKind::FileOperation);
+            hooks.onDone = [&lines](int, const RenameStep& step) { lines.write(doneLogLine(step)); };
+            hooks.onFailed = [&lines, rows](int i, const QString& error) {
+                lines.write(failedLogLine((*rows)[size_t(i)].entry, error));
             };
             *run = runConversion(*fileSystem, *rows, hooks);
             progress.close();
@@ -396,11 +395,10 @@ void NameEncodingWindow::undo() {
             progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));
             UndoHooks hooks;
             hooks.cancel = job.cancelFlag();
-            hooks.onDone = [log](const RenameStep& step) {
-                log->write(undoneLogLine(step), core::LogKind::FileOperation);
-            };
-            hooks.onFailed = [log](const UndoFailure& failure) {
-                log->write(undoFailedLogLine(failure), core::LogKind::FileOperation);
+            core::LogLines lines(*log, core::LogKind::FileOperation);
+            hooks.onDone = [&lines](const RenameStep& step) { lines.write(undoneLogLine(step)); };
+            hooks.onFailed = [&lines](const UndoFailure& failure) {
+                lines.write(undoFailedLogLine(failure));
             };
             *failures = undoConversion(*fileSystem, *record, hooks);
             progress.close();
