@@ -1,12 +1,13 @@
 // The name-encoding converter against the raw system calls over the same names, measured in
 // the same run, offscreen:
-//   nameencoding_bench [NAMES]
-// NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes.
+//   nameencoding_bench [NAMES] [LOG]
+// NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes; LOG 0
+// turns the file log off (it is on by default, as in the program).
 //  - preview: the window's list of every name with its new name and state, against one
 //    readdir pass that decodes each name from GB18030 (aim: at most 3x, under 100 ms);
 //  - start: from the click until the window answers again with every row marked, against a
 //    loop of renameat2 calls on the same names (aim: at most 2x, and the window answering
-//    within 1 s of the last rename). The file log is written, as it is by default.
+//    within 1 s of the last rename).
 #include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
@@ -130,7 +131,7 @@ int main(int argc, char* argv[]) {
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
     core::AppSession session(core::Installation(dir.filePath("inst"), dir.filePath("inst")),
                              common::CodePage::utf8());
-    session.config().WriteLog = core::kTrue;
+    session.config().WriteLog = argc > 2 && std::atoi(argv[2]) == 0 ? core::kFalse : core::kTrue;
     pw::testing::ScriptedPrompts prompts;
     pw::testing::RecordingShell shell;
     browser::MainWindow window(session, prompts, shell);

@@ -331,6 +331,7 @@ EntrySet gatherEntries(const QString& folder, const QStringList& names, bool sub
     const QHash<QString, int>& listed = set.namesIn.value(folder);
     const bool ignoreCase = set.ignoringCase.contains(folder);
     std::vector<char> taken(top.size(), 0);
+    set.entries.reserve(size_t(names.size()));
     for (const QString& name : names) {
         const auto it = listed.constFind(nameKey(name, ignoreCase));
         if (it == listed.cend() || top[size_t(it.value())].name != name || taken[size_t(it.value())])
@@ -375,10 +376,12 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
             if (reading.text.isEmpty() || reading.rare > 0 || reading.text == row.entry.name ||
                 !readsOddlyAsUtf8(row.entry.name))
                 continue;
-            bool otherClean = false;
-            const QStringList others = otherReadings(bytes, encoding, &otherClean);
-            if (otherClean && reading.lessCommon > 0)
-                continue;
+            if (reading.lessCommon > 0) {
+                bool otherClean = false;
+                otherReadings(bytes, encoding, &otherClean);
+                if (otherClean)
+                    continue;
+            }
             row.doubt = ConversionDoubt::AlsoDecodes;
         } else {
             // A clean GB18030 reading is also how the name is shown: no need to decode it twice.

@@ -511,10 +511,9 @@ TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         Killing fs;
+        core::LogLines lines(log, core::LogKind::FileOperation);
         RunHooks hooks;
-        hooks.onDone = [&](int, const RenameStep& step) {
-            log.write(doneLogLine(step), core::LogKind::FileOperation);
-        };
+        hooks.onDone = [&](int, const RenameStep& step) { lines.write(doneLogLine(step)); };
         runConversion(fs, rows, hooks);
         ::_exit(1); // never reached: the third rename ends the run
     }
@@ -522,12 +521,31 @@ TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    QFile file(log.fileLogPath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 3); // two lines and the empty rest
-    EXPECT_TRUE(lines[0].contains("(\\xD6\\xD0\\xCE\\xC4) ->")) << lines[0].constData();
-    EXPECT_TRUE(lines[1].contains("(\\xCE\\xC4\\xBC\\xFE) ->")) << lines[1].constData();
+    const auto logLines = [&] {
+        QFile file(log.fileLogPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines.removeLast(); // after the last line end
+        return lines;
+    };
+    QList<QByteArray> lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("] 成功 转换文件名编码 ")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].endsWith("(\\xD6\\xD0\\xCE\\xC4) -> 中文\r")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].endsWith("(\\xCE\\xC4\\xBC\\xFE) -> 文件\r")) << lines[1].constData();
+    // Lines written in a run that ends as it should land the same way, and the log is left
+    // read-only again.
+    {
+        core::LogLines more(log, core::LogKind::FileOperation);
+        more.write(QStringLiteral("成功 第三行"));
+        more.write(QStringLiteral("成功 第四行"));
+    }
+    lines = logLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[3].startsWith("[")) << lines[3].constData();
+    EXPECT_TRUE(lines[3].endsWith("] 成功 第四行\r")) << lines[3].constData();
+    EXPECT_EQ(platform::attributes(log.fileLogPath()).value_or(-1) & platform::AttrReadOnly,
+              platform::AttrReadOnly);
     EXPECT_EQ(tree().size(), 5);
 }
 
