@@ -105,11 +105,11 @@ void LogLines::write(const QString& message) {
                                               : platform::AttrReadOnly);
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
+    // The local time is worked out once a second, not for every line.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != m_second) {
         m_second = second;
-        m_stamp = LogWriter::formatLine(now, QString());
+        m_stamp = LogWriter::formatLine(QDateTime::currentDateTime(), QString());
         m_stamp.chop(2); // the line end
     }
     const QByteArray line = m_log.m_codePage.encode(m_stamp + readableLine(message) + QStringLiteral("\r\n"));
