@@ -1,60 +1,200 @@
-// The name-encoding converter's preview against the raw folder walk over the same files,
-// measured in the same run:
-//   nameencoding_bench [FILES]
-// FILES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes.
+// The name-encoding converter against the raw system calls over the same names, measured in
+// the same run, offscreen:
+//   nameencoding_bench [NAMES] [LOG]
+// NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes; LOG 0
+// turns the file log off (it is on by default, as in the program).
+//  - preview: the window's list of every name with its new name and state, against one
+//    readdir pass that decodes each name from GB18030 (aim: at most 3x, under 100 ms);
+//  - start: from the click until the window answers again with every row marked, against a
+//    loop of renameat2 calls on the same names (aim: at most 2x, and the window answering
+//    within 1 s of the last rename).
+#include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
-#include "rename/nameencoding.h"
+#include "core/appsession.h"
+#include "core/jobs/job.h"
+#include "core/platform/posix/posixfilesystem.h"
+#include "rename/ui/nameencodingwindow.h"
 #include "support/benchsupport.h"
+#include "support/recordingshell.h"
+#include "support/scriptedprompts.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
+#include <atomic>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 using namespace pw;
 
-using pw::bench::pairedBestMs;
+namespace {
 
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
-    const QByteArray folder = common::bytesFromName(dir.path());
-    const QByteArray gbk("\xd5\xd5\xc6\xac_"); // 照片_
-    QStringList names;
-    names.reserve(count);
+const QByteArray kGbk("\xd5\xd5\xc6\xac_"); // 照片_
+
+QByteArray nameAt(int i) {
+    return (i % 10 ? kGbk : QByteArray("photo_")) + QByteArray::number(i) + ".jpg";
+}
+
+// Makes the names in a fresh folder below base; returns the folder.
+QByteArray makeNames(const QByteArray& base, const char* folder, int count) {
+    const QByteArray path = base + '/' + folder;
+    ::mkdir(path.constData(), 0755);
     for (int i = 0; i < count; ++i) {
-        const QByteArray name = (i % 10 ? gbk : QByteArray("photo_")) + QByteArray::number(i) + ".jpg";
-        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open((path + '/' + nameAt(i)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0)
             ::close(fd);
-        names << common::nameFromBytes(name);
     }
+    return path;
+}
 
-    std::size_t converting = 0;
-    const auto preview = [&] {
-        const auto rows = rename::planConversion(rename::gatherEntries(dir.path(), names, false),
-                                                 rename::NameEncoding::Gb18030);
-        converting =
-            std::size_t(std::count_if(rows.begin(), rows.end(), [](const rename::NameConversion& row) {
-                return row.state == rename::ConversionState::Converts;
-            }));
-    };
-    const auto [walk, previewMs] = pairedBestMs([&] { pw::bench::rawWalk(folder); }, preview);
-    std::printf("raw walk (readdir + stat), %d files: %.1f ms\n", count, walk);
+// The least a preview must do: read the folder and decode each name.
+int rawListAndDecode(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
+    int decoded = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        decoder.resetState();
+        const QString name = decoder.decode(QByteArrayView(entry->d_name));
+        decoded += name.isEmpty() ? 0 : 1;
+    }
+    ::closedir(dir);
+    return decoded;
+}
+
+// The least a start must do: one no-replace rename per name, the new names worked out before.
+int rawRenames(const QByteArray& folder, int count) {
+    std::vector<std::pair<QByteArray, QByteArray>> moves;
+    for (int i = 0; i < count; ++i) {
+        if (i % 10 == 0)
+            continue;
+        QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
+        const QString to = decoder.decode(nameAt(i));
+        moves.emplace_back(folder + '/' + nameAt(i), folder + '/' + to.toUtf8());
+    }
+    int done = 0;
+    for (const auto& [from, to] : moves)
+        done += ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
+    return done;
+}
+
+// The real file system, noting when its last rename began.
+class TimedFileSystem : public platform::PosixFileSystem {
+public:
+    QElapsedTimer clock;
+    std::atomic<qint64> lastRenameNs{0};
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Rename)
+            lastRenameNs = clock.nsecsElapsed();
+        return 0;
+    }
+};
+
+void removeTree(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            ::unlink((folder + '/' + name).constData());
+    }
+    ::closedir(dir);
+    ::rmdir(folder.constData());
+}
+
+const char* over(double ratio, double limit) {
+    return ratio > limit ? "  OVER" : "";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp"})
+        QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+    core::AppSession session(core::Installation(dir.filePath("inst"), dir.filePath("inst")),
+                             common::CodePage::utf8());
+    session.config().WriteLog = argc > 2 && std::atoi(argv[2]) == 0 ? core::kFalse : core::kTrue;
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    browser::MainWindow window(session, prompts, shell);
+    session.setMainWindow(&window);
+    TimedFileSystem fileSystem;
+    window.setFileSystem(&fileSystem);
+    const QByteArray base = common::bytesFromName(dir.path());
+
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << common::nameFromBytes(nameAt(i));
+
+    // Preview.
+    const QByteArray listed = makeNames(base, "preview", count);
+    rename::NameEncodingWindow previewing(window, common::nameFromBytes(listed), names, &window);
+    const auto [rawListMs, previewMs] =
+        pw::bench::pairedBestMs([&] { rawListAndDecode(listed); }, [&] { previewing.preview(); });
+    std::printf("raw readdir + decode, %d names: %.1f ms\n", count, rawListMs);
+    std::printf("converter preview, %d names: %.1f ms = %.2fx the raw loop (aim: at most 3x, under 100 ms "
+                "per 10,000)%s\n",
+                count, previewMs, previewMs / rawListMs, over(previewMs / rawListMs, 3.0));
+
+    // Start, three rounds of each on fresh names.
+    double rawStartMs = 1e300, startMs = 1e300, answerMs = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray rawFolder = makeNames(base, "raw", count);
+        ::sync();
+        QElapsedTimer timer;
+        timer.start();
+        rawRenames(rawFolder, count);
+        rawStartMs = std::min(rawStartMs, timer.nsecsElapsed() / 1e6);
+        removeTree(rawFolder);
+
+        const QByteArray folder = makeNames(base, "start", count);
+        ::sync();
+        rename::NameEncodingWindow converter(window, common::nameFromBytes(folder), names, &window);
+        converter.show();
+        auto* start = converter.findChild<QPushButton*>(QStringLiteral("cmdStart"));
+        fileSystem.clock.start();
+        QTest::mouseClick(start, Qt::LeftButton);
+        if (core::Job* job = converter.job()) {
+            QEventLoop loop;
+            QObject::connect(job, &core::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            loop.exec();
+        }
+        const qint64 doneNs = fileSystem.clock.nsecsElapsed();
+        startMs = std::min(startMs, doneNs / 1e6);
+        answerMs = std::min(answerMs, (doneNs - fileSystem.lastRenameNs) / 1e6);
+        auto* list = converter.findChild<QTreeView*>(QStringLiteral("lstvNameEncoding"));
+        int converted = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            converted += list->model()->index(row, 2).data().toString() == QStringLiteral("已转换");
+        if (converted != count - count / 10)
+            std::printf("round %d: only %d names converted\n", round, converted);
+        converter.close();
+        removeTree(folder);
+    }
+    std::printf("raw renameat2 loop, %d renames: %.1f ms\n", count - count / 10, rawStartMs);
     std::printf(
-        "converter preview, %d names (%zu to convert): %.1f ms = %.2fx the raw walk (aim: under 100 ms "
-        "per 10,000)\n",
-        count, converting, previewMs, previewMs / walk);
-    const rename::EntrySet set = rename::gatherEntries(dir.path(), names, false);
-    const double planMs =
-        pw::bench::bestMs([&] { rename::planConversion(set, rename::NameEncoding::Gb18030); });
-    std::printf("of which decoding and marking: %.1f ms\n", planMs);
-    // The temporary folder removes only names it can spell in UTF-8.
-    for (const QString& name : std::as_const(names))
-        ::unlink((folder + '/' + common::bytesFromName(name)).constData());
+        "converter start until the window answers: %.1f ms = %.2fx the raw loop (aim: at most 2x)%s\n",
+        startMs, startMs / rawStartMs, over(startMs / rawStartMs, 2.0));
+    std::printf("window answering %.1f ms after the last rename (aim: under 1000 ms)%s\n", answerMs,
+                answerMs > 1000 ? "  OVER" : "");
+    removeTree(listed);
     return 0;
 }

@@ -2,11 +2,15 @@
 
 #include "common/filenames.h"
 
+#include "common/fileio.h"
 #include "platform/filesystem.h"
 #include "platform/storedfile.h"
 
 #include <QDateTime>
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pw::core {
 
@@ -66,6 +70,50 @@ void LogWriter::write(const QString& message, LogKind kind) const {
     } else if (m_config.WriteLog != 0) {
         appendLine(fileLogPath(), line, platform::AttrReadOnly);
     }
+}
+
+QString LogWriter::pathOf(LogKind kind) const {
+    return kind == LogKind::Software ? softwareLogPath() : fileLogPath();
+}
+
+LogLines::LogLines(const LogWriter& log, LogKind kind) : m_log(log), m_kind(kind) {}
+
+LogLines::~LogLines() {
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    platform::setAttributes(m_log.pathOf(m_kind), m_kind == LogKind::Software
+                                                      ? platform::AttrHidden | platform::AttrReadOnly
+                                                      : platform::AttrReadOnly);
+}
+
+void LogLines::write(const QString& message) {
+    if (m_kind == LogKind::FileOperation && m_log.m_config.WriteLog == 0)
+        return;
+    if (m_fd < 0) {
+        // The first line goes the usual way, which makes the log when it is missing.
+        m_log.write(message, m_kind);
+        if (m_tried)
+            return;
+        m_tried = true;
+        const QString path = m_log.pathOf(m_kind);
+        platform::setAttributes(path, platform::AttrNormal);
+        m_fd = common::openRegularFileBytes(common::bytesFromName(path).constData(), O_WRONLY | O_APPEND);
+        if (m_fd < 0)
+            platform::setAttributes(path, m_kind == LogKind::Software
+                                              ? platform::AttrHidden | platform::AttrReadOnly
+                                              : platform::AttrReadOnly);
+        return;
+    }
+    // The local time is worked out once a second, not for every line.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != m_second) {
+        m_second = second;
+        m_stamp = LogWriter::formatLine(QDateTime::currentDateTime(), QString());
+        m_stamp.chop(2); // the line end
+    }
+    const QByteArray line = m_log.m_codePage.encode(m_stamp + readableLine(message) + QStringLiteral("\r\n"));
+    common::writeAll(m_fd, line.constData(), size_t(line.size()));
 }
 
 void LogWriter::write(const QString& message, qint16 kind) const {

@@ -1,6 +1,7 @@
 #include "nameencoding.h"
 
 #include "common/filenames.h"
+#include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
 #include "renamebatch.h"
@@ -25,17 +26,169 @@ bool holdsStandIns(QStringView text) {
     return false;
 }
 
-QString decodeAs(const char* codec, const QString& name) {
-    if (!common::holdsRawBytes(name))
-        return {};
+QString decodeBytes(const char* codec, QByteArrayView bytes) {
     // A fresh decoder for each name: a reset one still reports the errors of the last name.
     QStringDecoder decoder(codec, QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         return {};
-    QString decoded = decoder.decode(common::bytesFromName(name));
+    QString decoded = decoder.decode(bytes);
     if (decoder.hasError() || decoded.contains(QChar::ReplacementCharacter) || holdsStandIns(decoded))
         return {};
     return decoded;
+}
+
+struct Tally {
+    int rare = 0;
+    int lessCommon = 0;
+};
+
+// Two-byte characters by where their bytes fall in each character set: the first level of
+// Chinese characters and the usual punctuation are what names are made of.
+Tally tallyGbk(const unsigned char* p, qsizetype n) {
+    Tally t;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && p[i + 1] >= 0x30 && p[i + 1] <= 0x39) { // four-byte GB18030
+            ++t.rare;
+            i += 4;
+            continue;
+        }
+        const unsigned char trail = i + 1 < n ? p[i + 1] : 0;
+        if (trail >= 0xA1 && ((lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7)))
+            ;
+        else if (trail >= 0xA1 && lead >= 0xD8 && lead <= 0xF7)
+            ++t.lessCommon;
+        else
+            ++t.rare; // kana, Greek, Cyrillic, pinyin, box drawing, or outside GB2312
+        i += 2;
+    }
+    return t;
+}
+
+Tally tallyBig5(const unsigned char* p, qsizetype n) {
+    Tally t;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const unsigned char trail = i + 1 < n ? p[i + 1] : 0;
+        const unsigned code = unsigned(lead) << 8 | trail;
+        if ((code >= 0xA140 && code <= 0xA3BF) || (code >= 0xA440 && code <= 0xC67E))
+            ;
+        else if (code >= 0xC940 && code <= 0xF9D5)
+            ++t.lessCommon;
+        else
+            ++t.rare;
+        i += 2;
+    }
+    return t;
+}
+
+Tally tallyShiftJis(const unsigned char* p, qsizetype n) {
+    Tally t;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xA1 && lead <= 0xDF) { // half-width katakana
+            ++t.lessCommon;
+            ++i;
+            continue;
+        }
+        const unsigned char trail = i + 1 < n ? p[i + 1] : 0;
+        const unsigned code = unsigned(lead) << 8 | trail;
+        if ((code >= 0x8140 && code <= 0x81FC) || (code >= 0x824F && code <= 0x82F1) ||
+            (code >= 0x8340 && code <= 0x8396) || (code >= 0x889F && code <= 0x9872))
+            ;
+        else if (code >= 0x989F && code <= 0xEAA4)
+            ++t.lessCommon;
+        else
+            ++t.rare;
+        i += 2;
+    }
+    return t;
+}
+
+// Latin-1 reads every byte, so only the shape tells: names hold accented letters one at a
+// time between plain ones, not signs and not runs of them.
+Tally tallyLatin1(const unsigned char* p, qsizetype n) {
+    Tally t;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && p[end] >= 0x80)
+            ++end;
+        const qsizetype run = end - i;
+        for (; i < end; ++i) {
+            const bool letter = p[i] >= 0xC0 && p[i] != 0xD7 && p[i] != 0xF7;
+            if (!letter || run > 2)
+                ++t.rare;
+            else if (run == 2)
+                ++t.lessCommon;
+        }
+    }
+    return t;
+}
+
+// Whether valid UTF-8 text looks like what other bytes happen to make in UTF-8: C1 controls,
+// Latin-1 signs, combining marks, or the Greek to N'Ko blocks that two-byte sequences of
+// Chinese bytes fall into. Accented Latin letters and Chinese characters look real.
+bool readsOddlyAsUtf8(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x80 && u <= 0xBF) || u == 0xD7 || u == 0xF7 || (u >= 0x250 && u <= 0x7FF))
+            return true;
+    }
+    return false;
+}
+
+bool isAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+QString readingLine(NameEncoding encoding, const QString& text) {
+    return encodingShortName(encoding) + QStringLiteral(": ") + text;
+}
+
+// The readings of the bytes in the other offered encodings, the cleanest first; `clean` is
+// set when one of them has neither rare nor less common characters.
+QStringList otherReadings(QByteArrayView bytes, NameEncoding chosen, bool* clean) {
+    std::vector<std::pair<NameReading, NameEncoding>> found;
+    for (NameEncoding encoding : kNameEncodings) {
+        if (encoding == chosen)
+            continue;
+        NameReading reading = readName(bytes, encoding);
+        if (!reading.text.isEmpty())
+            found.emplace_back(std::move(reading), encoding);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.rare, a.first.lessCommon) < std::pair(b.first.rare, b.first.lessCommon);
+    });
+    QStringList lines;
+    *clean = false;
+    for (const auto& [reading, encoding] : found) {
+        lines.append(readingLine(encoding, reading.text));
+        *clean = *clean || reading.isClean();
+    }
+    return lines;
+}
+
+QString shownPathOf(const QString& folder, const QString& name) {
+    return common::shownText(platform::joinPath(folder, name));
 }
 
 bool isLink(const QString& path) {
@@ -51,28 +204,36 @@ void sortByName(std::vector<platform::FolderEntry>& entries) {
 // Lists the folder into the set and returns its entries.
 std::vector<platform::FolderEntry> readFolder(const QString& folder, EntrySet& set) {
     platform::FolderListing listing = platform::listFolder(folder, true);
-    QSet<QString>& names = set.namesIn[folder];
+    QHash<QString, int>& names = set.namesIn[folder];
     names.reserve(qsizetype(listing.entries.size()));
     if (listing.ignoresLetterCase)
         set.ignoringCase.insert(folder);
+    int place = 0;
     for (const platform::FolderEntry& entry : listing.entries)
-        names.insert(listing.ignoresLetterCase ? entry.name.toCaseFolded() : entry.name);
+        names.insert(listing.ignoresLetterCase ? entry.name.toCaseFolded() : entry.name, place++);
     return std::move(listing.entries);
 }
 
-void walk(const QString& folder, std::vector<platform::FolderEntry> entries, int depth, bool includeFiles,
-          EntrySet& set) {
+qsizetype utf8Length(QStringView text) {
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        length += u < 0x80 ? 1 : (u < 0x800 || QChar::isSurrogate(u)) ? 2 : 3;
+    }
+    return length;
+}
+
+// Everything below the folder, each folder followed by what it holds.
+void walk(const QString& folder, int depth, EntrySet& set) {
+    std::vector<platform::FolderEntry> entries = readFolder(folder, set);
     sortByName(entries);
     for (const platform::FolderEntry& entry : entries) {
-        if (!entry.isFolder) {
-            if (includeFiles)
-                set.entries.push_back({folder, entry.name, false, depth});
+        set.entries.push_back({folder, entry.name, entry.isFolder, depth});
+        if (!entry.isFolder)
             continue;
-        }
-        set.entries.push_back({folder, entry.name, true, depth});
         const QString path = platform::joinPath(folder, entry.name);
         if (!isLink(path))
-            walk(path, readFolder(path, set), depth + 1, true, set);
+            walk(path, depth + 1, set);
     }
 }
 
@@ -90,97 +251,203 @@ const char* codecName(NameEncoding encoding) {
         return "Big5";
     case NameEncoding::ShiftJis:
         return "Shift_JIS";
+    case NameEncoding::Latin1:
+        return "ISO-8859-1";
     }
     return "GB18030";
 }
 
 QString encodingCaption(NameEncoding encoding) {
+    return encoding == NameEncoding::Gb18030 ? QStringLiteral("GBK/GB18030") : encodingShortName(encoding);
+}
+
+QString encodingShortName(NameEncoding encoding) {
     switch (encoding) {
     case NameEncoding::Gb18030:
-        return QStringLiteral("GBK/GB18030");
+        return QStringLiteral("GBK");
     case NameEncoding::Big5:
         return QStringLiteral("Big5");
     case NameEncoding::ShiftJis:
         return QStringLiteral("Shift_JIS");
+    case NameEncoding::Latin1:
+        return QStringLiteral("Latin-1");
     }
     return {};
 }
 
+NameReading readName(QByteArrayView bytes, NameEncoding encoding) {
+    NameReading reading;
+    reading.text = decodeBytes(codecName(encoding), bytes);
+    if (reading.text.isEmpty())
+        return reading;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    Tally t;
+    switch (encoding) {
+    case NameEncoding::Gb18030:
+        t = tallyGbk(p, bytes.size());
+        break;
+    case NameEncoding::Big5:
+        t = tallyBig5(p, bytes.size());
+        break;
+    case NameEncoding::ShiftJis:
+        t = tallyShiftJis(p, bytes.size());
+        break;
+    case NameEncoding::Latin1:
+        t = tallyLatin1(p, bytes.size());
+        break;
+    }
+    reading.rare = t.rare;
+    reading.lessCommon = t.lessCommon;
+    return reading;
+}
+
+QString escapedBytes(const QString& name) {
+    static const char digits[] = "0123456789ABCDEF";
+    const QByteArray bytes = common::bytesFromName(name);
+    QString out;
+    out.reserve(bytes.size() * 2);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += QLatin1Char(ch);
+        } else {
+            out += QStringLiteral("\\x");
+            out += QLatin1Char(digits[b >> 4]);
+            out += QLatin1Char(digits[b & 15]);
+        }
+    }
+    return out;
+}
+
 QString convertedName(const QString& name, NameEncoding encoding) {
-    return decodeAs(codecName(encoding), name);
+    if (!common::holdsRawBytes(name))
+        return {};
+    return decodeBytes(codecName(encoding), common::bytesFromName(name));
 }
 
 EntrySet gatherEntries(const QString& folder, const QStringList& names, bool subFolders) {
     EntrySet set;
-    std::vector<platform::FolderEntry> top = readFolder(folder, set);
-    QHash<QString, bool> folderFlag; // name -> is a folder
-    folderFlag.reserve(qsizetype(top.size()));
-    for (const platform::FolderEntry& entry : top)
-        folderFlag.insert(entry.name, entry.isFolder);
-    QSet<QString> added;
+    const std::vector<platform::FolderEntry> top = readFolder(folder, set);
+    const QHash<QString, int>& listed = set.namesIn.value(folder);
+    const bool ignoreCase = set.ignoringCase.contains(folder);
+    std::vector<char> taken(top.size(), 0);
+    set.entries.reserve(size_t(names.size()));
     for (const QString& name : names) {
-        const auto it = folderFlag.constFind(name);
-        if (it == folderFlag.cend() || added.contains(name) || (subFolders && it.value()))
-            continue; // gone, named twice, or a folder that the walk brings
-        added.insert(name);
-        set.entries.push_back({folder, name, it.value(), 0});
+        const auto it = listed.constFind(nameKey(name, ignoreCase));
+        if (it == listed.cend() || top[size_t(it.value())].name != name || taken[size_t(it.value())])
+            continue; // gone, or named twice
+        taken[size_t(it.value())] = 1;
+        const bool isFolder = top[size_t(it.value())].isFolder;
+        set.entries.push_back({folder, name, isFolder, 0});
+        if (!subFolders || !isFolder)
+            continue;
+        const QString path = platform::joinPath(folder, name);
+        if (!isLink(path))
+            walk(path, 1, set);
     }
-    if (subFolders)
-        walk(folder, std::move(top), 0, false, set);
     return set;
 }
 
 std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding encoding) {
     std::vector<NameConversion> rows(set.entries.size());
-    // folder + NUL + name key -> the first row that wants that name; neither can hold a NUL.
-    QHash<QString, int> firstWithName;
+    // Per folder, name key -> the first row that wants that name. Distinct bytes read in GB18030
+    // or Latin-1 never give the same name, so only the other encodings and folders that
+    // ignore letter case need to look.
+    const bool oneToOne = encoding == NameEncoding::Gb18030 || encoding == NameEncoding::Latin1;
+    QHash<QString, QHash<QString, int>> firstWithNameIn;
+    const QString* folder = nullptr; // the folder of the rows in hand, looked up once for them
+    const QHash<QString, int>* names = nullptr;
+    QHash<QString, int>* firstWithName = nullptr;
+    bool ignoreCase = false;
     for (size_t i = 0; i < rows.size(); ++i) {
         NameConversion& row = rows[i];
         row.entry = set.entries[i];
-        if (!common::holdsRawBytes(row.entry.name)) {
+        const bool raw = common::holdsRawBytes(row.entry.name);
+        row.state = raw ? ConversionState::Undecodable : ConversionState::AlreadyUtf8;
+        if (!raw && isAscii(row.entry.name)) {
             row.shownName = row.entry.name;
-            row.state = ConversionState::AlreadyUtf8;
             continue;
         }
-        row.newName = decodeAs(codecName(encoding), row.entry.name);
+        const QByteArray bytes = common::bytesFromName(row.entry.name);
+        const NameReading reading = readName(bytes, encoding);
+        if (!raw) {
+            row.shownName = row.entry.name;
+            // Valid UTF-8 by accident: offered only where the other reading is the likelier one.
+            if (reading.text.isEmpty() || reading.rare > 0 || reading.text == row.entry.name ||
+                !readsOddlyAsUtf8(row.entry.name))
+                continue;
+            if (reading.lessCommon > 0) {
+                bool otherClean = false;
+                otherReadings(bytes, encoding, &otherClean);
+                if (otherClean)
+                    continue;
+            }
+            row.doubt = ConversionDoubt::AlsoDecodes;
+        } else {
+            // A clean GB18030 reading is also how the name is shown: no need to decode it twice.
+            row.shownName = encoding == NameEncoding::Gb18030 && !reading.text.isEmpty()
+                                ? reading.text
+                                : common::shownText(row.entry.name);
+            bool otherClean = false;
+            if (reading.text.isEmpty() || reading.rare > 0 || reading.lessCommon > 0)
+                row.otherReadings = otherReadings(bytes, encoding, &otherClean);
+            if (reading.text.isEmpty())
+                continue;
+            if (reading.rare > 0 || (otherClean && reading.lessCommon > 0))
+                row.doubt = ConversionDoubt::OtherEncoding;
+            else
+                row.otherReadings.clear();
+        }
+        row.newName = reading.text;
         const QString& name = row.newName;
-        // A clean GB18030 reading is also how the name is shown: no need to decode it twice.
-        row.shownName =
-            encoding == NameEncoding::Gb18030 && !name.isEmpty() ? name : common::shownText(row.entry.name);
-        if (name.isEmpty()) {
-            row.state = ConversionState::Undecodable;
-            continue;
-        }
         if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QLatin1String(".") ||
             name == QLatin1String("..")) {
             row.state = ConversionState::BadName;
             continue;
         }
-        if (name.toUtf8().size() > kMaxNameBytes) {
+        if (name.size() * 3 > kMaxNameBytes && utf8Length(name) > kMaxNameBytes) {
             row.state = ConversionState::TooLong;
             continue;
         }
-        const bool ignoreCase = set.ignoringCase.contains(row.entry.folder);
+        if (!folder || *folder != row.entry.folder) {
+            folder = &row.entry.folder;
+            const auto listed = set.namesIn.constFind(*folder);
+            names = listed == set.namesIn.cend() ? nullptr : &listed.value();
+            ignoreCase = set.ignoringCase.contains(*folder);
+            firstWithName = oneToOne && !ignoreCase ? nullptr : &firstWithNameIn[*folder];
+        }
         const QString key = nameKey(name, ignoreCase);
-        const auto names = set.namesIn.constFind(row.entry.folder);
-        if (names != set.namesIn.cend() && names->contains(key)) {
+        if (names && names->contains(key)) {
             row.state = ConversionState::ExistingEntry;
             continue;
         }
         row.state = ConversionState::Converts;
-        const QString slot = row.entry.folder + QChar(0) + key;
-        const auto first = firstWithName.constFind(slot);
-        if (first == firstWithName.cend()) {
-            firstWithName.insert(slot, int(i));
+        row.ticked = row.doubt == ConversionDoubt::None;
+        if (!firstWithName)
+            continue;
+        const auto first = firstWithName->constFind(key);
+        if (first == firstWithName->cend()) {
+            firstWithName->insert(key, int(i));
             continue;
         }
         // Neither gets the name: whichever went first would leave the other a clash.
         row.state = ConversionState::SameAsOtherRow;
+        row.ticked = false;
         row.otherRow = first.value();
         NameConversion& other = rows[size_t(first.value())];
         if (other.state == ConversionState::Converts) {
             other.state = ConversionState::SameAsOtherRow;
+            other.ticked = false;
             other.otherRow = int(i);
+        }
+    }
+    // An accidental UTF-8 name that cannot take its other reading stays as it is, unmarked.
+    for (NameConversion& row : rows) {
+        if (row.doubt == ConversionDoubt::AlsoDecodes && row.state != ConversionState::Converts) {
+            row.doubt = ConversionDoubt::None;
+            row.state = ConversionState::AlreadyUtf8;
+            row.newName.clear();
+            row.otherRow = -1;
         }
     }
     return rows;
@@ -189,6 +456,10 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
 QString stateText(const NameConversion& row, NameEncoding encoding) {
     switch (row.state) {
     case ConversionState::Converts:
+        if (row.doubt == ConversionDoubt::OtherEncoding)
+            return QStringLiteral("可能不是 %1 编码").arg(encodingShortName(encoding));
+        if (row.doubt == ConversionDoubt::AlsoDecodes)
+            return QStringLiteral("也可按 %1 解码为 %2").arg(encodingShortName(encoding), row.newName);
         return QStringLiteral("将转换");
     case ConversionState::AlreadyUtf8:
         return QStringLiteral("已是 UTF-8 名称,不变");
@@ -206,30 +477,48 @@ QString stateText(const NameConversion& row, NameEncoding encoding) {
     return {};
 }
 
+QString stateToolTip(const NameConversion& row, NameEncoding encoding) {
+    const QString text = stateText(row, encoding);
+    if (row.otherReadings.isEmpty())
+        return text;
+    return text + QStringLiteral("\n按其他编码读作:\n") + row.otherReadings.join(QLatin1Char('\n'));
+}
+
 ConversionRun runConversion(platform::FileSystem& fs, const std::vector<NameConversion>& rows,
-                            const std::function<void(int row)>& onRow) {
-    std::vector<int> order;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].state == ConversionState::Converts)
-            order.push_back(int(i));
-    }
+                            const RunHooks& hooks) {
     // The deepest first: a folder is renamed after everything in it, so every path of the
-    // list still leads to its entry when its turn comes.
-    std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
-        return rows[size_t(a)].entry.depth > rows[size_t(b)].entry.depth;
-    });
+    // list still leads to its entry when its turn comes. Bucketed by depth, in row order.
+    int deepest = -1;
+    for (const NameConversion& row : rows)
+        if (row.state == ConversionState::Converts && row.ticked)
+            deepest = std::max(deepest, row.entry.depth);
+    std::vector<std::vector<int>> byDepth(size_t(deepest + 1));
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].state == ConversionState::Converts && rows[i].ticked)
+            byDepth[size_t(rows[i].entry.depth)].push_back(int(i));
     ConversionRun run;
-    for (int i : order) {
-        const NameConversion& row = rows[size_t(i)];
-        if (onRow)
-            onRow(i);
-        const platform::OpResult r = fs.renameNoReplace(platform::joinPath(row.entry.folder, row.entry.name),
-                                                        platform::joinPath(row.entry.folder, row.newName));
-        if (r) {
-            run.done.push_back({row.entry.folder, row.entry.name, row.newName});
-            run.renamedRows.insert(i, row.newName);
-        } else {
-            run.failures.insert(i, r.error);
+    for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level) {
+        for (int i : *level) {
+            if (core::cancelRequested(hooks.cancel)) {
+                run.cancelled = true;
+                return run;
+            }
+            const NameConversion& row = rows[size_t(i)];
+            if (hooks.onRow)
+                hooks.onRow(i);
+            const platform::OpResult r =
+                fs.renameNoReplace(platform::joinPath(row.entry.folder, row.entry.name),
+                                   platform::joinPath(row.entry.folder, row.newName));
+            if (r) {
+                run.done.push_back({row.entry.folder, row.entry.name, row.newName});
+                run.renamedRows.insert(i, row.newName);
+                if (hooks.onDone)
+                    hooks.onDone(i, run.done.back());
+            } else {
+                run.failures.insert(i, r.error);
+                if (hooks.onFailed)
+                    hooks.onFailed(i, r.error);
+            }
         }
     }
     return run;
@@ -247,24 +536,89 @@ QString pathAfter(QString path, const std::vector<RenameStep>& steps) {
     return path;
 }
 
-std::vector<UndoFailure> undoConversion(platform::FileSystem& fs, std::vector<RenameStep>& record) {
+PathFollower::PathFollower(const std::vector<RenameStep>& steps) {
+    m_after.reserve(qsizetype(steps.size()));
+    for (const RenameStep& step : steps)
+        add(step);
+}
+
+void PathFollower::add(const RenameStep& step) {
+    m_after.insert(platform::joinPath(step.folder, step.before), step.after);
+}
+
+QString PathFollower::follow(const QString& path) const {
+    if (m_after.isEmpty())
+        return path;
+    // Each leading part of the path, as it was, may have been renamed.
+    QString out;
+    out.reserve(path.size());
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype slash = path.indexOf(QLatin1Char('/'), start);
+        if (slash < 0)
+            slash = path.size();
+        const auto renamed = slash > 0 ? m_after.constFind(path.left(slash)) : m_after.cend();
+        if (renamed != m_after.cend())
+            out += renamed.value();
+        else
+            out += QStringView(path).sliced(start, slash - start);
+        if (slash < path.size())
+            out += QLatin1Char('/');
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::vector<UndoFailure> undoConversion(platform::FileSystem& fs, std::vector<RenameStep>& record,
+                                        const UndoHooks& hooks) {
     std::vector<UndoFailure> failures; // newest first
+    std::vector<RenameStep> kept;      // newest first: failed or not reached
     // Folders that keep their new names: what lies inside them is reached under those names.
-    std::vector<RenameStep> stuck; // oldest first
+    PathFollower stuck;
     for (auto it = record.rbegin(); it != record.rend(); ++it) {
-        const QString folder = pathAfter(it->folder, stuck);
+        if (core::cancelRequested(hooks.cancel)) {
+            kept.push_back(*it);
+            continue;
+        }
+        const QString folder = stuck.follow(it->folder);
         const platform::OpResult r =
             fs.renameNoReplace(platform::joinPath(folder, it->after), platform::joinPath(folder, it->before));
-        if (!r) {
-            failures.push_back({*it, r.error});
-            stuck.insert(stuck.begin(), *it);
+        if (r) {
+            if (hooks.onDone)
+                hooks.onDone(*it);
+            continue;
         }
+        failures.push_back({*it, r.error});
+        kept.push_back(*it);
+        stuck.add(*it);
+        if (hooks.onFailed)
+            hooks.onFailed(failures.back());
     }
     std::reverse(failures.begin(), failures.end());
-    record.clear();
-    for (const UndoFailure& failure : failures)
-        record.push_back(failure.step);
+    record.assign(kept.rbegin(), kept.rend());
     return failures;
+}
+
+QString doneLogLine(const RenameStep& step) {
+    return QStringLiteral("成功 转换文件名编码 ") + shownPathOf(step.folder, step.before) +
+           QStringLiteral(" (") + escapedBytes(step.before) + QStringLiteral(") -> ") + step.after;
+}
+
+QString failedLogLine(const EncodingEntry& entry, const QString& error) {
+    return QStringLiteral("失败 转换文件名编码 ") + shownPathOf(entry.folder, entry.name) +
+           QStringLiteral(" (") + escapedBytes(entry.name) + QStringLiteral(") ") + error;
+}
+
+QString undoneLogLine(const RenameStep& step) {
+    return QStringLiteral("成功 撤销转换文件名编码 ") + shownPathOf(step.folder, step.after) +
+           QStringLiteral(" -> ") + common::shownText(step.before) + QStringLiteral(" (") +
+           escapedBytes(step.before) + QLatin1Char(')');
+}
+
+QString undoFailedLogLine(const UndoFailure& failure) {
+    return QStringLiteral("失败 撤销转换文件名编码 ") + shownPathOf(failure.step.folder, failure.step.after) +
+           QStringLiteral(" -> ") + common::shownText(failure.step.before) + QStringLiteral(" (") +
+           escapedBytes(failure.step.before) + QStringLiteral(") ") + failure.error;
 }
 
 } // namespace pw::rename

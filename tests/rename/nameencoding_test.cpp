@@ -7,6 +7,10 @@
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
 
+#include "core/appconfig.h"
+#include "core/logwriter.h"
+
+#include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -15,6 +19,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pw;
@@ -222,9 +227,11 @@ TEST_F(NameEncodingTest, FoldersConvertRecursivelyAndUndoRestoresEveryByte) {
                         (root() + '/' + kGbkFolder + "/link").constData()),
               0);
     const auto before = tree();
-    const QStringList selected{nameFromBytes(kGbkFile + ".txt"), QStringLiteral("gone.txt")};
+    const QStringList selected{nameFromBytes(kGbkFile + ".txt"), nameFromBytes(kGbkFolder),
+                               QStringLiteral("gone.txt")};
 
-    EXPECT_EQ(planConversion(gatherEntries(held(), selected, false), NameEncoding::Gb18030).size(), 1u);
+    // Without sub-folders the selected folder is listed all the same, without what it holds.
+    EXPECT_EQ(planConversion(gatherEntries(held(), selected, false), NameEncoding::Gb18030).size(), 2u);
     const std::vector<NameConversion> rows =
         planConversion(gatherEntries(held(), selected, true), NameEncoding::Gb18030);
     QStringList shown;
@@ -269,7 +276,7 @@ TEST_F(NameEncodingTest, AFailureMidBatchLeavesEveryFileUnderItsOldOrNewName) {
         SCOPED_TRACE(failing);
         // With sub-folders the folder itself is renamed last: the fifth rename.
         const std::vector<NameConversion> rows =
-            planConversion(gatherEntries(held(), {}, true), NameEncoding::Gb18030);
+            planConversion(gatherEntries(held(), {nameFromBytes(kGbkFolder)}, true), NameEncoding::Gb18030);
         ASSERT_EQ(rows.size(), 5u);
         pw::testing::FaultyFileSystem fs;
         fs.failNth(pw::testing::FaultyFileSystem::Call::Rename, failing, EIO);
@@ -298,6 +305,248 @@ TEST_F(NameEncodingTest, AFailureMidBatchLeavesEveryFileUnderItsOldOrNewName) {
         EXPECT_TRUE(undoConversion(fs, record).empty());
         EXPECT_EQ(tree(), before);
     }
+}
+
+struct ReadingCase {
+    const char* what;
+    QByteArray name;
+    NameEncoding encoding;
+    QString newName; // empty: not checked
+    ConversionState state;
+    ConversionDoubt doubt;
+    QString otherReading; // one of the readings its tooltip offers, empty where none
+};
+
+// Bytes of another encoding read in the chosen one make characters that names do not hold,
+// or read more cleanly in that other encoding: such rows are marked and left unticked, with
+// the other readings at hand; real names of the chosen encoding stay ticked.
+TEST_F(NameEncodingTest, UnlikelyReadingsAreMarkedUntickedAndNotRenamed) {
+    const QByteArray mueller("M\xfcller.txt");
+    const QByteArray nihongo("\x82\xc9\x82\xd9\x82\xf1\x82\xb2.txt"); // にほんご in Shift_JIS
+    const QByteArray fanti("\xc1\x63\xc5\xe9.txt");                   // 繁體 in Big5
+    const QByteArray nihao("\xc4\xe3\xba\xc3.txt");                   // 你好 in GBK, clean in Big5 too
+    const QByteArray xin("\xf6\xce\xd4\xb4.txt");                     // 鑫源: a second-level character
+    const QByteArray tongxunlu("\xcd\xa8\xd1\xb6\xc2\xbc.txt");       // 通讯录, valid UTF-8 by accident
+    using S = ConversionState;
+    using D = ConversionDoubt;
+    const ReadingCase cases[] = {
+        {"GBK", kGbkChinese + ".txt", NameEncoding::Gb18030, "中文.txt", S::Converts, D::None, {}},
+        {"GBK that Big5 reads too", nihao, NameEncoding::Gb18030, "你好.txt", S::Converts, D::None, {}},
+        {"GBK, second level", xin, NameEncoding::Gb18030, "鑫源.txt", S::Converts, D::None, {}},
+        {"GBK folder", kGbkFolder, NameEncoding::Gb18030, "资料", S::Converts, D::None, {}},
+        {"Latin-1 as GBK", mueller, NameEncoding::Gb18030, "M黮ler.txt", S::Converts, D::OtherEncoding,
+         "Latin-1: Müller.txt"},
+        {"Shift_JIS as GBK", nihongo, NameEncoding::Gb18030, "偵傎傫偛.txt", S::Converts, D::OtherEncoding,
+         "Shift_JIS: にほんご.txt"},
+        {"Big5 as GBK", fanti, NameEncoding::Gb18030, "羉砰.txt", S::Converts, D::OtherEncoding,
+         "Big5: 繁體.txt"},
+        {"Big5", fanti, NameEncoding::Big5, "繁體.txt", S::Converts, D::None, {}},
+        {"GBK as Big5",
+         kGbkChinese + ".txt",
+         NameEncoding::Big5,
+         {},
+         S::Converts,
+         D::OtherEncoding,
+         "GBK: 中文.txt"},
+        {"Shift_JIS", nihongo, NameEncoding::ShiftJis, "にほんご.txt", S::Converts, D::None, {}},
+        {"GBK as Shift_JIS",
+         kGbkChinese + ".txt",
+         NameEncoding::ShiftJis,
+         {},
+         S::Converts,
+         D::OtherEncoding,
+         "GBK: 中文.txt"},
+        {"Latin-1", mueller, NameEncoding::Latin1, "Müller.txt", S::Converts, D::None, {}},
+        {"GBK as Latin-1",
+         kGbkChinese + ".txt",
+         NameEncoding::Latin1,
+         {},
+         S::Converts,
+         D::OtherEncoding,
+         "GBK: 中文.txt"},
+        {"undecodable, other readings offered",
+         QByteArray("caf\xe9.txt"),
+         NameEncoding::Gb18030,
+         {},
+         S::Undecodable,
+         D::None,
+         "Latin-1: café.txt"},
+        {"UTF-8 by accident",
+         tongxunlu,
+         NameEncoding::Gb18030,
+         "通讯录.txt",
+         S::Converts,
+         D::AlsoDecodes,
+         {}},
+        {"real UTF-8, accented",
+         QByteArray("caf\xc3\xa9.txt"),
+         NameEncoding::Gb18030,
+         {},
+         S::AlreadyUtf8,
+         D::None,
+         {}},
+        {"real UTF-8, Chinese",
+         QByteArray("中文.txt"),
+         NameEncoding::Gb18030,
+         {},
+         S::AlreadyUtf8,
+         D::None,
+         {}},
+    };
+    int n = 0;
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray folder = QByteArray::number(++n);
+        put(folder, true);
+        put(folder + '/' + c.name);
+        std::vector<NameConversion> rows =
+            planConversion(gatherEntries(held(folder), {nameFromBytes(c.name)}, false), c.encoding);
+        ASSERT_EQ(rows.size(), 1u);
+        const NameConversion& row = rows[0];
+        EXPECT_EQ(row.state, c.state);
+        EXPECT_EQ(row.doubt, c.doubt);
+        if (!c.newName.isEmpty()) {
+            EXPECT_EQ(row.newName, c.newName);
+        }
+        EXPECT_EQ(row.ticked, c.state == S::Converts && c.doubt == D::None);
+        if (c.otherReading.isEmpty()) {
+            EXPECT_EQ(row.otherReadings, QStringList());
+        } else {
+            EXPECT_TRUE(row.otherReadings.contains(c.otherReading))
+                << row.otherReadings.join(u'|').toStdString();
+        }
+        const QString tip = stateToolTip(row, c.encoding);
+        EXPECT_TRUE(tip.startsWith(stateText(row, c.encoding)));
+        if (!c.otherReading.isEmpty()) {
+            EXPECT_TRUE(tip.contains(c.otherReading)) << tip.toStdString();
+        }
+        if (c.doubt == D::OtherEncoding) {
+            EXPECT_EQ(stateText(row, c.encoding),
+                      QStringLiteral("可能不是 %1 编码").arg(encodingShortName(c.encoding)));
+        }
+        if (c.doubt == D::AlsoDecodes) {
+            EXPECT_EQ(stateText(row, c.encoding), QStringLiteral("也可按 GBK 解码为 通讯录.txt"));
+        }
+
+        // Unticked, nothing moves; ticked by the user, the row converts like any other.
+        const QByteArray asItWas = folder + '/' + c.name;
+        const ConversionRun untouched = runConversion(platform::systemFileSystem(), rows);
+        EXPECT_EQ(untouched.done.size(), row.ticked ? 1u : 0u);
+        const QByteArray afterFirst = row.ticked ? folder + '/' + row.newName.toUtf8() : asItWas;
+        EXPECT_EQ(tree(), (QMap<QByteArray, QByteArray>{{folder, "<dir>"}, {afterFirst, asItWas}}));
+        if (!row.ticked && c.state == S::Converts) {
+            rows[0].ticked = true;
+            EXPECT_EQ(runConversion(platform::systemFileSystem(), rows).done.size(), 1u);
+            EXPECT_EQ(tree().value(folder + '/' + rows[0].newName.toUtf8()), asItWas);
+        }
+        pw::testing::removeByteTree(root() + '/' + folder);
+    }
+}
+
+// The selected entries are listed whatever the sub-folder box says, folders too; the box adds
+// what the selected folders hold, and nothing of folders that were not selected.
+TEST_F(NameEncodingTest, SelectedFoldersAreListedAndOnlyTheirContentsFollowTheBox) {
+    put(kGbkFolder, true);
+    put(kGbkFolder + '/' + kGbkChinese);
+    put(kGbkSub, true); // not selected
+    put(kGbkSub + '/' + kGbkDeep);
+    put(kGbkFile + ".txt");
+    const QStringList selected{nameFromBytes(kGbkFolder), nameFromBytes(kGbkFile + ".txt")};
+    const auto listed = [&](bool subFolders) {
+        QStringList names;
+        for (const NameConversion& row :
+             planConversion(gatherEntries(held(), selected, subFolders), NameEncoding::Gb18030))
+            names << QString::number(row.entry.depth) + u' ' + row.newName;
+        return names;
+    };
+    EXPECT_EQ(listed(false), (QStringList{"0 资料", "0 文件.txt"}));
+    EXPECT_EQ(listed(true), (QStringList{"0 资料", "1 中文", "0 文件.txt"}));
+}
+
+// A log line names the old name in its escaped bytes beside its shown form, since the shown
+// form of a GBK name reads like the new one.
+TEST_F(NameEncodingTest, LogLinesCarryTheOldNamesBytes) {
+    EXPECT_EQ(escapedBytes(nameFromBytes(kGbkChinese + ".txt")), QStringLiteral("\\xD6\\xD0\\xCE\\xC4.txt"));
+    EXPECT_EQ(escapedBytes(QStringLiteral("a\\b c")), QStringLiteral("a\\x5Cb c"));
+    EXPECT_EQ(escapedBytes(QStringLiteral("通")), QStringLiteral("\\xE9\\x80\\x9A"));
+    const RenameStep step{QStringLiteral("/tmp/x"), nameFromBytes(kGbkChinese + ".txt"),
+                          QStringLiteral("中文.txt")};
+    EXPECT_EQ(doneLogLine(step),
+              QStringLiteral("成功 转换文件名编码 /tmp/x/中文.txt (\\xD6\\xD0\\xCE\\xC4.txt) -> 中文.txt"));
+    EXPECT_EQ(
+        undoneLogLine(step),
+        QStringLiteral("成功 撤销转换文件名编码 /tmp/x/中文.txt -> 中文.txt (\\xD6\\xD0\\xCE\\xC4.txt)"));
+    EXPECT_EQ(failedLogLine({QStringLiteral("/tmp/x"), step.before}, QStringLiteral("原因")),
+              QStringLiteral("失败 转换文件名编码 /tmp/x/中文.txt (\\xD6\\xD0\\xCE\\xC4.txt) 原因"));
+}
+
+// A run killed half-way has logged every rename it did: each line is written as its rename
+// is done.
+TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {
+    const QByteArray names[] = {kGbkChinese, kGbkFile, kGbkSub, kGbkDeep, kGbkZhong + "x"};
+    QStringList held;
+    for (const QByteArray& name : names) {
+        put(name);
+        held << nameFromBytes(name);
+    }
+    const std::vector<NameConversion> rows =
+        planConversion(gatherEntries(this->held(), held, false), NameEncoding::Gb18030);
+    QTemporaryDir logs;
+    core::AppConfig config = core::AppConfig::defaults();
+    config.WriteLog = core::kTrue;
+    const common::CodePage codePage = common::CodePage::utf8();
+    const core::LogWriter log(logs.path(), codePage, config);
+
+    // The third rename kills the process.
+    class Killing : public pw::testing::FaultyFileSystem {
+    protected:
+        int refusal(Call call, unsigned flags) override {
+            if (call == Call::Rename && ++renames == 3)
+                ::_exit(0);
+            return FaultyFileSystem::refusal(call, flags);
+        }
+        int renames = 0;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Killing fs;
+        core::LogLines lines(log, core::LogKind::FileOperation);
+        RunHooks hooks;
+        hooks.onDone = [&](int, const RenameStep& step) { lines.write(doneLogLine(step)); };
+        runConversion(fs, rows, hooks);
+        ::_exit(1); // never reached: the third rename ends the run
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto logLines = [&] {
+        QFile file(log.fileLogPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines.removeLast(); // after the last line end
+        return lines;
+    };
+    QList<QByteArray> lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("] 成功 转换文件名编码 ")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].endsWith("(\\xD6\\xD0\\xCE\\xC4) -> 中文\r")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].endsWith("(\\xCE\\xC4\\xBC\\xFE) -> 文件\r")) << lines[1].constData();
+    // Lines written in a run that ends as it should land the same way, and the log is left
+    // read-only again.
+    {
+        core::LogLines more(log, core::LogKind::FileOperation);
+        more.write(QStringLiteral("成功 第三行"));
+        more.write(QStringLiteral("成功 第四行"));
+    }
+    lines = logLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[3].startsWith("[")) << lines[3].constData();
+    EXPECT_TRUE(lines[3].endsWith("] 成功 第四行\r")) << lines[3].constData();
+    EXPECT_EQ(platform::attributes(log.fileLogPath()).value_or(-1) & platform::AttrReadOnly,
+              platform::AttrReadOnly);
+    EXPECT_EQ(tree().size(), 5);
 }
 
 } // namespace

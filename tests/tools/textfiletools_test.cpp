@@ -431,6 +431,35 @@ TEST_F(ToolWindows, TextConversionConvertsSelectedOrAllLinesAndSavesOnRequest) {
     EXPECT_TRUE(child<QLineEdit>(tool, "txtFile")->text().isEmpty());
 }
 
+// A text file named in GBK bytes: the text tools show its name as the main window does, and
+// still read and write the file itself.
+TEST_F(ToolWindows, TextToolsShowANameInGbkBytesReadably) {
+    const QByteArray file = pw::testing::bytePath(work, QByteArray::fromHex("d6d0cec4") + ".txt"); // 中文.txt
+    ASSERT_TRUE(pw::testing::writeByteFile(file, "abc\r\nxyz"));
+    window->refreshLists();
+    makeCurrent(common::nameFromBytes(file).section(u'/', -1));
+    QDialog* tool = open("mnuToolsTxtTo", "frmTxtTo");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(child<QLineEdit>(tool, "txtFile")->text(), work + "/中文.txt");
+    EXPECT_EQ(child<QListView>(tool, "lstFile")->model()->rowCount(), 2);
+    child<QRadioButton>(tool, "opLCaseToUCase")->setChecked(true);
+    click(tool, "cmdRePlaceAll");
+    prompts.messageAnswers << common::MessageAnswer::Ok;
+    click(tool, "cmdSave");
+    EXPECT_EQ(pw::testing::readByteFile(file), "ABC\r\nXYZ\r\n");
+    tool->close();
+
+    QDialog* html = open("mnuToolsTxtToHtml", "frmTxtToHtml");
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(child<QLineEdit>(html, "txtToFile")->text(), work + "/中文.txt");
+    prompts.fileAnswers << work + "/out.htm";
+    click(html, "cmdStart");
+    EXPECT_EQ(lastMessage().text, "转换成功!");
+    EXPECT_TRUE(readBytes(work + "/out.htm").contains("<a>XYZ</a>"));
+    html->close();
+    ::unlink(file.constData());
+}
+
 TEST_F(ToolWindows, TxtToHtmlWritesTheWrappedPage) {
     makeCurrent("a.txt");
     QDialog* tool = open("mnuToolsTxtToHtml", "frmTxtToHtml");

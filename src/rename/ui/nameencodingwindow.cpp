@@ -5,6 +5,8 @@
 #include "common/shell.h"
 #include "core/appsession.h"
 #include "core/commandhost.h"
+#include "core/jobs/job.h"
+#include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -44,7 +47,8 @@ QString shownPath(const QString& folder, const QString& name) {
 
 } // namespace
 
-// The rows of lstvNameEncoding: old name as shown, new name, state, folder.
+// The rows of lstvNameEncoding: old name as shown (with the row's tick), new name, state,
+// folder.
 class NameEncodingListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -54,6 +58,13 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
 
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && index.column() == 0 && isTickable(size_t(index.row())))
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
@@ -61,6 +72,8 @@ public:
         const NameConversion& row = m_rows[i];
         const bool marked = m_failed[i] || (row.state != ConversionState::Converts &&
                                             row.state != ConversionState::AlreadyUtf8);
+        const bool doubted = m_results[i].isEmpty() && row.state == ConversionState::Converts &&
+                             row.doubt != ConversionDoubt::None;
         switch (role) {
         case Qt::DisplayRole:
             switch (index.column()) {
@@ -74,18 +87,35 @@ public:
                 return common::shownText(row.entry.folder);
             }
             return {};
+        case Qt::CheckStateRole:
+            if (index.column() != 0 || !isTickable(i))
+                return {};
+            return row.ticked ? Qt::Checked : Qt::Unchecked;
         case Qt::ToolTipRole:
-            return stateOf(int(i));
+            return m_results[i].isEmpty() ? stateToolTip(row, m_encoding) : m_results[i];
         case Qt::ForegroundRole:
             if (marked)
                 return QBrush(QColor(0xB0, 0x00, 0x00));
+            if (doubted)
+                return QBrush(QColor(0x90, 0x60, 0x00));
             if (row.state == ConversionState::AlreadyUtf8 && m_results[i].isEmpty())
                 return QBrush(QColor(0x70, 0x70, 0x70));
             return {};
         case Qt::BackgroundRole:
-            return marked ? QVariant(QBrush(QColor(0xFF, 0xE0, 0xE0))) : QVariant();
+            if (marked)
+                return QBrush(QColor(0xFF, 0xE0, 0xE0));
+            return doubted ? QVariant(QBrush(QColor(0xFF, 0xF4, 0xD0))) : QVariant();
         }
         return {};
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 ||
+            !isTickable(size_t(index.row())))
+            return false;
+        m_rows[size_t(index.row())].ticked = value.toInt() == Qt::Checked;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -111,13 +141,21 @@ public:
     // After a start: renamed rows carry their new names, failed ones the reason, and every
     // row its folder as it is called now.
     void applyRun(const ConversionRun& run) {
+        const PathFollower follower(run.done);
+        QHash<QString, QString> folderNow; // the rows of one folder follow it once
         for (size_t i = 0; i < m_rows.size(); ++i) {
             NameConversion& row = m_rows[i];
-            row.entry.folder = pathAfter(row.entry.folder, run.done);
+            if (!follower.isEmpty()) {
+                auto known = folderNow.constFind(row.entry.folder);
+                if (known == folderNow.cend())
+                    known = folderNow.insert(row.entry.folder, follower.follow(row.entry.folder));
+                row.entry.folder = known.value();
+            }
             if (const auto renamed = run.renamedRows.constFind(int(i)); renamed != run.renamedRows.cend()) {
                 row.entry.name = renamed.value();
                 row.shownName = renamed.value();
                 row.state = ConversionState::AlreadyUtf8;
+                row.ticked = false;
                 m_results[i] = QStringLiteral("已转换");
                 m_failed[i] = 0;
             } else if (const auto failed = run.failures.constFind(int(i)); failed != run.failures.cend()) {
@@ -132,6 +170,10 @@ public:
     const std::vector<NameConversion>& rows() const { return m_rows; }
 
 private:
+    bool isTickable(size_t i) const {
+        return m_rows[i].state == ConversionState::Converts && m_results[i] != QStringLiteral("已转换");
+    }
+
     std::vector<NameConversion> m_rows;
     std::vector<QString> m_results; // what happened at the last start; empty: the state says it
     std::vector<char> m_failed;
@@ -161,7 +203,7 @@ void NameEncodingWindow::buildLayout() {
     m_cbEncoding = new QComboBox(this);
     m_cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
     m_cbEncoding->setAccessibleName(QStringLiteral("原来的编码"));
-    for (NameEncoding encoding : {NameEncoding::Gb18030, NameEncoding::Big5, NameEncoding::ShiftJis})
+    for (NameEncoding encoding : kNameEncodings)
         m_cbEncoding->addItem(encodingCaption(encoding), int(encoding));
     from->setBuddy(m_cbEncoding);
     top->addWidget(from);
@@ -200,7 +242,12 @@ void NameEncodingWindow::buildLayout() {
     connect(m_chkSubFolders, &QCheckBox::toggled, this, &NameEncodingWindow::preview);
     connect(m_cmdStart, &QPushButton::clicked, this, &NameEncodingWindow::start);
     connect(m_cmdUndo, &QPushButton::clicked, this, &NameEncodingWindow::undo);
-    connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmdClose, &QPushButton::clicked, this, &NameEncodingWindow::reject);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(Qt::CheckStateRole))
+                    updateControls();
+            });
     resize(QSize(760, 480).expandedTo(sizeHint()));
 }
 
@@ -216,60 +263,105 @@ void NameEncodingWindow::preview() {
 }
 
 void NameEncodingWindow::updateControls() {
-    int converts = 0, unchanged = 0, marked = 0;
+    int converts = 0, ticked = 0, unchanged = 0, marked = 0;
     for (const NameConversion& row : m_model->rows()) {
-        if (row.state == ConversionState::Converts)
+        if (row.state == ConversionState::Converts) {
             ++converts;
-        else if (row.state == ConversionState::AlreadyUtf8)
+            ticked += row.ticked ? 1 : 0;
+        } else if (row.state == ConversionState::AlreadyUtf8) {
             ++unchanged;
-        else
+        } else {
             ++marked;
+        }
     }
-    m_lblSummary->setText(QStringLiteral("共 %1 项: 待转换 %2 项, 不变 %3 项, 不能转换 %4 项")
+    m_lblSummary->setText(QStringLiteral("共 %1 项: 可转换 %2 项(已勾选 %3 项), 不变 %4 项, 不能转换 %5 项")
                               .arg(m_model->rowCount())
                               .arg(converts)
+                              .arg(ticked)
                               .arg(unchanged)
                               .arg(marked));
-    m_cmdStart->setEnabled(converts > 0);
+    m_cmdStart->setEnabled(ticked > 0);
     m_cmdUndo->setEnabled(!m_undo.empty());
 }
 
 void NameEncodingWindow::followSteps(const std::vector<RenameStep>& steps, bool back) {
+    QHash<QString, qsizetype> at; // name -> its place in m_names
+    at.reserve(m_names.size());
+    for (qsizetype i = m_names.size() - 1; i >= 0; --i)
+        at.insert(m_names[i], i);
     for (const RenameStep& step : steps) {
         if (step.folder != m_folder)
             continue;
-        const qsizetype at = m_names.indexOf(back ? step.after : step.before);
-        if (at >= 0)
-            m_names[at] = back ? step.before : step.after;
+        const auto found = at.constFind(back ? step.after : step.before);
+        if (found != at.cend())
+            m_names[found.value()] = back ? step.before : step.after;
     }
 }
 
-void NameEncodingWindow::start() {
-    const std::vector<NameConversion> rows = m_model->rows();
-    if (std::none_of(rows.begin(), rows.end(),
-                     [](const NameConversion& row) { return row.state == ConversionState::Converts; }))
-        return;
-    core::ProgressBox& progress = m_host.progressBox();
-    progress.show(QStringLiteral("正在转换文件名..."), kTitle, false, 0);
-    QElapsedTimer sinceText;
-    const ConversionRun run = runConversion(m_host.fileSystem(), rows, [&](int i) {
-        if (sinceText.isValid() && sinceText.elapsed() < 40)
-            return;
-        sinceText.start();
-        progress.setText(rows[size_t(i)].shownName + QStringLiteral(" -> ") + rows[size_t(i)].newName);
+void NameEncodingWindow::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
+                                std::function<void()> done) {
+    // The list waits for the work, whose result it shows; the box's 取消 and the window's
+    // close cancel it.
+    setEnabled(false);
+    core::ProgressBox* windowBox = &m_host.progressBox();
+    auto job = std::make_unique<core::FunctionJob>([windowBox, work = std::move(work)](core::Job& running) {
+        core::JobProgressBox box(running, *windowBox);
+        work(running, box);
     });
+    m_job = job.get();
+    connect(job.get(), &core::Job::finished, this, [this, done = std::move(done)] {
+        setEnabled(true);
+        done();
+    });
+    m_host.jobs().enqueue(std::move(job));
+}
 
-    const core::LogWriter& log = m_host.session().log();
-    for (const RenameStep& step : run.done)
-        log.write(QStringLiteral("成功 转换文件名编码 ") + shownPath(step.folder, step.before) +
-                      QStringLiteral(" -> ") + step.after,
-                  core::LogKind::FileOperation);
-    for (auto it = run.failures.cbegin(); it != run.failures.cend(); ++it) {
-        const NameConversion& row = rows[size_t(it.key())];
-        log.write(QStringLiteral("失败 转换文件名编码 ") + shownPath(row.entry.folder, row.entry.name) +
-                      QLatin1Char(' ') + it.value(),
-                  core::LogKind::FileOperation);
+void NameEncodingWindow::reject() {
+    if (m_job && !m_job->isFinished()) {
+        m_job->cancel();
+        return;
     }
+    QDialog::reject();
+}
+
+void NameEncodingWindow::start() {
+    if (m_job && !m_job->isFinished())
+        return;
+    auto rows = std::make_shared<const std::vector<NameConversion>>(m_model->rows());
+    if (std::none_of(rows->begin(), rows->end(), [](const NameConversion& row) {
+            return row.state == ConversionState::Converts && row.ticked;
+        }))
+        return;
+    auto run = std::make_shared<ConversionRun>();
+    platform::FileSystem* fileSystem = &m_host.fileSystem();
+    const core::LogWriter* log = &m_host.session().log();
+    runJob(
+        [rows, run, fileSystem, log](core::Job& job, core::ProgressBox& progress) {
+            progress.show(QStringLiteral("正在转换文件名..."), kTitle);
+            QElapsedTimer sinceText;
+            RunHooks hooks;
+            hooks.cancel = job.cancelFlag();
+            hooks.onRow = [&](int i) {
+                if (sinceText.isValid() && sinceText.elapsed() < 40)
+                    return;
+                sinceText.start();
+                const NameConversion& row = (*rows)[size_t(i)];
+                progress.setText(row.shownName + QStringLiteral(" -> ") + row.newName);
+            };
+            // Each line goes straight to the log as its rename is done, so that a run cut short
+            // leaves a log of what it changed.
+            core::LogLines lines(*log, core::LogKind::FileOperation);
+            hooks.onDone = [&lines](int, const RenameStep& step) { lines.write(doneLogLine(step)); };
+            hooks.onFailed = [&lines, rows](int i, const QString& error) {
+                lines.write(failedLogLine((*rows)[size_t(i)].entry, error));
+            };
+            *run = runConversion(*fileSystem, *rows, hooks);
+            progress.close();
+        },
+        [this, run] { finishStart(*run); });
+}
+
+void NameEncodingWindow::finishStart(const ConversionRun& run) {
     // A start that renamed nothing keeps the undo of the last one that did.
     if (!run.done.empty())
         m_undo = run.done;
@@ -280,11 +372,10 @@ void NameEncodingWindow::start() {
         m_host.prompts().message(kTitle, QStringLiteral("列表中标为失败的文件没有被成功的重命名."),
                                  common::MessageIcon::Warning);
     m_host.refreshLists();
-    progress.close();
 }
 
 void NameEncodingWindow::undo() {
-    if (m_undo.empty())
+    if (m_undo.empty() || (m_job && !m_job->isFinished()))
         return;
     QStringList pairs;
     for (const RenameStep& step : m_undo)
@@ -294,35 +385,49 @@ void NameEncodingWindow::undo() {
             common::MessageIcon::Question, common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
 
-    const std::vector<RenameStep> tried = m_undo;
-    const std::vector<UndoFailure> failures = undoConversion(m_host.fileSystem(), m_undo);
+    auto record = std::make_shared<std::vector<RenameStep>>(m_undo);
+    auto tried = std::make_shared<const std::vector<RenameStep>>(m_undo);
+    auto failures = std::make_shared<std::vector<UndoFailure>>();
+    platform::FileSystem* fileSystem = &m_host.fileSystem();
+    const core::LogWriter* log = &m_host.session().log();
+    runJob(
+        [record, failures, fileSystem, log](core::Job& job, core::ProgressBox& progress) {
+            progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));
+            UndoHooks hooks;
+            hooks.cancel = job.cancelFlag();
+            core::LogLines lines(*log, core::LogKind::FileOperation);
+            hooks.onDone = [&lines](const RenameStep& step) { lines.write(undoneLogLine(step)); };
+            hooks.onFailed = [&lines](const UndoFailure& failure) {
+                lines.write(undoFailedLogLine(failure));
+            };
+            *failures = undoConversion(*fileSystem, *record, hooks);
+            progress.close();
+        },
+        [this, record, tried, failures] {
+            m_undo = *record;
+            finishUndo(*tried, *failures);
+        });
+}
+
+void NameEncodingWindow::finishUndo(const std::vector<RenameStep>& tried,
+                                    const std::vector<UndoFailure>& failures) {
+    // What left the record was renamed back.
+    QSet<QString> kept;
+    for (const RenameStep& step : m_undo)
+        kept.insert(platform::joinPath(step.folder, step.after));
     std::vector<RenameStep> undone;
-    QStringList failed;
-    size_t next = 0;
-    for (const RenameStep& step : tried) {
-        const bool stuck = next < failures.size() && failures[next].step.folder == step.folder &&
-                           failures[next].step.after == step.after;
-        if (stuck)
-            ++next;
-        else
+    for (const RenameStep& step : tried)
+        if (!kept.contains(platform::joinPath(step.folder, step.after)))
             undone.push_back(step);
-    }
-    const core::LogWriter& log = m_host.session().log();
-    for (auto it = undone.rbegin(); it != undone.rend(); ++it)
-        log.write(QStringLiteral("成功 撤销转换文件名编码 ") + shownPath(it->folder, it->after) +
-                      QStringLiteral(" -> ") + common::shownText(it->before),
-                  core::LogKind::FileOperation);
-    for (const UndoFailure& failure : failures) {
-        log.write(QStringLiteral("失败 撤销转换文件名编码 ") +
-                      shownPath(failure.step.folder, failure.step.after) + QLatin1Char(' ') + failure.error,
-                  core::LogKind::FileOperation);
-        failed.append(shownPath(failure.step.folder, failure.step.before) + QStringLiteral(" <- ") +
-                      failure.step.after);
-    }
-    if (!failed.isEmpty())
+    if (!failures.empty()) {
+        QStringList failed;
+        for (const UndoFailure& failure : failures)
+            failed.append(shownPath(failure.step.folder, failure.step.before) + QStringLiteral(" <- ") +
+                          failure.step.after + QStringLiteral(" (") + failure.error + QLatin1Char(')'));
         m_host.prompts().message(QStringLiteral("撤销"),
                                  QStringLiteral("以下操作没有执行成功:\n") + listedLines(failed),
                                  common::MessageIcon::Warning);
+    }
     followSteps(undone, true);
     m_host.refreshLists();
     preview();

@@ -3,7 +3,10 @@
 #include "rename/nameencoding.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 #include <vector>
 
@@ -15,15 +18,18 @@ class QTreeView;
 
 namespace pw::core {
 class CommandHost;
-}
+class Job;
+class ProgressBox;
+} // namespace pw::core
 
 namespace pw::rename {
 
 class NameEncodingListModel;
 
-// frmNameEncoding: converts names written in GBK, Big5 or Shift_JIS bytes to UTF-8. Lists every
-// chosen entry with its new name and what stands in its way before anything is touched,
-// renames on start without replacing anything, and undoes the last start.
+// frmNameEncoding: converts names written in GBK, Big5, Shift_JIS or Latin-1 bytes to UTF-8.
+// Lists every chosen entry with its new name and what stands in its way before anything is
+// touched, ticks the rows it trusts, renames the ticked ones on start without replacing
+// anything, beside the window with progress and 取消, and undoes the last start.
 class NameEncodingWindow : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +45,11 @@ public:
     void preview();
     void start();
     void undo();
+    // The running start or undo, if any.
+    core::Job* job() const { return m_job; }
+
+    // Esc and 关闭 while a start or an undo runs cancel it and keep the window.
+    void reject() override;
 
 private:
     void buildLayout();
@@ -46,11 +57,16 @@ private:
     void updateControls();
     // Top-level names that a step renamed, as they are now.
     void followSteps(const std::vector<RenameStep>& steps, bool back);
+    // Runs work beside the window, through the host's queue; done runs here afterwards.
+    void runJob(std::function<void(core::Job&, core::ProgressBox&)> work, std::function<void()> done);
+    void finishStart(const ConversionRun& run);
+    void finishUndo(const std::vector<RenameStep>& tried, const std::vector<UndoFailure>& failures);
 
     core::CommandHost& m_host;
     QString m_folder;
     QStringList m_names;
     std::vector<RenameStep> m_undo;
+    QPointer<core::Job> m_job;
     NameEncodingListModel* m_model = nullptr;
     QTreeView* m_list = nullptr;
     QComboBox* m_cbEncoding = nullptr;

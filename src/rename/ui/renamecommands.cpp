@@ -9,11 +9,24 @@
 
 namespace pw::rename {
 
+// The selected files and, when the folder list's highlight is on a folder of the open
+// folder, that folder too.
+QStringList namesToConvert(const browser::MainWindow& window) {
+    QStringList names = window.selectedNames();
+    const QString open = window.openFolder();
+    const QString highlighted = window.highlightedFolder();
+    const QString prefix = open.endsWith(QLatin1Char('/')) ? open : open + QLatin1Char('/');
+    if (highlighted.size() > prefix.size() && highlighted.startsWith(prefix) &&
+        !QStringView(highlighted).sliced(prefix.size()).contains(QLatin1Char('/')))
+        names.prepend(highlighted.sliced(prefix.size()));
+    return names;
+}
+
 void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags) {
     window.bindCommand(QStringLiteral("mnuToolsReFileNames"),
                        [&window, tags] { openBatchRenameWindow(window, &window, tags); });
     window.bindCommand(QStringLiteral("mnuFileNameEncoding"), [&window] {
-        openNameEncodingWindow(window, window.openFolder(), window.selectedNames(), &window);
+        openNameEncodingWindow(window, window.openFolder(), namesToConvert(window), &window);
     });
 }
 

@@ -117,7 +117,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(core::CommandHost& host, const QString& current
 
     const QString current = pathIfOfType(currentFile, host.session().config().FileTypes[0]);
     if (!current.isEmpty()) {
-        m_txtToFile->setText(current);
+        showPathIn(m_txtToFile, current);
         readSource(true);
     }
 
@@ -127,7 +127,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(core::CommandHost& host, const QString& current
             fileDialog(QStringLiteral("打开文件"), QStringLiteral("*.txt|*.txt")));
         if (path.isEmpty())
             return;
-        m_txtToFile->setText(path);
+        showPathIn(m_txtToFile, path);
         m_encoding->reset();
         readSource(false);
     });
@@ -137,7 +137,7 @@ TxtToHtmlWindow::TxtToHtmlWindow(core::CommandHost& host, const QString& current
 }
 
 void TxtToHtmlWindow::readSource(bool retitle) {
-    const QString path = m_txtToFile->text();
+    const QString path = pathIn(m_txtToFile);
     const common::CodePage& locale = m_host.session().codePage();
     const std::optional<common::CodePage> encoding =
         m_encoding->chosen() ? m_encoding->chosen() : detectFileEncoding(path, locale);
@@ -163,7 +163,7 @@ void TxtToHtmlWindow::start() {
     const QString target = m_host.prompts().saveFileName(request);
     if (target.isEmpty())
         return;
-    TextToHtmlParams params{m_txtToFile->text(),         target,
+    TextToHtmlParams params{pathIn(m_txtToFile),         target,
                             m_txtTitle->text(),          m_txtBackColor->text(),
                             m_txtFontColor->text(),      common::takeNumber(m_txtFontSize),
                             m_host.session().codePage(), m_encoding->chosen()};
@@ -214,7 +214,7 @@ HtmlToTxtWindow::HtmlToTxtWindow(core::CommandHost& host, const QString& current
                 i == 0 ? m_host.prompts().openFileName(request) : m_host.prompts().saveFileName(request);
             if (path.isEmpty())
                 return;
-            m_txtFile[i]->setText(path);
+            showPathIn(m_txtFile[i], path);
             if (i == 0)
                 showPageEncoding();
         });
@@ -228,14 +228,14 @@ HtmlToTxtWindow::HtmlToTxtWindow(core::CommandHost& host, const QString& current
     layout->addLayout(buttonRow(cmdStart, cmdCancel));
     setMinimumWidth(420);
 
-    m_txtFile[0]->setText(pathIfOfType(currentFile, host.session().config().FileTypes[3]));
+    showPathIn(m_txtFile[0], pathIfOfType(currentFile, host.session().config().FileTypes[3]));
     showPageEncoding();
     connect(cmdStart, &QPushButton::clicked, this, &HtmlToTxtWindow::start);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void HtmlToTxtWindow::showPageEncoding() {
-    showFileEncoding(m_lblEncoding, m_txtFile[0]->text(), m_host.session().codePage());
+    showFileEncoding(m_lblEncoding, pathIn(m_txtFile[0]), m_host.session().codePage());
 }
 
 void HtmlToTxtWindow::start() {
@@ -246,8 +246,8 @@ void HtmlToTxtWindow::start() {
         return;
     }
     const QString working = QStringLiteral("正在转换...");
-    const QString page = m_txtFile[0]->text();
-    const QString target = m_txtFile[1]->text();
+    const QString page = pathIn(m_txtFile[0]);
+    const QString target = pathIn(m_txtFile[1]);
     auto result = std::make_shared<ToolResult>();
     setStartEnabled(this, false);
     m_job = startToolJob(
@@ -317,14 +317,14 @@ HtmlCompressWindow::HtmlCompressWindow(core::CommandHost& host, const QString& c
     layout->addLayout(buttonRow(cmdStart, cmdCancel));
     setMinimumWidth(420);
 
-    m_txtFile->setText(pathIfOfType(currentFile, host.session().config().FileTypes[3]));
+    showPathIn(m_txtFile, pathIfOfType(currentFile, host.session().config().FileTypes[3]));
     showPageEncoding();
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
         const QString path = m_host.prompts().openFileName(
             fileDialog(QStringLiteral("打开HTML文件"), QStringLiteral("*.htm;*.html|*.htm;*.html")));
         if (path.isEmpty())
             return;
-        m_txtFile->setText(path);
+        showPathIn(m_txtFile, path);
         showPageEncoding();
     });
     connect(cmdStart, &QPushButton::clicked, this, &HtmlCompressWindow::start);
@@ -332,12 +332,12 @@ HtmlCompressWindow::HtmlCompressWindow(core::CommandHost& host, const QString& c
 }
 
 void HtmlCompressWindow::showPageEncoding() {
-    showFileEncoding(m_lblEncoding, m_txtFile->text(), m_host.session().codePage());
+    showFileEncoding(m_lblEncoding, pathIn(m_txtFile), m_host.session().codePage());
 }
 
 void HtmlCompressWindow::start() {
     const QString title = QStringLiteral("HTML文件压缩");
-    const QString page = m_txtFile->text();
+    const QString page = pathIn(m_txtFile);
     if (page.isEmpty()) {
         m_host.prompts().message(title, QStringLiteral("请选择一个文件!"), common::MessageIcon::Warning);
         return;

@@ -1,6 +1,7 @@
 #include "toolwindowsupport.h"
 
 #include "browser/pathroutines.h"
+#include "common/filenames.h"
 #include "core/commandhost.h"
 #include "core/jobs/jobseams.h"
 #include "core/ui/infobox.h"
@@ -9,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pw::tools {
@@ -39,6 +41,16 @@ QGroupBox* makeFrame(const QString& caption, const QString& objectName, QWidget*
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(objectName);
     return frame;
+}
+
+void showPathIn(QLineEdit* box, const QString& path) {
+    box->setProperty("pathShown", path);
+    box->setText(common::shownText(path));
+}
+
+QString pathIn(const QLineEdit* box) {
+    const QString path = box->property("pathShown").toString();
+    return !path.isEmpty() && box->text() == common::shownText(path) ? path : box->text();
 }
 
 QString pathIfOfType(const QString& path, const QString& typeList) {

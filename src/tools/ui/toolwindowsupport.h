@@ -11,6 +11,7 @@
 #include <functional>
 
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 namespace pw::core {
@@ -37,6 +38,12 @@ inline common::FileDialogRequest fileDialog(const QString& title, const QString&
 
 // The path when its extension is one of the ";"-separated list, else empty.
 QString pathIfOfType(const QString& path, const QString& typeList);
+
+// A box that holds a path shows it as the main window shows names (a name in GBK bytes
+// readable, not as stray bytes); pathIn gives the path itself back while the box still holds
+// the text it was given, and what the user typed otherwise.
+void showPathIn(QLineEdit* box, const QString& path);
+QString pathIn(const QLineEdit* box);
 
 // Runs work beside the windows, as a job of the host's queue: a file command working
 // there goes first, and closing the main window meanwhile asks before it cancels. The work,

@@ -122,7 +122,7 @@ TxtToWindow::TxtToWindow(core::CommandHost& host, const QString& currentFile, QW
     m_tables = {config.SBCChars, config.DBCChars, config.CHSInterpunction, config.ENGInterpunction};
     const QString current = pathIfOfType(currentFile, config.FileTypes[0]);
     if (!current.isEmpty()) {
-        m_txtFile->setText(current);
+        showPathIn(m_txtFile, current);
         loadFile(current);
     }
 }
@@ -180,7 +180,7 @@ void TxtToWindow::browse() {
     const QString path = m_host.prompts().openFileName(fileDialog(QString(), QStringLiteral("*.txt|*.txt")));
     if (path.isEmpty())
         return;
-    m_txtFile->setText(path);
+    showPathIn(m_txtFile, path);
     m_encoding->reset();
     loadFile(path);
 }
@@ -228,7 +228,7 @@ void TxtToWindow::save() {
     auto lines = std::make_shared<TextLines>(m_model.lines());
     auto error = std::make_shared<QString>();
     auto saved = std::make_shared<bool>(false);
-    const QString path = m_txtFile->text();
+    const QString path = pathIn(m_txtFile);
     runJob(
         QStringLiteral("正在保存文件..."),
         [lines, error, saved, path](core::Job& job) {
