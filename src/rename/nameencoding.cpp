@@ -27,12 +27,28 @@ bool holdsStandIns(QStringView text) {
 }
 
 QString decodeBytes(const char* codec, QByteArrayView bytes) {
-    // A fresh decoder for each name: a reset one still reports the errors of the last name.
-    QStringDecoder decoder(codec, QStringDecoder::Flag::Stateless);
+    // One decoder per encoding and thread, as opening one costs more than decoding a name. A
+    // decoder that met an error goes on reporting it after a reset, so that one is replaced.
+    struct Decoder {
+        QByteArray codec;
+        QStringDecoder decoder;
+    };
+    thread_local std::vector<Decoder> decoders;
+    auto it = std::find_if(decoders.begin(), decoders.end(), [codec](const Decoder& d) { return d.codec == codec; });
+    if (it == decoders.end()) {
+        decoders.push_back({codec, QStringDecoder(codec, QStringDecoder::Flag::Stateless)});
+        it = decoders.end() - 1;
+    }
+    QStringDecoder& decoder = it->decoder;
     if (!decoder.isValid())
         return {};
+    decoder.resetState();
     QString decoded = decoder.decode(bytes);
-    if (decoder.hasError() || decoded.contains(QChar::ReplacementCharacter) || holdsStandIns(decoded))
+    if (decoder.hasError()) {
+        decoder = QStringDecoder(codec, QStringDecoder::Flag::Stateless);
+        return {};
+    }
+    if (decoded.contains(QChar::ReplacementCharacter) || holdsStandIns(decoded))
         return {};
     return decoded;
 }
