@@ -2,10 +2,12 @@
 #include "browser/keycommands.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
+#include "common/ui/colourcontrast.h"
 #include "core/binaryio.h"
 #include "prefs/restoredefaults.h"
 #include "rawnames.h"
 #include "support/accessiblenames.h"
+#include "support/darkpalette.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/testfiles.h"
@@ -194,6 +196,29 @@ TEST_F(MainWindowTest, AltDeleteTrashesTheSelectionFromAnyPartOfTheWindow) {
         QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : receiver;
         QTest::keyClick(focused, Qt::Key_Delete, Qt::AltModifier);
         EXPECT_EQ(runs.count(), 1) << name;
+    }
+}
+
+// The grey hints in the find and command boxes are read at 4.5:1 on the boxes, in a light
+// palette and in a dark one.
+TEST_F(MainWindowTest, FindAndCommandHintsAreReadableInLightAndDarkPalettes) {
+    for (const QPalette& palette : {QPalette(), pw::testing::darkPalette()}) {
+        window->setPalette(palette);
+        for (const char* name : {"cbFileFind", "cbCommand"}) {
+            QLineEdit* box = child<QComboBox>(name)->lineEdit();
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_FALSE(box->placeholderText().isEmpty()) << name;
+            EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Base),
+                      palette.color(QPalette::Active, QPalette::Base))
+                << name;
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                const QColor base = box->palette().color(group, QPalette::Base);
+                const QColor hint =
+                    pw::testing::overBackground(box->palette().color(group, QPalette::PlaceholderText), base);
+                EXPECT_GE(common::contrastRatio(hint, base), 4.5)
+                    << name << " " << hint.name().toStdString() << " on " << base.name().toStdString();
+            }
+        }
     }
 }
 

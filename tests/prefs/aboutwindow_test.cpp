@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,7 +108,8 @@ double contrast(QColor a, QColor b) {
 } // namespace
 
 // The links keep their grey and red, in shades that can be read on the window's dark blue,
-// and every text is whole: the labels as wide as their lines, the documents unwrapped.
+// and every text is whole: the labels as wide as their lines, the documents' long lines
+// wrapped inside the box.
 TEST(AboutWindow, LinksAreReadableAndTextsWhole) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/about-XXXXXX"));
     pw::testing::writeBytes(dir.filePath(QStringLiteral("History.txt")),
@@ -136,6 +138,44 @@ TEST(AboutWindow, LinksAreReadableAndTextsWhole) {
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
         EXPECT_LE(label->geometry().right(), about->width()) << label->objectName().toStdString();
     }
-    EXPECT_EQ(about->txtSoftInfo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(about->txtSoftInfo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QApplication::processEvents();
+    EXPECT_EQ(about->txtSoftInfo()->horizontalScrollBar()->maximum(), 0) << "nothing beyond the right edge";
+    delete about;
+}
+
+// The libraries the program is really built on, each with its licence, and none of the
+// Windows controls it does not use.
+TEST(AboutWindow, ListsTheLibrariesInUseWithTheirLicences) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/about-XXXXXX"));
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingShell shell;
+    QPointer<AboutWindow> about = new AboutWindow(dir.path(), pw::common::CodePage::utf8(), false);
+    about->prepareAbout(prompts, shell);
+    about->show();
+    auto* libraries = about->findChild<QLabel*>(QStringLiteral("lblControls"));
+    ASSERT_NE(libraries, nullptr);
+    const QStringList lines = libraries->text().split(QLatin1Char('\n'));
+    const struct {
+        const char* library;
+        const char* licence;
+    } used[] = {
+        {"Qt ", "LGPL-3.0"},       {"TagLib", "LGPL-2.1"}, {"ImageMagick", "ImageMagick License"},
+        {"libmspack", "LGPL-2.1"}, {"libacl", "LGPL-2.1"}, {"libarchive", "BSD-2-Clause"},
+        {"zlib", "zlib License"},
+    };
+    for (const auto& entry : used) {
+        const QStringList found = lines.filter(QString::fromLatin1(entry.library));
+        ASSERT_EQ(found.size(), 1) << entry.library;
+        EXPECT_TRUE(found[0].contains(QString::fromLatin1(entry.licence))) << found[0].toStdString();
+    }
+    EXPECT_TRUE(lines.filter(QStringLiteral("Qt ")).value(0).contains(QString::fromLatin1(qVersion())));
+    for (const char* leftover : {"Macromedia", "Shockwave", "Windows", "Microsoft", "NCT", "ActiveX", "控件"})
+        EXPECT_FALSE(libraries->text().contains(QString::fromUtf8(leftover))) << leftover;
+    EXPECT_GE(libraries->width(), libraries->sizeHint().width());
+    EXPECT_GE(libraries->height(), libraries->sizeHint().height());
+    EXPECT_LE(libraries->geometry().right(), about->width());
+    EXPECT_LT(libraries->geometry().bottom(), about->txtSoftInfo()->geometry().top())
+        << "clear of the text box";
     delete about;
 }

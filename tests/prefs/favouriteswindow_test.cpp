@@ -8,6 +8,7 @@
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -322,4 +325,33 @@ TEST_F(FavouritesWindowTest, BookmarkAddedWithoutShowingIsWrittenAtTheEnd) {
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("错误"));
     EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("保存书签夹失败!\n")));
+}
+
+// A dialog to screen readers, closed by Esc or by "关闭", writing the file either way.
+TEST_F(FavouritesWindowTest, IsADialogThatEscAndCloseButtonClose) {
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Esc in the list", [this] { QTest::keyClick(list(), Qt::Key_Escape); }},
+        {"Esc in a box", [this] { QTest::keyClick(find<QLineEdit>("txtName"), Qt::Key_Escape); }},
+        {"关闭", [this] { click("cmdClose"); }},
+    };
+    for (const Case& c : cases) {
+        open();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Dialog) << c.how;
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(find<QPushButton>("cmdClose")->text(), QStringLiteral("关闭"));
+        EXPECT_EQ(pw::testing::unnamedControls(window), QStringList());
+        type("k", "/k");
+        click("cmdAdd");
+        c.close();
+        waitForDeletion();
+        EXPECT_TRUE(window.isNull()) << c.how;
+        EXPECT_EQ(readBookmarkFile(fixedFile(), gbk).size(), 1) << c.how;
+        QFile::remove(fixedFile());
+    }
 }

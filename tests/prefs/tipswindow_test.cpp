@@ -1,11 +1,14 @@
+#include "common/ui/colourcontrast.h"
 #include "core/appsession.h"
 #include "prefs/tipsbook.h"
 #include "prefs/ui/tipswindow.h"
 #include "support/accessiblenames.h"
+#include "support/darkpalette.h"
 #include "support/recordingshell.h"
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,5 +100,49 @@ TEST_F(TipsWindowTest, MissingOrOneTipFileLeavesOnlyClose) {
         EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdNext"))->isEnabled());
         click(window, "cmdNext");
         click(window, "cmdBack");
+    }
+}
+
+// The tip page follows the palette: white with black text in a light one, dark in a dark one,
+// and the link's colour is read on the window in both.
+TEST_F(TipsWindowTest, PanelAndLinkFollowTheDesktopColours) {
+    writeTips({"A" + S + "x||||帮助::::GoTo:A"});
+    const struct {
+        const char* name;
+        QPalette palette;
+    } palettes[] = {{"light", QPalette()}, {"dark", pw::testing::darkPalette()}};
+    for (const auto& c : palettes) {
+        TipsWindow window(session, shell);
+        window.setPalette(c.palette);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* panel = window.findChild<QWidget*>(QStringLiteral("picTip"));
+        ASSERT_NE(panel, nullptr);
+        const QColor base = c.palette.color(QPalette::Base);
+        const QImage page = panel->grab().toImage();
+        EXPECT_EQ(QColor(page.pixel(2, 2)), base) << c.name;
+        EXPECT_EQ(QColor(page.pixel(page.width() - 3, page.height() - 3)), base) << c.name;
+        if (QByteArray(c.name) == "light") {
+            EXPECT_EQ(QColor(page.pixel(2, 2)), QColor(Qt::white));
+        }
+        for (const char* name : {"lblTipTitle", "lblTipText"}) {
+            auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+            const QColor text = label->palette().color(label->foregroundRole());
+            EXPECT_GE(pw::common::contrastRatio(text, base), 4.5) << c.name << " " << name;
+        }
+        auto* link = window.findChild<QLabel*>(QStringLiteral("lblLink"));
+        ASSERT_EQ(link->text(), QStringLiteral("相关帖子:帮助"));
+        const QColor linkColour = link->palette().color(link->foregroundRole());
+        const QColor behind = window.palette().color(QPalette::Window);
+        EXPECT_GE(pw::common::contrastRatio(linkColour, behind), 4.5) << c.name;
+        EXPECT_NE(linkColour, link->palette().color(QPalette::ButtonText)) << c.name << ": a link stands out";
+        if (QByteArray(c.name) == "light") {
+            EXPECT_EQ(linkColour, c.palette.color(QPalette::Link)) << "blue";
+        }
+        // A palette changed while the window is open is followed too.
+        window.setPalette(QByteArray(c.name) == "light" ? pw::testing::darkPalette() : QPalette());
+        const QColor changed = link->palette().color(link->foregroundRole());
+        EXPECT_GE(pw::common::contrastRatio(changed, window.palette().color(QPalette::Window)), 4.5)
+            << c.name;
     }
 }

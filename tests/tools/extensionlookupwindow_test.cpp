@@ -7,14 +7,17 @@
 #include "tools/ui/extensionlookupwindow.h"
 #include "webview/webmodule.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,44 @@ TEST(ExtensionLookupWindow, SaysTheWebComponentIsMissing) {
     ASSERT_NE(missing, nullptr);
     EXPECT_TRUE(missing->text().startsWith(QStringLiteral("缺少网页组件")));
     EXPECT_EQ(lookup.lastQuery(), tools::extensionQueryUrl(QStringLiteral("doc")));
+}
+
+// A dialog to screen readers that Esc and "关闭" close, wherever the focus is in it.
+TEST(ExtensionLookupWindow, EscAndCloseButtonCloseIt) {
+    QTemporaryDir dir;
+    webview::setModuleFile(dir.filePath(QStringLiteral("libpw_webview.so")));
+    for (const char* how : {"Esc", "关闭"}) {
+        QPointer<tools::ExtensionLookupWindow> lookup = new tools::ExtensionLookupWindow;
+        lookup->setAttribute(Qt::WA_DeleteOnClose);
+        lookup->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lookup));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(lookup);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Dialog);
+        auto* cmdClose = lookup->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+        ASSERT_NE(cmdClose, nullptr);
+        EXPECT_EQ(cmdClose->text(), QStringLiteral("关闭"));
+        EXPECT_EQ(pw::testing::unnamedControls(lookup), QStringList());
+        if (QByteArray(how) == "Esc")
+            QTest::keyClick(lookup->findChild<QLineEdit*>(QStringLiteral("txt")), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cmdClose, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(lookup.isNull()) << how;
+        delete lookup;
+    }
+}
+
+// Enter in the box asks the service through the default button.
+TEST(ExtensionLookupWindow, EnterInTheBoxQueries) {
+    QTemporaryDir dir;
+    webview::setModuleFile(dir.filePath(QStringLiteral("libpw_webview.so")));
+    tools::ExtensionLookupWindow lookup;
+    lookup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lookup));
+    auto* txt = lookup.findChild<QLineEdit*>(QStringLiteral("txt"));
+    txt->setText(QStringLiteral("mp3"));
+    QTest::keyClick(txt, Qt::Key_Return);
+    EXPECT_EQ(lookup.lastQuery(), tools::extensionQueryUrl(QStringLiteral("mp3")));
+    EXPECT_TRUE(lookup.isVisible());
 }

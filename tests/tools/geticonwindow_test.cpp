@@ -1,14 +1,18 @@
 // The icon window: pages, label, scroll bar, and saves that check their writes.
+#include "common/ui/colourcontrast.h"
 #include "iconfixtures.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
+#include "support/darkpalette.h"
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "tools/ui/geticonwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,4 +169,44 @@ TEST_F(GetIconWindowTest, AFileAndAFolderNamedInGbkBytes) {
     EXPECT_EQ(byteEntries(common::nameFromBytes(out)),
               (QList<QByteArray>{gbk + "1.ico", gbk + "2.ico", gbk + "3.ico"}));
     EXPECT_TRUE(progress.shownTexts().first().contains(QStringLiteral("/中文.dll")));
+}
+
+// The boxes take the palette's base colour, and the focused one the light blue in a light
+// palette or the palette's highlight in a dark one; a saved bitmap is on white either way.
+TEST_F(GetIconWindowTest, BoxesFollowTheDesktopColours) {
+    const QString source = write("app.exe", peFile(iconGroups(3)));
+    const struct {
+        const char* name;
+        QPalette palette;
+        QColor box, focused;
+    } cases[] = {
+        {"light", QPalette(), Qt::white, QColor(0xC0, 0xC0, 0xFF)},
+        {"dark", pw::testing::darkPalette(), pw::testing::darkPalette().color(QPalette::Base),
+         pw::testing::darkPalette().color(QPalette::Highlight)},
+    };
+    for (const auto& c : cases) {
+        tools::GetIconWindow window(prompts, progress, source);
+        window.setPalette(c.palette);
+        const auto corner = [&window](int b) {
+            QWidget* box = window.findChild<QWidget*>(QStringLiteral("picIcon%1").arg(b));
+            QImage shot(box->size(), QImage::Format_RGB32);
+            box->render(&shot);
+            return QColor(shot.pixel(box->width() - 2, box->height() - 2));
+        };
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(window.findChild<QWidget*>(QStringLiteral("picIcon1")), &focusIn);
+        for (int b = 0; b < tools::GetIconWindow::kBoxes; ++b)
+            EXPECT_EQ(corner(b), b == 1 ? c.focused : c.box) << c.name << " box " << b;
+        if (QByteArray(c.name) == "dark") {
+            for (int b : {0, 1})
+                EXPECT_LT(corner(b).lightnessF(), 0.5) << "box " << b;
+            EXPECT_GE(common::contrastRatio(c.focused, c.box), 1.5) << "the focused box stands out";
+        }
+        const QString saved = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".bmp"));
+        prompts.fileAnswers = {saved};
+        window.saveIcon(1);
+        const QImage bitmap(saved, "BMP");
+        ASSERT_FALSE(bitmap.isNull()) << c.name;
+        EXPECT_EQ(bitmap.pixel(40, 40), qRgb(255, 255, 255)) << c.name;
+    }
 }

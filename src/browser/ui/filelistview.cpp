@@ -3,6 +3,7 @@
 #include "browser/folderbrowser.h"
 #include "browser/folderlistmodel.h"
 #include "common/filenames.h"
+#include "common/ui/colourcontrast.h"
 #include "filelistaccessible.h"
 
 #include <QApplication>
@@ -15,23 +16,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pw::browser {
 
 namespace {
-
-// WCAG's contrast ratio of two colours, 1 to 21.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // A name kept in GBK is shown decoded in the palette's link colour, made lighter or darker
 // where a palette pairs it with a base it cannot be read on (plain blue on a dark base).
@@ -46,14 +34,7 @@ void markNameForm(QStyleOptionViewItem* option, const QVariant& form) {
 } // namespace
 
 QColor nameMarkColour(const QPalette& palette, QPalette::ColorGroup group) {
-    QColor mark = palette.color(group, QPalette::Link);
-    const QColor base = palette.color(group, QPalette::Base);
-    const bool darkBase = base.lightnessF() < 0.5;
-    for (int step = 0; step < 20 && contrast(mark, base) < 4.5; ++step) {
-        const float lightness = std::clamp(mark.lightnessF() + (darkBase ? 0.05f : -0.05f), 0.0f, 1.0f);
-        mark = QColor::fromHslF(mark.hslHueF(), mark.hslSaturationF(), lightness);
-    }
-    return mark;
+    return common::readableOn(palette.color(group, QPalette::Link), palette.color(group, QPalette::Base));
 }
 
 QUrl localFileUrl(const QString& path) {

@@ -8,6 +8,7 @@
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "common/shell.h"
+#include "common/ui/colourcontrast.h"
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
@@ -204,6 +205,7 @@ void MainWindow::buildToolbar() {
     m_cbFileFind->setObjectName(QStringLiteral("cbFileFind"));
     m_cbFileFind->setEditable(true);
     m_cbFileFind->lineEdit()->setPlaceholderText(QStringLiteral("键入并查找文件"));
+    common::keepPlaceholderReadable(m_cbFileFind->lineEdit());
     m_cbFileFind->setAccessibleName(QStringLiteral("查找文件"));
     // Wide enough for its grey text in the font in use.
     m_cbFileFind->setFixedWidth(std::max(twipsToPixels(2055), widthShowingHint(m_cbFileFind)));
@@ -394,6 +396,7 @@ void MainWindow::buildToolStatusBar() {
     m_cbCommand->setAccessibleName(QStringLiteral("命令行"));
     m_cbCommand->setEditable(true);
     m_cbCommand->lineEdit()->setPlaceholderText(QStringLiteral("在此运行命令行"));
+    common::keepPlaceholderReadable(m_cbCommand->lineEdit());
     m_cbCommand->setMaximumWidth(twipsToPixels(5800));
     m_cbCommand->setMinimumWidth(widthShowingHint(m_cbCommand));
     // The command box comes with the command line feature.

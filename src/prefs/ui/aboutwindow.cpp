@@ -60,6 +60,17 @@ const QString kDonateRed = QStringLiteral("#ffb0b0");
 
 } // namespace
 
+QStringList AboutWindow::usedLibraries() {
+    return {QStringLiteral("使用的程序库:"),
+            QStringLiteral("Qt %1 (LGPL-3.0)").arg(QString::fromLatin1(qVersion())),
+            QStringLiteral("TagLib (LGPL-2.1 / MPL-1.1)"),
+            QStringLiteral("ImageMagick (ImageMagick License)"),
+            QStringLiteral("libmspack (LGPL-2.1)"),
+            QStringLiteral("libacl (LGPL-2.1+)"),
+            QStringLiteral("libarchive (BSD-2-Clause)"),
+            QStringLiteral("zlib (zlib License)")};
+}
+
 QString AboutWindow::titleText() {
     return QStringLiteral("Pathwick 1.1 Beta (Build %1)").arg(PW_BUILD_NUMBER);
 }
@@ -100,8 +111,8 @@ AboutWindow::AboutWindow(const QString& installFolder, const common::CodePage& c
     m_txtSoftInfo->setObjectName(QStringLiteral("txtSoftInfo"));
     m_txtSoftInfo->setAccessibleName(QStringLiteral("软件信息"));
     m_txtSoftInfo->setReadOnly(true);
-    // The documents break their own lines; wrapped again to the box they would be ragged.
-    m_txtSoftInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines of the documents wrap at the box's edge rather than run out of sight.
+    m_txtSoftInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_txtSoftInfo->setGeometry(twipsToPixels(360), twipsToPixels(4300), twipsToPixels(5580),
                                twipsToPixels(2300));
     loadDocument(QStringLiteral("History.txt"));
@@ -157,11 +168,8 @@ void AboutWindow::prepareAbout(common::UserPrompts& prompts, common::Shell& shel
                                           "未经作者许可,不得将本软件用于商业目的."),
                            "lblTerms", QRect(360, 2000, 3600, 700));
     terms->setWordWrap(true);
-    const QStringList resources = {QStringLiteral("控件资源:"), QStringLiteral("Macromedia ShockwaveFlash"),
-                                   QStringLiteral("Microsoft Windows Media Player"),
-                                   QStringLiteral("NCT ImageStudio ActiveXDlls")};
     auto* controls =
-        addLabel(resources.join(QLatin1Char('\n')), "lblControls", QRect(4000, 2000, 2200, 1100));
+        addLabel(usedLibraries().join(QLatin1Char('\n')), "lblControls", QRect(4000, 2000, 2200, 1100));
     controls->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_lblMail =

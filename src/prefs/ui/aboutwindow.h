@@ -32,6 +32,8 @@ public:
     QLabel* lblTitle() const { return m_lblTitle; }
 
     static QString titleText();
+    // The heading and one line per library the program is built on, with its licence.
+    static QStringList usedLibraries();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,7 +5,6 @@
 #include "core/mainwindowaccess.h"
 #include "core/ui/infobox.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,7 +43,7 @@ QPushButton* makeButton(const QString& text, const char* objectName, QWidget* pa
 FavouritesWindow::FavouritesWindow(const core::Installation& installation, const common::CodePage& codePage,
                                    common::UserPrompts& prompts, core::MainWindowAccess& mainWindow,
                                    QWidget* owner)
-    : QWidget(owner, Qt::Window), m_fixedFile(installation.configPath(QStringLiteral("Favourites.fdv"))),
+    : QDialog(owner), m_fixedFile(installation.configPath(QStringLiteral("Favourites.fdv"))),
       m_codePage(codePage), m_prompts(prompts), m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("frmFavourites"));
     setWindowTitle(QStringLiteral("书签夹"));
@@ -109,9 +108,15 @@ FavouritesWindow::FavouritesWindow(const core::Installation& installation, const
     buttons->addWidget(cmdImportExport);
     grid->addLayout(buttons, 2, 0, 1, 4);
 
+    auto* cmdClose = makeButton(QStringLiteral("关闭"), "cmdClose", this);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(cmdClose);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_lstFavourites, 1);
     layout->addWidget(fraManage);
+    layout->addLayout(closeRow);
     resize(sizeHint().expandedTo(QSize(460, 380)));
 
     connect(m_lstFavourites, &QTreeWidget::itemClicked, this, &FavouritesWindow::showRow);
@@ -126,6 +131,7 @@ FavouritesWindow::FavouritesWindow(const core::Installation& installation, const
     });
     connect(mnuImport, &QAction::triggered, this, &FavouritesWindow::importFile);
     connect(mnuExport, &QAction::triggered, this, &FavouritesWindow::exportFile);
+    connect(cmdClose, &QPushButton::clicked, this, &FavouritesWindow::close);
 
     if (m_mainWindow.isWindowInFront())
         core::setWindowOnTop(this, true);
@@ -164,11 +170,11 @@ bool FavouritesWindow::writeFixedFile() {
     return false;
 }
 
-void FavouritesWindow::closeEvent(QCloseEvent* event) {
+void FavouritesWindow::done(int result) {
     // A failed write keeps the previous file whole; the user has been told, and the
     // window still closes so that the program can end.
     writeFixedFile();
-    event->accept();
+    QDialog::done(result);
 }
 
 QTreeWidgetItem* FavouritesWindow::firstSelectedRow() const {

@@ -4,7 +4,7 @@
 #include "common/prompts.h"
 #include "prefs/bookmarks.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QLineEdit;
 class QTreeWidget;
@@ -20,7 +20,7 @@ namespace pw::prefs {
 // The bookmarks window frmFavourites, modeless. While it exists its list is the working
 // copy of the bookmarks: it reads Config/Favourites.fdv when it is created and writes it
 // when it closes, and then deletes itself, so the next one reads the file again.
-class FavouritesWindow : public QWidget {
+class FavouritesWindow : public QDialog {
     Q_OBJECT
 public:
     FavouritesWindow(const core::Installation& installation, const common::CodePage& codePage,
@@ -34,8 +34,8 @@ public:
     // Closing does this too; the program's end calls it for a window that was never closed.
     bool writeFixedFile();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way of closing ends here: the close box, Esc, "关闭" and a double-clicked row.
+    void done(int result) override;
 
 private:
     void appendRows(const QList<Bookmark>& bookmarks);

@@ -1,5 +1,6 @@
 #include "tipswindow.h"
 
+#include "common/ui/colourcontrast.h"
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
@@ -35,13 +36,11 @@ TipsWindow::TipsWindow(const core::AppSession& session, common::Shell& shell, QW
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("picTip"));
+    // The panel is a page of text in the desktop's colours: white with black text in a light
+    // palette, and the labels on it take the text colour that goes with the base.
     panel->setAutoFillBackground(true);
-    QPalette white = panel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    // Dark text on the white panel, whatever the desktop's colours.
-    white.setColor(QPalette::WindowText, Qt::black);
-    white.setColor(QPalette::Text, Qt::black);
-    panel->setPalette(white);
+    panel->setBackgroundRole(QPalette::Base);
+    panel->setForegroundRole(QPalette::Text);
     m_lblTitle = new QLabel(QStringLiteral("您知道吗..."), panel);
     m_lblTitle->setObjectName(QStringLiteral("lblTipTitle"));
     QFont bold = m_lblTitle->font();
@@ -164,7 +163,6 @@ void TipsWindow::showTip(int index) {
         m_lblLink->setText(
             (TipsBook::isGoTo(m_linkTarget) ? QStringLiteral("相关帖子:") : QStringLiteral("链接到:")) +
             tip.linkCaption);
-        m_lblLink->setStyleSheet(QStringLiteral("color: blue;"));
         font.setBold(true);
         font.setUnderline(true);
         m_lblLink->setCursor(Qt::PointingHandCursor);
@@ -172,13 +170,31 @@ void TipsWindow::showTip(int index) {
                                                              : QStringLiteral("点击打开链接"));
     } else {
         m_lblLink->setText(QStringLiteral("没有相关链接或帖子"));
-        m_lblLink->setStyleSheet(QStringLiteral("color: palette(button-text);"));
         font.setBold(false);
         font.setUnderline(false);
         m_lblLink->unsetCursor();
         m_lblLink->setToolTip(QString());
     }
     m_lblLink->setFont(font);
+    colourLink();
+}
+
+void TipsWindow::colourLink() {
+    // A link in the palette's link colour (blue in a light one), lightened where the palette
+    // pairs it with a dark window; no link in the buttons' text colour.
+    const QPalette colours = palette();
+    const QColor text = m_linkTarget.isEmpty() ? colours.color(QPalette::ButtonText)
+                                               : common::readableOn(colours.color(QPalette::Link),
+                                                                    colours.color(QPalette::Window));
+    QPalette linkPalette = m_lblLink->palette();
+    linkPalette.setColor(QPalette::WindowText, text);
+    m_lblLink->setPalette(linkPalette);
+}
+
+void TipsWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && m_lblLink)
+        colourLink();
+    QDialog::changeEvent(event);
 }
 
 void TipsWindow::followLink() {

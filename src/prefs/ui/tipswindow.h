@@ -29,9 +29,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showTip(int index);
+    void colourLink();
     void disableStepping();
     void followLink();
 
@@ -43,7 +45,7 @@ private:
     QListWidget* m_lstTips;
     QLabel* m_lblTitle;
     QLabel* m_lblTipText;
-    QLabel* m_lblLink;
+    QLabel* m_lblLink = nullptr;
     QLabel* m_lblOnlineHelp;
     QPushButton* m_cmdBack;
     QPushButton* m_cmdNext;

@@ -14,7 +14,8 @@
 
 namespace pw::tools {
 
-ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+// A window of its own, sizable, with its own task bar entry.
+ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QDialog(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmOLTFileExtName"));
     setWindowTitle(QStringLiteral("扩展名信息查询"));
 
@@ -39,18 +40,26 @@ ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QWidget(owner, Qt
         missing->setWordWrap(true);
         page = missing;
     }
+    auto* cmdClose = new QPushButton(QStringLiteral("关闭"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(label);
     bar->addWidget(m_txt, 1);
     bar->addWidget(cmdGO);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(cmdClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(page, 1);
+    layout->addLayout(closeRow);
     resize(640, 480);
 
+    // Enter in the box presses the default button.
     connect(cmdGO, &QPushButton::clicked, this, &ExtensionLookupWindow::query);
-    connect(m_txt, &QLineEdit::returnPressed, this, &ExtensionLookupWindow::query);
+    connect(cmdClose, &QPushButton::clicked, this, &ExtensionLookupWindow::close);
 }
 
 void ExtensionLookupWindow::lookUp(const QString& extension) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QDialog>
 #include <QUrl>
-#include <QWidget>
 
 class QLineEdit;
 
@@ -16,7 +16,8 @@ class WebView;
 namespace pw::tools {
 
 // frmOLTFileExtName: what an online service says about a file extension, in a web view.
-class ExtensionLookupWindow : public QWidget {
+// Modeless; Esc and "关闭" close it.
+class ExtensionLookupWindow : public QDialog {
     Q_OBJECT
 public:
     explicit ExtensionLookupWindow(QWidget* owner = nullptr);

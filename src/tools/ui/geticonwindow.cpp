@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "common/prompts.h"
+#include "common/ui/colourcontrast.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 
@@ -26,9 +27,9 @@ namespace pw::tools {
 
 namespace {
 
-constexpr int kIconSize = 32; // the system's icon size
-constexpr int kBoxSize = 41;  // 615 twips
-const QColor kFocusColour(0xC0, 0xC0, 0xFF);
+constexpr int kIconSize = 32;                // the system's icon size
+constexpr int kBoxSize = 41;                 // 615 twips
+const QColor kFocusColour(0xC0, 0xC0, 0xFF); // the light blue of a light palette
 const QString kSaveTitle = QStringLiteral("保存图标");
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
@@ -48,9 +49,16 @@ QByteArray bmpBytes(const QImage& image) {
     return bytes;
 }
 
+// A box's colour while it has the focus: the light blue where the palette is light, the
+// palette's own highlight where a light blue cell would glare out of a dark one.
+QColor focusColour(const QPalette& palette) {
+    return common::isDark(palette.color(QPalette::Base)) ? palette.color(QPalette::Highlight) : kFocusColour;
+}
+
 } // namespace
 
-// One of the twenty boxes: white, light blue while it has the focus, the icon at its top left.
+// One of the twenty boxes in the palette's base colour, another while it has the focus, the
+// icon at its top left.
 class IconBox : public QWidget {
 public:
     IconBox(int index, GetIconWindow* window, std::function<void(int)> clicked,
@@ -66,11 +74,12 @@ public:
     }
 
     QImage icon;
-    QColor colour = Qt::white;
+    bool focused = false;
 
-    QImage picture() const {
+    QColor shownColour() const { return focused ? focusColour(palette()) : palette().color(QPalette::Base); }
+    QImage picture(const QColor& background) const {
         QImage image(kBoxSize, kBoxSize, QImage::Format_RGB32);
-        image.fill(colour);
+        image.fill(background);
         QPainter painter(&image);
         if (!icon.isNull())
             painter.drawImage(0, 0, icon);
@@ -80,7 +89,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawImage(0, 0, picture());
+        painter.drawImage(0, 0, picture(shownColour()));
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton)
@@ -278,7 +287,7 @@ void GetIconWindow::boxClicked(int box) {
 }
 
 void GetIconWindow::boxFocus(int box, bool in) {
-    m_boxes[box]->colour = in ? kFocusColour : QColor(Qt::white);
+    m_boxes[box]->focused = in;
     m_boxes[box]->update();
 }
 
@@ -287,7 +296,7 @@ void GetIconWindow::showMenu(const QPoint& at) {
 }
 
 QImage GetIconWindow::boxPicture(int box) const {
-    return m_boxes[box]->picture();
+    return m_boxes[box]->picture(Qt::white);
 }
 
 void GetIconWindow::saveIcon(int box) {
@@ -308,12 +317,8 @@ void GetIconWindow::saveIcon(int box) {
     const QString target = m_prompts.saveFileName(request);
     if (target.isEmpty())
         return;
-    // The bitmap is the box as drawn, on white.
-    const QColor colour = m_boxes[box]->colour;
-    m_boxes[box]->colour = Qt::white;
     const bool asIcon = !target.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
     const QByteArray bytes = asIcon ? icoFileBytes(*group) : bmpBytes(boxPicture(box));
-    m_boxes[box]->colour = colour;
     QString error;
     if (writeWhole(target, bytes, &error))
         m_prompts.message(kSaveTitle, QStringLiteral("保存成功!"), common::MessageIcon::Information);

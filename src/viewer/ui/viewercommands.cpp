@@ -404,9 +404,6 @@ void ViewerCommands::bindCommandLine() {
     m_command->completer()->setCompletionMode(QCompleter::PopupCompletion);
     m_command->setCurrentIndex(-1);
     m_command->setEditText(QString());
-    QPalette palette = m_command->lineEdit()->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    m_command->lineEdit()->setPalette(palette);
     m_command->installEventFilter(this);
     m_command->setEnabled(true);
 
