@@ -1,4 +1,5 @@
 #include "apphost.h"
+#include "outsidepaths.h"
 
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
@@ -90,6 +91,20 @@ void AppHost::applySettings() {
 
 void AppHost::locate(const QString& path) {
     m_mainWindow->locateFile(path);
+}
+
+void AppHost::openPaths(const QStringList& paths) {
+    openOutsidePaths(*m_mainWindow, paths);
+}
+
+void AppHost::bringToFront() {
+    if (!m_mainWindow)
+        return;
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
 }
 
 void AppHost::fillFolderDefaults() {

@@ -1,8 +1,10 @@
 #include "apphost.h"
 #include "closesignals.h"
 #include "filemanagerservice.h"
+#include "outsidepaths.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/instancechannel.h"
 #include "common/instanceguard.h"
 #include "common/programoptions.h"
 #include "common/ui/qttranslations.h"
@@ -11,8 +13,16 @@
 #include "prefs/ui/aboutwindow.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <clocale>
+
+namespace {
+
+// How long a later start waits for the running instance to take its paths.
+constexpr int kHandOverTimeoutMs = 2000;
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
@@ -20,7 +30,7 @@ int main(int argc, char* argv[]) {
     const int optionsExit = pw::common::answerProgramOptions(
         argc, argv,
         {QStringLiteral("pathwick"), pw::prefs::AboutWindow::titleText(), QStringLiteral("[路径]"),
-         QStringLiteral("Pathwick 文件管理器。给出路径时打开它所在的文件夹并选中它。")});
+         QStringLiteral("Pathwick 文件管理器。给出文件夹时打开它,给出文件时打开它所在的文件夹并选中它。")});
     if (optionsExit >= 0)
         return optionsExit;
     QApplication app(argc, argv);
@@ -30,6 +40,17 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace pw;
+    const QStringList paths = app::commandLineTargets(
+        common::withoutOptionsEnd(common::argumentsOf(argc, argv)), QDir::currentPath());
+    common::InstanceGuard instances;
+    const QString channelPath = common::InstanceChannel::socketPathFor(instances.lockPath());
+    // A later start in the same desktop session gives its paths to the running instance and
+    // ends; only an instance that does not answer leaves it to start-up's "已运行" box.
+    if (instances.anyInstanceRunning() &&
+        common::InstanceChannel::handOver(channelPath, paths, kHandOverTimeoutMs) ==
+            common::InstanceChannel::HandOver::Accepted)
+        return 0;
+
     // Before the windows and the session: it outlives them, so a late signal cannot cut
     // their teardown short.
     app::CloseSignals closeSignals;
@@ -37,13 +58,46 @@ int main(int argc, char* argv[]) {
     // the session.
     core::AppSession session(core::Installation::forFolder(QCoreApplication::applicationDirPath()),
                              common::CodePage::system());
-    common::InstanceGuard instances;
     core::QtPrompts prompts;
     core::QtShell shell;
     app::AppHost host(session, prompts, shell);
+
+    // Other programs reach the program from the start: their calls are answered at once and
+    // carried out once the main window is up and no modal window waits for an answer.
+    app::OutsideRequests requests;
+    common::InstanceChannel channel(channelPath);
+    channel.onRequest = [&session, &requests, &host](const QStringList& handed) {
+        // Several instances allowed: the later start runs its own.
+        if (core::isOn(session.config().RunMT))
+            return false;
+        requests.post([&host, handed] {
+            if (!handed.isEmpty())
+                host.openPaths(handed);
+            host.bringToFront();
+        });
+        return true;
+    };
+    channel.listen();
+    app::FileManagerService fileManager(
+        {[&requests, &host](const QStringList& folders) {
+             requests.post([&host, folders] {
+                 host.openPaths(folders);
+                 host.bringToFront();
+             });
+         },
+         [&requests, &host](const QStringList& items) {
+             requests.post([&host, items] {
+                 host.openPaths(items);
+                 host.bringToFront();
+             });
+         },
+         [&requests, &shell](const QStringList& items) {
+             requests.post([&shell, path = items.first()] { shell.showProperties(path); });
+         }},
+        QDBusConnection::sessionBus());
+
     core::StartupSequence startup(session, instances, prompts, host);
-    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(
-            pw::common::argumentsOf(argc, argv)))) == core::StartupOutcome::Exit)
+    if (startup.run(paths) == core::StartupOutcome::Exit)
         return 0;
     closeSignals.watch(host.mainWindow());
     // As "立即保存所有配置": the histories are kept whatever the session does next.
@@ -52,23 +106,6 @@ int main(int argc, char* argv[]) {
     prompts.setOwner(host.mainWindow());
     prompts.setStartFolder([&host] { return host.mainWindow()->openFolder(); });
     shell.setOwner(host.mainWindow());
-
-    browser::MainWindow* window = host.mainWindow();
-    const auto bringToFront = [window] {
-        if (window->isMinimized())
-            window->showNormal();
-        window->raise();
-        window->activateWindow();
-    };
-    app::FileManagerService fileManager({[window, bringToFront](const QString& folder) {
-                                             window->goToFolder(folder);
-                                             bringToFront();
-                                         },
-                                         [&host, bringToFront](const QString& path) {
-                                             host.locate(path);
-                                             bringToFront();
-                                         },
-                                         [&shell](const QString& path) { shell.showProperties(path); }},
-                                        QDBusConnection::sessionBus());
+    requests.setReady();
     return app.exec();
 }
