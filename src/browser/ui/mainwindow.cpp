@@ -34,6 +34,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
@@ -136,6 +137,7 @@ MainWindow::MainWindow(core::AppSession& session, common::UserPrompts& prompts, 
     connect(&m_browser, &FolderBrowser::folderShown, this, &MainWindow::showFolder);
     connect(&m_browser, &FolderBrowser::historyChanged, this, &MainWindow::syncFolderHistoryMenu);
     connect(&m_browser, &FolderBrowser::currentChanged, m_fileFile, &FileListView::followCurrentRow);
+    followDiskChanges();
 
     // The designed size, never smaller than the Chinese texts need; on a screen without room
     // for it the window gives way, and the lists take what room there is.
@@ -409,7 +411,11 @@ void MainWindow::on(const QString& name, std::function<void()> handler) {
         return;
     }
     action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        ++m_commandsRunning;
+        const auto done = qScopeGuard([this] { --m_commandsRunning; });
+        handler();
+    });
 }
 
 QStringList MainWindow::selectedNames() const {
@@ -773,6 +779,21 @@ void MainWindow::addressEntered() {
         showAddress(typed, m_addressEdited);
 }
 
+void MainWindow::followDiskChanges() {
+    // Commands loop over the rows and let events run between them; the rows must keep still.
+    m_browser.setFollowingHeld(
+        [this] { return m_commandsRunning > 0 || QApplication::activeModalWidget() || jobs().isBusy(); });
+    connect(&m_browser, &FolderBrowser::diskFollowed, this, [this] {
+        const QString highlighted = m_highlightBeforeFollow;
+        m_fileFile->followCurrentRow();
+        const int row = m_browser.folders().rowOf(highlighted);
+        const QModelIndex index = m_browser.folders().index(row >= 0 ? row : m_browser.folders().openRow());
+        m_fileDir->setCurrentIndex(index);
+    });
+    connect(&m_browser, &FolderBrowser::aboutToFollowDisk, this,
+            [this] { m_highlightBeforeFollow = highlightedFolder(); });
+}
+
 void MainWindow::highlightOpenFolder() {
     const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
     m_fileDir->setCurrentIndex(open);
@@ -939,8 +960,11 @@ bool MainWindow::runCommand(const QString& name) {
         return false;
     if (action->isEnabled())
         action->trigger();
-    else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend())
+    else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend()) {
+        ++m_commandsRunning;
+        const auto done = qScopeGuard([this] { --m_commandsRunning; });
         (*keyOnly)();
+    }
     return true;
 }
 
