@@ -45,10 +45,10 @@ int main(int argc, char* argv[]) {
     common::InstanceGuard instances;
     const QString channelPath = common::InstanceChannel::socketPathFor(instances.lockPath());
     // A later start in the same desktop session gives its paths to the running instance and
-    // ends; only an instance that does not answer leaves it to start-up's "已运行" box.
-    if (instances.anyInstanceRunning() &&
-        common::InstanceChannel::handOver(channelPath, paths, kHandOverTimeoutMs) ==
-            common::InstanceChannel::HandOver::Accepted)
+    // ends; only an instance that does not answer leaves it to start-up's "已运行" box. Asked
+    // before the lock: the running instance listens from its first moment, before it takes it.
+    if (common::InstanceChannel::handOver(channelPath, paths, kHandOverTimeoutMs) ==
+        common::InstanceChannel::HandOver::Accepted)
         return 0;
 
     // Before the windows and the session: it outlives them, so a late signal cannot cut
@@ -78,23 +78,18 @@ int main(int argc, char* argv[]) {
         return true;
     };
     channel.listen();
-    app::FileManagerService fileManager(
-        {[&requests, &host](const QStringList& folders) {
-             requests.post([&host, folders] {
-                 host.openPaths(folders);
-                 host.bringToFront();
-             });
-         },
-         [&requests, &host](const QStringList& items) {
-             requests.post([&host, items] {
-                 host.openPaths(items);
-                 host.bringToFront();
-             });
-         },
-         [&requests, &shell](const QStringList& items) {
-             requests.post([&shell, path = items.first()] { shell.showProperties(path); });
-         }},
-        QDBusConnection::sessionBus());
+    app::FileManagerService::Actions desktopCalls;
+    desktopCalls.showFolders = [&requests, &host](const QStringList& folders) {
+        requests.post([&host, folders] {
+            host.openPaths(folders);
+            host.bringToFront();
+        });
+    };
+    desktopCalls.showItems = desktopCalls.showFolders;
+    desktopCalls.showProperties = [&requests, &shell](const QStringList& items) {
+        requests.post([&shell, path = items.first()] { shell.showProperties(path); });
+    };
+    app::FileManagerService fileManager(std::move(desktopCalls), QDBusConnection::sessionBus());
 
     core::StartupSequence startup(session, instances, prompts, host);
     if (startup.run(paths) == core::StartupOutcome::Exit)

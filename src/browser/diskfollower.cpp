@@ -1,6 +1,7 @@
 #include "diskfollower.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pw::browser {
 
@@ -39,8 +40,7 @@ void DiskFollower::due() {
         m_lastReadMs = reading.elapsed();
         m_sinceLastRead.start();
     }
-    // A re-read has shown the current file afresh already.
-    if (file && !folder && fileChanged)
+    if (file && fileChanged)
         fileChanged();
 }
 

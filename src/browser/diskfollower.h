@@ -18,7 +18,7 @@ class DiskFollower : public QObject {
     Q_OBJECT
 public:
     static constexpr int kQuietMs = 60;
-    static constexpr int kLatestMs = 300;
+    static constexpr int kLatestMs = 400;
     static constexpr int kHeldRetryMs = 100;
 
     explicit DiskFollower(QObject* parent = nullptr);

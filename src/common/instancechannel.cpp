@@ -50,21 +50,23 @@ bool InstanceChannel::listen() {
     if (isListening())
         return true;
     if (!m_server) {
+        // No socket options: with them Qt would rename its socket over one that still answers.
+        // Only this user may connect: the runtime folder is the user's own, and every peer is
+        // checked.
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = m_server->nextPendingConnection())
                 serve(socket);
         });
     }
-    if (m_server->listen(m_socketPath))
-        return true;
-    // A socket file whose owner still answers belongs to a running instance.
-    QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
-    if (probe.waitForConnected(200))
-        return false;
-    QLocalServer::removeServer(m_socketPath);
+    if (QFileInfo::exists(m_socketPath)) {
+        // A socket file whose owner still answers belongs to a running instance.
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(200))
+            return false;
+        QLocalServer::removeServer(m_socketPath);
+    }
     return m_server->listen(m_socketPath);
 }
 
@@ -117,6 +119,9 @@ InstanceChannel::HandOver InstanceChannel::handOver(const QString& socketPath, c
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return socket.error() == QLocalSocket::SocketTimeoutError ? HandOver::NoAnswer : HandOver::NoInstance;
+    // Paths go only to an instance of this user.
+    if (!peerIsThisUser(&socket))
+        return HandOver::NoInstance;
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);

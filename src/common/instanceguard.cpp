@@ -76,17 +76,6 @@ bool InstanceGuard::otherInstanceRunningNow() const {
     return others;
 }
 
-bool InstanceGuard::anyInstanceRunning() const {
-    if (m_fd >= 0)
-        return otherInstanceRunningNow();
-    const int probe = ::open(common::bytesFromName(m_lockPath).constData(), O_RDWR | O_CLOEXEC);
-    if (probe < 0)
-        return false;
-    const bool held = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
-    ::close(probe);
-    return held;
-}
-
 void InstanceGuard::release() {
     if (m_fd < 0)
         return;

@@ -23,8 +23,6 @@ public:
     bool otherInstanceRunning() const { return m_otherRunning; }
     // Asks again now (another instance may have started or ended since).
     bool otherInstanceRunningNow() const;
-    // Whether any instance holds the lock, asked before this one registers.
-    bool anyInstanceRunning() const;
     QString lockPath() const { return m_lockPath; }
     // This instance no longer counts as running, so a new one may start before this process ends.
     void release();

@@ -3,6 +3,7 @@
 #include "platform/filesystem.h"
 
 #include <QDir>
+#include <QStringList>
 
 namespace pw::core {
 

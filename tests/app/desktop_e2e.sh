@@ -98,7 +98,8 @@ sed "s|^Exec=pathwick|Exec=$work/inst/Pathwick|" "$source_dir/packaging/org.path
 grep -q "^Exec=$work/inst/Pathwick %U$" "$XDG_DATA_HOME/applications/org.pathwick.Pathwick.desktop" ||
   fail "the launcher does not run 'pathwick %U'"
 xdg-mime default org.pathwick.Pathwick.desktop inode/directory
-start opener xdg-open "$work/three"
+xdg-open "$work/three" >"$work/xdg-open.log" 2>&1 &
+pids+=($!)
 opened=
 for ((i = 0; i < 500; i++)); do
   opened=$(pgrep -f "^$work/inst/Pathwick $work/three" | head -n1) && [[ -n $opened ]] && break
@@ -112,6 +113,9 @@ window=$("$xtool" wait-window "Pathwick" 10000 "$opened") || fail "no main windo
 # A second start while it runs: ends within a second with status 0, no box; the running window
 # shows the folder and has the focus.
 : >"$work/four/zz.txt"
+root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+xdotool windowfocus "$root_window" 2>/dev/null
+[[ $(xdotool getwindowfocus 2>/dev/null) != "$window" ]] || fail "could not take the focus from the main window"
 started=$(date +%s%N)
 "$work/inst/Pathwick" "$work/four" >"$work/second.log" 2>&1 || fail "the second start failed"
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))

@@ -3,6 +3,7 @@
 #include "core/appconfig.h"
 #include "core/logwriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,10 +14,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace pw;
 using browser::FolderBrowser;
 
 namespace {
+
+// This test program is also the other process of the burst: started with PW_BURST_FOLDER set,
+// it creates 10,000 files there as fast as it can and ends before any test runs.
+const bool kBurstChild = [] {
+    const QByteArray folder = qgetenv("PW_BURST_FOLDER");
+    if (folder.isEmpty())
+        return false;
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray name = folder + "/burst" + QByteArray::number(i).rightJustified(5, '0');
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::_Exit(0);
+}();
 
 class DiskFollowerTest : public ::testing::Test {
 protected:
@@ -102,7 +122,13 @@ TEST_F(DiskFollowerTest, CreatedRenamedAndDeletedEntriesShowWithinHalfASecondKee
 
 TEST_F(DiskFollowerTest, ABurstOfTenThousandCreationsCostsAboutOneReRead) {
     QSignalSpy reads(&browser, &FolderBrowser::diskFollowed);
-    elsewhere(QStringLiteral("seq -f 'burst%05g' 10000 | xargs touch"));
+    QProcess burst;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PW_BURST_FOLDER"), folder);
+    burst.setProcessEnvironment(environment);
+    burst.start(QCoreApplication::applicationFilePath(), {});
+    // The window's events keep running meanwhile, as in the program.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return burst.state() == QProcess::NotRunning; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser.files().count() == 10004; }, 3000));
     QTest::qWait(300); // anything still to come
     qint64 entriesRead = 0;

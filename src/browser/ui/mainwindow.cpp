@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -783,15 +784,19 @@ void MainWindow::followDiskChanges() {
     // Commands loop over the rows and let events run between them; the rows must keep still.
     m_browser.setFollowingHeld(
         [this] { return m_commandsRunning > 0 || QApplication::activeModalWidget() || jobs().isBusy(); });
+    // The lists stay where the user scrolled them.
     connect(&m_browser, &FolderBrowser::diskFollowed, this, [this] {
         const QString highlighted = m_highlightBeforeFollow;
         m_fileFile->followCurrentRow();
+        m_fileFile->verticalScrollBar()->setValue(m_fileScrollBeforeFollow);
         const int row = m_browser.folders().rowOf(highlighted);
         const QModelIndex index = m_browser.folders().index(row >= 0 ? row : m_browser.folders().openRow());
         m_fileDir->setCurrentIndex(index);
     });
-    connect(&m_browser, &FolderBrowser::aboutToFollowDisk, this,
-            [this] { m_highlightBeforeFollow = highlightedFolder(); });
+    connect(&m_browser, &FolderBrowser::aboutToFollowDisk, this, [this] {
+        m_highlightBeforeFollow = highlightedFolder();
+        m_fileScrollBeforeFollow = m_fileFile->verticalScrollBar()->value();
+    });
 }
 
 void MainWindow::highlightOpenFolder() {

@@ -181,6 +181,7 @@ private:
     // Menu and key commands under way (one may run inside another's event loop).
     int m_commandsRunning = 0;
     QString m_highlightBeforeFollow;
+    int m_fileScrollBeforeFollow = 0;
     QList<QToolButton*> m_folderButtons;
     QTimer m_tmrFNameTitle;
     TitleMarquee m_marquee;

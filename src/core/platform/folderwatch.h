@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
+
 namespace pw::platform {
 
 // Tells when a folder's entries or one file's content change, whoever changes them. Watches
@@ -32,7 +34,7 @@ private:
     int m_fd = -1;
     int m_folderWatch = -1;
     int m_fileWatch = -1;
-    class QSocketNotifier* m_notifier = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 } // namespace pw::platform
