@@ -1,5 +1,6 @@
 #include "apphost.h"
 #include "outsidepaths.h"
+#include "windowactivation.h"
 
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
@@ -98,13 +99,7 @@ void AppHost::openPaths(const QStringList& paths) {
 }
 
 void AppHost::bringToFront() {
-    if (!m_mainWindow)
-        return;
-    if (m_mainWindow->isMinimized())
-        m_mainWindow->showNormal();
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    bringWindowToFront(m_mainWindow.get());
 }
 
 void AppHost::fillFolderDefaults() {

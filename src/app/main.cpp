@@ -86,8 +86,8 @@ int main(int argc, char* argv[]) {
         });
     };
     desktopCalls.showItems = desktopCalls.showFolders;
-    desktopCalls.showProperties = [&requests, &shell](const QStringList& items) {
-        requests.post([&shell, path = items.first()] { shell.showProperties(path); });
+    desktopCalls.showProperties = [&requests, &shell](const QString& path) {
+        requests.post([&shell, path] { shell.showProperties(path); });
     };
     app::FileManagerService fileManager(std::move(desktopCalls), QDBusConnection::sessionBus());
 

@@ -328,9 +328,9 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile) {
 
 TEST_F(StartupTest, AnInstalledCopyKeepsItsStateInTheXdgFoldersAndNeverWritesWhereItIsInstalled) {
     QTemporaryDir program(QDir::tempPath() + QStringLiteral("/program-XXXXXX"));
-    const common::StateFolders xdg{dir.filePath(QStringLiteral("config/pathwick")),
-                                   dir.filePath(QStringLiteral("state/pathwick")),
-                                   dir.filePath(QStringLiteral("cache/pathwick")), false};
+    const pw::common::StateFolders xdg{dir.filePath(QStringLiteral("config/pathwick")),
+                                       dir.filePath(QStringLiteral("state/pathwick")),
+                                       dir.filePath(QStringLiteral("cache/pathwick")), false};
     const Installation installed(program.path(), xdg);
     StartupRun run(installed, lockPath);
     ASSERT_EQ(run.start(), StartupOutcome::Running);
@@ -350,9 +350,9 @@ TEST_F(StartupTest, TheEarlierPerUserStateFolderIsMovedOverOnceWithALogLine) {
         QDir().mkpath(earlier + QLatin1Char('/') + QString::fromLatin1(folder));
     pw::testing::writeBytes(earlier + QStringLiteral("/Config/Folder.lst"), "/srv/kept\r\n");
     pw::testing::writeBytes(earlier + QStringLiteral("/Log/System.log"), "old line\r\n");
-    const common::StateFolders xdg{dir.filePath(QStringLiteral("config/pathwick")),
-                                   dir.filePath(QStringLiteral("state/pathwick")),
-                                   dir.filePath(QStringLiteral("cache/pathwick")), false};
+    const pw::common::StateFolders xdg{dir.filePath(QStringLiteral("config/pathwick")),
+                                       dir.filePath(QStringLiteral("state/pathwick")),
+                                       dir.filePath(QStringLiteral("cache/pathwick")), false};
     const Installation installed(program.path(), xdg);
 
     const QString line = installed.moveEarlierState(earlier);
@@ -373,13 +373,13 @@ TEST(StateFolders, PortableOnlyWithTheMarkBesideTheProgramElseTheXdgFolders) {
     qputenv("XDG_CONFIG_HOME", "/x/config");
     qputenv("XDG_STATE_HOME", "relative/is/ignored");
     qputenv("XDG_CACHE_HOME", "/x/cache");
-    const common::StateFolders installed = common::stateFoldersFor(program.path());
+    const pw::common::StateFolders installed = pw::common::stateFoldersFor(program.path());
     EXPECT_FALSE(installed.portable);
     EXPECT_EQ(installed.config, QStringLiteral("/x/config/pathwick"));
     EXPECT_EQ(installed.log, QDir::homePath() + QStringLiteral("/.local/state/pathwick"));
     EXPECT_EQ(installed.temp, QStringLiteral("/x/cache/pathwick"));
     QDir().mkpath(program.filePath(QStringLiteral("portable"))); // a folder is no mark
-    EXPECT_FALSE(common::isPortableInstallation(program.path()));
+    EXPECT_FALSE(pw::common::isPortableInstallation(program.path()));
     QDir().rmdir(program.filePath(QStringLiteral("portable")));
     pw::testing::writeBytes(program.filePath(QStringLiteral("portable")), {});
     const Installation portable = Installation::forFolder(program.path());
