@@ -18,7 +18,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name),
                               nullptr),
         &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // A window manager that follows the desktop's conventions names its check window on the root.

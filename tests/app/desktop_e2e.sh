@@ -120,10 +120,14 @@ started=$(date +%s%N)
 "$work/inst/Pathwick" "$work/four" >"$work/second.log" 2>&1 || fail "the second start failed"
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 ((elapsed_ms < 1000)) || fail "the second start took $elapsed_ms ms"
+echo "a second start handed over and ended in $elapsed_ms ms"
 sleep 0.5
 focused=$(xdotool getwindowfocus 2>/dev/null)
 [[ $focused == "$window" ]] || fail "the running window is not active after the second start ($focused, not $window)"
-end_by_closing "$window" "$opened" "the xdg-open run"
+# Started by xdg-open, so not this shell's child: it has ended well when its closing line is there.
+"$xtool" close "$window"
+wait_for 10 gone "$opened" || fail "the xdg-open run did not end"
+[[ $(last_log_line) == *"] 退出成功" ]] || fail "the xdg-open run did not shut down"
 [[ $(last_file) == "$work/four/four.txt" ]] || fail "the hand-over showed '$(last_file)'"
 
 # D-Bus activation with the tips window up: "show in folder" is answered at once and carried
@@ -138,7 +142,9 @@ cat >"$work/bus.conf" <<CONF
   <type>session</type>
   <listen>unix:dir=$work/bus</listen>
   <servicedir>$work/services</servicedir>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
 </busconfig>
 CONF
 dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.address" 2>"$work/bus.log" &
@@ -153,10 +159,13 @@ elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 activated=$(pgrep -f "^$work/inst/Pathwick$" | head -n1)
 [[ -n $activated ]] && pids+=("$activated")
 ((elapsed_ms < 2000)) || fail "ShowItems by activation was answered after $elapsed_ms ms"
+echo "ShowItems by D-Bus activation, tips window on: answered in $elapsed_ms ms"
 "$xtool" wait-window "漫游 Pathwick" 10000 "$activated" >/dev/null || fail "no tips window at the activated start"
 close_tips "$activated"
 window=$("$xtool" wait-window "Pathwick" 10000 "$activated") || fail "no main window after activation"
 sleep 0.5
-end_by_closing "$window" "$activated" "the activated run"
+"$xtool" close "$window"
+wait_for 10 gone "$activated" || fail "the activated run did not end"
+[[ $(last_log_line) == *"] 退出成功" ]] || fail "the activated run did not shut down"
 [[ $(last_file) == "$work/two/two.txt" ]] || fail "ShowItems showed '$(last_file)'"
 echo "desktop end-to-end: all steps passed"
