@@ -1,3 +1,4 @@
+#include "common/systemerrors.h"
 #include "pagefiles.h"
 #include "support/bytenames.h"
 #include "support/documentcases.h"
@@ -66,7 +67,7 @@ TEST(WritePage, ReportsTheSystemReason) {
     QTemporaryDir root;
     const QString reason =
         entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", pw::common::CodePage::utf8());
-    EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(pw::common::systemErrorText(ENOENT))) << reason.toStdString();
 }
 
 // The page may be written where its folder takes no new file but the file may be replaced.

@@ -1,6 +1,7 @@
 // Copy, move, delete, secure delete and drop through the real main window, offscreen: the
 // files on disk, the log lines, the questions asked and the progress box.
 #include "browser/ui/mainwindow.h"
+#include "common/systemerrors.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
 #include "fileops/ui/filecommandsui.h"
@@ -45,6 +46,11 @@ namespace {
 
 QString err(int e) {
     return platform::systemErrorText(e);
+}
+
+// A reason as the logs keep it: the system's English text after the Chinese one.
+QString logged(const QString& text) {
+    return pw::common::withBothSystemErrors(text);
 }
 
 // The commands work beside the window: a test reads the disk once their work has ended.
@@ -246,7 +252,7 @@ TEST_F(FileCommandsTest, ASourceThatVanishesWhileTheCopyWaitsStopsItWithTheReaso
     settle(window.get());
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0], src + "/b.txt\n" + err(ENOENT));
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + err(ENOENT)});
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + logged(err(ENOENT))});
     EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
     EXPECT_FALSE(QFile::exists(dst + "/b.txt"));
     EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
@@ -262,7 +268,7 @@ TEST_F(FileCommandsTest, DiskFullInTheMiddleOfAReplaceKeepsTheOldTarget) {
     fs.failAll(Call::Write, ENOSPC);
     trigger("mnuFileCopy");
     EXPECT_EQ(readBytes(dst + "/a.txt"), "old-A");
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + err(ENOSPC)});
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + logged(err(ENOSPC))});
     expectNoLeftovers();
 }
 
@@ -290,7 +296,7 @@ TEST_F(FileCommandsTest, MoveThatMeetsAnExistingTargetStopsThereAndReplacesNothi
     EXPECT_FALSE(QFile::exists(src + "/c.txt"));
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content"); // never reached
     EXPECT_EQ(messages(), QStringList{"无法移动 " + src + "/b.txt\n" + err(EEXIST)});
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件移动 " + err(EEXIST)});
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件移动 " + logged(err(EEXIST))});
     EXPECT_EQ(shownNames(), (QStringList{"a.txt", "b.txt", "c.txt"})); // no refresh
 }
 
@@ -334,7 +340,7 @@ TEST_F(FileCommandsTest, DeleteAsksPerFailingFile) {
             expected << line.replace("{a}", src + "/a.txt")
                             .replace("{b}", src + "/b.txt")
                             .replace("{c}", src + "/c.txt")
-                            .replace("{e}", err(EBUSY));
+                            .replace("{e}", logged(err(EBUSY)));
         EXPECT_EQ(fileLog(), expected);
         QStringList remaining = QDir(src).entryList(QDir::Files);
         EXPECT_EQ(remaining, c.remaining);
@@ -455,7 +461,7 @@ TEST_F(FileCommandsTest, FolderDeleteCancelledOrFailing) {
     fs.failAll(Call::Unlink, EACCES);
     trigger("mnuFolderDel");
     EXPECT_EQ(messages().last(), err(EACCES));
-    EXPECT_EQ(fileLog(), QStringList{"失败 文件夹删除 " + err(EACCES)});
+    EXPECT_EQ(fileLog(), QStringList{"失败 文件夹删除 " + logged(err(EACCES))});
 }
 
 // A read-only file inside keeps the folder from a delete and from a move's removal of its
@@ -485,7 +491,7 @@ TEST_F(FileCommandsTest, FolderWithAReadOnlyFileIsNeitherDeletedNorMovedOff) {
         EXPECT_EQ(prompts.shown.last().title, "错误");
         EXPECT_EQ(prompts.shown.last().text, reason);
         EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
-        EXPECT_EQ(fileLog(), QStringList{c.logLead + reason});
+        EXPECT_EQ(fileLog(), QStringList{c.logLead + logged(reason)});
     }
 }
 
@@ -519,7 +525,7 @@ TEST_F(FileCommandsTest, DropReplaceThatFailsKeepsTheOldFileAndItsAttributes) {
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
     EXPECT_EQ(QFile::permissions(src + "/a.txt") & QFile::WriteOwner, 0);
     EXPECT_EQ(messages().last(), "复制失败!\n" + err(ENOSPC));
-    const QString line = "错误 拖拽复制 " + err(ENOSPC);
+    const QString line = "错误 拖拽复制 " + logged(err(ENOSPC));
     EXPECT_EQ(fileLog(), QStringList{line});
     EXPECT_TRUE(softwareLog().contains(line));
     expectNoLeftovers();
@@ -622,8 +628,8 @@ TEST_F(FileCommandsTest, SecureDeleteFailureAsksAbortRetryIgnore) {
     EXPECT_FALSE(QFile::exists(src + "/c.txt"));
     EXPECT_TRUE(QFile::exists(src + "/b.txt")); // back under its own name, emptied
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
-    EXPECT_EQ(fileLog(),
-              (QStringList{"成功 安全删除 " + src + "/c.txt", "删除失败 " + src + "/b.txt " + err(EBUSY)}));
+    EXPECT_EQ(fileLog(), (QStringList{"成功 安全删除 " + src + "/c.txt",
+                                      "删除失败 " + src + "/b.txt " + logged(err(EBUSY))}));
     EXPECT_TRUE(shownNames().contains("c.txt")); // not refreshed
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
