@@ -225,7 +225,7 @@ TEST_F(FileCommandsTest, FailedCopyStopsAndLeavesTheOldTarget) {
         EXPECT_EQ(messages()[0], failing + "\n" + reason);
         EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
         EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
-        EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + reason});
+        EXPECT_EQ(fileLog(), QStringList{"失败 文件复制" + logged(reason)});
         EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
         EXPECT_EQ(readBytes(dst + "/b.txt"), "old-B");
         EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
@@ -1041,7 +1041,7 @@ TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten)
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown.at(0).title, QStringLiteral("错误"));
         EXPECT_TRUE(prompts.shown.at(0).text.endsWith(err(c.error)));
-        EXPECT_EQ(fileLog().last(), QStringLiteral("失败 粘贴 ") + src + "/a.txt " + err(c.error));
+        EXPECT_EQ(fileLog().last(), QStringLiteral("失败 粘贴 ") + src + "/a.txt " + logged(err(c.error)));
         EXPECT_EQ(readBytes(src + "/a.txt").size(), 3 << 20);
     }
     expectNoLeftovers();
