@@ -12,6 +12,7 @@ deb=$(realpath "$1")
 command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 
 root=$(mktemp -d /var/tmp/pathwick-bookworm.XXXXXX)
+chmod 755 "$root" # the root of the new system: every user walks through it
 cleanup() {
   for m in proc sys dev/pts dev; do umountpoint=$root/$m; mountpoint -q "$umountpoint" && umount -l "$umountpoint"; done
   rm -rf "$root"
