@@ -73,8 +73,9 @@ echo "== run as root"
 run_as root
 echo "== run as a user"
 run_as user
+# Xvfb compiles its keymaps into /var/lib/xkb: that one is the X server's, not Pathwick's.
 written=$(in_root find /usr /etc /opt /var/lib -xdev -newer /tmp/before-run ! -path '/var/lib/dpkg/*' \
-  ! -path '/var/lib/apt/*' 2>/dev/null || true)
+  ! -path '/var/lib/apt/*' ! -path '/var/lib/xkb' ! -path '/var/lib/xkb/*' 2>/dev/null || true)
 [[ -z $written ]] || fail "running wrote where it should not: $written"
 for state in /root/.config/pathwick /home/user/.config/pathwick /root/.local/state/pathwick \
   /home/user/.local/state/pathwick; do
