@@ -1,4 +1,6 @@
 #include "apphost.h"
+#include "outsidepaths.h"
+#include "windowactivation.h"
 
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
@@ -101,6 +103,14 @@ void AppHost::applySettings() {
 
 void AppHost::locate(const QString& path) {
     m_mainWindow->locateFile(path);
+}
+
+void AppHost::openPaths(const QStringList& paths) {
+    openOutsidePaths(*m_mainWindow, paths);
+}
+
+void AppHost::bringToFront() {
+    bringWindowToFront(m_mainWindow.get());
 }
 
 void AppHost::fillFolderDefaults() {

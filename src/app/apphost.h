@@ -41,6 +41,9 @@ public:
     void refreshLists() override;
     void applySettings() override;
     void locate(const QString& path) override;
+    void openPaths(const QStringList& paths) override;
+    // Shows the main window in front, restored when minimised, and gives it the focus.
+    void bringToFront();
     void fillFolderDefaults() override;
     void closeSplash() override;
     void showMainWindow() override;

@@ -41,17 +41,18 @@ QStringList FileManagerService::localPaths(const QStringList& uris) {
     return paths;
 }
 
-// One main window shows one folder: of several, the first is shown.
+// One main window shows one folder: of several, the first is shown and the others go into
+// its history.
 void FileManagerService::ShowFolders(const QStringList& uris, const QString&) {
     const QStringList paths = localPaths(uris);
-    if (!paths.isEmpty() && m_actions.openFolder)
-        m_actions.openFolder(paths.first());
+    if (!paths.isEmpty() && m_actions.showFolders)
+        m_actions.showFolders(paths);
 }
 
 void FileManagerService::ShowItems(const QStringList& uris, const QString&) {
     const QStringList paths = localPaths(uris);
-    if (!paths.isEmpty() && m_actions.showItem)
-        m_actions.showItem(paths.first());
+    if (!paths.isEmpty() && m_actions.showItems)
+        m_actions.showItems(paths);
 }
 
 void FileManagerService::ShowItemProperties(const QStringList& uris, const QString&) {

@@ -20,8 +20,9 @@ public:
     static constexpr char kObjectPath[] = "/org/freedesktop/FileManager1";
 
     struct Actions {
-        std::function<void(const QString& folder)> openFolder;
-        std::function<void(const QString& path)> showItem;
+        // Every local path of the call, in its order.
+        std::function<void(const QStringList& folders)> showFolders;
+        std::function<void(const QStringList& paths)> showItems;
         std::function<void(const QString& path)> showProperties;
     };
 

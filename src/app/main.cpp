@@ -1,8 +1,10 @@
 #include "apphost.h"
 #include "closesignals.h"
 #include "filemanagerservice.h"
+#include "outsidepaths.h"
 
 #include "browser/ui/mainwindow.h"
+#include "common/instancechannel.h"
 #include "common/instanceguard.h"
 #include "common/programoptions.h"
 #include "common/ui/qttranslations.h"
@@ -12,8 +14,16 @@
 #include "prefs/ui/aboutwindow.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <clocale>
+
+namespace {
+
+// How long a later start waits for the running instance to take its paths.
+constexpr int kHandOverTimeoutMs = 2000;
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
@@ -21,7 +31,7 @@ int main(int argc, char* argv[]) {
     const int optionsExit = pw::common::answerProgramOptions(
         argc, argv,
         {QStringLiteral("pathwick"), pw::prefs::AboutWindow::titleText(), QStringLiteral("[路径]"),
-         QStringLiteral("Pathwick 文件管理器。给出路径时打开它所在的文件夹并选中它。")});
+         QStringLiteral("Pathwick 文件管理器。给出文件夹时打开它,给出文件时打开它所在的文件夹并选中它。")});
     if (optionsExit >= 0)
         return optionsExit;
     QApplication app(argc, argv);
@@ -31,6 +41,17 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     using namespace pw;
+    const QStringList paths = app::commandLineTargets(
+        common::withoutOptionsEnd(common::argumentsOf(argc, argv)), QDir::currentPath());
+    common::InstanceGuard instances;
+    const QString channelPath = common::InstanceChannel::socketPathFor(instances.lockPath());
+    // A later start in the same desktop session gives its paths to the running instance and
+    // ends; only an instance that does not answer leaves it to start-up's "已运行" box. Asked
+    // before the lock: the running instance listens from its first moment, before it takes it.
+    if (common::InstanceChannel::handOver(channelPath, paths, kHandOverTimeoutMs) ==
+        common::InstanceChannel::HandOver::Accepted)
+        return 0;
+
     // Before the windows and the session: it outlives them, so a late signal cannot cut
     // their teardown short.
     app::CloseSignals closeSignals;
@@ -38,7 +59,6 @@ int main(int argc, char* argv[]) {
     // the session.
     core::AppSession session(core::Installation::forFolder(QCoreApplication::applicationDirPath()),
                              common::CodePage::system());
-    common::InstanceGuard instances;
     core::QtPrompts prompts;
     core::QtShell shell;
     // The disk service on the system bus; it outlives the window that lists its volumes.
@@ -47,9 +67,38 @@ int main(int argc, char* argv[]) {
     });
     app::AppHost host(session, prompts, shell);
     host.setVolumeService(&volumes);
+
+    // Other programs reach the program from the start: their calls are answered at once and
+    // carried out once the main window is up and no modal window waits for an answer.
+    app::OutsideRequests requests;
+    common::InstanceChannel channel(channelPath);
+    channel.onRequest = [&session, &requests, &host](const QStringList& handed) {
+        // Several instances allowed: the later start runs its own.
+        if (core::isOn(session.config().RunMT))
+            return false;
+        requests.post([&host, handed] {
+            if (!handed.isEmpty())
+                host.openPaths(handed);
+            host.bringToFront();
+        });
+        return true;
+    };
+    channel.listen();
+    app::FileManagerService::Actions desktopCalls;
+    desktopCalls.showFolders = [&requests, &host](const QStringList& folders) {
+        requests.post([&host, folders] {
+            host.openPaths(folders);
+            host.bringToFront();
+        });
+    };
+    desktopCalls.showItems = desktopCalls.showFolders;
+    desktopCalls.showProperties = [&requests, &shell](const QString& path) {
+        requests.post([&shell, path] { shell.showProperties(path); });
+    };
+    app::FileManagerService fileManager(std::move(desktopCalls), QDBusConnection::sessionBus());
+
     core::StartupSequence startup(session, instances, prompts, host);
-    if (startup.run(core::commandLinePath(pw::common::withoutOptionsEnd(
-            pw::common::argumentsOf(argc, argv)))) == core::StartupOutcome::Exit)
+    if (startup.run(paths) == core::StartupOutcome::Exit)
         return 0;
     closeSignals.watch(host.mainWindow());
     // As "立即保存所有配置": the histories are kept whatever the session does next.
@@ -58,23 +107,6 @@ int main(int argc, char* argv[]) {
     prompts.setOwner(host.mainWindow());
     prompts.setStartFolder([&host] { return host.mainWindow()->openFolder(); });
     shell.setOwner(host.mainWindow());
-
-    browser::MainWindow* window = host.mainWindow();
-    const auto bringToFront = [window] {
-        if (window->isMinimized())
-            window->showNormal();
-        window->raise();
-        window->activateWindow();
-    };
-    app::FileManagerService fileManager({[window, bringToFront](const QString& folder) {
-                                             window->goToFolder(folder);
-                                             bringToFront();
-                                         },
-                                         [&host, bringToFront](const QString& path) {
-                                             host.locate(path);
-                                             bringToFront();
-                                         },
-                                         [&shell](const QString& path) { shell.showProperties(path); }},
-                                        QDBusConnection::sessionBus());
+    requests.setReady();
     return app.exec();
 }

@@ -24,7 +24,8 @@ QString decimalText(double value, int maxDecimals) {
     while (digits.endsWith(QLatin1Char('0')))
         digits.chop(1);
     const QString sign = value < 0 && scaled != 0 ? QStringLiteral("-") : QString();
-    return sign + QString::number(scaled / scale) + QLatin1Char('.') + digits;
+    const QString whole = sign + QString::number(scaled / scale);
+    return digits.isEmpty() ? whole : whole + QLatin1Char('.') + digits;
 }
 
 QString groupedNumber(qint64 value) {
@@ -37,15 +38,23 @@ QString groupedNumber(qint64 value) {
 QString sizeText(qint64 bytes) {
     if (bytes < 1024)
         return QString::number(bytes) + QStringLiteral(" 字节");
+    const auto twoDecimals = [](double value) { return QString::number(value, 'f', 2); };
     if (bytes < 1048576)
-        return decimalText(bytes / 1024.0, 2) + QStringLiteral(" KB");
-    return decimalText(bytes / 1048576.0, 2) + QStringLiteral(" MB");
+        return twoDecimals(bytes / 1024.0) + QStringLiteral(" KB");
+    if (bytes < 1073741824)
+        return twoDecimals(bytes / 1048576.0) + QStringLiteral(" MB");
+    return twoDecimals(bytes / 1073741824.0) + QStringLiteral(" GB");
 }
 
 QString folderSizeText(qint64 bytes) {
-    if (bytes < 1073741824)
-        return sizeText(bytes);
-    return decimalText(bytes / 1073741824.0, 2) + QStringLiteral(" GB");
+    return sizeText(bytes);
+}
+
+QLocale interfaceLocale() {
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::Chinese)
+        return system;
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
 }
 
 QString dateTimeText(const QDateTime& when, const QLocale& locale) {

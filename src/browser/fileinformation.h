@@ -15,16 +15,18 @@
 
 namespace pw::browser {
 
-// "0.##" and "0.#": at most that many decimals, the point always written ("1.", "1.5").
+// At most that many decimals, and a point only when decimals follow it ("1", "1.5").
 QString decimalText(double value, int maxDecimals);
 // "##,##0": 1536 -> "1,536".
 QString groupedNumber(qint64 value);
-// A file's size: "1023 字节", "1. KB", "1.5 KB", "1. MB".
+// A size: "1023 字节", "1.00 KB", "1.50 KB", "3.00 GB", two decimals in every unit.
 QString sizeText(qint64 bytes);
-// A folder's size goes on to "GB" from 1073741824 bytes.
 QString folderSizeText(qint64 bytes);
-// The system's short date, a blank and the time of day with seconds; empty when invalid.
-QString dateTimeText(const QDateTime& when, const QLocale& locale = QLocale::system());
+// The locale the interface's dates are written in: the system's when it is Chinese, else
+// Simplified Chinese, as every other text of the interface is.
+QLocale interfaceLocale();
+// The short date, a blank and the time of day with seconds; empty when invalid.
+QString dateTimeText(const QDateTime& when, const QLocale& locale = interfaceLocale());
 
 // The same texts for many times, as a report of thousands of files needs them: the formats
 // are read once, each day's text is kept, and the time of day is written directly when its
@@ -80,7 +82,7 @@ struct FileInformation {
 // cannot be read leave their parts of the texts empty; nothing here blocks on a file that
 // is not a regular one.
 FileInformation describeFile(const QString& path, const QString& entryName, const platform::FileSystem& fs,
-                             const core::MediaTags& tags, const QLocale& locale = QLocale::system());
+                             const core::MediaTags& tags, const QLocale& locale = interfaceLocale());
 
 // The status line while several files are selected.
 QString selectionStatusText(int selectedCount);
@@ -99,7 +101,7 @@ QString driveSummary(const platform::DriveInfo& drive);
 QString informationText(const QString& generalText, const QString& id3Text);
 // The saved information file's lines (each ends in CR LF when written).
 QStringList savedInformationLines(const QDateTime& now, const QString& folder, const QString& filePath,
-                                  const QString& information, const QLocale& locale = QLocale::system());
+                                  const QString& information, const QLocale& locale = interfaceLocale());
 
 // The search address: every "%keyword" replaced by the name, percent-encoded, so that a
 // name with "&", "#" or blanks stays one search term.

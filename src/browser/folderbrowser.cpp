@@ -5,6 +5,7 @@
 #include "pathroutines.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -48,7 +49,11 @@ ShownForms sortNames(std::vector<QString>& names) {
     return shown;
 }
 
-FolderBrowser::FolderBrowser(const core::LogWriter& log, QObject* parent) : QObject(parent), m_log(log) {}
+FolderBrowser::FolderBrowser(const core::LogWriter& log, QObject* parent) : QObject(parent), m_log(log) {
+    m_follower.rereadFolder = [this] { followDisk(); };
+    m_follower.fileChanged = [this] { emit currentChanged(); };
+    connect(this, &FolderBrowser::currentChanged, this, [this] { m_follower.setFile(currentFilePath()); });
+}
 
 QString FolderBrowser::resolve(const QString& typed) const {
     QString path = typed.trimmed();
@@ -76,6 +81,7 @@ bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* e
 
 void FolderBrowser::show(const QString& folder, Listing listing) {
     m_openFolder = folder;
+    m_follower.setFolder(folder);
     m_folders.setFolder(folder, std::move(listing.folders));
     m_files.setFiles(std::move(listing.files), std::move(listing.shownFiles), m_mask);
     m_current = -1;
@@ -179,6 +185,42 @@ void FolderBrowser::refresh() {
     }
     m_isSelectItem = false;
     emit currentChanged();
+}
+
+void FolderBrowser::followDisk() {
+    if (m_openFolder.isEmpty())
+        return;
+    const QString current = currentName();
+    const std::vector<int> selectedRows = m_files.selectedRows();
+    QSet<QString> selected;
+    for (int row : selectedRows)
+        selected.insert(m_files.name(row));
+    QString folder = m_openFolder;
+    Listing listing;
+    while (!readFolder(folder, listing, nullptr)) {
+        if (folder == QLatin1String("/"))
+            return;
+        folder = folderPart(folder);
+    }
+    const int entries = int(listing.files.size() + listing.folders.size());
+    emit aboutToFollowDisk();
+    if (folder != m_openFolder) {
+        refresh();
+        emit diskFollowed(entries);
+        return;
+    }
+    show(folder, std::move(listing));
+    if (!selected.isEmpty())
+        changeSelection([&](int row, bool) { return selected.contains(m_files.name(row)); });
+    for (int row = 0; !current.isEmpty() && row < m_files.count(); ++row) {
+        if (m_files.name(row) == current) {
+            m_current = row;
+            break;
+        }
+    }
+    emit diskFollowed(entries);
+    if (currentName() != current)
+        emit currentChanged();
 }
 
 bool FolderBrowser::locateFile(const QString& path) {
@@ -298,6 +340,30 @@ int FolderBrowser::selectNamesIgnoringCase(const QString& name) {
     if (lastMatch >= 0)
         setCurrentRow(lastMatch);
     return matches;
+}
+
+void FolderBrowser::selectNames(const QStringList& names, const QString& current) {
+    const auto named = [&](int row, const QString& name) {
+        return m_files.name(row).compare(name, Qt::CaseInsensitive) == 0 ||
+               m_files.shownName(row).compare(name, Qt::CaseInsensitive) == 0;
+    };
+    int currentRow = -1;
+    changeSelection([&](int row, bool) {
+        if (currentRow < 0 && named(row, current))
+            currentRow = row;
+        return std::any_of(names.cbegin(), names.cend(),
+                           [&](const QString& name) { return named(row, name); });
+    });
+    if (currentRow >= 0)
+        setCurrentRow(currentRow);
+}
+
+void FolderBrowser::recordInHistory(const QStringList& folders) {
+    if (folders.isEmpty())
+        return;
+    for (const QString& folder : folders)
+        m_history.record(folder);
+    emit historyChanged();
 }
 
 QString FolderBrowser::fileNamesText(bool existingOnly) const {

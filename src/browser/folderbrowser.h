@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskfollower.h"
 #include "filelistmodel.h"
 #include "filemask.h"
 #include "folderhistory.h"
@@ -69,6 +70,14 @@ public:
     // The list refresh: reads the open folder again (or, when it has gone, the nearest
     // folder above it that still exists) and selects the entry that was current again.
     void refresh();
+    // Reads the open folder again after another program changed it: the selection, the current
+    // entry and the history stay as they are (a folder that has gone gives way to the nearest
+    // one above it, as in the list refresh). The followers of the current entry hear of it
+    // only when it changed.
+    void followDisk();
+    // Holds the following while it returns true: a command is working on the lists.
+    void setFollowingHeld(std::function<bool()> held) { m_follower.held = std::move(held); }
+
     // Goes to the file's folder and selects it; a path that names no file (a folder is no
     // file) writes "错误 没有找到要打开的文件." to the file-operation log and changes nothing.
     bool locateFile(const QString& path);
@@ -103,6 +112,12 @@ public:
     // Selects the rows of this name, stored or shown, ignoring letter case, and deselects the others.
     // Returns the number of rows selected.
     int selectNamesIgnoringCase(const QString& name);
+    // Selects exactly the rows of these names (letter case as above) and makes the row of
+    // current the current entry.
+    void selectNames(const QStringList& names, const QString& current);
+    // Folders another program named beside the one it opened: they go into the folder history
+    // as if visited, in this order.
+    void recordInHistory(const QStringList& folders);
 
     // The clipboard texts of the "选择" menu; several rows give one line each, ending in CR LF.
     // They are for people to read: names and paths in their shown forms.
@@ -119,6 +134,10 @@ signals:
     void historyChanged();
     // The current entry changed: the information panel follows.
     void currentChanged();
+    // Just before and after the lists are read again for a change made elsewhere; the views
+    // keep what they showed.
+    void aboutToFollowDisk();
+    void diskFollowed(int entriesRead);
 
 private:
     struct Listing {
@@ -133,6 +152,7 @@ private:
 
     const core::LogWriter& m_log;
     platform::FolderSource* m_source = nullptr;
+    DiskFollower m_follower;
     FileListModel m_files;
     FolderListModel m_folders;
     FolderHistory m_history;

@@ -62,4 +62,12 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+int FolderListModel::rowOf(const QString& path) const {
+    for (int row = 0; row < count(); ++row) {
+        if (this->path(row) == path)
+            return row;
+    }
+    return -1;
+}
+
 } // namespace pw::browser

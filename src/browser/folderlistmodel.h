@@ -24,6 +24,8 @@ public:
 
     int count() const { return static_cast<int>(m_chain.size() + m_subfolders.size()); }
     QString path(int row) const;
+    // -1 when no row shows that folder.
+    int rowOf(const QString& path) const;
     // The row of the open folder itself.
     int openRow() const { return static_cast<int>(m_chain.size()) - 1; }
     int level(int row) const;

@@ -2,6 +2,7 @@
 
 #include "fileio.h"
 #include "filenames.h"
+#include "systemerrors.h"
 
 #include <QRandomGenerator>
 
@@ -40,7 +41,7 @@ QByteArray fileBehind(const QByteArray& name) {
 }
 
 QString errorText(int errorNumber) {
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
+    return systemErrorText(errorNumber);
 }
 
 class SystemWriteSteps : public WriteSteps {

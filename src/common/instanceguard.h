@@ -23,6 +23,7 @@ public:
     bool otherInstanceRunning() const { return m_otherRunning; }
     // Asks again now (another instance may have started or ended since).
     bool otherInstanceRunningNow() const;
+    QString lockPath() const { return m_lockPath; }
     // This instance no longer counts as running, so a new one may start before this process ends.
     void release();
 

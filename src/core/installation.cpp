@@ -1,29 +1,53 @@
 #include "installation.h"
 
-#include "common/filenames.h"
+#include "platform/filesystem.h"
 
 #include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-
-#include <unistd.h>
+#include <QStringList>
 
 namespace pw::core {
 
-Installation::Installation(QString installFolder, QString stateFolder)
-    : m_installFolder(QDir::cleanPath(installFolder)), m_stateFolder(QDir::cleanPath(stateFolder)) {}
+Installation::Installation(QString installFolder, const QString& stateFolder)
+    : Installation(std::move(installFolder),
+                   common::StateFolders{QDir::cleanPath(stateFolder) + QStringLiteral("/Config"),
+                                        QDir::cleanPath(stateFolder) + QStringLiteral("/Log"),
+                                        QDir::cleanPath(stateFolder) + QStringLiteral("/Temp"), true}) {}
 
-QString Installation::userStateFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Pathwick");
-}
+Installation::Installation(QString installFolder, common::StateFolders folders)
+    : m_installFolder(QDir::cleanPath(installFolder)), m_folders(std::move(folders)) {}
 
 Installation Installation::forFolder(const QString& installFolder) {
-    return choose(installFolder, ::access(common::bytesFromName(installFolder).constData(), W_OK) == 0);
+    return Installation(installFolder, common::stateFoldersFor(installFolder));
 }
 
-Installation Installation::choose(const QString& installFolder, bool installFolderWritable) {
-    return Installation(installFolder, installFolderWritable ? installFolder : userStateFolder());
+QString Installation::moveEarlierState(const QString& earlierFolder) const {
+    if (isPortable() || !platform::folderExists(earlierFolder))
+        return {};
+    const struct {
+        QString from, to;
+    } moves[] = {
+        {earlierFolder + QStringLiteral("/Config"), configFolder()},
+        {earlierFolder + QStringLiteral("/Log"), logFolder()},
+        {earlierFolder + QStringLiteral("/Temp"), tempFolder()},
+    };
+    // Once: a state folder of this version already in use is never overwritten.
+    if (platform::folderExists(configFolder()) || platform::folderExists(logFolder()))
+        return {};
+    QStringList moved;
+    for (const auto& move : moves) {
+        if (!platform::folderExists(move.from))
+            continue;
+        QDir().mkpath(QDir::cleanPath(move.to + QStringLiteral("/..")));
+        // Across file systems this copies and then removes.
+        if (platform::renameNoReplace(move.from, move.to))
+            moved << move.to;
+    }
+    if (moved.isEmpty())
+        return {};
+    // Gone only when nothing else was left in it.
+    QDir().rmdir(earlierFolder);
+    return QStringLiteral("完成 已将旧的状态文件夹 %1 移到 %2")
+        .arg(earlierFolder, moved.join(QStringLiteral(", ")));
 }
 
 } // namespace pw::core

@@ -1,27 +1,28 @@
 #pragma once
 
+#include "common/statefolders.h"
+
 #include <QString>
 
 namespace pw::core {
 
 // Where the program's files are. Documents, templates and tools sit in the installation
-// folder (the program file's folder); Config, Log and Temp sit there too unless that
-// folder is not writable, in which case they move to the per-user data folder.
+// folder (the program file's folder); Config, Log and Temp sit where common::stateFoldersFor
+// puts them: in the installation folder when it is portable, else in the user's XDG folders.
 class Installation {
 public:
-    Installation(QString installFolder, QString stateFolder);
+    // A portable layout: Config, Log and Temp under stateFolder.
+    Installation(QString installFolder, const QString& stateFolder);
+    Installation(QString installFolder, common::StateFolders folders);
 
-    // Decides the state folder for a program in installFolder.
     static Installation forFolder(const QString& installFolder);
-    static Installation choose(const QString& installFolder, bool installFolderWritable);
-    static QString userStateFolder(); // $XDG_DATA_HOME/Pathwick
 
     QString installFolder() const { return m_installFolder; }
-    QString stateFolder() const { return m_stateFolder; }
+    bool isPortable() const { return m_folders.portable; }
 
-    QString configFolder() const { return m_stateFolder + QStringLiteral("/Config"); }
-    QString logFolder() const { return m_stateFolder + QStringLiteral("/Log"); }
-    QString tempFolder() const { return m_stateFolder + QStringLiteral("/Temp"); }
+    QString configFolder() const { return m_folders.config; }
+    QString logFolder() const { return m_folders.log; }
+    QString tempFolder() const { return m_folders.temp; }
 
     QString configPath(const QString& fileName) const { return configFolder() + QLatin1Char('/') + fileName; }
     QString tempPath(const QString& fileName) const { return tempFolder() + QLatin1Char('/') + fileName; }
@@ -29,9 +30,14 @@ public:
         return m_installFolder + QLatin1Char('/') + relative;
     }
 
+    // An installed copy whose state is still in the earlier per-user folder (Config, Log and
+    // Temp under earlierFolder) and not yet in its own: moves it over, once. Returns the log
+    // line that says what was moved, or nothing when there was nothing to move.
+    QString moveEarlierState(const QString& earlierFolder = common::earlierUserStateFolder()) const;
+
 private:
     QString m_installFolder;
-    QString m_stateFolder;
+    common::StateFolders m_folders;
 };
 
 } // namespace pw::core

@@ -1,6 +1,7 @@
 #include "logwriter.h"
 
 #include "common/filenames.h"
+#include "common/systemerrors.h"
 
 #include "common/fileio.h"
 #include "platform/filesystem.h"
@@ -63,8 +64,8 @@ QString LogWriter::formatLine(const QDateTime& when, const QString& message) {
 }
 
 void LogWriter::write(const QString& message, LogKind kind) const {
-    const QByteArray line =
-        m_codePage.encode(formatLine(QDateTime::currentDateTime(), readableLine(message)));
+    const QByteArray line = m_codePage.encode(
+        formatLine(QDateTime::currentDateTime(), common::withBothSystemErrors(readableLine(message))));
     if (kind == LogKind::Software) {
         appendLine(softwareLogPath(), line, platform::AttrHidden | platform::AttrReadOnly);
     } else if (m_config.WriteLog != 0) {

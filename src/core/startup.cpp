@@ -46,10 +46,6 @@ std::optional<QPoint> savedWindowPlacement(const AppConfig& config, const QSize&
                   edge(config.WindowTop, screenTwips.height(), windowTwips.height()));
 }
 
-QString commandLinePath(const QStringList& arguments) {
-    return arguments.join(QLatin1Char(' ')).remove(QLatin1Char('"'));
-}
-
 StartupSequence::StartupSequence(AppSession& session, common::InstanceGuard& instances,
                                  common::UserPrompts& prompts, StartupHost& host)
     : m_session(session), m_instances(instances), m_prompts(prompts), m_host(host) {}
@@ -58,7 +54,7 @@ void StartupSequence::status(const QString& text) {
     m_host.setSplashStatus(text);
 }
 
-StartupOutcome StartupSequence::run(const QString& commandLinePath) {
+StartupOutcome StartupSequence::run(const QStringList& paths) {
     m_host.showSplash();
     status(QStringLiteral("正在启动..."));
     m_host.loadWindows();
@@ -84,8 +80,8 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath) {
     m_host.applySettings();
 
     status(QStringLiteral("正在打开文件..."));
-    if (!commandLinePath.isEmpty())
-        m_host.locate(commandLinePath);
+    if (!paths.isEmpty())
+        m_host.openPaths(paths);
     else if (!config.LastFile.isEmpty())
         m_host.locate(config.LastFile);
     m_host.fillFolderDefaults();
@@ -109,7 +105,9 @@ StartupOutcome StartupSequence::run(const QString& commandLinePath) {
 
 void StartupSequence::createStateFolders() {
     const Installation& inst = m_session.installation();
-    QDir().mkpath(inst.stateFolder());
+    const QString moved = inst.moveEarlierState();
+    for (const QString& folder : {inst.logFolder(), inst.tempFolder(), inst.configFolder()})
+        QDir().mkpath(QDir::cleanPath(folder + QStringLiteral("/..")));
     const StateFolder folders[] = {
         {inst.logFolder(), QStringLiteral("错误 没有找到日志文件夹,软件已自动建立"),
          QStringLiteral("没有找到日志文件夹,软件已自动建立!")},
@@ -137,6 +135,8 @@ void StartupSequence::createStateFolders() {
         if (folder.path == inst.configFolder())
             m_configFolderMissing = true;
     }
+    if (!moved.isEmpty())
+        m_session.log().write(moved, LogKind::Software);
 }
 
 void StartupSequence::createScratchFiles() {

@@ -30,6 +30,8 @@ public:
     virtual void applySettings() = 0;
     // Opens the file's folder and selects the file.
     virtual void locate(const QString& path) = 0;
+    // Opens what the command line named; the first path is the one shown.
+    virtual void openPaths(const QStringList& paths) { locate(paths.first()); }
     // Gives the address box, the command prompt and the folder history their first texts.
     virtual void fillFolderDefaults() = 0;
     virtual void closeSplash() = 0;
@@ -53,15 +55,13 @@ enum class StartupOutcome { Running, Exit };
 std::optional<QPoint> savedWindowPlacement(const AppConfig& config, const QSize& screenTwips,
                                            const QSize& windowTwips);
 
-// The command line with every double quote removed.
-QString commandLinePath(const QStringList& arguments);
-
 class StartupSequence {
 public:
     StartupSequence(AppSession& session, common::InstanceGuard& instances, common::UserPrompts& prompts,
                     StartupHost& host);
 
-    StartupOutcome run(const QString& commandLinePath);
+    // paths: what the command line named, see app::commandLineTargets.
+    StartupOutcome run(const QStringList& paths);
     bool configFolderWasMissing() const { return m_configFolderMissing; }
     // None of Config, Log and Temp existed: a fresh installation or a fresh per-user state folder.
     bool firstStart() const { return m_firstStart; }

@@ -252,7 +252,7 @@ void ConverterWindow::save() {
 }
 
 void ConverterWindow::preview() {
-    const QString path = previewFilePath(m_programDir, userDataHome());
+    const QString path = previewFilePath(m_programDir);
     // The main program makes its Temp folder when it starts; Entitor may be run before it ever has.
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString reason = writeResult(path, m_txtASCII->result());

@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "common/statefolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,20 +14,10 @@
 
 namespace entitor {
 
-QString previewFilePath(const QString& programDir, const QString& dataHome) {
+QString previewFilePath(const QString& programDir) {
+    // The main program's Temp, found by the main program's own rule.
     const QString installDir = QDir::cleanPath(programDir + QStringLiteral("/../.."));
-    const QFileInfo install(installDir);
-    const QString base = install.isDir() && install.isWritable()
-                             ? installDir
-                             : QDir::cleanPath(dataHome + QStringLiteral("/Pathwick"));
-    return base + QStringLiteral("/Temp/ASCII.htm");
-}
-
-QString userDataHome() {
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return pw::common::stateFoldersFor(installDir).temp + QStringLiteral("/ASCII.htm");
 }
 
 QString withDefaultSuffix(const QString& path, const QString& suffix) {

@@ -10,12 +10,10 @@
 
 namespace entitor {
 
-// Where the web preview goes: the main program's Temp folder two levels above Entitor's own
-// folder, or <dataHome>/Pathwick/Temp when that installation folder is not writable.
-QString previewFilePath(const QString& programDir, const QString& dataHome);
-
-// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
-QString userDataHome();
+// Where the web preview goes: the main program's Temp folder, found by its rule for the
+// installation two levels above Entitor's own folder (its Temp when that one is portable,
+// else $XDG_CACHE_HOME/pathwick).
+QString previewFilePath(const QString& programDir);
 
 // The save dialog's default extension: added when the file name has none.
 QString withDefaultSuffix(const QString& path, const QString& suffix);

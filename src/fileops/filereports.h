@@ -22,7 +22,7 @@ using browser::attributeText; // "存档,隐藏,只读", "普通"
 using browser::dateTimeText;  // the system's short date, a blank and its time of day with seconds
 using browser::DateTimeTexts; // the same for many times
 using browser::groupedNumber; // "1,536"
-using browser::sizeText;      // "1023 字节", "1. KB", "1.5 KB", "1. MB"
+using browser::sizeText;      // "1023 字节", "1.00 KB", "1.50 KB", "3.00 GB"
 
 // The "常规" text of a file: begins with CR LF, lines separated by CR LF, no line break at
 // the end. Facts that could not be read leave their parts empty.

@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "common/fileio.h"
+#include "common/systemerrors.h"
 #include "core/jobs/cancelflag.h"
 #include "core/platform/storedfile.h"
 
@@ -269,7 +270,7 @@ bool TextLines::load(const QString& path, const common::CodePage& locale, QStrin
                                           size_t(std::min(content.size() - got, kCancelCheckBytes)));
         if (n < 0) {
             if (error)
-                *error = QString::fromLocal8Bit(strerror(errno));
+                *error = common::systemErrorText(errno);
             ::close(fd);
             return false;
         }

@@ -1,6 +1,7 @@
 // The program's real windows driven through start-up, a run and shutdown.
 #include "app/apphost.h"
 #include "app/closesignals.h"
+#include "app/outsidepaths.h"
 #include "browser/ui/mainwindow.h"
 #include "core/platform/udisksvolumes.h"
 #include "core/startup.h"
@@ -11,6 +12,7 @@
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include <QDialog>
 
 #include <QAction>
 #include <QApplication>
@@ -75,7 +77,11 @@ struct ProgramRun {
         host.onShutdownFinished = [this] { finished = true; };
     }
     StartupOutcome start(const QString& path = QString()) {
-        return StartupSequence(session, instances, prompts, host).run(path);
+        return StartupSequence(session, instances, prompts, host)
+            .run(path.isEmpty() ? QStringList() : QStringList{path});
+    }
+    StartupOutcome start(const QStringList& paths) {
+        return StartupSequence(session, instances, prompts, host).run(paths);
     }
 };
 
@@ -168,8 +174,9 @@ TEST_F(AppHostTest, SaveNowKeepsTheRunMarkedUnfinishedAndExitClosesIt) {
     pw::testing::writeBytes(document, "x");
 
     ProgramRun run(installation, lockPath);
-    ASSERT_EQ(run.start(commandLinePath({QStringLiteral("\"") + document + QStringLiteral("\"")})),
-              StartupOutcome::Running);
+    ASSERT_EQ(
+        run.start(app::commandLineTargets({QStringLiteral("\"") + document + QStringLiteral("\"")}, "/")),
+        StartupOutcome::Running);
     EXPECT_TRUE(run.prompts.shown.isEmpty());
     auto* saveNow = run.host.mainWindow()->findChild<QAction*>(QStringLiteral("mnuOptionsSaveAllConfigs"));
     ASSERT_NE(saveNow, nullptr);
@@ -203,9 +210,10 @@ TEST_F(AppHostTest, KilledRunShowsTheErrorReportBeforeTheMainWindow) {
     EXPECT_TRUE(logMessages(systemLog()).contains(QStringLiteral("发生异常,上次没有正确关闭软件")));
 }
 
-TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndThePreviousFileIsNotLocated) {
+TEST_F(AppHostTest, MissingCommandLinePathIsLoggedAndItsNearestFolderOpens) {
     seedPreviousRun();
     QDir().mkpath(dir.filePath(QStringLiteral("previous")));
+    QDir().mkpath(dir.filePath(QStringLiteral("kept")));
     const QString lastFile = dir.filePath(QStringLiteral("previous/last.txt"));
     pw::testing::writeBytes(lastFile, "x");
     AppConfig config = configOnDisk();
@@ -214,24 +222,74 @@ TEST_F(AppHostTest, MissingCommandLineFileIsLoggedAndThePreviousFileIsNotLocated
                             serializeConfig(config, CodePage::utf8()));
 
     ProgramRun run(installation, lockPath);
-    run.start(dir.filePath(QStringLiteral("gone.txt")));
+    run.start(dir.filePath(QStringLiteral("kept/gone/deeper/gone.txt")));
     EXPECT_EQ(logMessages(installation.logFolder() + QStringLiteral("/File.log")),
               QStringList{"错误 没有找到要打开的文件."});
     EXPECT_NE(run.host.mainWindow()->currentFilePath(), lastFile);
-    EXPECT_NE(run.host.mainWindow()->openFolder(), dir.filePath(QStringLiteral("previous")));
+    EXPECT_EQ(run.host.mainWindow()->openFolder(), dir.filePath(QStringLiteral("kept")));
+    EXPECT_TRUE(run.host.mainWindow()->statusText().contains(QStringLiteral("没有找到")))
+        << run.host.mainWindow()->statusText().toStdString();
     run.host.mainWindow()->close();
 }
 
-TEST_F(AppHostTest, AFolderOnTheCommandLineIsNoFileToOpen) {
+TEST_F(AppHostTest, AFolderOnTheCommandLineOpensThatFolder) {
     seedPreviousRun();
     const QString folder = dir.filePath(QStringLiteral("a folder"));
-    QDir().mkpath(folder);
+    QDir().mkpath(folder + QStringLiteral("/inner"));
+    pw::testing::writeBytes(folder + QStringLiteral("/x.txt"), "x");
     ProgramRun run(installation, lockPath);
-    run.start(commandLinePath({QStringLiteral("\"") + folder + QStringLiteral("\"")}));
-    EXPECT_EQ(logMessages(installation.logFolder() + QStringLiteral("/File.log")),
-              QStringList{"错误 没有找到要打开的文件."});
-    EXPECT_NE(run.host.mainWindow()->openFolder(), folder);
+    run.start(app::commandLineTargets({QStringLiteral("\"") + folder + QStringLiteral("\"")}, "/"));
+    EXPECT_FALSE(QFile::exists(installation.logFolder() + QStringLiteral("/File.log")));
+    EXPECT_EQ(run.host.mainWindow()->openFolder(), folder);
+    EXPECT_EQ(run.host.mainWindow()->currentFilePath(), folder + QStringLiteral("/x.txt"));
     run.host.mainWindow()->close();
+}
+
+namespace {
+QStringList visibleHistory(browser::MainWindow& window) {
+    QStringList history;
+    for (int i = 0; i < 10; ++i)
+        if (QAction* item = window.command(QStringLiteral("mnuFolderHistory%1").arg(i)); item->isVisible())
+            history << item->text();
+    return history;
+}
+} // namespace
+
+TEST_F(AppHostTest, SeveralPathsOpenTheFirstAndKeepTheOthersInTheHistory) {
+    seedPreviousRun();
+    for (const char* folder : {"one", "two", "three"})
+        QDir().mkpath(dir.filePath(QString::fromLatin1(folder)));
+    pw::testing::writeBytes(dir.filePath(QStringLiteral("three/t.txt")), "t");
+    ProgramRun run(installation, lockPath);
+    run.start(app::commandLineTargets({dir.filePath(QStringLiteral("one")),
+                                       QStringLiteral("file://") + dir.filePath(QStringLiteral("two")),
+                                       QStringLiteral("three/t.txt")},
+                                      dir.path()));
+    browser::MainWindow& window = *run.host.mainWindow();
+    EXPECT_EQ(window.openFolder(), dir.filePath(QStringLiteral("one")));
+    EXPECT_EQ(visibleHistory(window),
+              (QStringList{dir.filePath(QStringLiteral("two")), dir.filePath(QStringLiteral("three")),
+                           dir.filePath(QStringLiteral("one"))}));
+    window.command(QStringLiteral("mnuNavigationBack"))->trigger();
+    EXPECT_EQ(window.openFolder(), dir.filePath(QStringLiteral("three")));
+    window.close();
+}
+
+TEST_F(AppHostTest, ItemsOfOneFolderAreSelectedTogetherWithTheFirstCurrent) {
+    seedPreviousRun();
+    const QString folder = dir.filePath(QStringLiteral("docs"));
+    QDir().mkpath(folder);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        pw::testing::writeBytes(folder + QLatin1Char('/') + QString::fromLatin1(name), "x");
+    ProgramRun run(installation, lockPath);
+    run.start();
+    browser::MainWindow& window = *run.host.mainWindow();
+    run.host.openPaths({folder + QStringLiteral("/c.txt"), folder + QStringLiteral("/a.txt"),
+                        folder + QStringLiteral("/d.txt")});
+    EXPECT_EQ(window.openFolder(), folder);
+    EXPECT_EQ(window.selectedNames(), (QStringList{"a.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(window.currentFilePath(), folder + QStringLiteral("/c.txt"));
+    window.close();
 }
 
 TEST_F(AppHostTest, StartUpOpensTheFilesFolderWithOneHistoryEntry) {
@@ -581,4 +639,53 @@ TEST(AboutWindow, SplashShowsTheStartupStatus) {
     EXPECT_EQ(splash->lblBootInfo()->text(), QStringLiteral("正在启动..."));
     EXPECT_TRUE(splash->lblTitle()->text().startsWith(QStringLiteral("Pathwick 1.1 Beta (Build ")));
     splash->close();
+}
+
+TEST(CommandLineTargets, EachArgumentIsOnePathMadeAbsolute) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/targets-XXXXXX"));
+    const QString base = dir.path();
+    QDir().mkpath(base + QStringLiteral("/My Files"));
+    pw::testing::writeBytes(base + QStringLiteral("/My Files/a b.txt"), "x");
+    const struct {
+        QStringList arguments;
+        QStringList expected;
+    } cases[] = {
+        {{}, {}},
+        {{QStringLiteral("\"\"")}, {}},
+        {{QStringLiteral("\"") + base + QStringLiteral("/My Files\"")}, {base + QStringLiteral("/My Files")}},
+        {{QStringLiteral("file://") + base + QStringLiteral("/My%20Files/a%20b.txt")},
+         {base + QStringLiteral("/My Files/a b.txt")}},
+        {{QStringLiteral("sub/../x.txt"), QStringLiteral("/abs//y/")},
+         {base + QStringLiteral("/x.txt"), QStringLiteral("/abs/y")}},
+        // A path with blanks that the caller did not quote still names its file...
+        {{base + QStringLiteral("/My"), QStringLiteral("Files/a"), QStringLiteral("b.txt")},
+         {base + QStringLiteral("/My Files/a b.txt")}},
+        // ...but words that name things themselves stay separate paths.
+        {{base + QStringLiteral("/My Files"), base}, {base + QStringLiteral("/My Files"), base}},
+        {{QStringLiteral("http://example.org/"), QStringLiteral("smb://server/share")}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::commandLineTargets(c.arguments, base), c.expected)
+            << c.arguments.join('|').toStdString();
+}
+
+TEST(OutsideRequests, WaitForStartUpAndForAModalWindowToClose) {
+    app::OutsideRequests requests;
+    int done = 0;
+    requests.post([&done] { ++done; });
+    QTest::qWait(150);
+    EXPECT_EQ(done, 0) << "nothing runs before start-up has shown the main window";
+    QDialog question;
+    question.setModal(true);
+    question.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &question);
+    requests.setReady();
+    requests.post([&done] { ++done; });
+    QTest::qWait(250);
+    EXPECT_EQ(done, 0) << "a modal window is waiting for its answer";
+    question.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 2000));
+    requests.post([&done] { ++done; });
+    EXPECT_EQ(done, 2) << "never inside the caller's own call";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 3; }, 1000));
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program on an X display, as a user meets it: the first start in an empty
-# folder, a second instance refused, a killed run reported at the next start, and a run
+# folder, a second start handed to the running instance, a killed run reported at the next start, and a run
 # ended by logout, `kill` or a closed terminal shut down like one closed by the user, and a
 # state folder lost from a used installation reported.
 # usage: e2e.sh PATHWICK XTOOL   (DISPLAY must be a private X server)
@@ -33,14 +33,13 @@ end_by_closing "$window" "$first" "the first run"
 log_has "退出成功" && fail "a run that restored defaults wrote the closing line"
 [[ -e $work/inst/Temp/Del.del ]] && fail "scratch files left after shutdown"
 
-# A normal start shows no message; a second instance is refused and leaves it running.
+# A normal start shows no message; a second start hands over to it, without a box, and ends.
 start second
 window=$("$xtool" wait-window "Pathwick" 10000 "$second") || fail "no main window on the second start"
 close_tips "$second"
 start third
-answer "Pathwick" "$third"
-wait_for 10 gone "$third" || fail "the refused instance did not end"
-wait "$third" || fail "the refused instance failed"
+wait_for 2 gone "$third" || fail "the second start did not end"
+wait "$third" || fail "the second start failed"
 gone "$second" && fail "the running instance ended"
 
 # Killed: the next start reports it with the error report window.

@@ -17,8 +17,8 @@ struct Recorded {
 };
 
 FileManagerService::Actions recordInto(Recorded& recorded) {
-    return {[&recorded](const QString& p) { recorded.folders << p; },
-            [&recorded](const QString& p) { recorded.items << p; },
+    return {[&recorded](const QStringList& p) { recorded.folders << p; },
+            [&recorded](const QStringList& p) { recorded.items << p; },
             [&recorded](const QString& p) { recorded.properties << p; }};
 }
 
@@ -75,7 +75,8 @@ TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {
         EXPECT_FALSE(other.isRegistered());
 
         callFileManager(client, "ShowItems",
-                        {QStringLiteral("http://x/y"), QStringLiteral("file:///tmp/d/a%20b.txt")});
+                        {QStringLiteral("http://x/y"), QStringLiteral("file:///tmp/d/a%20b.txt"),
+                         QStringLiteral("file:///tmp/d/c.txt")});
         callFileManager(client, "ShowFolders",
                         {QStringLiteral("file:///tmp/d"), QStringLiteral("file:///tmp/e")});
         callFileManager(client, "ShowItemProperties", {QStringLiteral("file:///tmp/d/c")});
@@ -83,8 +84,11 @@ TEST(FileManagerService, AnswersTheDesktopWhenNoOtherFileManagerDoes) {
         callFileManager(client, "ShowItems", {QStringLiteral("smb://server/x")});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !recorded.properties.isEmpty(); }, 5000));
         EXPECT_EQ(recorded.properties, QStringList{QStringLiteral("/tmp/d/c")});
-        EXPECT_EQ(recorded.items, QStringList{QStringLiteral("/tmp/d/a b.txt")});
-        EXPECT_EQ(recorded.folders, QStringList{QStringLiteral("/tmp/d")});
+        // Every item and folder reaches the window, which selects several items of one folder
+        // together and keeps the other folders in its history.
+        EXPECT_EQ(recorded.items,
+                  (QStringList{QStringLiteral("/tmp/d/a b.txt"), QStringLiteral("/tmp/d/c.txt")}));
+        EXPECT_EQ(recorded.folders, (QStringList{QStringLiteral("/tmp/d"), QStringLiteral("/tmp/e")}));
         EXPECT_TRUE(otherRecorded.items.isEmpty());
     }
     // Given up at the end of the run, so the next file manager can take it.

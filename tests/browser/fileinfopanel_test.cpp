@@ -120,7 +120,7 @@ TEST_F(FileInfoPanelTest, Mp3FileFillsTheTabsTheStatusLineAndTheRecord) {
 
     makeCurrent("a.txt");
     EXPECT_EQ(labelText("lblFileInfo1"), QStringLiteral("\n  这个文件没有ID3信息"));
-    EXPECT_EQ(window->currentFile().sizeText, QStringLiteral("1.5 KB"));
+    EXPECT_EQ(window->currentFile().sizeText, QStringLiteral("1.50 KB"));
 
     // Several selected files: the status line counts them instead.
     window->browser().files().setSelected(window->browser().files().rowOf(QStringLiteral("Song.MP3")), true);
@@ -188,7 +188,7 @@ TEST_F(FileInfoPanelTest, FilesAndFoldersKeptInGbkAreDescribedByTheirShownNames)
     EXPECT_TRUE(labelText("lblFileInfo0")
                     .startsWith(QStringLiteral("\n  文件名称:文件.txt\n  文件路径:") + shownFolder +
                                 QStringLiteral("/文件.txt\n")));
-    EXPECT_TRUE(labelText("lblFileInfo0").contains(QStringLiteral("\n  文件大小:1.5 KB(1,536 字节)\n")));
+    EXPECT_TRUE(labelText("lblFileInfo0").contains(QStringLiteral("\n  文件大小:1.50 KB(1,536 字节)\n")));
     EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("文件名称:文件.txt  文件类型:")));
 
     session.config().SearchURL = QStringLiteral("https://search.example/?q=%keyword");
@@ -229,7 +229,7 @@ TEST_F(FileInfoPanelTest, FolderSizeIsCountedOffTheWindowAndDroppedWhenTheUserMo
     emit window->folderClicked(sub);
     fs.release = true;
     PW_TRY_EXPECT_EQ(shown.size(), 1);
-    EXPECT_EQ(window->statusText(), QStringLiteral("文件夹名称:sub  8.3 短名:sub  大小:2. KB (2048 字节)"));
+    EXPECT_EQ(window->statusText(), QStringLiteral("文件夹名称:sub  8.3 短名:sub  大小:2.00 KB (2048 字节)"));
 }
 
 TEST_F(FileInfoPanelTest, DriveSummaryAndVanishedFiles) {

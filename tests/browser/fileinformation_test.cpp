@@ -26,16 +26,30 @@ public:
     bool write(const QString&, const core::Id3v1Tag&, QString*) const override { return false; }
 };
 
-TEST(FileInformationTexts, SizesKeepTheirPointAndSwitchUnitsAtTheDesignedBounds) {
+TEST(FileInformationTexts, DatesAreWrittenTheChineseWayUnderAnyLocale) {
+    // The tests run under the C locale, which writes "13 Dec 2026".
+    EXPECT_EQ(interfaceLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7))),
+              QStringLiteral("2026/12/13 09:05:07"));
+}
+
+TEST(FileInformationTexts, SizesHaveTwoDecimalsAndNoStrayPoint) {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0 字节"},     {1023, "1023 字节"},   {1024, "1. KB"},    {1536, "1.5 KB"},
-        {1100, "1.07 KB"}, {1048575, "1024. KB"}, {1048576, "1. MB"}, {5000000000LL, "4768.37 MB"},
+        {0, "0 字节"},
+        {1023, "1023 字节"},
+        {1024, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1100, "1.07 KB"},
+        {1048575, "1024.00 KB"},
+        {1048576, "1.00 MB"},
+        {1073741823, "1024.00 MB"},
+        {3221225472LL, "3.00 GB"},
+        {5000000000LL, "4.66 GB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(sizeText(bytes), QString::fromUtf8(text)) << bytes;
-    EXPECT_EQ(folderSizeText(1073741823), QStringLiteral("1024. MB"));
-    EXPECT_EQ(folderSizeText(1610612736), QStringLiteral("1.5 GB"));
-    EXPECT_EQ(decimalText(2.96, 1), QStringLiteral("3."));
+    EXPECT_EQ(folderSizeText(1610612736), QStringLiteral("1.50 GB"));
+    EXPECT_EQ(decimalText(2.96, 1), QStringLiteral("3"));
     EXPECT_EQ(decimalText(0.05, 1), QStringLiteral("0.1"));
     EXPECT_EQ(groupedNumber(1536), QStringLiteral("1,536"));
     EXPECT_EQ(groupedNumber(1234567), QStringLiteral("1,234,567"));
@@ -106,11 +120,11 @@ TEST(FileInformationTexts, DriveAndFolderSummaries) {
     drive.totalSize = 10485760;
     drive.fileSystem = QStringLiteral("ext4");
     EXPECT_EQ(driveSummary(drive),
-              QStringLiteral("[data] 1.5 MB 在 10. MB 中可用  文件系统:ext4  网络共享名:没有共享"));
+              QStringLiteral("[data] 1.5 MB 在 10 MB 中可用  文件系统:ext4  网络共享名:没有共享"));
     drive.shareName = QStringLiteral("//server/share");
     EXPECT_TRUE(driveSummary(drive).endsWith(QStringLiteral("网络共享名://server/share")));
     EXPECT_EQ(folderSummary(QStringLiteral("/home/u/Music"), QStringLiteral("Music"), 1536),
-              QStringLiteral("文件夹名称:Music  8.3 短名:Music  大小:1.5 KB (1536 字节)"));
+              QStringLiteral("文件夹名称:Music  8.3 短名:Music  大小:1.50 KB (1536 字节)"));
 
     // A folder that could not be read is not "0 字节".
     pw::platform::FolderTally unreadable;
@@ -123,7 +137,7 @@ TEST(FileInformationTexts, DriveAndFolderSummaries) {
     EXPECT_EQ(
         folderSummary(QStringLiteral("/home/u/Music"), QStringLiteral("Music"), partly),
         QStringLiteral(
-            "文件夹名称:Music  8.3 短名:Music  大小:1.5 KB (1536 字节) (另有 2 个文件夹无法读取,没有计入)"));
+            "文件夹名称:Music  8.3 短名:Music  大小:1.50 KB (1536 字节) (另有 2 个文件夹无法读取,没有计入)"));
 }
 
 class DescribeFileTest : public ::testing::Test {
@@ -145,7 +159,7 @@ TEST_F(DescribeFileTest, GeneralTextRecordAndStatusLine) {
     EXPECT_EQ(info.record.path, path);
     EXPECT_EQ(info.record.extension, QStringLiteral("txt"));
     EXPECT_EQ(info.record.size, 1536);
-    EXPECT_EQ(info.record.sizeText, QStringLiteral("1.5 KB"));
+    EXPECT_EQ(info.record.sizeText, QStringLiteral("1.50 KB"));
     EXPECT_EQ(info.record.attributeText, QStringLiteral("普通"));
     const QStringList lines = info.generalText.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 11);
@@ -153,13 +167,13 @@ TEST_F(DescribeFileTest, GeneralTextRecordAndStatusLine) {
     EXPECT_EQ(lines[1], QStringLiteral("  文件名称:Report.TXT"));
     EXPECT_EQ(lines[2], QStringLiteral("  文件路径:") + path);
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  文件类型:")));
-    EXPECT_EQ(lines[4], QStringLiteral("  文件大小:1.5 KB(1,536 字节)"));
+    EXPECT_EQ(lines[4], QStringLiteral("  文件大小:1.50 KB(1,536 字节)"));
     EXPECT_EQ(lines[5], QString());
     EXPECT_EQ(lines[7], QStringLiteral("  修改日期:") + dateTimeText(info.record.modified, locale));
     EXPECT_TRUE(lines[7].endsWith(info.record.modified.toString(QStringLiteral("HH:mm:ss"))));
     EXPECT_EQ(lines[10], QStringLiteral("  文件属性:普通"));
     EXPECT_TRUE(info.statusText.startsWith(QStringLiteral("文件名称:Report.TXT  文件类型:")));
-    EXPECT_TRUE(info.statusText.endsWith(QStringLiteral("  大小:1.5 KB  修改日期:") +
+    EXPECT_TRUE(info.statusText.endsWith(QStringLiteral("  大小:1.50 KB  修改日期:") +
                                          dateTimeText(info.record.modified, locale) +
                                          QStringLiteral("  属性:普通")));
     EXPECT_EQ(info.id3Text, QStringLiteral("\r\n  这个文件没有ID3信息"));

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,8 @@ struct SeenBox {
     QStringList captions;
     QString title;
     int width = 0;
+    QPoint centre;
+    QString text;
 };
 
 // Waits for the message box that exec() is about to show, notes what it looks like, then
@@ -55,6 +59,8 @@ void answerNextBox(SeenBox& seen, Qt::Key key) {
             seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             seen.title = box->windowTitle();
             seen.width = box->width();
+            seen.centre = box->frameGeometry().center();
+            seen.text = box->text();
             if (auto* preferred = box->defaultButton())
                 seen.defaultCaption = preferred->text();
             for (QAbstractButton* b : box->buttons())
@@ -135,6 +141,24 @@ TEST(QtPrompts, MessageBelongsToTheWindowThatAsks) {
         EXPECT_EQ(seen.parent, expected);
         EXPECT_EQ(seen.onTop, c.onTop);
     }
+}
+
+TEST(QtPrompts, BoxesOpenCentredOverTheirWindowWithTheSystemsReasonInChinese) {
+    QWidget owner;
+    owner.setGeometry(300, 200, 500, 360);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QtPrompts prompts(&owner);
+    SeenBox seen;
+    answerNextBox(seen, Qt::Key_Return);
+    prompts.message(QStringLiteral("错误"),
+                    QStringLiteral("无法复制 /tmp/a 到 /tmp/b\n") +
+                        QString::fromLocal8Bit(std::strerror(EEXIST)),
+                    MessageIcon::Critical, MessageButtons::Ok);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_LE((seen.centre - owner.frameGeometry().center()).manhattanLength(), 4)
+        << seen.centre.x() << "," << seen.centre.y();
+    EXPECT_EQ(seen.text, QStringLiteral("无法复制 /tmp/a 到 /tmp/b\n文件已存在"));
 }
 
 TEST(QtPrompts, ButtonsEnterAndEscape) {

@@ -243,17 +243,3 @@ TEST(NewFileTypeModel, ColumnsAreNamedForTheTypeAndItsTemplate) {
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("类型名称"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("模板文件"));
 }
-
-TEST(Installation, StateMovesToTheUserFolderWhenTheProgramFolderCannotBeWritten) {
-    QTemporaryDir program;
-    const Installation writable = Installation::forFolder(program.path());
-    EXPECT_EQ(writable.stateFolder(), program.path());
-    EXPECT_EQ(writable.configPath(QStringLiteral("Config.cfg")),
-              program.filePath(QStringLiteral("Config/Config.cfg")));
-    // A folder that is not there stands for one this process may not write: permission bits
-    // would not stop the superuser the tests may run as.
-    const QString unwritable = program.filePath(QStringLiteral("not-there"));
-    const Installation elsewhere = Installation::forFolder(unwritable);
-    EXPECT_EQ(elsewhere.installFolder(), unwritable);
-    EXPECT_EQ(elsewhere.stateFolder(), Installation::userStateFolder());
-}

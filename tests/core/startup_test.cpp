@@ -62,7 +62,9 @@ struct StartupRun {
 
     StartupRun(const Installation& installation, const QString& lockPath)
         : session(installation, CodePage::utf8()), instances(lockPath) {}
-    StartupOutcome start(const QString& commandLinePath = QString()) { return sequence.run(commandLinePath); }
+    StartupOutcome start(const QString& commandLinePath = QString()) {
+        return sequence.run(commandLinePath.isEmpty() ? QStringList() : QStringList{commandLinePath});
+    }
 };
 
 class StartupTest : public ::testing::Test {
@@ -318,26 +320,76 @@ TEST_F(StartupTest, CommandLinePathWinsOverTheLastFile) {
     config.ShowTips = kFalse;
     writeConfig(config);
     StartupRun run(installation, lockPath);
-    const QString path =
-        commandLinePath({QStringLiteral("\"/home/me/My"), QStringLiteral("Files/a b.txt\"")});
-    EXPECT_EQ(path, QStringLiteral("/home/me/My Files/a b.txt"));
+    const QString path = QStringLiteral("/home/me/My Files/a b.txt");
     run.start(path);
     EXPECT_TRUE(run.host.calls.contains(QStringLiteral("locate:/home/me/My Files/a b.txt")));
     EXPECT_FALSE(run.host.calls.contains(QStringLiteral("locate:/srv/last.txt")));
-    EXPECT_EQ(commandLinePath({QStringLiteral("\"\"")}), QString());
 }
 
-TEST_F(StartupTest, ReadOnlyInstallationKeepsItsStateInTheUserFolder) {
+TEST_F(StartupTest, AnInstalledCopyKeepsItsStateInTheXdgFoldersAndNeverWritesWhereItIsInstalled) {
     QTemporaryDir program(QDir::tempPath() + QStringLiteral("/program-XXXXXX"));
-    const Installation elsewhere =
-        Installation(program.path(), dir.filePath(QStringLiteral("user/Pathwick")));
-    StartupRun run(elsewhere, lockPath);
+    const pw::common::StateFolders xdg{dir.filePath(QStringLiteral("config/pathwick")),
+                                       dir.filePath(QStringLiteral("state/pathwick")),
+                                       dir.filePath(QStringLiteral("cache/pathwick")), false};
+    const Installation installed(program.path(), xdg);
+    StartupRun run(installed, lockPath);
     ASSERT_EQ(run.start(), StartupOutcome::Running);
+    EXPECT_TRUE(run.sequence.firstStart()) << "three fresh XDG folders are a first start, not a loss";
     runShutdown(run.session, run.host);
     EXPECT_TRUE(
         QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(QFile::exists(elsewhere.configPath(QStringLiteral("Config.cfg"))));
-    EXPECT_TRUE(QFile::exists(elsewhere.logFolder() + QStringLiteral("/System.log")));
+    EXPECT_TRUE(QFile::exists(xdg.config + QStringLiteral("/Config.cfg")));
+    EXPECT_TRUE(QFile::exists(xdg.log + QStringLiteral("/System.log")));
+    EXPECT_TRUE(QDir(xdg.temp).exists());
+}
+
+TEST_F(StartupTest, TheEarlierPerUserStateFolderIsMovedOverOnceWithALogLine) {
+    QTemporaryDir program(QDir::tempPath() + QStringLiteral("/program-XXXXXX"));
+    const QString earlier = dir.filePath(QStringLiteral("data/Pathwick"));
+    for (const char* folder : {"Config", "Log", "Temp"})
+        QDir().mkpath(earlier + QLatin1Char('/') + QString::fromLatin1(folder));
+    pw::testing::writeBytes(earlier + QStringLiteral("/Config/Folder.lst"), "/srv/kept\r\n");
+    pw::testing::writeBytes(earlier + QStringLiteral("/Log/System.log"), "old line\r\n");
+    const pw::common::StateFolders xdg{dir.filePath(QStringLiteral("config/pathwick")),
+                                       dir.filePath(QStringLiteral("state/pathwick")),
+                                       dir.filePath(QStringLiteral("cache/pathwick")), false};
+    const Installation installed(program.path(), xdg);
+
+    const QString line = installed.moveEarlierState(earlier);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("完成 已将旧的状态文件夹 ") + earlier)) << line.toStdString();
+    EXPECT_EQ(pw::testing::readBytes(xdg.config + QStringLiteral("/Folder.lst")), "/srv/kept\r\n");
+    EXPECT_EQ(pw::testing::readBytes(xdg.log + QStringLiteral("/System.log")), "old line\r\n");
+    EXPECT_FALSE(QDir(earlier).exists());
+    // Once: a later earlier folder (another copy still writing there) is left alone.
+    QDir().mkpath(earlier + QStringLiteral("/Config"));
+    EXPECT_TRUE(installed.moveEarlierState(earlier).isEmpty());
+    EXPECT_TRUE(QDir(earlier + QStringLiteral("/Config")).exists());
+    // A portable copy keeps its own folder and takes nothing.
+    EXPECT_TRUE(Installation(program.path(), program.path()).moveEarlierState(earlier).isEmpty());
+}
+
+TEST(StateFolders, PortableOnlyWithTheMarkBesideTheProgramElseTheXdgFolders) {
+    QTemporaryDir program(QDir::tempPath() + QStringLiteral("/program-XXXXXX"));
+    qputenv("XDG_CONFIG_HOME", "/x/config");
+    qputenv("XDG_STATE_HOME", "relative/is/ignored");
+    qputenv("XDG_CACHE_HOME", "/x/cache");
+    const pw::common::StateFolders installed = pw::common::stateFoldersFor(program.path());
+    EXPECT_FALSE(installed.portable);
+    EXPECT_EQ(installed.config, QStringLiteral("/x/config/pathwick"));
+    EXPECT_EQ(installed.log, QDir::homePath() + QStringLiteral("/.local/state/pathwick"));
+    EXPECT_EQ(installed.temp, QStringLiteral("/x/cache/pathwick"));
+    QDir().mkpath(program.filePath(QStringLiteral("portable"))); // a folder is no mark
+    EXPECT_FALSE(pw::common::isPortableInstallation(program.path()));
+    QDir().rmdir(program.filePath(QStringLiteral("portable")));
+    pw::testing::writeBytes(program.filePath(QStringLiteral("portable")), {});
+    const Installation portable = Installation::forFolder(program.path());
+    EXPECT_TRUE(portable.isPortable());
+    EXPECT_EQ(portable.configPath(QStringLiteral("Config.cfg")),
+              program.filePath(QStringLiteral("Config/Config.cfg")));
+    EXPECT_EQ(portable.logFolder(), program.filePath(QStringLiteral("Log")));
+    EXPECT_EQ(portable.tempFolder(), program.filePath(QStringLiteral("Temp")));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(name);
 }
 
 TEST(WindowPlacement, SavedEdgesAreKeptOnScreen) {

@@ -1,3 +1,4 @@
+#include "common/systemerrors.h"
 #include "converterwindow.h"
 #include "support/accessiblenames.h"
 #include "support/recordingshell.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -47,6 +50,8 @@ protected:
 
     void open(const QByteArray& codePage = "UTF-8", const QString& programDir = {}) {
         ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
+        // A portable installation, as the build tree is: its Temp is its own.
+        writeBytes(root.filePath("inst/portable"), "");
         m_programDir = programDir.isEmpty() ? root.filePath("inst/Tools/Entitor") : programDir;
         window =
             std::make_unique<ConverterWindow>(m_programDir, pw::common::CodePage(codePage), prompts, shell);
@@ -216,8 +221,7 @@ TEST_F(ConverterWindowTest, SaveIsSilentOnCancelAndExplainsFailure) {
     EXPECT_EQ(error.title, "Entitor");
     EXPECT_EQ(error.buttons, MessageButtons::Ok);
     EXPECT_TRUE(error.text.contains(path)) << error.text.toStdString();
-    EXPECT_TRUE(error.text.contains("No such file or directory", Qt::CaseInsensitive))
-        << error.text.toStdString();
+    EXPECT_TRUE(error.text.contains(pw::common::systemErrorText(ENOENT))) << error.text.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -307,13 +311,14 @@ TEST_F(ConverterWindowTest, CtrlTWritesPreviewIntoMainProgramTemp) {
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
-TEST_F(ConverterWindowTest, PreviewUsesUserDataFolderWithoutWritableInstallation) {
-    qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
-    open("UTF-8", root.filePath("readonly-media/Tools/Entitor"));
+TEST_F(ConverterWindowTest, PreviewOfAnInstalledEntitorGoesToTheUsersCacheFolder) {
+    qputenv("XDG_CACHE_HOME", root.filePath("cache").toUtf8());
+    open("UTF-8", root.filePath("installed/Tools/Entitor"));
     typeSource("A");
     pressCtrl(Qt::Key_S);
     click("cmdTest");
-    const QString page = root.filePath("data/Pathwick/Temp/ASCII.htm");
+    qunsetenv("XDG_CACHE_HOME");
+    const QString page = root.filePath("cache/pathwick/ASCII.htm");
     EXPECT_EQ(readBytes(page), "&#65;\r\n");
     EXPECT_EQ(shell.opened, QStringList{page});
 }
@@ -329,7 +334,7 @@ TEST_F(ConverterWindowTest, PreviewThatCannotBeWrittenSaysWhy) {
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].icon, Icon::Critical);
     EXPECT_EQ(prompts.shown[0].title, "Entitor");
-    EXPECT_TRUE(prompts.shown[0].text.contains("Not a directory", Qt::CaseInsensitive))
+    EXPECT_TRUE(prompts.shown[0].text.contains(pw::common::systemErrorText(ENOTDIR)))
         << prompts.shown[0].text.toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "common/systemerrors.h"
 #include "pagefiles.h"
 #include "referenceconverter.h"
 #include "support/bytenames.h"
@@ -31,29 +32,18 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-TEST(PreviewFilePath, UsesTempTwoLevelsUpWhenWritable) {
+TEST(PreviewFilePath, UsesTheMainProgramsTempByItsRule) {
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
-    EXPECT_EQ(entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data")),
-              root.filePath("inst/Temp/ASCII.htm"));
-}
-
-TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsMissing) {
-    QTemporaryDir root;
-    EXPECT_EQ(entitor::previewFilePath(root.filePath("gone/Tools/Entitor"), root.filePath("data")),
-              root.filePath("data/Pathwick/Temp/ASCII.htm"));
-}
-
-TEST(PreviewFilePath, UsesDataHomeWhenInstallationIsReadOnly) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkpath("inst/Tools/Entitor"));
-    QFile::setPermissions(root.filePath("inst"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString path = entitor::previewFilePath(root.filePath("inst/Tools/Entitor"), root.filePath("data"));
-    QFile::setPermissions(root.filePath("inst"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(path, root.filePath("data/Pathwick/Temp/ASCII.htm"));
+    qputenv("XDG_CACHE_HOME", root.filePath("cache").toLocal8Bit());
+    EXPECT_EQ(entitor::previewFilePath(root.filePath("inst/Tools/Entitor")),
+              root.filePath("cache/pathwick/ASCII.htm"))
+        << "an installed copy never writes where it is installed";
+    writeAll(root.filePath("inst/portable"), {});
+    EXPECT_EQ(entitor::previewFilePath(root.filePath("inst/Tools/Entitor")),
+              root.filePath("inst/Temp/ASCII.htm"))
+        << "a portable one keeps its Temp";
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST(WithDefaultSuffix, AddsHtmOnlyToNamesWithoutExtension) {
@@ -83,7 +73,7 @@ TEST(WritePage, ReportsTheSystemReason) {
     QTemporaryDir root;
     const QString reason =
         entitor::writePage(root.filePath("no/such/dir/page.htm"), "x", pw::common::CodePage::utf8());
-    EXPECT_TRUE(reason.contains("No such file or directory", Qt::CaseInsensitive)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(pw::common::systemErrorText(ENOENT))) << reason.toStdString();
 }
 
 // The page may be written where its folder takes no new file but the file may be replaced.

@@ -1,5 +1,6 @@
 // New folders, new files, reports, lists, playlists and name case through the main window.
 #include "browser/ui/mainwindow.h"
+#include "common/systemerrors.h"
 #include "core/platform/filesystem.h"
 #include "core/taglibmediatags.h"
 #include "core/ui/jobrunner.h"
@@ -112,9 +113,11 @@ TEST_F(CreateCommandsTest, NewFolderTrimsTheNameAndRefusesAnExistingOne) {
     EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("新建文件夹/keep"))));
     trigger("mnuFolderNewFolder"); // cancelled: nothing happens
     EXPECT_EQ(fileLog(),
-              (QStringList{"完成 新建文件夹", "错误 新建文件夹 " + platform::systemErrorText(EEXIST)}));
+              (QStringList{"完成 新建文件夹", "错误 新建文件夹 " + pw::common::withBothSystemErrors(
+                                                                       platform::systemErrorText(EEXIST))}));
     EXPECT_EQ(softwareLog().filter(QStringLiteral("新建文件夹")),
-              QStringList{"错误 新建文件夹 " + platform::systemErrorText(EEXIST)});
+              QStringList{"错误 新建文件夹 " +
+                          pw::common::withBothSystemErrors(platform::systemErrorText(EEXIST))});
 }
 
 TEST_F(CreateCommandsTest, NumberedFoldersNeedACountAboveOneAndStopAtAnExistingName) {
@@ -136,7 +139,8 @@ TEST_F(CreateCommandsTest, NumberedFoldersNeedACountAboveOneAndStopAtAnExistingN
               QStringLiteral("创建失败!\n") + platform::systemErrorText(EEXIST));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("新建文件夹 (3)"))));
     EXPECT_EQ(fileLog(), (QStringList{"完成 批量新建文件夹",
-                                      "错误 批量新建文件夹 " + platform::systemErrorText(EEXIST)}));
+                                      "错误 批量新建文件夹 " + pw::common::withBothSystemErrors(
+                                                                   platform::systemErrorText(EEXIST))}));
 }
 
 TEST_F(CreateCommandsTest, NewFilesWindowControlsFollowTheTypeModeAndCount) {
@@ -272,7 +276,9 @@ TEST_F(CreateCommandsTest, NewFilesNeverReplaceAnExistingFile) {
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("创建失败!\n") + platform::systemErrorText(EEXIST));
     EXPECT_EQ(readBytes(at(QStringLiteral("新建 文本文档 (2).txt"))), QByteArrayLiteral("precious"));
     EXPECT_EQ(readBytes(at(QStringLiteral("新建 文本文档 (1).txt"))), QByteArrayLiteral("a.wma"));
-    const QString line = QStringLiteral("错误 文件批量新建 ") + platform::systemErrorText(EEXIST);
+    // The log keeps the system's English text after the Chinese one.
+    const QString line = QStringLiteral("错误 文件批量新建 ") +
+                         pw::common::withBothSystemErrors(platform::systemErrorText(EEXIST));
     EXPECT_EQ(fileLog(), QStringList{line});
     EXPECT_TRUE(softwareLog().contains(line));
 }

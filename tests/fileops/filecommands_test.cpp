@@ -1,6 +1,7 @@
 // Copy, move, delete, secure delete and drop through the real main window, offscreen: the
 // files on disk, the log lines, the questions asked and the progress box.
 #include "browser/ui/mainwindow.h"
+#include "common/systemerrors.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
 #include "fileops/ui/filecommandsui.h"
@@ -50,6 +51,11 @@ QString err(int e) {
 // The closing line's account of what became of the items.
 QString counted(const QString& line, int done, int skipped, int failed) {
     return line + QStringLiteral(" (完成 %1 个,跳过 %2 个,失败 %3 个)").arg(done).arg(skipped).arg(failed);
+}
+
+// A reason as the logs keep it: the system's English text after the Chinese one.
+QString logged(const QString& text) {
+    return pw::common::withBothSystemErrors(text);
 }
 
 // The commands work beside the window: a test reads the disk once their work has ended.
@@ -230,9 +236,10 @@ TEST_F(FileCommandsTest, FailedCopyStopsAndLeavesTheOldTarget) {
                 (full ? "\n目标磁盘 " + volume + " 已满,在此之前已复制 1 个项目(1 个文件)。" : QString()));
         EXPECT_EQ(prompts.shown.last().title, QStringLiteral("错误"));
         EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
-        EXPECT_EQ(fileLog(), QStringList{counted("失败 文件复制" + reason +
-                                                     (full ? " 目标磁盘 " + volume + " 已满" : QString()),
-                                                 c.ontoItself ? 0 : 1, 0, 1)});
+        EXPECT_EQ(fileLog(),
+                  QStringList{logged(
+                      counted("失败 文件复制" + reason + (full ? " 目标磁盘 " + volume + " 已满" : QString()),
+                              c.ontoItself ? 0 : 1, 0, 1))});
         EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
         EXPECT_EQ(readBytes(dst + "/b.txt"), "old-B");
         EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
@@ -259,7 +266,7 @@ TEST_F(FileCommandsTest, ASourceThatVanishesWhileTheCopyWaitsStopsItWithTheReaso
     settle(window.get());
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0], src + "/b.txt\n" + err(ENOENT));
-    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件复制" + err(ENOENT), 1, 0, 1)});
+    EXPECT_EQ(fileLog(), QStringList{logged(counted("失败 文件复制" + err(ENOENT), 1, 0, 1))});
     EXPECT_EQ(readBytes(dst + "/a.txt"), "A-content");
     EXPECT_FALSE(QFile::exists(dst + "/b.txt"));
     EXPECT_FALSE(QFile::exists(dst + "/c.txt"));
@@ -275,9 +282,9 @@ TEST_F(FileCommandsTest, DiskFullInTheMiddleOfAReplaceKeepsTheOldTarget) {
     fs.failAll(Call::Write, ENOSPC);
     trigger("mnuFileCopy");
     EXPECT_EQ(readBytes(dst + "/a.txt"), "old-A");
-    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件复制" + err(ENOSPC) + " 目标磁盘 " +
-                                                 fs.driveOf(dst)->rootPath + " 已满",
-                                             0, 0, 1)});
+    EXPECT_EQ(fileLog(), QStringList{logged(counted("失败 文件复制" + err(ENOSPC) + " 目标磁盘 " +
+                                                        fs.driveOf(dst)->rootPath + " 已满",
+                                                    0, 0, 1))});
     expectNoLeftovers();
 }
 
@@ -305,7 +312,7 @@ TEST_F(FileCommandsTest, MoveThatMeetsAnExistingTargetStopsThereAndReplacesNothi
     EXPECT_FALSE(QFile::exists(src + "/c.txt"));
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content"); // never reached
     EXPECT_EQ(messages(), QStringList{"无法移动 " + src + "/b.txt\n" + err(EEXIST)});
-    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件移动 " + err(EEXIST), 1, 0, 1)});
+    EXPECT_EQ(fileLog(), QStringList{logged(counted("失败 文件移动 " + err(EEXIST), 1, 0, 1))});
     EXPECT_EQ(shownNames(), (QStringList{"a.txt", "b.txt", "c.txt"})); // no refresh
 }
 
@@ -349,7 +356,7 @@ TEST_F(FileCommandsTest, DeleteAsksPerFailingFile) {
             expected << line.replace("{a}", src + "/a.txt")
                             .replace("{b}", src + "/b.txt")
                             .replace("{c}", src + "/c.txt")
-                            .replace("{e}", err(EBUSY));
+                            .replace("{e}", logged(err(EBUSY)));
         EXPECT_EQ(fileLog(), expected);
         QStringList remaining = QDir(src).entryList(QDir::Files);
         EXPECT_EQ(remaining, c.remaining);
@@ -470,7 +477,7 @@ TEST_F(FileCommandsTest, FolderDeleteCancelledOrFailing) {
     fs.failAll(Call::Unlink, EACCES);
     trigger("mnuFolderDel");
     EXPECT_EQ(messages().last(), err(EACCES));
-    EXPECT_EQ(fileLog(), QStringList{counted("失败 文件夹删除 " + err(EACCES), 0, 0, 1)});
+    EXPECT_EQ(fileLog(), QStringList{logged(counted("失败 文件夹删除 " + err(EACCES), 0, 0, 1))});
 }
 
 // A read-only file inside keeps the folder from a delete and from a move's removal of its
@@ -500,7 +507,7 @@ TEST_F(FileCommandsTest, FolderWithAReadOnlyFileIsNeitherDeletedNorMovedOff) {
         EXPECT_EQ(prompts.shown.last().title, "错误");
         EXPECT_EQ(prompts.shown.last().text, reason);
         EXPECT_EQ(prompts.shown.last().icon, MessageIcon::Critical);
-        EXPECT_EQ(fileLog(), QStringList{counted(c.logLead + reason, 0, 0, 1)});
+        EXPECT_EQ(fileLog(), QStringList{logged(counted(c.logLead + reason, 0, 0, 1))});
     }
 }
 
@@ -537,7 +544,8 @@ TEST_F(FileCommandsTest, DropReplaceThatFailsKeepsTheOldFileAndItsAttributes) {
     const QString volume = fs.driveOf(src)->rootPath;
     EXPECT_EQ(messages().last(), "复制失败!\n" + err(ENOSPC) + "\n目标磁盘 " + volume +
                                      " 已满,在此之前已复制 0 个项目(0 个文件)。");
-    const QString line = counted("错误 拖拽复制 " + err(ENOSPC) + " 目标磁盘 " + volume + " 已满", 0, 0, 1);
+    const QString line =
+        logged(counted("错误 拖拽复制 " + err(ENOSPC) + " 目标磁盘 " + volume + " 已满", 0, 0, 1));
     EXPECT_EQ(fileLog(), QStringList{line});
     EXPECT_TRUE(softwareLog().contains(line));
     expectNoLeftovers();
@@ -642,8 +650,8 @@ TEST_F(FileCommandsTest, SecureDeleteFailureAsksAbortRetryIgnore) {
     EXPECT_FALSE(QFile::exists(src + "/c.txt"));
     EXPECT_TRUE(QFile::exists(src + "/b.txt")); // back under its own name, emptied
     EXPECT_EQ(readBytes(src + "/a.txt"), "A-content");
-    EXPECT_EQ(fileLog(),
-              (QStringList{"成功 安全删除 " + src + "/c.txt", "删除失败 " + src + "/b.txt " + err(EBUSY)}));
+    EXPECT_EQ(fileLog(), (QStringList{"成功 安全删除 " + src + "/c.txt",
+                                      "删除失败 " + src + "/b.txt " + logged(err(EBUSY))}));
     EXPECT_TRUE(shownNames().contains("c.txt")); // not refreshed
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
@@ -1055,9 +1063,9 @@ TEST_F(FileCommandsTest, PasteIntoAFullOrRefusingFolderLeavesNothingHalfWritten)
             prompts.shown.at(0).text,
             "粘贴失败!\n" + src + "/a.txt\n" + err(c.error) +
                 (full ? "\n目标磁盘 " + volume + " 已满,在此之前已复制 0 个项目(0 个文件)。" : QString()));
-        EXPECT_EQ(fileLog().last(), counted("失败 粘贴 " + src + "/a.txt " + err(c.error) +
-                                                (full ? " 目标磁盘 " + volume + " 已满" : QString()),
-                                            0, 0, 1));
+        EXPECT_EQ(fileLog().last(), logged(counted("失败 粘贴 " + src + "/a.txt " + err(c.error) +
+                                                       (full ? " 目标磁盘 " + volume + " 已满" : QString()),
+                                                   0, 0, 1)));
         EXPECT_EQ(readBytes(src + "/a.txt").size(), 3 << 20);
     }
     expectNoLeftovers();

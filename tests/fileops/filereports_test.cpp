@@ -79,9 +79,9 @@ TEST(ReportTexts, SizeAndAttributeTexts) {
     const struct {
         qint64 bytes;
         const char* text;
-    } sizes[] = {{0, "0 字节"},         {1023, "1023 字节"}, {1024, "1. KB"},
-                 {1536, "1.5 KB"},      {1127, "1.1 KB"},    {1049, "1.02 KB"},
-                 {1048575, "1024. KB"}, {1048576, "1. MB"},  {5347738, "5.1 MB"}};
+    } sizes[] = {{0, "0 字节"},           {1023, "1023 字节"},  {1024, "1.00 KB"},
+                 {1536, "1.50 KB"},       {1127, "1.10 KB"},    {1049, "1.02 KB"},
+                 {1048575, "1024.00 KB"}, {1048576, "1.00 MB"}, {5347738, "5.10 MB"}};
     for (const auto& s : sizes)
         EXPECT_EQ(sizeText(s.bytes), QString::fromUtf8(s.text)) << s.bytes;
     EXPECT_EQ(groupedNumber(1536), QStringLiteral("1,536"));
@@ -124,7 +124,7 @@ TEST_F(ReportFiles, InformationReportOfThreeFilesOneAnMp3) {
     };
     const QString expected =
         header + QStringLiteral("\r\n文件夹 ") + folder + QStringLiteral(" 的文件信息\r\n") +
-        block(QStringLiteral("a.txt"), QStringLiteral("1.5 KB(1,536 字节)"), QStringLiteral("存档,")) +
+        block(QStringLiteral("a.txt"), QStringLiteral("1.50 KB(1,536 字节)"), QStringLiteral("存档,")) +
         block(QStringLiteral("song.mp3"), QStringLiteral("10 字节(10 字节)"), QStringLiteral("存档,只读")) +
         QStringLiteral(
             "\r\nID3信息\r\n\r\n  歌曲名称:歌\r\n  艺术家:Artist\r\n  唱片标题:Album\r\n  年代:1999\r\n"

@@ -20,9 +20,10 @@ expected=(
   "$prefix/share/applications/org.pathwick.Traymate.desktop"
   "$prefix/share/metainfo/org.pathwick.Pathwick.metainfo.xml"
   "$prefix/share/dbus-1/services/org.pathwick.FileManager1.service"
+  "$prefix/share/doc/pathwick/copyright" "$prefix/share/doc/pathwick/changelog.Debian.gz"
 )
 for program in pathwick entitor traymate; do
-  expected+=("$prefix/share/man/man1/$program.1" "$prefix/share/icons/hicolor/scalable/apps/$program.svg")
+  expected+=("$prefix/share/man/man1/$program.1.gz" "$prefix/share/icons/hicolor/scalable/apps/$program.svg")
   for size in 16 22 24 32 48 64 128 256; do
     expected+=("$prefix/share/icons/hicolor/${size}x${size}/apps/$program.png")
   done
@@ -31,7 +32,8 @@ for f in "${expected[@]}"; do
   [[ -e $f ]] || fail "not installed: ${f#"$prefix"/}"
 done
 # Nothing of the build's own: no tests, benchmarks or state folders.
-extra=$(find "$prefix" -type f \( -name '*_tests' -o -name '*bench*' -o -path '*/Config/*' -o -path '*/Log/*' \))
+extra=$(find "$prefix" -type f \( -name '*_tests' -o -name '*bench*' -o -path '*/Config/*' -o -path '*/Log/*' \
+  -o -name portable \))
 [[ -z $extra ]] || fail "installed what it should not: $extra"
 
 # The commands are links into the installation folder, and work from there.
@@ -50,11 +52,23 @@ grep -qx 'Name=org.freedesktop.FileManager1' "$prefix/share/dbus-1/services/org.
 grep -q '^MimeType=inode/directory;' "$prefix/share/applications/org.pathwick.Pathwick.desktop" ||
   fail "Pathwick's launcher does not open folders"
 grep -q '^Name\[zh_CN\]=' "$prefix/share/applications/org.pathwick.Pathwick.desktop" || fail "no Chinese name"
+grep -qx 'Exec=pathwick %U' "$prefix/share/applications/org.pathwick.Pathwick.desktop" ||
+  fail "Pathwick's launcher does not take URIs"
+grep -qx 'Name\[zh_CN\]=主文件夹' "$prefix/share/applications/org.pathwick.Pathwick.desktop" ||
+  fail "Pathwick's launcher has no 主文件夹 action"
+
+# Debian's forms: a machine-readable copyright with the licence, compressed changelog and pages.
+head -n1 "$prefix/share/doc/pathwick/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || fail "copyright is not DEP-5"
+grep -q '^License: Pathwick-freeware$' "$prefix/share/doc/pathwick/copyright" || fail "copyright names no licence"
+for gz in "$prefix/share/doc/pathwick/changelog.Debian.gz" "$prefix"/share/man/man1/*.gz; do
+  gzip -t "$gz" || fail "not gzip: $gz"
+done
 
 desktop-file-validate "$prefix"/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.pathwick.Pathwick.metainfo.xml" >/dev/null ||
   appstreamcli validate --no-net "$prefix/share/metainfo/org.pathwick.Pathwick.metainfo.xml" || fail "appstreamcli validate"
-for page in "$prefix"/share/man/man1/*.1; do
+for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man page $page: $warnings"
 done

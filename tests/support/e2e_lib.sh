@@ -13,8 +13,8 @@ e2e_begin() {
   pids=()
   trap e2e_cleanup EXIT
   export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-  export XDG_RUNTIME_DIR=$work/run
-  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  export XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/run
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   [[ ${2:-} == no-bus ]] && export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
   export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
@@ -58,12 +58,14 @@ key() { xdotool key --delay 0 "$@" || fail "xdotool key $*"; }
 
 # ---- Pathwick ---------------------------------------------------------------------------------
 
-# install_pathwick [ran-before]: the program in $work/inst, an installation of its own; one that
-# has run before has its state folders, so no first-start messages.
+# install_pathwick [ran-before]: the program in $work/inst, a portable installation of its own
+# (its state folders in it); one that has run before has its state folders, so no first-start
+# messages.
 install_pathwick() {
   mkdir -p "$work/inst"
   [[ ${1:-} == ran-before ]] && mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"
   cp "$pathwick" "$work/inst/Pathwick"
+  : >"$work/inst/portable"
 }
 
 # start NAME [ARGS...]: the installed program in the background, its pid in NAME, its output in

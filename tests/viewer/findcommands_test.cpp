@@ -1,5 +1,6 @@
 // The find box, the find commands and the scan alerts through the main window.
 #include "browser/ui/mainwindow.h"
+#include "common/systemerrors.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "core/ui/jobrunner.h"
@@ -312,7 +313,8 @@ TEST_F(FindCommandsTest, ScanWindowCopyMoveRunAndOpen) {
     ASSERT_EQ(log.size(), 3);
     EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("失败 文件扫描:复制文件 ")));
     EXPECT_EQ(log.at(1), QStringLiteral("成功 文件扫描:复制文件"));
-    EXPECT_EQ(log.at(2), QStringLiteral("失败 文件扫描:移动文件 ") + platform::systemErrorText(EEXIST));
+    EXPECT_EQ(log.at(2), QStringLiteral("失败 文件扫描:移动文件 ") +
+                             pw::common::withBothSystemErrors(platform::systemErrorText(EEXIST)));
 }
 
 TEST_F(FindCommandsTest, RunningThreeOrMoreAsksFirst) {

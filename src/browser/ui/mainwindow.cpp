@@ -36,7 +36,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
@@ -140,6 +142,7 @@ MainWindow::MainWindow(core::AppSession& session, common::UserPrompts& prompts, 
     connect(&m_browser, &FolderBrowser::folderShown, this, &MainWindow::showFolder);
     connect(&m_browser, &FolderBrowser::historyChanged, this, &MainWindow::syncFolderHistoryMenu);
     connect(&m_browser, &FolderBrowser::currentChanged, m_fileFile, &FileListView::followCurrentRow);
+    followDiskChanges();
 
     // The designed size, never smaller than the Chinese texts need; on a screen without room
     // for it the window gives way, and the lists take what room there is.
@@ -423,7 +426,11 @@ void MainWindow::on(const QString& name, std::function<void()> handler) {
         return;
     }
     action->setEnabled(true);
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        ++m_commandsRunning;
+        const auto done = qScopeGuard([this] { --m_commandsRunning; });
+        handler();
+    });
 }
 
 QStringList MainWindow::selectedNames() const {
@@ -750,6 +757,25 @@ void MainWindow::addressEntered() {
         showAddress(typed, m_addressEdited);
 }
 
+void MainWindow::followDiskChanges() {
+    // Commands loop over the rows and let events run between them; the rows must keep still.
+    m_browser.setFollowingHeld(
+        [this] { return m_commandsRunning > 0 || QApplication::activeModalWidget() || jobs().isBusy(); });
+    // The lists stay where the user scrolled them.
+    connect(&m_browser, &FolderBrowser::diskFollowed, this, [this] {
+        const QString highlighted = m_highlightBeforeFollow;
+        m_fileFile->followCurrentRow();
+        m_fileFile->verticalScrollBar()->setValue(m_fileScrollBeforeFollow);
+        const int row = m_browser.folders().rowOf(highlighted);
+        const QModelIndex index = m_browser.folders().index(row >= 0 ? row : m_browser.folders().openRow());
+        m_fileDir->setCurrentIndex(index);
+    });
+    connect(&m_browser, &FolderBrowser::aboutToFollowDisk, this, [this] {
+        m_highlightBeforeFollow = highlightedFolder();
+        m_fileScrollBeforeFollow = m_fileFile->verticalScrollBar()->value();
+    });
+}
+
 void MainWindow::highlightOpenFolder() {
     const QModelIndex open = m_browser.folders().index(m_browser.folders().openRow());
     m_fileDir->setCurrentIndex(open);
@@ -930,8 +956,11 @@ bool MainWindow::runCommand(const QString& name) {
         return false;
     if (action->isEnabled())
         action->trigger();
-    else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend())
+    else if (const auto keyOnly = m_keyOnlyCommands.constFind(name); keyOnly != m_keyOnlyCommands.cend()) {
+        ++m_commandsRunning;
+        const auto done = qScopeGuard([this] { --m_commandsRunning; });
         (*keyOnly)();
+    }
     return true;
 }
 

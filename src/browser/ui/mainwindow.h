@@ -141,6 +141,7 @@ private:
 
     void showFolder(const QString& folder);
     void highlightOpenFolder();
+    void followDiskChanges();
     void syncDriveList(const QString& folder);
     void reloadDrives();
     void syncFolderHistoryMenu();
@@ -192,6 +193,10 @@ private:
     QComboBox* m_cbFileFind = nullptr;
     QLabel* m_promptPanel = nullptr;
     QLabel* m_statusLabel = nullptr;
+    // Menu and key commands under way (one may run inside another's event loop).
+    int m_commandsRunning = 0;
+    QString m_highlightBeforeFollow;
+    int m_fileScrollBeforeFollow = 0;
     QList<QToolButton*> m_folderButtons;
     QTimer m_tmrFNameTitle;
     TitleMarquee m_marquee;

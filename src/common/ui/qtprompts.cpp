@@ -1,5 +1,7 @@
 #include "qtprompts.h"
 
+#include "common/systemerrors.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -167,6 +169,43 @@ void widenForTitle(QMessageBox* box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// Window managers and Qt's own placement put a box anywhere from the screen's corner to the
+// middle of another window: it opens centred over the window that asked, kept on the screen.
+class CentreOnShow : public QObject {
+public:
+    CentreOnShow(QWidget* dialog, QWidget* over) : QObject(dialog), m_over(over) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && m_over && m_over->isVisible()) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            const QRect over = m_over->window()->frameGeometry();
+            QRect placed = dialog->frameGeometry();
+            placed.moveCenter(over.center());
+            if (const QScreen* screen = m_over->window()->screen()) {
+                const QRect area = screen->availableGeometry();
+                placed.moveLeft(std::clamp(placed.left(), area.left(),
+                                           std::max(area.left(), area.right() - placed.width())));
+                placed.moveTop(std::clamp(placed.top(), area.top(),
+                                          std::max(area.top(), area.bottom() - placed.height())));
+            }
+            dialog->move(placed.topLeft());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_over;
+};
+
+void centreOver(QWidget* dialog, QWidget* parent, QWidget* owner) {
+    QWidget* over = parent ? parent : owner;
+    if (over && over->isVisible())
+        new CentreOnShow(dialog, over->window());
+}
+
 // The window that asked may close while its dialog is open (a progress box's own timer);
 // the dialog goes with it and exec() returns. The guard tells the caller it is gone.
 template <typename Dialog> int execGuarded(QPointer<Dialog>& dialog) {
@@ -208,8 +247,10 @@ MessageAnswer QtPrompts::ask(const QString& title, const QString& text, MessageI
                              MessageButtons buttons, MessageAnswer defaultAnswer, Withdrawal* withdrawal) {
     QWidget* parent = dialogParent();
     QPointer<QMessageBox> box =
-        new QMessageBox(toQtIcon(icon), title, boundedMessageText(text), toQtButtons(buttons), parent);
+        new QMessageBox(toQtIcon(icon), title, boundedMessageText(withChineseSystemErrors(text)),
+                        toQtButtons(buttons), parent);
     followOwnersLayer(box, parent);
+    centreOver(box, parent, m_owner);
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
         {QMessageBox::Ok, "确定"},         {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
         {QMessageBox::No, "否(&N)"},       {QMessageBox::Abort, "终止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
@@ -239,10 +280,11 @@ MessageAnswer QtPrompts::ask(const QString& title, const QString& text, MessageI
 
 ChoiceAnswer QtPrompts::choose(const ChoiceRequest& request) {
     QWidget* parent = dialogParent();
-    QPointer<QMessageBox> box =
-        new QMessageBox(toQtIcon(request.icon), request.title, boundedMessageText(request.text),
-                        QMessageBox::NoButton, parent);
+    QPointer<QMessageBox> box = new QMessageBox(toQtIcon(request.icon), request.title,
+                                                boundedMessageText(withChineseSystemErrors(request.text)),
+                                                QMessageBox::NoButton, parent);
     followOwnersLayer(box, parent);
+    centreOver(box, parent, m_owner);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < request.choices.size(); ++i) {
         const bool escape = i == request.escapeChoice;
@@ -285,6 +327,7 @@ std::optional<QString> QtPrompts::input(const QString& title, const QString& pro
     QWidget* parent = dialogParent();
     QPointer<QInputDialog> dialog = new QInputDialog(parent);
     followOwnersLayer(dialog, parent);
+    centreOver(dialog, parent, m_owner);
     dialog->setWindowTitle(title);
     dialog->setLabelText(prompt);
     dialog->setTextValue(initial);

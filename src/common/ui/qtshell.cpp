@@ -1,6 +1,7 @@
 #include "qtshell.h"
 
 #include "common/filenames.h"
+#include "common/systemerrors.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -33,7 +34,7 @@ bool pathExists(const QString& path) {
 }
 
 QString systemReason(int errorNumber) {
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
+    return systemErrorText(errorNumber);
 }
 
 } // namespace

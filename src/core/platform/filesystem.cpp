@@ -1,12 +1,14 @@
 #include "filesystem.h"
 
+#include "common/systemerrors.h"
+
 #include <cerrno>
 #include <cstring>
 
 namespace pw::platform {
 
 QString systemErrorText(int errorNumber) {
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
+    return common::systemErrorText(errorNumber);
 }
 
 QString joinPath(const QString& folder, const QString& name) {

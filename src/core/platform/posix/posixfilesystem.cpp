@@ -617,8 +617,11 @@ public:
         // what the user asked to destroy: only this name goes.
         if (!S_ISREG(named.st_mode) || named.st_nlink > 1)
             return removeFile(path);
-        if (!(named.st_mode & S_IWUSR))
-            ::fchmodat(AT_FDCWD, path.constData(), (named.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+        if (!(named.st_mode & S_IWUSR)) {
+            // A refused change needs no report of its own: the open below fails with the reason.
+            [[maybe_unused]] const int changed = ::fchmodat(
+                AT_FDCWD, path.constData(), (named.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+        }
         FileDescriptor fd(::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid())
             return errnoFailure();

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "common/systemerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ namespace pw::platform {
 namespace {
 
 QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return common::systemErrorText(error);
 }
 
 // A trash folder of ours: a real folder (no link) that we own and only we may enter.

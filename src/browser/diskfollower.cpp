@@ -1,0 +1,47 @@
+#include "diskfollower.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pw::browser {
+
+DiskFollower::DiskFollower(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &DiskFollower::due);
+    connect(&m_watch, &platform::FolderWatch::folderChanged, this, [this] { changed(true); });
+    connect(&m_watch, &platform::FolderWatch::fileChanged, this, [this] { changed(false); });
+}
+
+void DiskFollower::changed(bool folder) {
+    if (!m_folderPending && !m_filePending)
+        m_sinceFirstChange.start();
+    (folder ? m_folderPending : m_filePending) = true;
+    schedule();
+}
+
+void DiskFollower::schedule() {
+    qint64 delay = std::min<qint64>(kQuietMs, std::max<qint64>(0, kLatestMs - m_sinceFirstChange.elapsed()));
+    if (m_folderPending && m_sinceLastRead.isValid())
+        delay = std::max(delay, 2 * m_lastReadMs - m_sinceLastRead.elapsed());
+    m_timer.start(int(std::max<qint64>(0, delay)));
+}
+
+void DiskFollower::due() {
+    if (held && held()) {
+        m_timer.start(kHeldRetryMs);
+        return;
+    }
+    const bool folder = std::exchange(m_folderPending, false);
+    const bool file = std::exchange(m_filePending, false);
+    if (folder && rereadFolder) {
+        QElapsedTimer reading;
+        reading.start();
+        rereadFolder();
+        m_lastReadMs = reading.elapsed();
+        m_sinceLastRead.start();
+    }
+    if (file && fileChanged)
+        fileChanged();
+}
+
+} // namespace pw::browser
