@@ -34,7 +34,8 @@ QString decodeBytes(const char* codec, QByteArrayView bytes) {
         QStringDecoder decoder;
     };
     thread_local std::vector<Decoder> decoders;
-    auto it = std::find_if(decoders.begin(), decoders.end(), [codec](const Decoder& d) { return d.codec == codec; });
+    auto it = std::find_if(decoders.begin(), decoders.end(),
+                           [codec](const Decoder& d) { return d.codec == codec; });
     if (it == decoders.end()) {
         decoders.push_back({codec, QStringDecoder(codec, QStringDecoder::Flag::Stateless)});
         it = decoders.end() - 1;
