@@ -456,6 +456,10 @@ QString NameExpander::expand(const QString& folder, const QString& name, int pos
     return expandIn(*m_fileSystem.folderReader(folder), types, folder, name, position);
 }
 
+namespace {
+constexpr qsizetype kLongestWorkingText = 1 << 16;
+} // namespace
+
 QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNames& types,
                                const QString& folder, const QString& name, int position) const {
     QString text = m_template;
@@ -541,6 +545,10 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNam
         if (!value)
             continue; // a fact that cannot be read leaves its token as written
         present = (present & ~(quint64(1) << token)) | replaceToken(text, kTokens[token], *value);
+        // Values may bring tokens of their own, so a name made to hold tokens could multiply
+        // the text at every step. No name comes near this; past it the row is only too long.
+        if (text.size() > kLongestWorkingText)
+            break;
     }
 
     if (!m_rules.findText.isEmpty())

@@ -47,5 +47,10 @@ std::vector<QByteArray> fuzzSeeds() {
             seed('\x02', {"[N1-3][N-2,2]_[C]", "[E1-2]", "IMG", "\xE5\x9B\xBE", "IMG_0001.jpg"}),
             seed('\x0b', {"[YMD][hms][S][A]", "[E]", "a", "b", "\xE4\xB8\xAD\xE6\x96\x87.mp3"}),
             seed('\x01', {"[T1][T2][T3][T4][T5]", "[E]", "", "", "song.mp3"}),
-            seed('\x00', {"[[N]]][[C", "[", "[", "]", ".hidden"})};
+            seed('\x00', {"[[N]]][[C", "[", "[", "]", ".hidden"}),
+            // Values that bring tokens of their own, which once multiplied the text at every step.
+            QByteArray::fromHex(
+                "255b4f005b4e5d4e5d055b055bbd4e5d255b43a3f65b4e5d055b4e5d5d055b4e5d5b4e5d055b275b435dffffff4a"
+                "055b5b4e5d5bfa4e5d5b4e4e5d055b275b435d055b43a3f65b4e5d055b4e5d5d055b4e5d5b4e4e5d055b5b4e5d"
+                "b70231255b43a3f65b4e4e00007000545d052d5b4e5d5b4e5d055b275b")};
 }
