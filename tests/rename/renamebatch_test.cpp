@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace pw;
@@ -343,5 +342,4 @@ TEST(RenameGrowth, PreviewOfTenTimesTheRowsTakesAboutTenTimesAsLong) {
     const double clashRatio = test::growthRatio([&] { previewRenames(clashing, dir.path(), small); },
                                                 [&] { previewRenames(clashing, dir.path(), large); }, 7);
     EXPECT_LE(clashRatio, test::kLinearGrowthLimit);
-    std::printf("ratio %.2f, clashing %.2f\n", ratio, clashRatio);
 }
