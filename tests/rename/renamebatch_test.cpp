@@ -9,7 +9,6 @@
 #include "support/testfiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cerrno>
