@@ -9,42 +9,153 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
 
 namespace pw::browser {
 
-ShownForms sortNames(std::vector<QString>& names) {
-    const int count = static_cast<int>(names.size());
-    std::vector<QString> keys;
-    keys.reserve(count);
-    ShownForms shown;
-    for (int i = 0; i < count; ++i) {
-        const QString& name = names[size_t(i)];
-        if (common::holdsRawBytes(name)) {
-            shown.emplace_back(i, common::showName(name));
-            keys.push_back(shown.back().second.text.toCaseFolded());
-        } else {
-            keys.push_back(name.toCaseFolded());
+namespace {
+
+// The UTF-16 units of a text case-folded a character at a time, made as they are read.
+class FoldedUnits {
+public:
+    explicit FoldedUnits(QStringView text) : m_at(text.utf16()), m_end(m_at + text.size()) {}
+    bool next(char16_t& out) {
+        if (m_pending) {
+            out = std::exchange(m_pending, char16_t(0));
+            return true;
         }
+        if (m_at == m_end)
+            return false;
+        const char16_t c = *m_at++;
+        if (c < 0x80) {
+            out = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+            return true;
+        }
+        if (!QChar::isSurrogate(c)) {
+            out = char16_t(QChar::toCaseFolded(char32_t(c)));
+            return true;
+        }
+        if (QChar::isHighSurrogate(c) && m_at != m_end && QChar::isLowSurrogate(*m_at)) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, *m_at++));
+            out = QChar::highSurrogate(folded);
+            m_pending = QChar::lowSurrogate(folded);
+            return true;
+        }
+        out = c;
+        return true;
     }
-    std::vector<int> order(count);
+
+private:
+    const char16_t* m_at;
+    const char16_t* m_end;
+    char16_t m_pending = 0;
+};
+
+// Compares as QString::compare of the two texts' toCaseFolded() forms would, for texts
+// whose folded form is made a character at a time, without making either form.
+int compareFolded(QStringView a, QStringView b) {
+    // Equal units that are no halves of a pair fold alike.
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < common && a[i] == b[i] && !a[i].isSurrogate())
+        ++i;
+    FoldedUnits x(a.sliced(i)), y(b.sliced(i));
+    for (;;) {
+        char16_t cx = 0, cy = 0;
+        const bool hasX = x.next(cx), hasY = y.next(cy);
+        if (!hasX || !hasY)
+            return int(hasX) - int(hasY);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+}
+
+// Whether the text's toCaseFolded() form is the one FoldedUnits makes: a few characters
+// fold to more than one (ß to ss) and need their folded form made whole.
+bool foldsByCharacter(const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return true;
+    const QString folded = text.toCaseFolded();
+    FoldedUnits units(text);
+    qsizetype i = 0;
+    char16_t c = 0;
+    while (units.next(c)) {
+        if (i >= folded.size() || folded[i].unicode() != c)
+            return false;
+        ++i;
+    }
+    return i == folded.size();
+}
+
+} // namespace
+
+ShownForms sortNames(std::vector<QString>& names) {
+    // A folder may hold millions of names: nothing as large as the names themselves is made
+    // beside them, so no folded copies and no second vector; the order is put in place.
+    const int count = static_cast<int>(names.size());
+    ShownForms shown;
+    std::vector<int> shownAt; // only when some name keeps raw bytes
+    for (int i = 0; i < count; ++i) {
+        if (!common::holdsRawBytes(names[size_t(i)]))
+            continue;
+        if (shownAt.empty())
+            shownAt.assign(size_t(count), -1);
+        shownAt[size_t(i)] = int(shown.size());
+        shown.emplace_back(i, common::showName(names[size_t(i)]));
+    }
+    const auto readable = [&](int i) -> const QString& {
+        return shownAt.empty() || shownAt[size_t(i)] < 0 ? names[size_t(i)]
+                                                         : shown[size_t(shownAt[size_t(i)])].second.text;
+    };
+    std::unordered_map<int, QString> wholeFolded;
+    for (int i = 0; i < count; ++i) {
+        if (!foldsByCharacter(readable(i)))
+            wholeFolded.emplace(i, readable(i).toCaseFolded());
+    }
+    const auto compareKeys = [&](int a, int b) {
+        if (wholeFolded.empty())
+            return compareFolded(readable(a), readable(b));
+        const auto foundA = wholeFolded.find(a), foundB = wholeFolded.find(b);
+        if (foundA == wholeFolded.end() && foundB == wholeFolded.end())
+            return compareFolded(readable(a), readable(b));
+        const QString keyA = foundA != wholeFolded.end() ? foundA->second : readable(a).toCaseFolded();
+        const QString keyB = foundB != wholeFolded.end() ? foundB->second : readable(b).toCaseFolded();
+        return QString::compare(keyA, keyB, Qt::CaseSensitive);
+    };
+    std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     // Names that show alike stay apart, in the order of their stored forms.
     std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int byKey = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
-        return byKey != 0 ? byKey < 0 : names[a] < names[b];
+        const int byKey = compareKeys(a, b);
+        return byKey != 0 ? byKey < 0 : names[size_t(a)] < names[size_t(b)];
     });
-    std::vector<QString> sorted;
-    sorted.reserve(count);
-    for (int index : order)
-        sorted.push_back(std::move(names[index]));
-    names = std::move(sorted);
     if (!shown.empty()) {
-        std::vector<int> position(count);
-        for (int i = 0; i < count; ++i)
-            position[size_t(order[size_t(i)])] = i;
-        for (auto& form : shown)
-            form.first = position[size_t(form.first)];
+        for (int i = 0; i < count; ++i) {
+            if (const int s = shownAt[size_t(order[size_t(i)])]; s >= 0)
+                shown[size_t(s)].first = i;
+        }
         std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    // Each cycle of the order moved round in place; a place done is marked with its own index.
+    for (int start = 0; start < count; ++start) {
+        if (order[size_t(start)] == start)
+            continue;
+        QString held = std::move(names[size_t(start)]);
+        int at = start;
+        for (;;) {
+            const int from = order[size_t(at)];
+            order[size_t(at)] = at;
+            if (from == start) {
+                names[size_t(at)] = std::move(held);
+                break;
+            }
+            names[size_t(at)] = std::move(names[size_t(from)]);
+            at = from;
+        }
     }
     return shown;
 }
@@ -65,15 +176,25 @@ QString FolderBrowser::resolve(const QString& typed) const {
 }
 
 bool FolderBrowser::readFolder(const QString& path, Listing& listing, QString* error) const {
-    platform::FolderListing read =
-        isSourceFolder(path) ? m_source->list(path, m_showHidden) : platform::listFolder(path, m_showHidden);
+    platform::SplitFolderListing read;
+    if (isSourceFolder(path)) {
+        // An archive's folders are listed by their source, in entries of both kinds.
+        platform::FolderListing inside = m_source->list(path, m_showHidden);
+        read.ok = inside.ok;
+        read.error = inside.error;
+        read.ignoresLetterCase = inside.ignoresLetterCase;
+        for (platform::FolderEntry& entry : inside.entries)
+            (entry.isFolder ? read.folders : read.files).push_back(std::move(entry.name));
+    } else {
+        read = platform::listFolderSplit(path, m_showHidden);
+    }
     if (!read.ok) {
         if (error)
             *error = read.error;
         return false;
     }
-    for (platform::FolderEntry& entry : read.entries)
-        (entry.isFolder ? listing.folders : listing.files).push_back(std::move(entry.name));
+    listing.files = std::move(read.files);
+    listing.folders = std::move(read.folders);
     listing.shownFiles = sortNames(listing.files);
     sortNames(listing.folders);
     return true;

@@ -27,72 +27,146 @@ NameProblem nameProblem(const QString& newName) {
     return NameProblem::None;
 }
 
-std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
-                                       const QSet<QString>& existingNames, bool ignoreLetterCase) {
-    const auto key = [ignoreLetterCase](const QString& name) {
-        return ignoreLetterCase ? name.toCaseFolded() : name;
+namespace {
+
+// Names looked up by many rows at once. Each slot keeps the name's full hash beside its index,
+// so a lookup that finds nothing reads no name at all: with a hundred thousand rows the names
+// lie all over memory, and reading one per probe made the preview slow down as it grew.
+class NameIndex {
+public:
+    explicit NameIndex(qsizetype count) {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        m_slots.assign(size, Slot{0, -1});
+        m_mask = size - 1;
+    }
+    // The index kept for a name of this hash that same(index) accepts, or -1.
+    template <typename Same> int find(size_t hash, Same&& same) const {
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.index < 0)
+                return -1;
+            if (slot.hash == hash && same(slot.index))
+                return slot.index;
+        }
+    }
+    // Keeps the first index given for a name; returns the one kept.
+    template <typename Same> int insert(size_t hash, int index, Same&& same) {
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.index < 0) {
+                slot = {hash, index};
+                return index;
+            }
+            if (slot.hash == hash && same(slot.index))
+                return slot.index;
+        }
+    }
+
+private:
+    struct Slot {
+        size_t hash;
+        int index;
     };
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+size_t nameHash(const QString& name) {
+    return qHash(QStringView(name), 0);
+}
+
+// The names as compared: themselves, or case-folded where the folder ignores letter case.
+QStringList comparedForms(const QStringList& names, bool ignoreLetterCase) {
+    if (!ignoreLetterCase)
+        return names;
+    QStringList folded;
+    folded.reserve(names.size());
+    for (const QString& name : names)
+        folded.append(name.toCaseFolded());
+    return folded;
+}
+
+std::vector<PreviewMark> markNewNames(const QStringList& currentNames, const QStringList& newNames,
+                                      const std::vector<QString>& existingNames, bool ignoreLetterCase) {
     const qsizetype count = newNames.size();
     std::vector<PreviewMark> marks(static_cast<size_t>(count));
-    QHash<QString, int> holder; // current name -> row
-    holder.reserve(currentNames.size());
-    for (qsizetype i = 0; i < currentNames.size(); ++i)
-        holder.insert(key(currentNames.at(i)), int(i));
-    QHash<QString, int> firstWithName;
-    firstWithName.reserve(count);
+    const QStringList current = comparedForms(currentNames, ignoreLetterCase);
+    const QStringList next = comparedForms(newNames, ignoreLetterCase);
+    std::vector<size_t> nextHash(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        nextHash[size_t(i)] = nameHash(next.at(i));
+
+    NameIndex holder(current.size()); // current name -> row
+    for (qsizetype i = current.size() - 1; i >= 0; --i) {
+        // The last row of a name wins, as a table filled top to bottom would have it.
+        holder.insert(nameHash(current.at(i)), int(i),
+                      [&](int row) { return current.at(row) == current.at(i); });
+    }
+    NameIndex firstWithName(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QString& name = newNames.at(i);
         marks[size_t(i)].problem = nameProblem(name);
         if (marks[size_t(i)].problem != NameProblem::None)
             continue;
-        const QString nameKey = key(name);
-        const auto it = firstWithName.constFind(nameKey);
-        if (it == firstWithName.cend()) {
-            firstWithName.insert(nameKey, int(i));
-        } else {
-            marks[size_t(i)] = {NameProblem::SameAsOtherRow, it.value()};
-            PreviewMark& first = marks[size_t(it.value())];
-            if (first.problem == NameProblem::None || first.problem == NameProblem::ExistingFile)
-                first = {NameProblem::SameAsOtherRow, int(i)};
+        const int first = firstWithName.insert(nextHash[size_t(i)], int(i),
+                                               [&](int row) { return next.at(row) == next.at(i); });
+        if (first != int(i)) {
+            marks[size_t(i)] = {NameProblem::SameAsOtherRow, first};
+            PreviewMark& firstMark = marks[size_t(first)];
+            if (firstMark.problem == NameProblem::None || firstMark.problem == NameProblem::ExistingFile)
+                firstMark = {NameProblem::SameAsOtherRow, int(i)};
         }
     }
+    NameIndex existing(qsizetype(existingNames.size()));
+    for (size_t e = 0; e < existingNames.size(); ++e)
+        existing.insert(nameHash(existingNames[e]), int(e),
+                        [&](int other) { return existingNames[size_t(other)] == existingNames[e]; });
     // A row keeps its place when its new name is its own (where case is ignored, one that
     // differs in case only is still its own).
-    const auto keepsItsName = [&](qsizetype row) {
-        return key(newNames.at(row)) == key(currentNames.at(row));
-    };
+    const auto keepsItsName = [&](qsizetype row) { return next.at(row) == current.at(row); };
     for (qsizetype i = 0; i < count; ++i) {
         PreviewMark& mark = marks[size_t(i)];
-        if (mark.problem != NameProblem::None || i >= currentNames.size() || keepsItsName(i))
+        if (mark.problem != NameProblem::None || i >= current.size() || keepsItsName(i))
             continue;
-        const QString nameKey = key(newNames.at(i));
-        const auto h = holder.constFind(nameKey);
-        if (h != holder.cend()) {
+        const QString& nameKey = next.at(i);
+        const size_t hash = nextHash[size_t(i)];
+        const int other = holder.find(hash, [&](int row) { return current.at(row) == nameKey; });
+        if (other >= 0) {
             // A row of the batch holds the name: fine if it moves away, not if it stays.
-            const int other = h.value();
             const bool stays =
                 other >= count || keepsItsName(other) || nameProblem(newNames.at(other)) != NameProblem::None;
             if (stays)
                 mark = {NameProblem::ExistingFile, other};
-        } else if (existingNames.contains(nameKey)) {
+        } else if (existing.find(hash, [&](int e) { return existingNames[size_t(e)] == nameKey; }) >= 0) {
             mark = {NameProblem::ExistingFile, -1};
         }
     }
     return marks;
 }
 
+} // namespace
+
+std::vector<PreviewMark> checkNewNames(const QStringList& currentNames, const QStringList& newNames,
+                                       const QSet<QString>& existingNames, bool ignoreLetterCase) {
+    return markNewNames(currentNames, newNames,
+                        std::vector<QString>(existingNames.begin(), existingNames.end()), ignoreLetterCase);
+}
+
 Preview previewRenames(const NameExpander& expander, const QString& folder, const QStringList& currentNames) {
     struct FolderNames {
-        QSet<QString> names; // case-folded where the folder ignores case
+        std::vector<QString> names; // case-folded where the folder ignores case
         bool ignoreLetterCase = false;
     };
     const auto readNames = [folder] {
         FolderNames result;
-        const platform::FolderListing listing = platform::listFolder(folder, true);
+        platform::FolderListing listing = platform::listFolder(folder, true);
         result.ignoreLetterCase = listing.ignoresLetterCase;
-        result.names.reserve(qsizetype(listing.entries.size()));
-        for (const platform::FolderEntry& entry : listing.entries)
-            result.names.insert(result.ignoreLetterCase ? entry.name.toCaseFolded() : entry.name);
+        result.names.reserve(listing.entries.size());
+        for (platform::FolderEntry& entry : listing.entries)
+            result.names.push_back(result.ignoreLetterCase ? entry.name.toCaseFolded()
+                                                           : std::move(entry.name));
         return result;
     };
     // Below this a thread costs more than the folder takes to read; where no thread can be
@@ -105,7 +179,7 @@ Preview previewRenames(const NameExpander& expander, const QString& folder, cons
     Preview preview;
     preview.newNames = expander.expandAll(folder, currentNames);
     const FolderNames existing = folderNames.get();
-    preview.marks = checkNewNames(currentNames, preview.newNames, existing.names, existing.ignoreLetterCase);
+    preview.marks = markNewNames(currentNames, preview.newNames, existing.names, existing.ignoreLetterCase);
     return preview;
 }
 

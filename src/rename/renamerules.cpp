@@ -464,8 +464,12 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNam
                                const QString& folder, const QString& name, int position) const {
     QString text = m_template;
     RowFacts row(m_fileSystem, folderReader, types, m_tags, folder, name);
-    const QString extension = extensionOf(name);
-    const bool isMp3 = extension == QLatin1String("mp3");
+    std::optional<QString> extensionText;
+    const auto extension = [&]() -> const QString& {
+        if (!extensionText)
+            extensionText = extensionOf(name);
+        return *extensionText;
+    };
 
     // The template's tokens are found once; after each replacement the text around the
     // inserted values is looked at again, since a value may bring tokens of its own or
@@ -484,7 +488,7 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNam
         } else if (token == TokN) {
             value = baseNameOf(name);
         } else if (token == TokE) {
-            value = extension;
+            value = extension();
         } else if (token < TokSA) {
             const int source = (token - TokDate) / 6, field = (token - TokDate) % 6;
             if (!dateParts[source]) {
@@ -518,7 +522,7 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNam
                 }
             }
         } else if (token < TokOAN) {
-            const core::Id3v1Tag* tag = row.tag(isMp3);
+            const core::Id3v1Tag* tag = row.tag(extension() == QLatin1String("mp3"));
             if (!tag)
                 value = QString();
             else if (token == TokMIG)
@@ -574,25 +578,28 @@ QString NameExpander::expandIn(platform::FolderReader& folderReader, FileTypeNam
 }
 
 QStringList NameExpander::expandAll(const QString& folder, const QStringList& names) const {
+    // Each part is written into its own rows of the one result: joining parts afterwards would
+    // touch every name once more, the other thread's while they are still in its cache.
+    QStringList result(names.size());
+    QString* rows = result.data();
     const auto expandRows = [&](qsizetype from, qsizetype to) {
-        QStringList part;
-        part.reserve(to - from);
         const std::unique_ptr<platform::FolderReader> folderReader = m_fileSystem.folderReader(folder);
         FileTypeNames types;
         for (qsizetype i = from; i < to; ++i)
-            part.append(expandIn(*folderReader, types, folder, names.at(i), int(i + 1)));
-        return part;
+            rows[i] = expandIn(*folderReader, types, folder, names.at(i), int(i + 1));
     };
     // Reading the files' facts is most of a large batch's time: its second half is made on a
     // second thread, with a reader of its own. Where no thread can be had it is made after.
     constexpr qsizetype kRowsWorthAThread = 2000;
-    if (names.size() < kRowsWorthAThread)
-        return expandRows(0, names.size());
+    if (names.size() < kRowsWorthAThread) {
+        expandRows(0, names.size());
+        return result;
+    }
     const qsizetype half = names.size() / 2;
-    std::future<QStringList> second =
+    std::future<void> second =
         std::async(std::launch::async | std::launch::deferred, expandRows, half, names.size());
-    QStringList result = expandRows(0, half);
-    result.append(second.get());
+    expandRows(0, half);
+    second.get();
     return result;
 }
 

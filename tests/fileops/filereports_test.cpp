@@ -1,5 +1,6 @@
 // The texts and bytes of information reports, file lists and playlists.
 #include "fileops/filereports.h"
+#include "support/growth.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -219,4 +220,25 @@ TEST(ReportTexts, NameCaseConvertsLettersOnly) {
     EXPECT_EQ(caseConvertedName(QStringLiteral("README.TXT"), false), QStringLiteral("readme.txt"));
     EXPECT_EQ(caseConvertedName(QStringLiteral("文档 1.doc"), true), QStringLiteral("文档 1.DOC"));
     EXPECT_EQ(caseConvertedName(QStringLiteral("123_"), true), QStringLiteral("123_"));
+}
+
+TEST(InformationReport, TenTimesTheFilesTakeAboutTenTimesAsLong) {
+    QTemporaryDir dir(
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/pw-report-XXXXXX"));
+    const char* extensions[] = {"txt", "mp3", "jpg", "doc"};
+    std::vector<QString> names;
+    for (int i = 0; i < 20000; ++i) {
+        names.push_back(QStringLiteral("文件_%1.%2").arg(i).arg(QLatin1String(extensions[i % 4])));
+        writeBytes(dir.filePath(names.back()), QByteArray(i % 100, 'x'));
+    }
+    const std::vector<QString> tenth(names.begin(), names.begin() + 2000);
+    ReportContext context;
+    context.folder = dir.path();
+    const ReportFacts facts(platform::systemFileSystem());
+    const QString target = dir.filePath(QStringLiteral("report.txt"));
+    const double ratio = pw::test::growthRatio(
+        [&] { EXPECT_TRUE(writeInformationReport(target, context, tenth, facts, nullptr)); },
+        [&] { EXPECT_TRUE(writeInformationReport(target, context, names, facts, nullptr)); }, 5);
+    EXPECT_LE(ratio, pw::test::kLinearGrowthLimit);
 }

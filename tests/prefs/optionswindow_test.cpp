@@ -6,11 +6,13 @@
 #include "core/startuppassword.h"
 #include "prefs/ui/optionswindow.h"
 #include "support/accessiblenames.h"
+#include "support/growth.h"
 #include "support/recordingshell.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace pw::common;
 using namespace pw::core;
@@ -435,4 +439,58 @@ TEST_F(OptionsWindowTest, FileIconsFlagIsKeptInItsOwnFile) {
                           {QByteArray(100, '\xff'), true}};
     for (const Case& c : cases)
         EXPECT_EQ(pw::core::DesktopSettings::fromText(c.text).showFileIcons, c.shown) << c.text.toStdString();
+}
+
+TEST_F(OptionsWindowTest, KeywordImportAndDeleteGrowLinearlyWithTheList) {
+    options->selectPage(OptionsPage::FileScan);
+    auto* list = child<QListView>(QStringLiteral("lstFileScanList"));
+    const auto writeLines = [&](int count) {
+        const QString path = dir.filePath(QStringLiteral("k%1.lst").arg(count));
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += "keyword-" + QByteArray::number(i) + ".exe\r\n";
+        writeBytes(path, bytes);
+        return path;
+    };
+    const QString small = writeLines(20000), large = writeLines(200000);
+    const auto import = [&](const QString& path) {
+        session->fileScanList().setStringList({});
+        QApplication::processEvents();
+        prompts.fileAnswers = {path};
+        child<QAction>(QStringLiteral("mnuFileScanImport"))->trigger();
+        QApplication::processEvents();
+    };
+    const double importRatio = pw::test::growthRatio([&] { import(small); }, [&] { import(large); }, 5);
+    EXPECT_LE(importRatio, pw::test::kLinearGrowthLimit);
+    EXPECT_EQ(session->fileScanList().rowCount(), 200000);
+
+    // Every other row of the first half selected, then deleted; the list is imported afresh
+    // before each round, outside the time taken.
+    const auto deleteHalf = [&](int count) {
+        QItemSelection rows;
+        for (int row = 0; row < count / 2; row += 2)
+            rows.select(session->fileScanList().index(row), session->fileScanList().index(row));
+        list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+        prompts.messageAnswers = {MessageAnswer::Ok};
+        click(QStringLiteral("cmdFileScanDel"));
+        QApplication::processEvents();
+    };
+    double smallBest = 1e300, largeBest = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [path, count, best] :
+             {std::tuple{small, 2000, &smallBest}, {large, 20000, &largeBest}}) {
+            session->fileScanList().setStringList(session->fileScanList().stringList().mid(0, 0));
+            prompts.fileAnswers = {path};
+            child<QAction>(QStringLiteral("mnuFileScanImport"))->trigger();
+            session->fileScanList().setStringList(session->fileScanList().stringList().mid(0, count));
+            QApplication::processEvents();
+            const double start = pw::test::processSeconds();
+            deleteHalf(count);
+            *best = std::min(*best, pw::test::processSeconds() - start);
+        }
+    }
+    EXPECT_LE(largeBest / smallBest, pw::test::kLinearGrowthLimit);
+    ASSERT_EQ(session->fileScanList().rowCount(), 20000 - 5000);
+    EXPECT_EQ(session->fileScanList().stringList().at(0), QStringLiteral("keyword-1.exe"));
+    EXPECT_EQ(session->fileScanList().stringList().at(5000), QStringLiteral("keyword-10000.exe"));
 }

@@ -7,6 +7,7 @@
 #include "rename/ui/batchrenamewindow.h"
 #include "rename/ui/renamecommands.h"
 #include "support/accessiblenames.h"
+#include "support/growth.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -649,3 +651,34 @@ TEST_F(RenameWindowTest, TheLastRulesComeBackSilentlyWhenAutomaticSavingIsOn) {
 }
 
 } // namespace
+
+TEST_F(RenameWindowTest, MovingEveryOtherRowUpGrowsLinearlyWithTheList) {
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+    for (const QString& name : names)
+        writeBytes(file(name), QByteArray());
+    ASSERT_TRUE(window->goToFolder(files));
+    const auto timeMove = [&](int rows) {
+        browser::FileListModel& list = window->browser().files();
+        list.setSelection([rows](int row, bool) { return row < rows; });
+        open();
+        auto* view = child<QTreeView>(QStringLiteral("lstvReFileNames"));
+        QItemSelection scattered;
+        for (int row = 1; row < rows; row += 2)
+            scattered.select(renamer->list().index(row, 0), renamer->list().index(row, 4));
+        view->selectionModel()->select(scattered, QItemSelectionModel::ClearAndSelect);
+        const double start = pw::test::processSeconds();
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdListCtrl0")), Qt::LeftButton);
+        const double seconds = pw::test::processSeconds() - start;
+        EXPECT_EQ(column(1).mid(0, 4), (QStringList{names[1], names[0], names[3], names[2]}));
+        EXPECT_EQ(view->selectionModel()->selectedRows().size(), rows / 2);
+        return seconds;
+    };
+    double small = 1e300, large = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        small = std::min(small, timeMove(500));
+        large = std::min(large, timeMove(5000));
+    }
+    EXPECT_LE(large / small, pw::test::kLinearGrowthLimit);
+}

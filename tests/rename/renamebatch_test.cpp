@@ -5,6 +5,7 @@
 #include "rename/renamerules.h"
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/growth.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -307,4 +308,37 @@ TEST(PreviewMarks, ThePreviewReadsTheFolderAsItIsNow) {
     EXPECT_EQ(preview.newNames, (QStringList{"A.TXT", "TAKEN.TXT"}));
     EXPECT_EQ(int(preview.marks[0].problem), int(NameProblem::ExistingFile));
     EXPECT_EQ(int(preview.marks[1].problem), int(NameProblem::None));
+}
+
+// ---- Growth ----------------------------------------------------------------------------------
+
+namespace {
+
+QStringList photoNames(int count) {
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+    return names;
+}
+
+} // namespace
+
+TEST(RenameGrowth, PreviewOfTenTimesTheRowsTakesAboutTenTimesAsLong) {
+    QTemporaryDir dir;
+    RuleSet rules;
+    rules.nameRule = QStringLiteral("[N] ([C])");
+    const NameExpander expander(rules, platform::systemFileSystem(), nullptr);
+    const QStringList small = photoNames(6000), large = photoNames(60000);
+    // Every row a clash with the next, so that the marks are worked out for all of them.
+    RuleSet same;
+    same.nameRule = QStringLiteral("x");
+    const NameExpander clashing(same, platform::systemFileSystem(), nullptr);
+    EXPECT_EQ(previewRenames(clashing, dir.path(), small).marks.back().problem, NameProblem::SameAsOtherRow);
+    const double ratio = test::growthRatio([&] { previewRenames(expander, dir.path(), small); },
+                                           [&] { previewRenames(expander, dir.path(), large); }, 7);
+    EXPECT_LE(ratio, test::kLinearGrowthLimit);
+    const double clashRatio = test::growthRatio([&] { previewRenames(clashing, dir.path(), small); },
+                                                [&] { previewRenames(clashing, dir.path(), large); }, 7);
+    EXPECT_LE(clashRatio, test::kLinearGrowthLimit);
 }

@@ -26,4 +26,15 @@ struct FolderListing {
 // "file or folder" are not read: the browser asks for them one file at a time.
 FolderListing listFolder(const QString& path, bool includeHidden);
 
+// The same read with the files and the subfolders apart, each vector made at its final size:
+// a folder of millions of entries is never copied or regrown on its way to the lists.
+struct SplitFolderListing {
+    std::vector<QString> files;
+    std::vector<QString> folders;
+    bool ok = false;
+    QString error;
+    bool ignoresLetterCase = false;
+};
+SplitFolderListing listFolderSplit(const QString& path, bool includeHidden);
+
 } // namespace pw::platform

@@ -120,10 +120,15 @@ void setRows(QListWidget* list, const QStringList& rows) {
 
 // Rows of a list, top to bottom, whose entries are selected.
 QList<int> selectedRowsOf(const QAbstractItemView* view) {
+    // From the ranges themselves: the model's list of selected rows asks every range about
+    // every row, which grows with the square of a scattered selection.
     QList<int> rows;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        rows.append(index.row());
+    for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -796,9 +801,19 @@ void OptionsWindow::deleteKeywords() {
     if (m_prompts.message(QStringLiteral("删除扫描文件"), QStringLiteral("确实要删除选中的项吗?"),
                           MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
+    // The kept rows in one new list: removing rows one at a time moves all those below each.
     QStringListModel& list = m_session.fileScanList();
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        list.removeRows(*it, 1);
+    const QStringList before = list.stringList();
+    std::vector<char> removed(size_t(before.size()), 0);
+    for (const int row : rows)
+        removed[size_t(row)] = 1;
+    QStringList kept;
+    kept.reserve(before.size() - rows.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (!removed[size_t(i)])
+            kept.append(before.at(i));
+    }
+    list.setStringList(kept);
 }
 
 void OptionsWindow::editKeywords() {
@@ -835,7 +850,9 @@ void OptionsWindow::importKeywords() {
     }
     QStringListModel& list = m_session.fileScanList();
     // One reset for the whole file: a row-by-row insert would notify the view per line.
-    list.setStringList(list.stringList() + read.rows);
+    QStringList rows = list.stringList();
+    rows.append(read.rows);
+    list.setStringList(rows);
     const QString text = QStringLiteral("导入成功!共计导入了 %1 个关键字.").arg(read.rows.size());
     m_prompts.message(title, text, MessageIcon::Information);
     m_session.log().write(text, core::LogKind::FileOperation);

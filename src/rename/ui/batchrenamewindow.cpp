@@ -617,8 +617,10 @@ void BatchRenameWindow::moveSelected(bool up) {
         return;
     QItemSelectionModel* selection = m_list->selectionModel();
     std::vector<char> selected(size_t(count), 0);
-    for (const QModelIndex& index : selection->selectedRows())
-        selected[size_t(index.row())] = 1;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected[size_t(row)] = 1;
+    }
     const int step = up ? -1 : 1;
     for (int row = up ? 1 : count - 2; up ? row < count : row >= 0; row -= step) {
         const int other = row + step;
@@ -628,12 +630,22 @@ void BatchRenameWindow::moveSelected(bool up) {
             selected[size_t(row)] = 0;
         }
     }
+    // One range per run of selected rows, not one per row.
     QItemSelection newSelection;
-    for (int row = 0; row < count; ++row) {
-        if (selected[size_t(row)])
-            newSelection.select(m_model->index(row, 0), m_model->index(row, 4));
+    for (int row = 0; row < count;) {
+        if (!selected[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < count && selected[size_t(row)])
+            ++row;
+        newSelection.select(m_model->index(first, 0), m_model->index(row - 1, 4));
     }
-    selection->select(newSelection, QItemSelectionModel::ClearAndSelect);
+    // Cleared first and then selected: replacing one scattered selection with another in a
+    // single step compares every old range with every new one.
+    selection->clearSelection();
+    selection->select(newSelection, QItemSelectionModel::Select);
     preview();
     refreshFacts();
 }

@@ -11,11 +11,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -86,24 +88,74 @@ bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, b
     return std::strtol(value, nullptr, 0) & kHiddenBit;
 }
 
-} // namespace
+// The entries as read, kept as their bytes in blocks until their number is known: one byte
+// "folder or not", the name, a NUL. The blocks are let go one by one as the names are made,
+// so the raw bytes and the names are never held whole side by side.
+class RawEntries {
+public:
+    void add(const char* name, bool isFolder) {
+        const size_t length = std::strlen(name);
+        if (m_blocks.empty() || m_blocks.back().used + length + 2 > m_blocks.back().size) {
+            const size_t size = std::max(kBlockSize, length + 2);
+            m_blocks.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
+        }
+        Block& block = m_blocks.back();
+        char* at = block.bytes.get() + block.used;
+        at[0] = isFolder ? 1 : 0;
+        std::memcpy(at + 1, name, length + 1);
+        block.used += length + 2;
+        ++(isFolder ? m_folders : m_files);
+    }
+    size_t files() const { return m_files; }
+    size_t folders() const { return m_folders; }
 
-FolderListing listFolder(const QString& path, bool includeHidden) {
-    FolderListing listing;
+    // Calls take(name, isFolder) for each entry in the order read, and empties the blocks.
+    template <typename Take> void drain(Take&& take) {
+        for (Block& block : m_blocks) {
+            const char* at = block.bytes.get();
+            const char* end = at + block.used;
+            while (at < end) {
+                const bool isFolder = at[0] != 0;
+                const char* name = at + 1;
+                const size_t length = std::strlen(name);
+                take(common::nameFromBytes(QByteArrayView(name, qsizetype(length))), isFolder);
+                at = name + length + 1;
+            }
+            block.bytes.reset();
+        }
+        m_blocks.clear();
+        m_files = m_folders = 0;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 256 * 1024;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+        size_t used;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_files = 0;
+    size_t m_folders = 0;
+};
+
+// One pass over the folder into raw; false with the reason in error when it cannot be read.
+bool readEntries(const QString& path, bool includeHidden, RawEntries& raw, QString& error,
+                 bool& caseIgnored) {
     const QByteArray nativePath = common::bytesFromName(path);
     const int dirFd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
-        listing.error = systemErrorText(errno);
-        return listing;
+        error = systemErrorText(errno);
+        return false;
     }
     DirStream dir(::fdopendir(dirFd));
     if (!dir.get()) {
-        listing.error = systemErrorText(errno);
+        error = systemErrorText(errno);
         ::close(dirFd);
-        return listing;
+        return false;
     }
     const bool fat = !includeHidden && isFatVolume(dirFd);
-    listing.ignoresLetterCase = ignoresLetterCase(dirFd);
+    caseIgnored = ignoresLetterCase(dirFd);
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
@@ -118,13 +170,39 @@ FolderListing listFolder(const QString& path, bool includeHidden) {
         }
         if (!includeHidden && hasStoredHiddenBit(dirFd, nativePath, name, fat))
             continue;
-        listing.entries.push_back({common::nameFromBytes(name), isFolder});
+        raw.add(name, isFolder);
         errno = 0;
     }
     if (errno != 0) {
-        listing.error = systemErrorText(errno);
-        return listing;
+        error = systemErrorText(errno);
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+FolderListing listFolder(const QString& path, bool includeHidden) {
+    FolderListing listing;
+    RawEntries raw;
+    if (!readEntries(path, includeHidden, raw, listing.error, listing.ignoresLetterCase))
+        return listing;
+    listing.entries.reserve(raw.files() + raw.folders());
+    raw.drain([&](QString&& name, bool isFolder) { listing.entries.push_back({std::move(name), isFolder}); });
+    listing.ok = true;
+    return listing;
+}
+
+SplitFolderListing listFolderSplit(const QString& path, bool includeHidden) {
+    SplitFolderListing listing;
+    RawEntries raw;
+    if (!readEntries(path, includeHidden, raw, listing.error, listing.ignoresLetterCase))
+        return listing;
+    listing.files.reserve(raw.files());
+    listing.folders.reserve(raw.folders());
+    raw.drain([&](QString&& name, bool isFolder) {
+        (isFolder ? listing.folders : listing.files).push_back(std::move(name));
+    });
     listing.ok = true;
     return listing;
 }
