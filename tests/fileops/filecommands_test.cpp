@@ -1501,9 +1501,9 @@ TEST_F(FileCommandsTest, APasteIntoAFullVolumeNamesTheVolumeAndWhatWasCopied) {
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages().first(), "粘贴失败!\n" + src + "/c.txt\n" + err(ENOSPC) + "\n目标磁盘 " +
                                       volume->rootPath + " 已满,在此之前已复制 2 个项目(2 个文件)。");
-    EXPECT_EQ(fileLog().last(), counted("失败 粘贴 " + src + "/c.txt " + err(ENOSPC) + " 目标磁盘 " +
-                                            volume->rootPath + " 已满",
-                                        2, 0, 1));
+    EXPECT_EQ(fileLog().last(), logged(counted("失败 粘贴 " + src + "/c.txt " + err(ENOSPC) + " 目标磁盘 " +
+                                                   volume->rootPath + " 已满",
+                                               2, 0, 1)));
     EXPECT_EQ(QDir(dst).entryList(QDir::Files), (QStringList{"a.txt", "b.txt"}));
 }
 

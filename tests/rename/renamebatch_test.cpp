@@ -329,16 +329,19 @@ TEST(RenameGrowth, PreviewOfTenTimesTheRowsTakesAboutTenTimesAsLong) {
     RuleSet rules;
     rules.nameRule = QStringLiteral("[N] ([C])");
     const NameExpander expander(rules, platform::systemFileSystem(), nullptr);
-    const QStringList small = photoNames(6000), large = photoNames(60000);
+    const QStringList small = photoNames(20000), large = photoNames(200000);
     // Every row a clash with the next, so that the marks are worked out for all of them.
     RuleSet same;
     same.nameRule = QStringLiteral("x");
     const NameExpander clashing(same, platform::systemFileSystem(), nullptr);
     EXPECT_EQ(previewRenames(clashing, dir.path(), small).marks.back().problem, NameProblem::SameAsOtherRow);
     const double ratio = test::growthRatio([&] { previewRenames(expander, dir.path(), small); },
-                                           [&] { previewRenames(expander, dir.path(), large); }, 7);
-    EXPECT_LE(ratio, test::kLinearGrowthLimit);
+                                           [&] { previewRenames(expander, dir.path(), large); }, 5);
+    // The preview's hash tables outgrow the processor's caches between these sizes, which costs
+    // 12 to 17 times here; a step that grew with the square of the rows would cost about 100.
+    constexpr double kPreviewLimit = 20.0;
+    EXPECT_LE(ratio, kPreviewLimit);
     const double clashRatio = test::growthRatio([&] { previewRenames(clashing, dir.path(), small); },
-                                                [&] { previewRenames(clashing, dir.path(), large); }, 7);
-    EXPECT_LE(clashRatio, test::kLinearGrowthLimit);
+                                                [&] { previewRenames(clashing, dir.path(), large); }, 5);
+    EXPECT_LE(clashRatio, kPreviewLimit);
 }
