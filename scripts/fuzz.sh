@@ -33,7 +33,8 @@ cmake --build build-fuzz -j "$(nproc)" --target "${build_targets[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 summary=()
 for t in "${targets[@]}"; do
-  corpus=build-fuzz/fuzz-corpus/$t findings=build-fuzz/fuzz-findings/$t
+  # Absolute: a harness may change its working folder.
+  corpus=$PWD/build-fuzz/fuzz-corpus/$t findings=$PWD/build-fuzz/fuzz-findings/$t
   mkdir -p "$corpus" "$findings"
   "build-fuzz/tests/fuzz/${t}_seeds" --write-seeds "$corpus" >/dev/null
   log=build-fuzz/fuzz-findings/$t.log
