@@ -1,5 +1,6 @@
 #include "jobrunner.h"
 
+#include "core/jobs/jobseams.h"
 #include "core/ui/infobox.h"
 
 #include <QPointer>
@@ -86,6 +87,22 @@ bool holdCloseForJobs(QWidget* window, common::UserPrompts& prompts, bool bySign
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     jobs->cancelAll();
     return true;
+}
+
+Job* runWindowJob(QWidget& window, JobQueue& jobs, ProgressBox& windowBox,
+                  std::function<void(Job&, ProgressBox&)> work, std::function<void()> done) {
+    window.setEnabled(false);
+    auto job = std::make_unique<FunctionJob>([box = &windowBox, work = std::move(work)](Job& running) {
+        JobProgressBox progress(running, *box);
+        work(running, progress);
+    });
+    Job* started = job.get();
+    QObject::connect(started, &Job::finished, &window, [window = &window, done = std::move(done)] {
+        window->setEnabled(true);
+        done();
+    });
+    jobs.enqueue(std::move(job));
+    return started;
 }
 
 } // namespace pw::core

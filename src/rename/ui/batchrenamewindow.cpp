@@ -10,6 +10,7 @@
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "nameencodingwindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
@@ -513,18 +514,7 @@ void BatchRenameWindow::runJob(std::function<void(core::Job&, core::ProgressBox&
                                std::function<void()> done) {
     // The list and the rules wait for the work, whose result they show; the box's 取消 and
     // the window's close cancel it.
-    setEnabled(false);
-    core::ProgressBox* windowBox = &m_host.progressBox();
-    auto job = std::make_unique<core::FunctionJob>([windowBox, work = std::move(work)](core::Job& running) {
-        core::JobProgressBox box(running, *windowBox);
-        work(running, box);
-    });
-    m_job = job.get();
-    connect(job.get(), &core::Job::finished, this, [this, done = std::move(done)] {
-        setEnabled(true);
-        done();
-    });
-    m_host.jobs().enqueue(std::move(job));
+    m_job = core::runWindowJob(*this, m_host.jobs(), m_host.progressBox(), std::move(work), std::move(done));
 }
 
 void BatchRenameWindow::reject() {

@@ -11,6 +11,7 @@
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
+#include "core/ui/jobrunner.h"
 #include "rename/renamebatch.h"
 #include "rename/ui/renamelistmodel.h"
 
@@ -302,18 +303,7 @@ void NameEncodingWindow::runJob(std::function<void(core::Job&, core::ProgressBox
                                 std::function<void()> done) {
     // The list waits for the work, whose result it shows; the box's 取消 and the window's
     // close cancel it.
-    setEnabled(false);
-    core::ProgressBox* windowBox = &m_host.progressBox();
-    auto job = std::make_unique<core::FunctionJob>([windowBox, work = std::move(work)](core::Job& running) {
-        core::JobProgressBox box(running, *windowBox);
-        work(running, box);
-    });
-    m_job = job.get();
-    connect(job.get(), &core::Job::finished, this, [this, done = std::move(done)] {
-        setEnabled(true);
-        done();
-    });
-    m_host.jobs().enqueue(std::move(job));
+    m_job = core::runWindowJob(*this, m_host.jobs(), m_host.progressBox(), std::move(work), std::move(done));
 }
 
 void NameEncodingWindow::reject() {
