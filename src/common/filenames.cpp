@@ -105,13 +105,22 @@ NameForm showPart(QStringView part, QString& out) {
     return NameForm::Undecodable;
 }
 
+// Valid UTF-8 as text. QString::fromUtf8 drops a byte order mark at the start, but in a name
+// U+FEFF is a character like any other: dropped, the name would lead to another file.
+QString utf8Name(QByteArrayView bytes) {
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 } // namespace
 
 QString nameFromBytes(QByteArrayView bytes) {
     qsizetype bad = firstInvalid(bytes);
     if (bad == bytes.size())
-        return QString::fromUtf8(bytes);
-    QString name = QString::fromUtf8(bytes.first(bad));
+        return utf8Name(bytes);
+    QString name = utf8Name(bytes.first(bad));
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + bad;
     const auto* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
     while (p < end) {
@@ -124,7 +133,16 @@ QString nameFromBytes(QByteArrayView bytes) {
             name += QChar(char16_t(kEscapeBase + *p++));
             continue;
         }
-        name += QString::fromUtf8(reinterpret_cast<const char*>(p), length);
+        // By hand, as one sequence alone may be a byte order mark (see utf8Name).
+        char32_t code = length == 2 ? (p[0] & 0x1F) : length == 3 ? (p[0] & 0x0F) : (p[0] & 0x07);
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (p[k] & 0x3F);
+        if (QChar::requiresSurrogates(code)) {
+            name += QChar(QChar::highSurrogate(code));
+            name += QChar(QChar::lowSurrogate(code));
+        } else {
+            name += QChar(char16_t(code));
+        }
         p += length;
     }
     return name;

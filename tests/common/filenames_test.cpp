@@ -35,6 +35,9 @@ const NameCase NameCases[] = {
     {"truncatedUtf8", hex("e4b8"), NameForm::Gbk, {}},
     {"aboveUnicode", hex("f4908080"), NameForm::Undecodable, {}},
     {"loneContinuation", hex("80"), NameForm::Undecodable, kReplacement},
+    // U+FEFF is a character of the name: dropped, the name would lead to another file.
+    {"byteOrderMarkFirst", hex("efbbbf") + "a.txt", NameForm::Plain, QString(QChar(0xFEFF)) + "a.txt"},
+    {"byteOrderMarkAfterAByte", hex("81efbbbf") + "A", NameForm::Gbk, {}},
 };
 
 class NameTable : public ::testing::TestWithParam<NameCase> {};

@@ -20,10 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<QByteArray> fuzzSeeds() {
-    return {QByteArray("plain.txt"),
-            QByteArray("\xD6\xD0\xCE\xC4.txt"),
-            QByteArray("\xC3\xA4-\xE4\xB8\xAD"),
-            QByteArray("/tmp/\xB7\xB1\xC5\xE9/\xC4\xE3\xBA\xC3"),
-            QByteArray("\xED\xA0\x80\xF4\x90\x80\x80"),
-            QByteArray("\xF0\x9F\x98\x80 emoji \x82\xC9\x82\xD9")};
+    return {QByteArray("plain.txt"), QByteArray("\xD6\xD0\xCE\xC4.txt"), QByteArray("\xC3\xA4-\xE4\xB8\xAD"),
+            QByteArray("/tmp/\xB7\xB1\xC5\xE9/\xC4\xE3\xBA\xC3"), QByteArray("\xED\xA0\x80\xF4\x90\x80\x80"),
+            QByteArray("\xF0\x9F\x98\x80 emoji \x82\xC9\x82\xD9"),
+            // A byte order mark is a character of the name, at its start or after a raw byte.
+            QByteArray("\xEF\xBB\xBF"
+                       "a.txt"),
+            QByteArray("\x81\xEF\xBB\xBF"
+                       "A")};
 }
