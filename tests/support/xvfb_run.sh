@@ -3,6 +3,14 @@
 # test ever grabs keys on or sends keys to the user's own desktop.
 set -uo pipefail
 
+# One private X server at a time: servers started side by side by a parallel test run have
+# been seen to lose their display to each other. A nested run already holds the lock.
+if [[ -z ${PW_XVFB_LOCKED:-} ]]; then
+  exec 9>"${TMPDIR:-/tmp}/pw-xvfb.lock"
+  flock 9
+  export PW_XVFB_LOCKED=1
+fi
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/pw-xvfb.XXXXXX")
 xvfb_pid=
 cleanup() {
@@ -15,7 +23,7 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd picks a free display and reports it once the server accepts clients.
-Xvfb -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" 9>&- &
 xvfb_pid=$!
 for ((i = 0; i < 250; i++)); do
   [[ -s $dir/display ]] && break
@@ -29,4 +37,5 @@ if [[ ! -s $dir/display ]]; then
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 
-"$@"
+# The lock stays with this script: a program the test leaves behind must not hold it.
+"$@" 9>&-

@@ -19,13 +19,18 @@ JobQueue* jobsOf(QWidget* window) {
 // A job that must wait shows its box at once, saying so, with a "取消" of its own: cancelled
 // there, the work stops at its first check once its turn comes.
 void showWhileQueued(QWidget* window, JobQueue* jobs, Job* job, int ahead) {
+    // Held before the box shows: showing it runs events, in which the job may end and go.
+    QPointer<Job> waiting(job);
     const QString caption = job->caption().isEmpty() ? QStringLiteral("排队中") : job->caption();
     const QString text = QStringLiteral("排队中\n前面还有 %1 个操作").arg(ahead);
     const bool onTop = window->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     QPointer<InfoBox> box = showInfoBox(text, caption, false, 0, window, onTop);
     if (!box)
         return;
-    QPointer<Job> waiting(job);
+    if (!waiting) {
+        box->close();
+        return;
+    }
     box->offerCancel([waiting] {
         if (waiting)
             waiting->cancel();
