@@ -8,6 +8,7 @@
 #include "core/logwriter.h"
 #include "core/progressbox.h"
 #include "fileops/filecommands.h"
+#include "support/benchprompts.h"
 #include "support/benchsupport.h"
 
 #include <QCoreApplication>
@@ -37,19 +38,6 @@ private:
     bool m_shown = false;
 };
 
-class AnsweringPrompts : public common::UserPrompts {
-public:
-    common::MessageAnswer message(const QString&, const QString&, common::MessageIcon,
-                                  common::MessageButtons) override {
-        return common::MessageAnswer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const common::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const common::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&) override { return {}; }
-    void setClipboardText(const QString&) override {}
-};
-
 class BenchHost : public fileops::FileOpsHost {
 public:
     explicit BenchHost(const QString& logFolder) : m_log(logFolder, m_codePage, m_config) {
@@ -71,7 +59,7 @@ public:
     const QMimeData* clipboardData() override { return nullptr; }
     void clearClipboard() override {}
 
-    AnsweringPrompts answers;
+    bench::FixedPrompts answers;
     core::JobQueue queue;
     SilentBox box;
     QStringList selected;
@@ -95,7 +83,7 @@ QStringList makeFiles(const QString& folder, int files) {
     return paths;
 }
 
-// The least any trash must do per file: claim its info file, write it, rename the file.
+// The least any trash must do per file: claim its info file, write it, move the file in.
 void rawTrash(const QStringList& paths, const QString& trash) {
     for (const QString& path : paths) {
         const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
@@ -106,8 +94,9 @@ void rawTrash(const QStringList& paths, const QString& trash) {
         if (fd < 0 || ::write(fd, record.constData(), size_t(record.size())) != record.size())
             std::printf("raw loop FAILED\n");
         ::close(fd);
-        ::rename(QFile::encodeName(path).constData(),
-                 (QFile::encodeName(trash) + "/files/" + name).constData());
+        // No-replace, as the trash itself must never replace an item.
+        ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
+                    (QFile::encodeName(trash) + "/files/" + name).constData(), RENAME_NOREPLACE);
     }
 }
 

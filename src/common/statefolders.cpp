@@ -12,7 +12,7 @@ namespace {
 
 QString xdgBase(const char* variable, const char* underHome) {
     const QString value = qEnvironmentVariable(variable);
-    // The base directory specification: a relative value is invalid and ignored.
+    // A relative value would depend on the working folder: ignored, as desktops do.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
     return QDir::homePath() + QLatin1Char('/') + QLatin1String(underHome);
