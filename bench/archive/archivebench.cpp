@@ -9,6 +9,7 @@
 #include "fileops/archive/archivefolders.h"
 #include "fileops/archive/archivelisting.h"
 #include "fileops/archive/archivemake.h"
+#include "support/benchprompts.h"
 #include "support/benchsupport.h"
 
 #include <QCoreApplication>
@@ -25,19 +26,6 @@
 using namespace pw;
 
 namespace {
-
-class NoPrompts : public common::UserPrompts {
-public:
-    common::MessageAnswer message(const QString&, const QString&, common::MessageIcon,
-                                  common::MessageButtons) override {
-        return common::MessageAnswer::Cancel;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const common::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const common::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&) override { return {}; }
-    void setClipboardText(const QString&) override {}
-};
 
 // A zip of `entries` small files in folders of a hundred, written by libarchive.
 void writeZip(const QString& path, int entries, int bytesEach) {
@@ -124,7 +112,7 @@ int run(const QStringList& args) {
                 showMs / tfMs, showMs, verdict(showMs / tfMs, 2.0));
 
     // Unpacking, against bsdtar -xf into an empty folder each time.
-    NoPrompts prompts;
+    bench::FixedPrompts prompts(common::MessageAnswer::Cancel);
     int round = 0;
     const auto [extractMs, xfMs] = bench::pairedBestMs(
         [&] {

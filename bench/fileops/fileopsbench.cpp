@@ -7,6 +7,7 @@
 #include "core/logwriter.h"
 #include "core/progressbox.h"
 #include "fileops/filecommands.h"
+#include "support/benchprompts.h"
 #include "support/benchsupport.h"
 
 #include <QCoreApplication>
@@ -42,22 +43,6 @@ private:
 };
 
 // Answers every question with OK and every folder chooser with the set folder.
-class AnsweringPrompts : public common::UserPrompts {
-public:
-    QString folder;
-    int messages = 0;
-    common::MessageAnswer message(const QString&, const QString&, common::MessageIcon,
-                                  common::MessageButtons) override {
-        ++messages;
-        return common::MessageAnswer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const common::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const common::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&) override { return folder; }
-    void setClipboardText(const QString&) override {}
-};
-
 class BenchHost : public fileops::FileOpsHost {
 public:
     explicit BenchHost(const QString& logFolder) : m_log(logFolder, m_codePage, m_config) {}
@@ -77,7 +62,7 @@ public:
     const QMimeData* clipboardData() override { return clipboard.get(); }
     void clearClipboard() override { clipboard.reset(); }
 
-    AnsweringPrompts answers;
+    bench::FixedPrompts answers;
     core::JobQueue queue;
     std::unique_ptr<QMimeData> clipboard;
     SilentBox box;

@@ -5,6 +5,7 @@
 //   viewer_preview_bench [--shots FOLDER] [--no-walk]
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
+#include "support/benchprompts.h"
 #include "viewer/ui/playerwindow.h"
 #include "viewer/ui/previewpanel.h"
 #include "viewer/ui/viewercommands.h"
@@ -28,19 +29,6 @@
 using namespace pw;
 
 namespace {
-
-class SilentPrompts : public common::UserPrompts {
-public:
-    common::MessageAnswer message(const QString&, const QString&, common::MessageIcon,
-                                  common::MessageButtons) override {
-        return common::MessageAnswer::Cancel;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    QString openFileName(const common::FileDialogRequest&) override { return {}; }
-    QString saveFileName(const common::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&) override { return {}; }
-    void setClipboardText(const QString&) override {}
-};
 
 // Starts nothing: the walk must not open players or documents.
 class QuietShell : public common::Shell {
@@ -168,7 +156,7 @@ int main(int argc, char* argv[]) {
     session.config() = core::AppConfig::defaults();
     session.config().FileTypes = {QStringLiteral("txt;ini;inf;log"), QStringLiteral("jpg;jpeg;gif;bmp;png"),
                                   QStringLiteral("mp3;wav;avi"), QStringLiteral("htm;html")};
-    SilentPrompts prompts;
+    bench::FixedPrompts prompts(common::MessageAnswer::Cancel);
     QuietShell shell;
     browser::MainWindow window(session, prompts, shell);
     session.setMainWindow(&window);
