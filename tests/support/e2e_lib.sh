@@ -86,6 +86,7 @@ first_start() {
   start first
   until window=$("$xtool" wait-window "Pathwick" 0 "$first" 2>/dev/null); do
     ((SECONDS <= deadline)) || fail "no main window at the first start"
+    gone "$first" && fail "the first start ended without a main window"
     for title in 错误 配置 还原设置; do
       if box=$("$xtool" wait-window "$title" 0 "$first" 2>/dev/null); then
         timeout 5 xdotool windowfocus --sync "$box" && xdotool key --delay 0 Return

@@ -13,29 +13,60 @@ fi
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/pw-xvfb.XXXXXX")
 xvfb_pid=
-cleanup() {
+stop_server() {
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
   fi
+}
+cleanup() {
+  stop_server
   rm -rf "$dir"
 }
 trap cleanup EXIT
 
-# -displayfd picks a free display and reports it once the server accepts clients.
-Xvfb -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" 9>&- &
-xvfb_pid=$!
-for ((i = 0; i < 250; i++)); do
-  [[ -s $dir/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.02
+# start_server DISPLAY: true once a server on that display answers a client. Low numbers are
+# left alone (a desktop, or a server of another user whose lock files this one cannot see),
+# and a server that says it is ready but takes no client is not used.
+start_server() {
+  : >"$dir/display"
+  Xvfb ":$1" -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp \
+    3>"$dir/display" 2>"$dir/xvfb.log" 9>&- &
+  xvfb_pid=$!
+  local i
+  for ((i = 0; i < 250; i++)); do
+    [[ -s $dir/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  if [[ -s $dir/display ]] && DISPLAY=":$1" timeout 10 xdpyinfo >/dev/null 2>&1; then
+    return 0
+  fi
+  stop_server
+  return 1
+}
+
+started=
+first=$((100 + RANDOM % 800))
+for ((n = first; n < first + 20; n++)); do
+  if start_server "$n"; then
+    started=$n
+    break
+  fi
 done
-if [[ ! -s $dir/display ]]; then
+if [[ -z $started ]]; then
   echo "Xvfb did not start:" >&2
   cat "$dir/xvfb.log" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n1 "$dir/display")"
+export DISPLAY=":$started"
 
 # The lock stays with this script: a program the test leaves behind must not hold it.
 "$@" 9>&-
+status=$?
+if ((status != 0)) && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  echo "the private X server on $DISPLAY ended during the run:" >&2
+  cat "$dir/xvfb.log" >&2
+fi
+exit "$status"
