@@ -27,6 +27,9 @@ QString absoluteTarget(const QString& argument, const QString& workingFolder) {
         const QStringList local = FileManagerService::localPaths({argument});
         return local.isEmpty() ? QString() : local.first();
     }
+    static const QRegularExpression trash(QStringLiteral("^trash:/*$"), QRegularExpression::CaseInsensitiveOption);
+    if (trash.match(argument).hasMatch())
+        return trashAddress();
     // Another scheme's address names nothing on this machine.
     static const QRegularExpression otherScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     if (otherScheme.match(argument).hasMatch())
@@ -44,6 +47,10 @@ QString folderOf(const QString& path) {
 }
 
 } // namespace
+
+QString trashAddress() {
+    return QStringLiteral("trash:///");
+}
 
 QStringList commandLineTargets(const QStringList& arguments, const QString& workingFolder) {
     QStringList words;
@@ -84,7 +91,16 @@ void openOutsidePaths(browser::MainWindow& window, const QStringList& paths) {
     QStringList elsewhere;
     const QString first = paths.first();
     const QString firstFolder = folderOf(first);
+    if (first == trashAddress()) {
+        if (window.openFolder().isEmpty())
+            window.goToFolder(QDir::homePath());
+        // Once the main window is up: at start-up it shows after the paths are opened.
+        QTimer::singleShot(0, &window, [window = &window] { window->showTrash(); });
+        return;
+    }
     for (qsizetype i = 1; i < paths.size(); ++i) {
+        if (paths[i] == trashAddress())
+            continue;
         const QString folder = folderOf(paths[i]);
         if (folder != firstFolder)
             elsewhere << folder;

@@ -19,6 +19,8 @@ namespace pw::app {
 // path with blanks that reached the program as several words is still taken whole when only the
 // whole names something.
 QStringList commandLineTargets(const QStringList& arguments, const QString& workingFolder);
+// What "trash:", "trash:/" and "trash:///" become: the address of the trash view.
+QString trashAddress();
 
 // The path itself when it is an existing folder, else the nearest existing folder above it.
 QString nearestExistingFolder(const QString& path);

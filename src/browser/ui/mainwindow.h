@@ -5,6 +5,7 @@
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
 #include "browser/ui/fileinfohost.h"
+#include "browser/ui/trashwindow.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "core/commandhost.h"
@@ -84,8 +85,11 @@ public:
     // The system's disk service: its volumes join the drive list, mounted when chosen, and
     // the drive commands appear. Without one the list shows the mounted volumes alone.
     void setVolumeService(platform::VolumeService* service);
-    // The drive list's lines, in order.
+    // The drive list's lines, in order; its last line, "回收站", is none of them.
     const QList<DriveEntry>& driveEntries() const { return m_driveEntries; }
+    // Opens (or raises) the view of the user's trashes.
+    void showTrash();
+    TrashWindow* trashWindow() const { return m_trashWindow; }
     // Gives the menu item (and its toolbar button and key) its command and enables it.
     void bindCommand(const QString& name, std::function<void()> handler) override;
     void refreshLists() override { applySettings(core::ApplySettingsMode::RefreshLists); }
@@ -212,6 +216,7 @@ private:
     QStringList m_desktopShares;
     bool m_scanningShares = false;
     QPointer<prefs::FavouritesWindow> m_favourites;
+    QPointer<TrashWindow> m_trashWindow;
     std::unique_ptr<core::ProgressBox> m_ownProgressBox;
     core::ProgressBox* m_progressBox = nullptr;
     platform::FileSystem* m_fileSystem = nullptr;

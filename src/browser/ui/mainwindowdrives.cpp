@@ -7,6 +7,7 @@
 #include "core/platform/volumes.h"
 #include "mainmenus.h"
 #include "mainwindow.h"
+#include "trashwindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -140,7 +142,29 @@ void MainWindow::reloadDrives() {
                                  entry.isMounted() ? common::shownText(entry.root) : QStringLiteral("未挂载"),
                                  Qt::ToolTipRole);
     }
+    // After the drives: the trash, a place of its own rather than a volume.
+    m_fileDrive->addItem(TrashWindow::kTitle, QStringLiteral("trash:///"));
+    m_fileDrive->setItemData(m_fileDrive->count() - 1, QStringLiteral("回收站: 还原或彻底删除已删除的项目"),
+                             Qt::ToolTipRole);
     m_fileDrive->setCurrentIndex(rowOfRoot(m_driveEntries, m_driveRoot));
+}
+
+void MainWindow::showTrash() {
+    if (!m_trashWindow) {
+        m_trashWindow = new TrashWindow(*this, [] {
+            QStringList tops;
+            for (const platform::DriveInfo& drive : platform::drives())
+                tops << drive.rootPath;
+            return platform::userTrashPlaces(
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"),
+                tops);
+        }, this);
+        m_trashWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_trashWindow->show();
+    m_trashWindow->raise();
+    m_trashWindow->activateWindow();
+    m_trashWindow->reload();
 }
 
 void MainWindow::syncDriveList(const QString& folder) {
@@ -160,6 +184,15 @@ void MainWindow::syncDriveList(const QString& folder) {
 }
 
 void MainWindow::driveChosen(int index) {
+    if (!m_browser.isNavigating() && index == m_driveEntries.size()) {
+        // The list keeps showing the open folder's drive; the trash opens beside it.
+        {
+            const QSignalBlocker blocker(m_fileDrive);
+            m_fileDrive->setCurrentIndex(rowOfRoot(m_driveEntries, m_driveRoot));
+        }
+        showTrash();
+        return;
+    }
     if (m_browser.isNavigating() || index < 0 || index >= m_driveEntries.size())
         return;
     const DriveEntry entry = m_driveEntries.at(index);

@@ -1,4 +1,5 @@
 #include "core/platform/trash.h"
+#include "core/platform/trashcontents.h"
 
 #include "common/fileio.h"
 #include "common/filenames.h"
@@ -189,6 +190,9 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
             ::unlink(infoPath.constData());
             return moved;
         }
+        // A folder's size is kept beside the trash, so that a view of the trash need not walk it.
+        if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            noteTrashedFolderSize(place->folder, common::nameFromBytes(candidate), m_fs.folderTally(targetName).bytes);
         if (trashedAs)
             *trashedAs = targetName;
         return OpResult::success();
