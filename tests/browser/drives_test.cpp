@@ -109,7 +109,7 @@ TEST_F(DrivesTest, ListsTheServicesVolumesSoonAfterTheWindowShows) {
     EXPECT_GE(row("STICK [未挂载]"), 0);
     EXPECT_GE(row("加密的U盘 (8 GB) [未挂载]"), 0);
     EXPECT_GE(row("VOL18 [未挂载]"), 0);
-    EXPECT_EQ(driveList()->count(), today + 20);
+    EXPECT_EQ(driveList()->count(), today + 20 + 1); // and the trash
 
     // A stick plugged in later joins the list, the chosen drive stays chosen.
     const QString chosen = driveList()->currentText();
@@ -250,7 +250,7 @@ TEST_F(DrivesTest, WithoutTheServiceTheListIsTheMountedVolumesAlone) {
     QTest::qWait(200);
     const QList<DriveEntry> today = browser::driveEntries(platform::drives(), {});
     EXPECT_EQ(window->driveEntries(), today);
-    EXPECT_EQ(driveList()->count(), today.size());
+    EXPECT_EQ(driveList()->count(), today.size() + 1); // and the trash
     for (const char* name : {"mnuFileUnmount", "mnuFileEject", "mnuFilePowerOff"})
         EXPECT_FALSE(window->command(QString::fromLatin1(name))->isVisible()) << name;
     EXPECT_TRUE(prompts.shown.isEmpty());

@@ -392,7 +392,7 @@ void TrashWindow::deleteSelected() {
                     break;
                 progress.setText(shownItem(item));
                 job.report(shownItem(item), done++, qint64(items->size()));
-                const OpResult removed = platform::deleteFromTrash(item, *fs);
+                const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
                 if (removed) {
                     ++result->done;
                     lines.write(QStringLiteral("成功 彻底删除 ") + shownItem(item), core::LogKind::FileOperation);
@@ -443,7 +443,7 @@ void TrashWindow::emptyTrash() {
                     break;
                 progress.setText(shownItem(item));
                 job.report(shownItem(item), done++, qint64(items->size()));
-                const OpResult removed = platform::deleteFromTrash(item, *fs);
+                const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
                 if (removed)
                     ++result->done;
                 else
