@@ -1,5 +1,5 @@
 // Opening a trash of many items in the trash view (every info file read and checked, each
-// item's facts, the rows' texts), as a ratio to a raw readdir of its info/ that reads and
+// item's facts, the rows sorted newest first and a screenful of their texts), as a ratio to a raw readdir of its info/ that reads and
 // parses each info file, in the same run.
 //   trash_view_bench [ITEMS]
 #include "browser/trashmodel.h"
@@ -79,6 +79,11 @@ int main(int argc, char* argv[]) {
                                   [&] {
                                       browser::TrashModel model;
                                       model.setItems(platform::listTrash(places, fs).items);
+                                      // As the view shows it: newest first, a screenful of rows.
+                                      model.sort(browser::TrashModel::DateColumn, Qt::DescendingOrder);
+                                      for (int row = 0; row < std::min(40, model.rowCount()); ++row)
+                                          for (int column = 0; column < browser::TrashModel::ColumnCount; ++column)
+                                              model.index(row, column).data();
                                       listed = model.rowCount();
                                   },
                                   1));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "browser/fileinformation.h"
 #include "common/filenames.h"
 #include "core/platform/trashcontents.h"
 
 #include <QAbstractTableModel>
 
+#include <memory>
 #include <vector>
 
 namespace pw::browser {
@@ -15,9 +17,8 @@ class TrashModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { NameColumn, FolderColumn, DateColumn, SizeColumn, ColumnCount };
-    // NameFormRole: the common::NameForm of the name, as an int. SortRole: what the column
-    // sorts by (sizes and times as numbers).
-    enum Role { NameFormRole = Qt::UserRole + 1, SortRole };
+    // NameFormRole: the common::NameForm of the name, as an int.
+    enum Role { NameFormRole = Qt::UserRole + 1 };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -29,6 +30,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Sorts the items themselves (names by their shown text, sizes and times as numbers).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The bytes of the items whose size is known.
     qint64 totalSize() const { return m_totalSize; }
@@ -40,9 +43,16 @@ private:
         QString date;
         QString size;
     };
+    // A row's texts are worked out when it is first shown: a view shows a screenful of a
+    // trash of thousands.
+    const Texts& texts(int row) const;
+
     std::vector<platform::TrashItem> m_items;
-    std::vector<Texts> m_texts;
+    mutable std::vector<std::unique_ptr<Texts>> m_texts;
+    mutable std::unique_ptr<DateTimeTexts> m_dates;
     qint64 m_totalSize = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 // "共 3 个项目, 1.50 KB" for what the trash holds.

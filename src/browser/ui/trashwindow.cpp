@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
-#include <QSortFilterProxyModel>
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -110,10 +109,6 @@ TrashWindow::TrashWindow(core::CommandHost& host, std::function<QList<platform::
     setWindowTitle(kTitle);
     setSizeGripEnabled(true);
     m_model = new TrashModel(this);
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(m_model);
-    m_sorted->setSortRole(TrashModel::SortRole);
-    m_sorted->setSortLocaleAware(true);
 
     m_view = new QTreeView(this);
     m_view->setObjectName(QStringLiteral("lstvTrash"));
@@ -124,7 +119,7 @@ TrashWindow::TrashWindow(core::CommandHost& host, std::function<QList<platform::
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setItemDelegateForColumn(TrashModel::NameColumn, new TrashNameDelegate(m_view));
-    m_view->setModel(m_sorted);
+    m_view->setModel(m_model);
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(TrashModel::DateColumn, Qt::DescendingOrder);
     m_view->header()->resizeSection(TrashModel::NameColumn, 220);
@@ -259,7 +254,7 @@ void TrashWindow::showSummary() {
 std::vector<platform::TrashItem> TrashWindow::selectedItems() const {
     QList<int> rows;
     for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
-        rows << m_sorted->mapToSource(index).row();
+        rows << index.row();
     std::sort(rows.begin(), rows.end());
     std::vector<platform::TrashItem> items;
     items.reserve(size_t(rows.size()));
@@ -271,7 +266,7 @@ std::vector<platform::TrashItem> TrashWindow::selectedItems() const {
 void TrashWindow::selectRows(const QList<int>& rows) {
     QItemSelection selection;
     for (int row : rows) {
-        const QModelIndex index = m_sorted->mapFromSource(m_model->index(row, 0));
+        const QModelIndex index = m_model->index(row, 0);
         selection.select(index, index.siblingAtColumn(TrashModel::ColumnCount - 1));
     }
     m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

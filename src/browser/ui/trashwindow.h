@@ -10,7 +10,6 @@
 class QLabel;
 class QMenu;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTreeView;
 
 namespace pw::core {
@@ -41,7 +40,7 @@ public:
 
     TrashModel& model() { return *m_model; }
     QTreeView* view() const { return m_view; }
-    // Selects the rows (of the model, not of the sorted view) as the user would.
+    // Selects the model's rows as the user would.
     void selectRows(const QList<int>& rows);
     QString statusText() const;
     bool isWorking() const;
@@ -64,7 +63,6 @@ private:
     core::CommandHost& m_host;
     std::function<QList<platform::TrashPlace>()> m_places;
     TrashModel* m_model = nullptr;
-    QSortFilterProxyModel* m_sorted = nullptr;
     QTreeView* m_view = nullptr;
     QPushButton* m_cmdRestore = nullptr;
     QPushButton* m_cmdDelete = nullptr;

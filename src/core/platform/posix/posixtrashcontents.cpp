@@ -36,50 +36,42 @@ bool isOwnFolder(const QString& path) {
     return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-// At most limit bytes of a regular file; nullopt when it is no regular file, cannot be read
-// or is longer (tooLong set).
-std::optional<QByteArray> readBounded(int dirFd, const char* name, qint64 limit, bool* tooLong,
-                                      struct stat* facts) {
+// At most limit bytes of a file; nullopt when it cannot be read or is longer (tooLong set).
+// The open never waits (a FIFO or a device under an info file's name) and follows no link;
+// one read takes a whole info file of the usual size.
+std::optional<QByteArray> readBounded(int dirFd, const char* name, qint64 limit, bool* tooLong) {
     *tooLong = false;
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    char first[4096];
+    ssize_t n = common::readSome(fd, first, sizeof first);
+    if (n < 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return std::nullopt;
     }
-    if (facts)
-        *facts = st;
-    if (st.st_size > limit) {
-        ::close(fd);
-        *tooLong = true;
-        return std::nullopt;
-    }
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    // One more byte than the size said: a file that grew meanwhile is still cut at the limit.
-    while (got < bytes.size()) {
-        const ssize_t n = common::readSome(fd, bytes.data() + got, size_t(bytes.size() - got));
+    QByteArray bytes(first, qsizetype(n));
+    // A short read of a regular file is its end; a full one may have more behind it.
+    while (n == ssize_t(sizeof first) && bytes.size() <= limit) {
+        n = common::readSome(fd, first, sizeof first);
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break;
-        got += n;
+        bytes.append(first, qsizetype(n));
     }
     ::close(fd);
-    if (got > limit) {
+    if (bytes.size() > limit) {
         *tooLong = true;
         return std::nullopt;
     }
-    bytes.truncate(got);
     return bytes;
 }
 
 std::optional<QByteArray> readBoundedPath(const QString& path, qint64 limit, bool* tooLong) {
-    return readBounded(AT_FDCWD, native(path).constData(), limit, tooLong, nullptr);
+    return readBounded(AT_FDCWD, native(path).constData(), limit, tooLong);
 }
 
 // "2026-12-13T09:05:07", local time, as the trash writes it; seconds may carry a fraction.
@@ -104,7 +96,16 @@ QDateTime parseDeletionDate(QByteArrayView text) {
     const QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    // The local time zone's offset, looked up once an hour of the day: each look-up reads the
+    // zone file's facts again, which costs more than the rest of an item.
+    thread_local QHash<qint64, int> offsets;
+    if (offsets.size() > 4096)
+        offsets.clear();
+    const qint64 hour = date.toJulianDay() * 24 + h;
+    auto offset = offsets.constFind(hour);
+    if (offset == offsets.cend())
+        offset = offsets.insert(hour, QDateTime(date, QTime(h, 0)).offsetFromUtc());
+    return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
 }
 
 qint64 infoMtime(const QString& infoPath) {
@@ -190,7 +191,7 @@ TrashInfoRecord parseTrashInfo(QByteArrayView text, const QString& top) {
             continue;
         if (!sawPath && line.startsWith("Path=")) {
             sawPath = true;
-            rawPath = line.sliced(5).toByteArray();
+            rawPath = QByteArray::fromPercentEncoding(line.sliced(5).toByteArray());
         } else if (!sawDate && line.startsWith("DeletionDate=")) {
             sawDate = true;
             record.deleted = parseDeletionDate(line.sliced(13));
@@ -204,7 +205,7 @@ TrashInfoRecord parseTrashInfo(QByteArrayView text, const QString& top) {
         record.problem = QStringLiteral("信息文件中没有原位置");
         return record;
     }
-    const QByteArray decoded = QByteArray::fromPercentEncoding(rawPath);
+    const QByteArray& decoded = rawPath;
     if (decoded.contains('\0')) {
         record.problem = QStringLiteral("原位置无效");
         return record;
@@ -215,14 +216,20 @@ TrashInfoRecord parseTrashInfo(QByteArrayView text, const QString& top) {
         return record;
     }
     QByteArray clean;
-    for (const QByteArray& part : decoded.split('/')) {
+    clean.reserve(decoded.size() + 1);
+    for (qsizetype at = 0; at < decoded.size();) {
+        qsizetype end = decoded.indexOf('/', at);
+        if (end < 0)
+            end = decoded.size();
+        const QByteArrayView part(decoded.constData() + at, end - at);
+        at = end + 1;
         if (part.isEmpty())
             continue;
         if (part == "." || part == "..") {
             record.problem = QStringLiteral("原位置含有“.”或“..”");
             return record;
         }
-        clean += '/' + part;
+        clean.append('/').append(part);
     }
     if (clean.isEmpty()) {
         record.problem = QStringLiteral("原位置无效");
@@ -278,7 +285,8 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
         }
         const QHash<QString, DirectorySize> cached = readDirectorySizes(place.folder);
         QHash<QString, DirectorySize> walked;
-        const auto addFacts = [&](TrashItem& item, const QByteArray& name, const struct stat* info) {
+        // infoName: the item's info file, whose time tells whether a kept folder size holds.
+        const auto addFacts = [&](TrashItem& item, const QByteArray& name, const QByteArray& infoName) {
             struct stat st {};
             if (filesFd < 0 || ::fstatat(filesFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 item.hasFile = false;
@@ -289,14 +297,17 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                 item.size = qint64(st.st_size);
                 return;
             }
+            struct stat info {};
+            const bool hasTime = !infoName.isEmpty() && infoFd >= 0 &&
+                                 ::fstatat(infoFd, infoName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
             const auto hit = cached.constFind(item.name);
-            if (info && hit != cached.cend() && hit->infoMtime == qint64(info->st_mtime)) {
+            if (hasTime && hit != cached.cend() && hit->infoMtime == qint64(info.st_mtime)) {
                 item.size = hit->size;
                 return;
             }
             item.size = walkedSize(fs, item.filePath(), cancel);
-            if (info && !cancelled())
-                walked.insert(item.name, DirectorySize{item.size, qint64(info->st_mtime)});
+            if (hasTime && !cancelled())
+                walked.insert(item.name, DirectorySize{item.size, qint64(info.st_mtime)});
         };
         std::vector<TrashItem> items;
         if (infoFd >= 0) {
@@ -316,9 +327,8 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                 item.place = place;
                 item.name = common::nameFromBytes(name);
                 bool tooLong = false;
-                struct stat infoFacts {};
                 const std::optional<QByteArray> text =
-                    readBounded(infoFd, infoName.constData(), kTrashInfoLimit, &tooLong, &infoFacts);
+                    readBounded(infoFd, infoName.constData(), kTrashInfoLimit, &tooLong);
                 if (!text) {
                     if (!tooLong && errno == ENOENT)
                         continue; // gone since the folder was read
@@ -330,7 +340,7 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                     item.problem = std::move(record.problem);
                 }
                 if (fileNames.remove(name))
-                    addFacts(item, name, text ? &infoFacts : nullptr);
+                    addFacts(item, name, text ? infoName : QByteArray());
                 else
                     item.hasFile = false;
                 if (!item.hasFile && item.problem.isEmpty())
@@ -349,7 +359,7 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
             item.name = common::nameFromBytes(name);
             item.hasInfo = false;
             item.problem = QStringLiteral("没有信息文件, 不知道原位置");
-            addFacts(item, name, nullptr);
+            addFacts(item, name, QByteArray());
             items.push_back(std::move(item));
         }
         if (filesFd >= 0)
