@@ -103,11 +103,14 @@ class WorkHost {
 public:
     WorkHost(core::Job& job, FileOpsHost& host)
         : m_job(job), m_window(host), m_prompts(job, host.prompts()), m_box(job, host.progressBox()),
-          m_log(job, host.log()), m_fileSystem(host.fileSystem()), m_scratch(host.scratchFilePath()) {}
+          m_log(job, host.log()), m_logWriter(host.log()), m_fileSystem(host.fileSystem()),
+          m_scratch(host.scratchFilePath()) {}
 
     common::UserPrompts& prompts() { return m_prompts; }
     core::ProgressBox& progressBox() { return m_box; }
     const core::JobLog& log() const { return m_log; }
+    // For core::LogLines: the lines of a long run written straight from the work.
+    const core::LogWriter& logWriter() const { return m_logWriter; }
     platform::FileSystem& fileSystem() { return m_fileSystem; }
     QString scratchFilePath() const { return m_scratch; }
     QString openFolder() {
@@ -132,6 +135,7 @@ private:
     core::JobPrompts m_prompts;
     core::JobProgressBox m_box;
     core::JobLog m_log;
+    const core::LogWriter& m_logWriter;
     platform::FileSystem& m_fileSystem;
     QString m_scratch;
 };
@@ -663,8 +667,14 @@ FileBatch trashing(bool folder) {
     };
     batch.refreshAfterFailure = true;
     // One trash for the batch: it finds and readies each folder's trash once, not per item.
-    auto bin = std::make_shared<std::unique_ptr<platform::TrashBin>>();
-    batch.step = [folder, bin](BatchRun& run, const QString& path, const QString&) {
+    // The log is opened once for the batch too: a line per item through the window cost more
+    // than the trashing itself.
+    struct Run {
+        std::unique_ptr<platform::TrashBin> bin;
+        std::unique_ptr<core::LogLines> lines;
+    };
+    auto state = std::make_shared<Run>();
+    batch.step = [folder, state](BatchRun& run, const QString& path, const QString&) {
         if (!folder) {
             run.showItem(path);
         } else if (isVolumeRoot(path)) {
@@ -672,11 +682,14 @@ FileBatch trashing(bool folder) {
         } else {
             run.moveTreeOff(path);
         }
-        if (!*bin)
-            *bin = std::make_unique<platform::TrashBin>(homeTrash(), run.fileSystem());
-        const OpResult trashed = (*bin)->moveToTrash(path);
-        if (trashed)
-            run.host().log().write(QStringLiteral("成功 移到回收站 ") + shown(path), LogKind::FileOperation);
+        if (!state->bin)
+            state->bin = std::make_unique<platform::TrashBin>(homeTrash(), run.fileSystem());
+        const OpResult trashed = state->bin->moveToTrash(path);
+        if (trashed) {
+            if (!state->lines)
+                state->lines = std::make_unique<core::LogLines>(run.host().logWriter(), LogKind::FileOperation);
+            state->lines->write(QStringLiteral("成功 移到回收站 ") + shown(path));
+        }
         return Step::of(trashed);
     };
     return batch;

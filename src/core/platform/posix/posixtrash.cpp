@@ -134,6 +134,9 @@ std::optional<TrashBin::Place> TrashBin::readyPlaceFor(const QString& folder, co
 OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QDateTime& when) {
     const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString folder = QFileInfo(source).path();
+    struct stat item {};
+    if (::lstat(common::bytesFromName(source).constData(), &item) != 0)
+        return OpResult::failure(systemReason(errno));
     QString error;
     std::optional<Place> place = readyPlaceFor(folder, source, &error);
     if (!place)
@@ -191,7 +194,7 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
             return moved;
         }
         // A folder's size is kept beside the trash, so that a view of the trash need not walk it.
-        if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (S_ISDIR(item.st_mode))
             noteTrashedFolderSize(place->folder, common::nameFromBytes(candidate), m_fs.folderTally(targetName).bytes);
         if (trashedAs)
             *trashedAs = targetName;
