@@ -2,6 +2,7 @@
 #include "app/apphost.h"
 #include "app/closesignals.h"
 #include "app/outsidepaths.h"
+#include "browser/trashmodel.h"
 #include "browser/ui/mainwindow.h"
 #include "core/platform/udisksvolumes.h"
 #include "core/startup.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -243,6 +245,31 @@ TEST_F(AppHostTest, AFolderOnTheCommandLineOpensThatFolder) {
     EXPECT_EQ(run.host.mainWindow()->openFolder(), folder);
     EXPECT_EQ(run.host.mainWindow()->currentFilePath(), folder + QStringLiteral("/x.txt"));
     run.host.mainWindow()->close();
+}
+
+// The launcher's 回收站 action: the trash view opens over the main window.
+TEST_F(AppHostTest, TheTrashAddressOpensTheTrashView) {
+    seedPreviousRun();
+    // The test run's own home trash (the suite's main gives it a private home).
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    QDir().mkpath(home + QStringLiteral("/files"));
+    QDir().mkpath(home + QStringLiteral("/info"));
+    pw::testing::writeBytes(home + QStringLiteral("/files/old.txt"), "old");
+    pw::testing::writeBytes(home + QStringLiteral("/info/old.txt.trashinfo"),
+                            "[Trash Info]\nPath=/nowhere/old.txt\nDeletionDate=2026-12-13T09:05:07\n");
+    ProgramRun run(installation, lockPath);
+    run.start(app::commandLineTargets({QStringLiteral("trash:///")}, "/"));
+    PW_TRY_EXPECT(run.host.mainWindow()->trashWindow() && run.host.mainWindow()->trashWindow()->isVisible() &&
+                  !run.host.mainWindow()->trashWindow()->isWorking());
+    browser::TrashWindow* trash = run.host.mainWindow()->trashWindow();
+    bool listed = false;
+    for (const platform::TrashItem& item : trash->model().items())
+        listed = listed || item.originalPath == QStringLiteral("/nowhere/old.txt");
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(run.host.mainWindow()->openFolder().isEmpty());
+    trash->close();
+    run.host.mainWindow()->close();
+    QDir(home).removeRecursively();
 }
 
 namespace {
@@ -663,6 +690,10 @@ TEST(CommandLineTargets, EachArgumentIsOnePathMadeAbsolute) {
         // ...but words that name things themselves stay separate paths.
         {{base + QStringLiteral("/My Files"), base}, {base + QStringLiteral("/My Files"), base}},
         {{QStringLiteral("http://example.org/"), QStringLiteral("smb://server/share")}, {}},
+        // The trash's address, however it is written, and nothing below it.
+        {{QStringLiteral("trash:///")}, {QStringLiteral("trash:///")}},
+        {{QStringLiteral("trash:"), QStringLiteral("TRASH:/")}, {QStringLiteral("trash:///"), QStringLiteral("trash:///")}},
+        {{QStringLiteral("trash:///a.txt")}, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::commandLineTargets(c.arguments, base), c.expected)

@@ -56,6 +56,10 @@ grep -qx 'Exec=pathwick %U' "$prefix/share/applications/org.pathwick.Pathwick.de
   fail "Pathwick's launcher does not take URIs"
 grep -qx 'Name\[zh_CN\]=主文件夹' "$prefix/share/applications/org.pathwick.Pathwick.desktop" ||
   fail "Pathwick's launcher has no 主文件夹 action"
+grep -qx 'Name\[zh_CN\]=回收站' "$prefix/share/applications/org.pathwick.Pathwick.desktop" &&
+  grep -qx 'Exec=pathwick trash:///' "$prefix/share/applications/org.pathwick.Pathwick.desktop" &&
+  grep -qx 'Actions=home;trash;' "$prefix/share/applications/org.pathwick.Pathwick.desktop" ||
+  fail "Pathwick's launcher has no 回收站 action"
 
 # Debian's forms: a machine-readable copyright with the licence, compressed changelog and pages.
 head -n1 "$prefix/share/doc/pathwick/copyright" |
