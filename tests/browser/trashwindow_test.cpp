@@ -1,6 +1,7 @@
 #include "browser/trashmodel.h"
 #include "browser/ui/mainwindow.h"
 #include "browser/ui/trashwindow.h"
+#include "core/jobs/job.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "core/platform/trash.h"
 #include "support/bytenames.h"
@@ -153,6 +154,34 @@ TEST_F(TrashWindowTest, NothingCanBePutIntoTheTrashHereAndTheStatusLineSaysWhy) 
     EXPECT_TRUE(trash->statusText().startsWith(QStringLiteral("回收站中不能放入文件")));
     EXPECT_EQ(trash->model().rowCount(), 1);
     EXPECT_TRUE(QFileInfo::exists(doc(QStringLiteral("dropped.txt"))));
+}
+
+// Removals that cancel the running job at the second one, as 取消 in the progress box would.
+class CancellingFileSystem : public platform::PosixFileSystem {
+public:
+    std::function<void()> cancel;
+    int removals = 0;
+    platform::OpResult removeFile(const QString& path) override {
+        if (++removals == 2 && cancel)
+            cancel();
+        return PosixFileSystem::removeFile(path);
+    }
+};
+
+TEST_F(TrashWindowTest, EmptyingStopsAtCancelAndKeepsTheRest) {
+    CancellingFileSystem cancelling;
+    window->setFileSystem(&cancelling);
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        trashFile(doc(QString::fromLatin1(name)), name);
+    reloadAndWait();
+    cancelling.cancel = [this] { window->jobs().running()->cancel(); };
+    prompts.messageAnswers = {common::MessageAnswer::Ok};
+    trash->emptyTrash();
+    PW_TRY_EXPECT(!trash->isWorking() && trash->model().rowCount() == 3);
+    EXPECT_EQ(cancelling.removals, 2);
+    EXPECT_TRUE(trash->isEnabled());
+    EXPECT_EQ(QDir(homeTrash() + QStringLiteral("/files")).count() - 2, 3u);
+    window->setFileSystem(&fs);
 }
 
 // The drive list ends with the trash, which opens its view and leaves the list on the drive.

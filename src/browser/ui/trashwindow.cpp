@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -303,10 +304,14 @@ void TrashWindow::restoreSelected() {
             core::JobLog lines(job, *log);
             progress.show(QStringLiteral("正在还原..."), QStringLiteral("还原"));
             qint64 done = 0;
+            QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
             for (const platform::TrashItem& item : *items) {
                 if (job.isCancelled())
                     break;
-                progress.setText(shownItem(item));
+                if (!sinceText.isValid() || sinceText.elapsed() >= 40) {
+                    sinceText.start();
+                    progress.setText(shownItem(item));
+                }
                 job.report(shownItem(item), done++, qint64(items->size()));
                 if (!item.canRestore()) {
                     result->failures << shownItem(item) + QStringLiteral(" (") + item.problem + QLatin1Char(')');
@@ -382,10 +387,14 @@ void TrashWindow::deleteSelected() {
             progress.show(QStringLiteral("正在删除..."), caption);
             fs->setCancelFlag(job.cancelFlag());
             qint64 done = 0;
+            QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
             for (const platform::TrashItem& item : *items) {
                 if (job.isCancelled())
                     break;
-                progress.setText(shownItem(item));
+                if (!sinceText.isValid() || sinceText.elapsed() >= 40) {
+                    sinceText.start();
+                    progress.setText(shownItem(item));
+                }
                 job.report(shownItem(item), done++, qint64(items->size()));
                 const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
                 if (removed) {
@@ -433,10 +442,14 @@ void TrashWindow::emptyTrash() {
             progress.show(QStringLiteral("正在清空回收站..."), QStringLiteral("清空回收站"));
             fs->setCancelFlag(job.cancelFlag());
             qint64 done = 0;
+            QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
             for (const platform::TrashItem& item : *items) {
                 if (job.isCancelled())
                     break;
-                progress.setText(shownItem(item));
+                if (!sinceText.isValid() || sinceText.elapsed() >= 40) {
+                    sinceText.start();
+                    progress.setText(shownItem(item));
+                }
                 job.report(shownItem(item), done++, qint64(items->size()));
                 const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
                 if (removed)
