@@ -1,6 +1,6 @@
 // Opening a trash of many items in the trash view (every info file read and checked, each
-// item's facts, the rows sorted newest first and a screenful of their texts), as a ratio to a raw readdir of its info/ that reads and
-// parses each info file, in the same run.
+// item's facts, the rows sorted newest first and a screenful of their texts), as a ratio to a raw readdir of
+// its info/ that reads and parses each info file, in the same run.
 //   trash_view_bench [ITEMS]
 #include "browser/trashmodel.h"
 #include "core/platform/posix/posixfilesystem.h"
@@ -63,9 +63,11 @@ int main(int argc, char* argv[]) {
         QFile file(trash + QStringLiteral("/files/") + QString::fromLatin1(name));
         file.open(QIODevice::WriteOnly);
         file.write("x");
-        QFile info(trash + QStringLiteral("/info/") + QString::fromLatin1(name) + QStringLiteral(".trashinfo"));
+        QFile info(trash + QStringLiteral("/info/") + QString::fromLatin1(name) +
+                   QStringLiteral(".trashinfo"));
         info.open(QIODevice::WriteOnly);
-        info.write("[Trash Info]\nPath=" + QFile::encodeName(dir.filePath(QStringLiteral("docs/"))).toPercentEncoding("/") +
+        info.write("[Trash Info]\nPath=" +
+                   QFile::encodeName(dir.filePath(QStringLiteral("docs/"))).toPercentEncoding("/") +
                    name.toPercentEncoding() + "\nDeletionDate=2026-12-13T09:05:07\n");
     }
     platform::PosixFileSystem fs;
@@ -82,7 +84,8 @@ int main(int argc, char* argv[]) {
                                       // As the view shows it: newest first, a screenful of rows.
                                       model.sort(browser::TrashModel::DateColumn, Qt::DescendingOrder);
                                       for (int row = 0; row < std::min(40, model.rowCount()); ++row)
-                                          for (int column = 0; column < browser::TrashModel::ColumnCount; ++column)
+                                          for (int column = 0; column < browser::TrashModel::ColumnCount;
+                                               ++column)
                                               model.index(row, column).data();
                                       listed = model.rowCount();
                                   },

@@ -27,7 +27,8 @@ QString absoluteTarget(const QString& argument, const QString& workingFolder) {
         const QStringList local = FileManagerService::localPaths({argument});
         return local.isEmpty() ? QString() : local.first();
     }
-    static const QRegularExpression trash(QStringLiteral("^trash:/*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trash(QStringLiteral("^trash:/*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     if (trash.match(argument).hasMatch())
         return trashAddress();
     // Another scheme's address names nothing on this machine.

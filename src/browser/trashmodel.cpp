@@ -1,7 +1,7 @@
 #include "trashmodel.h"
 
-#include "browser/filelistmodel.h"
 #include "browser/fileinformation.h"
+#include "browser/filelistmodel.h"
 
 namespace pw::browser {
 
@@ -68,9 +68,8 @@ void TrashModel::sort(int column, Qt::SortOrder order) {
             return x.size < y.size;
         }
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); });
     std::vector<platform::TrashItem> items;
     std::vector<std::unique_ptr<Texts>> texts;
     items.reserve(m_items.size());
@@ -103,7 +102,8 @@ const TrashModel::Texts& TrashModel::texts(int row) const {
     kept->folder = item.originalPath.isEmpty() ? QStringLiteral("(未知)")
                                                : oneLine(common::shownText(item.originalFolder()));
     kept->date = item.deleted.isValid() ? m_dates->text(item.deleted) : QStringLiteral("(未知)");
-    kept->size = item.size < 0 ? QString() : (item.isFolder ? folderSizeText(item.size) : sizeText(item.size));
+    kept->size =
+        item.size < 0 ? QString() : (item.isFolder ? folderSizeText(item.size) : sizeText(item.size));
     return *kept;
 }
 

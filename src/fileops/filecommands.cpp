@@ -687,7 +687,8 @@ FileBatch trashing(bool folder) {
         const OpResult trashed = state->bin->moveToTrash(path);
         if (trashed) {
             if (!state->lines)
-                state->lines = std::make_unique<core::LogLines>(run.host().logWriter(), LogKind::FileOperation);
+                state->lines =
+                    std::make_unique<core::LogLines>(run.host().logWriter(), LogKind::FileOperation);
             state->lines->write(QStringLiteral("成功 移到回收站 ") + shown(path));
         }
         return Step::of(trashed);

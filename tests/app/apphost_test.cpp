@@ -692,7 +692,8 @@ TEST(CommandLineTargets, EachArgumentIsOnePathMadeAbsolute) {
         {{QStringLiteral("http://example.org/"), QStringLiteral("smb://server/share")}, {}},
         // The trash's address, however it is written, and nothing below it.
         {{QStringLiteral("trash:///")}, {QStringLiteral("trash:///")}},
-        {{QStringLiteral("trash:"), QStringLiteral("TRASH:/")}, {QStringLiteral("trash:///"), QStringLiteral("trash:///")}},
+        {{QStringLiteral("trash:"), QStringLiteral("TRASH:/")},
+         {QStringLiteral("trash:///"), QStringLiteral("trash:///")}},
         {{QStringLiteral("trash:///a.txt")}, {}},
     };
     for (const auto& c : cases)

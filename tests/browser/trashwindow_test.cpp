@@ -32,9 +32,8 @@ protected:
         session.config().WriteLog = core::kTrue;
         openWindow();
         QDir().mkpath(dir.filePath(QStringLiteral("docs")));
-        trash = std::make_unique<TrashWindow>(*window, [this] {
-            return platform::userTrashPlaces(homeTrash(), {});
-        });
+        trash = std::make_unique<TrashWindow>(*window,
+                                              [this] { return platform::userTrashPlaces(homeTrash(), {}); });
     }
     void TearDown() override {
         trash.reset();
@@ -79,7 +78,8 @@ TEST_F(TrashWindowTest, ListsNamesAsTheFileListShowsThemWithPlaceDateAndSize) {
     const int gbk = rowOf(common::nameFromBytes(pw::testing::gbkName()));
     ASSERT_GE(a, 0);
     ASSERT_GE(gbk, 0);
-    EXPECT_EQ(model.index(a, TrashModel::FolderColumn).data().toString(), dir.filePath(QStringLiteral("docs")));
+    EXPECT_EQ(model.index(a, TrashModel::FolderColumn).data().toString(),
+              dir.filePath(QStringLiteral("docs")));
     EXPECT_FALSE(model.index(a, TrashModel::DateColumn).data().toString().isEmpty());
     EXPECT_EQ(model.index(a, TrashModel::SizeColumn).data().toString(), QStringLiteral("5 字节"));
     EXPECT_EQ(model.index(gbk, TrashModel::NameColumn).data().toString(), QStringLiteral("gbk_中文.txt"));
@@ -133,7 +133,8 @@ TEST_F(TrashWindowTest, DeletesTheSelectionAndEmptiesAfterAQuestion) {
     trash->emptyTrash();
     PW_TRY_EXPECT(!trash->isWorking() && trash->model().rowCount() == 0);
     EXPECT_EQ(prompts.shown.last().title, QStringLiteral("回收站"));
-    EXPECT_EQ(prompts.shown.last().text, QStringLiteral("确定要清空回收站吗?\n共 2 个项目, 总计 7 字节\n此操作不能撤销"));
+    EXPECT_EQ(prompts.shown.last().text,
+              QStringLiteral("确定要清空回收站吗?\n共 2 个项目, 总计 7 字节\n此操作不能撤销"));
     EXPECT_TRUE(QDir(homeTrash() + QStringLiteral("/files")).isEmpty());
     EXPECT_TRUE(QDir(homeTrash() + QStringLiteral("/info")).isEmpty());
     EXPECT_FALSE(trash->findChild<QPushButton*>(QStringLiteral("cmdEmpty"))->isEnabled());

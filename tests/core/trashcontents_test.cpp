@@ -74,7 +74,8 @@ protected:
             ASSERT_TRUE(pw::testing::writeByteFile(bytesFromName(trash) + "/files/" + name, "planted"));
         }
         if (!info.isNull()) {
-            ASSERT_TRUE(pw::testing::writeByteFile(bytesFromName(trash) + "/info/" + name + ".trashinfo", info));
+            ASSERT_TRUE(
+                pw::testing::writeByteFile(bytesFromName(trash) + "/info/" + name + ".trashinfo", info));
         }
     }
 };
@@ -147,7 +148,8 @@ TEST_F(TrashContentsTest, RestoresByteExactMakingTheFolderAgainAndNeverReplacing
         if (item.name == QStringLiteral("taken.txt")) {
             ASSERT_EQ(outcome.result, RestoreResult::NameTaken);
             EXPECT_EQ(readBytes(path(QStringLiteral("docs/taken.txt"))), "new one");
-            EXPECT_EQ(restoreFromTrash(item, fs, QStringLiteral("../escape.txt")).result, RestoreResult::Failed);
+            EXPECT_EQ(restoreFromTrash(item, fs, QStringLiteral("../escape.txt")).result,
+                      RestoreResult::Failed);
             EXPECT_EQ(restoreFromTrash(item, fs, QStringLiteral("..")).result, RestoreResult::Failed);
             const RestoreOutcome renamed = restoreFromTrash(item, fs, QStringLiteral("taken (2).txt"));
             ASSERT_EQ(renamed.result, RestoreResult::Restored) << renamed.reason.toStdString();
@@ -190,7 +192,7 @@ TEST_F(TrashContentsTest, DeletesForGoodAndEmptiesEveryTrash) {
     OtherVolumeTrash trash(homeTrash(), fs, volume());
     for (const char* name : {"docs/a.txt", "docs/tree", "docs/link", "volume/x.txt"})
         ASSERT_TRUE(trash.moveToTrash(path(QString::fromLatin1(name)), nullptr, kWhen));
-    plant(homeTrash(), "orphan", QByteArray());                                     // file without info
+    plant(homeTrash(), "orphan", QByteArray());                                         // file without info
     plant(homeTrash(), "ghost", "[Trash Info]\nPath=/tmp/ghost\n", /*withFile=*/false); // info without file
 
     const TrashListing listing = listAll();
@@ -199,7 +201,8 @@ TEST_F(TrashContentsTest, DeletesForGoodAndEmptiesEveryTrash) {
         ASSERT_TRUE(deleteFromTrash(item, fs)) << item.name.toStdString();
     dropGoneDirectorySizes(homeTrash());
     EXPECT_TRUE(listAll().items.empty());
-    EXPECT_TRUE(QDir(homeTrash() + QStringLiteral("/files")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_TRUE(QDir(homeTrash() + QStringLiteral("/files"))
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     EXPECT_TRUE(QDir(volumeTrash() + QStringLiteral("/info")).isEmpty());
     EXPECT_TRUE(readDirectorySizes(homeTrash()).isEmpty());
     // The link went, not what it led to.
@@ -214,7 +217,8 @@ TEST_F(TrashContentsTest, InfoFilesAreCheckedForTheirTrash) {
         bool volume;
         const char* path; // expected; null: refused
     } cases[] = {
-        {"[Trash Info]\nPath=/home/u/a%20b.txt\nDeletionDate=2026-12-13T09:05:07\n", false, "/home/u/a b.txt"},
+        {"[Trash Info]\nPath=/home/u/a%20b.txt\nDeletionDate=2026-12-13T09:05:07\n", false,
+         "/home/u/a b.txt"},
         {"[Trash Info]\r\nPath=/x\r\n", false, "/x"},
         {"# comment\n[Trash Info]\nDeletionDate=2026-12-13T09:05:07\nPath=//a//b\n", false, "/a/b"},
         {"[Trash Info]\nPath=sub/x.txt\n", true, "/media/u/stick/sub/x.txt"},
@@ -246,7 +250,8 @@ TEST_F(TrashContentsTest, InfoFilesAreCheckedForTheirTrash) {
     }
     EXPECT_EQ(parseTrashInfo("[Trash Info]\nPath=/x\nDeletionDate=2026-12-13T09:05:07\n", {}).deleted, kWhen);
     EXPECT_FALSE(parseTrashInfo("[Trash Info]\nPath=/x\nDeletionDate=yesterday\n", {}).deleted.isValid());
-    EXPECT_FALSE(parseTrashInfo("[Trash Info]\nPath=/x\nDeletionDate=2026-13-45T99:05:07\n", {}).deleted.isValid());
+    EXPECT_FALSE(
+        parseTrashInfo("[Trash Info]\nPath=/x\nDeletionDate=2026-13-45T99:05:07\n", {}).deleted.isValid());
     // A GBK name keeps its bytes.
     const TrashInfoRecord gbk = parseTrashInfo("[Trash Info]\nPath=/d/%D6%D0.txt\n", {});
     EXPECT_EQ(bytesFromName(gbk.originalPath), QByteArray("/d/\xd6\xd0.txt"));
@@ -258,12 +263,17 @@ TEST_F(TrashContentsTest, HostileInfoFilesAreListedAndNeverRestored) {
     const QByteArray huge = "[Trash Info]\nPath=/" + QByteArray(1024 * 1024, 'a') + "\n";
     plant(homeTrash(), "huge", huge);
     plant(homeTrash(), "relative", "[Trash Info]\nPath=escape.txt\nDeletionDate=2026-12-13T09:05:07\n");
-    plant(homeTrash(), "dotdot", "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("docs"))) + "/../../x\n");
+    plant(homeTrash(), "dotdot",
+          "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("docs"))) + "/../../x\n");
     plant(homeTrash(), "nopath", "[Trash Info]\nDeletionDate=2026-12-13T09:05:07\n");
-    plant(homeTrash(), "nodate", "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("back/nodate"))) + "\n");
+    plant(homeTrash(), "nodate",
+          "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("back/nodate"))) + "\n");
     plant(homeTrash(), "fifo", QByteArray(), /*withFile=*/true);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(homeTrash() + QStringLiteral("/info/fifo.trashinfo")).constData(), 0600), 0);
-    plant(volumeTrash(), "outside", "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("docs/out"))) + "\n");
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(homeTrash() + QStringLiteral("/info/fifo.trashinfo")).constData(), 0600),
+        0);
+    plant(volumeTrash(), "outside",
+          "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("docs/out"))) + "\n");
 
     QElapsedTimer timer;
     timer.start();
@@ -319,7 +329,8 @@ TEST_F(TrashContentsTest, ItemsTrashedByGioAreListedAndRestored) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
     gio.setProcessEnvironment(env);
     gio.start(QStringLiteral("gio"), {QStringLiteral("trash"), path(QStringLiteral("gio/g.txt"))});
-    if (!gio.waitForFinished(20000) || gio.exitCode() != 0 || !QFileInfo::exists(homeTrash() + QStringLiteral("/files/g.txt")))
+    if (!gio.waitForFinished(20000) || gio.exitCode() != 0 ||
+        !QFileInfo::exists(homeTrash() + QStringLiteral("/files/g.txt")))
         GTEST_SKIP() << "gio cannot trash here: " << gio.readAllStandardError().toStdString();
     TrashBin trash(homeTrash(), fs);
     ASSERT_TRUE(trash.moveToTrash(path(QStringLiteral("gio/ours.txt"))));

@@ -151,14 +151,18 @@ void MainWindow::reloadDrives() {
 
 void MainWindow::showTrash() {
     if (!m_trashWindow) {
-        m_trashWindow = new TrashWindow(*this, [] {
-            QStringList tops;
-            for (const platform::DriveInfo& drive : platform::drives())
-                tops << drive.rootPath;
-            return platform::userTrashPlaces(
-                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"),
-                tops);
-        }, this);
+        m_trashWindow = new TrashWindow(
+            *this,
+            [] {
+                QStringList tops;
+                for (const platform::DriveInfo& drive : platform::drives())
+                    tops << drive.rootPath;
+                return platform::userTrashPlaces(
+                    QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/Trash"),
+                    tops);
+            },
+            this);
         m_trashWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_trashWindow->show();

@@ -212,13 +212,13 @@ QString TrashWindow::statusText() const {
     return m_status->text();
 }
 
-void TrashWindow::runJob(std::function<void(core::Job&, core::ProgressBox&)> work, std::function<void()> done) {
-    m_job = core::runWindowJob(
-        *this, m_host.jobs(), m_host.progressBox(), std::move(work),
-        [this, done = std::move(done)] {
-            done();
-            updateControls();
-        });
+void TrashWindow::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
+                         std::function<void()> done) {
+    m_job = core::runWindowJob(*this, m_host.jobs(), m_host.progressBox(), std::move(work),
+                               [this, done = std::move(done)] {
+                                   done();
+                                   updateControls();
+                               });
     m_job->setCaption(kTitle);
 }
 
@@ -231,9 +231,8 @@ void TrashWindow::reload() {
     runJob(
         [listing, places, fs](core::Job& job, core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在读取回收站..."), kTitle);
-            *listing = platform::listTrash(places, *fs, job.cancelFlag(), [&job](qint64 done, qint64) {
-                job.report(QString(), done, 0);
-            });
+            *listing = platform::listTrash(places, *fs, job.cancelFlag(),
+                                           [&job](qint64 done, qint64) { job.report(QString(), done, 0); });
             progress.close();
         },
         [this, listing] {
@@ -314,7 +313,8 @@ void TrashWindow::restoreSelected() {
                 }
                 job.report(shownItem(item), done++, qint64(items->size()));
                 if (!item.canRestore()) {
-                    result->failures << shownItem(item) + QStringLiteral(" (") + item.problem + QLatin1Char(')');
+                    result->failures << shownItem(item) + QStringLiteral(" (") + item.problem +
+                                            QLatin1Char(')');
                     continue;
                 }
                 platform::RestoreOutcome outcome = platform::restoreFromTrash(item, *fs);
@@ -325,10 +325,11 @@ void TrashWindow::restoreSelected() {
                     std::optional<QString> answer;
                     const bool asked = job.callOwner(
                         [&] {
-                            answer = prompts->input(QStringLiteral("还原"),
-                                                    QStringLiteral("“%1”中已有“%2”。\n请为还原的项目输入另一个名称:")
-                                                        .arg(common::shownText(folder), common::shownText(takenName)),
-                                                    freeName(folder, takenName));
+                            answer = prompts->input(
+                                QStringLiteral("还原"),
+                                QStringLiteral("“%1”中已有“%2”。\n请为还原的项目输入另一个名称:")
+                                    .arg(common::shownText(folder), common::shownText(takenName)),
+                                freeName(folder, takenName));
                         },
                         true);
                     if (!asked || !answer || answer->trimmed().isEmpty()) {
@@ -342,8 +343,10 @@ void TrashWindow::restoreSelected() {
                     lines.write(QStringLiteral("成功 还原 ") + common::shownText(outcome.restoredTo),
                                 core::LogKind::FileOperation);
                 } else if (outcome.result == platform::RestoreResult::Failed) {
-                    result->failures << shownItem(item) + QStringLiteral(" (") + outcome.reason + QLatin1Char(')');
-                    lines.write(QStringLiteral("失败 还原 ") + shownItem(item) + QLatin1Char(' ') + outcome.reason,
+                    result->failures << shownItem(item) + QStringLiteral(" (") + outcome.reason +
+                                            QLatin1Char(')');
+                    lines.write(QStringLiteral("失败 还原 ") + shownItem(item) + QLatin1Char(' ') +
+                                    outcome.reason,
                                 core::LogKind::FileOperation);
                 }
             }
@@ -358,8 +361,9 @@ void TrashWindow::restoreSelected() {
                                          QStringLiteral("以下项目没有还原:\n") + listed(result->failures),
                                          common::MessageIcon::Warning);
             m_status->setText(QStringLiteral("已还原 %1 个项目").arg(result->done) +
-                              (result->skipped.isEmpty() ? QString()
-                                                         : QStringLiteral(", 跳过 %1 个").arg(result->skipped.size())));
+                              (result->skipped.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(", 跳过 %1 个").arg(result->skipped.size())));
         });
 }
 
@@ -372,10 +376,10 @@ void TrashWindow::deleteSelected() {
                                  common::MessageIcon::Warning);
         return;
     }
-    if (m_host.prompts().message(QStringLiteral("彻底删除"),
-                                 QStringLiteral("确定要彻底删除选择的 %1 个项目吗?\n此操作不能撤销").arg(items->size()),
-                                 common::MessageIcon::Question,
-                                 common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
+    if (m_host.prompts().message(
+            QStringLiteral("彻底删除"),
+            QStringLiteral("确定要彻底删除选择的 %1 个项目吗?\n此操作不能撤销").arg(items->size()),
+            common::MessageIcon::Question, common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
     auto result = std::make_shared<WorkResult>();
     platform::FileSystem* fs = &m_host.fileSystem();
@@ -399,10 +403,13 @@ void TrashWindow::deleteSelected() {
                 const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
                 if (removed) {
                     ++result->done;
-                    lines.write(QStringLiteral("成功 彻底删除 ") + shownItem(item), core::LogKind::FileOperation);
+                    lines.write(QStringLiteral("成功 彻底删除 ") + shownItem(item),
+                                core::LogKind::FileOperation);
                 } else {
-                    result->failures << shownItem(item) + QStringLiteral(" (") + removed.error + QLatin1Char(')');
-                    lines.write(QStringLiteral("失败 彻底删除 ") + shownItem(item) + QLatin1Char(' ') + removed.error,
+                    result->failures << shownItem(item) + QStringLiteral(" (") + removed.error +
+                                            QLatin1Char(')');
+                    lines.write(QStringLiteral("失败 彻底删除 ") + shownItem(item) + QLatin1Char(' ') +
+                                    removed.error,
                                 core::LogKind::FileOperation);
                 }
             }
@@ -413,7 +420,8 @@ void TrashWindow::deleteSelected() {
         [this, result, caption] {
             reload();
             if (!result->failures.isEmpty())
-                m_host.prompts().message(caption, QStringLiteral("以下项目没有删除:\n") + listed(result->failures),
+                m_host.prompts().message(caption,
+                                         QStringLiteral("以下项目没有删除:\n") + listed(result->failures),
                                          common::MessageIcon::Warning);
             m_status->setText(QStringLiteral("已彻底删除 %1 个项目").arg(result->done));
         });
@@ -429,8 +437,8 @@ void TrashWindow::emptyTrash() {
     const QString text = QStringLiteral("确定要清空回收站吗?\n共 %1 个项目, 总计 %2\n此操作不能撤销")
                              .arg(m_model->rowCount())
                              .arg(sizeText(m_model->totalSize()));
-    if (m_host.prompts().message(kTitle, text, common::MessageIcon::Question, common::MessageButtons::OkCancel) !=
-        common::MessageAnswer::Ok)
+    if (m_host.prompts().message(kTitle, text, common::MessageIcon::Question,
+                                 common::MessageButtons::OkCancel) != common::MessageAnswer::Ok)
         return;
     auto items = std::make_shared<const std::vector<platform::TrashItem>>(m_model->items());
     auto result = std::make_shared<WorkResult>();
@@ -455,11 +463,13 @@ void TrashWindow::emptyTrash() {
                 if (removed)
                     ++result->done;
                 else
-                    result->failures << shownItem(item) + QStringLiteral(" (") + removed.error + QLatin1Char(')');
+                    result->failures << shownItem(item) + QStringLiteral(" (") + removed.error +
+                                            QLatin1Char(')');
             }
             fs->setCancelFlag(nullptr);
             dropGoneSizes(*items);
-            lines.write(QStringLiteral("成功 清空回收站 %1 个项目").arg(result->done), core::LogKind::FileOperation);
+            lines.write(QStringLiteral("成功 清空回收站 %1 个项目").arg(result->done),
+                        core::LogKind::FileOperation);
             progress.close();
         },
         [this, result] {

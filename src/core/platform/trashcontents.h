@@ -72,7 +72,8 @@ struct TrashListing {
 // (they cannot be restored, only deleted). Folder sizes come from the trash's directorysizes
 // when it is current, else from a walk, which is then kept there. progress(done, total)
 // after each trash folder's items are read; cancel stops between items.
-TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const std::atomic_bool* cancel = nullptr,
+TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs,
+                       const std::atomic_bool* cancel = nullptr,
                        const std::function<void(qint64 done, qint64 total)>& progress = {});
 
 enum class RestoreResult { Restored, NameTaken, Failed };

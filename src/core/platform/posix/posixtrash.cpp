@@ -195,7 +195,8 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
         }
         // A folder's size is kept beside the trash, so that a view of the trash need not walk it.
         if (S_ISDIR(item.st_mode))
-            noteTrashedFolderSize(place->folder, common::nameFromBytes(candidate), m_fs.folderTally(targetName).bytes);
+            noteTrashedFolderSize(place->folder, common::nameFromBytes(candidate),
+                                  m_fs.folderTally(targetName).bytes);
         if (trashedAs)
             *trashedAs = targetName;
         return OpResult::success();

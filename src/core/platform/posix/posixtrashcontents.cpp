@@ -89,8 +89,8 @@ QDateTime parseDeletionDate(QByteArrayView text) {
     };
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || !number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) || !number(11, 2, &h) ||
-        !number(14, 2, &mi) || !number(17, 2, &s))
+        text[16] != ':' || !number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) ||
+        !number(11, 2, &h) || !number(14, 2, &mi) || !number(17, 2, &s))
         return {};
     const QDate date(y, mo, d);
     const QTime time(h, mi, s);
@@ -332,7 +332,8 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                 if (!text) {
                     if (!tooLong && errno == ENOENT)
                         continue; // gone since the folder was read
-                    item.problem = tooLong ? QStringLiteral("信息文件过大") : QStringLiteral("信息文件不能读取");
+                    item.problem =
+                        tooLong ? QStringLiteral("信息文件过大") : QStringLiteral("信息文件不能读取");
                 } else {
                     TrashInfoRecord record = parseTrashInfo(*text, place.top);
                     item.originalPath = std::move(record.originalPath);
@@ -434,8 +435,8 @@ RestoreOutcome restoreFromTrash(const TrashItem& item, FileSystem& fs, const QSt
     const QString folder = item.originalFolder();
     QString target = item.originalPath;
     if (!newName.isEmpty()) {
-        if (newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") || newName == QLatin1String("..") ||
-            newName.contains(QChar(0))) {
+        if (newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
+            newName == QLatin1String("..") || newName.contains(QChar(0))) {
             outcome.reason = QStringLiteral("名称无效");
             return outcome;
         }
@@ -514,7 +515,8 @@ bool writeDirectorySizes(const QString& trashFolder, const QHash<QString, Direct
 }
 
 void noteTrashedFolderSize(const QString& trashFolder, const QString& name, qint64 size) {
-    const qint64 mtime = infoMtime(trashFolder + kInfo + QLatin1Char('/') + name + QString::fromLatin1(kInfoSuffix));
+    const qint64 mtime =
+        infoMtime(trashFolder + kInfo + QLatin1Char('/') + name + QString::fromLatin1(kInfoSuffix));
     if (mtime < 0)
         return;
     QHash<QString, DirectorySize> sizes = readDirectorySizes(trashFolder);
