@@ -274,14 +274,27 @@ TEST_F(TrashContentsTest, HostileInfoFilesAreListedAndNeverRestored) {
         0);
     plant(volumeTrash(), "outside",
           "[Trash Info]\nPath=" + bytesFromName(path(QStringLiteral("docs/out"))) + "\n");
+    // A link on the volume that leads off it.
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), volume() + QStringLiteral("/away")));
+    plant(volumeTrash(), "linked", "[Trash Info]\nPath=away/new/linked.txt\n");
+    // Info files named so that their item would be the files folder or the trash itself.
+    plant(homeTrash(), ".", "[Trash Info]\nPath=/tmp/dot\n", /*withFile=*/false);
+    plant(homeTrash(), "..", "[Trash Info]\nPath=/tmp/dotdot\n", /*withFile=*/false);
 
     QElapsedTimer timer;
     timer.start();
     const TrashListing listing = listAll();
     EXPECT_LT(timer.elapsed(), 5000);
-    ASSERT_EQ(listing.items.size(), 7u);
+    ASSERT_EQ(listing.items.size(), 8u);
     for (const TrashItem& item : listing.items) {
         SCOPED_TRACE(item.name.toStdString());
+        if (item.name == QStringLiteral("linked")) {
+            // It reads well; the link is found when it would be restored.
+            EXPECT_EQ(restoreFromTrash(item, fs).result, RestoreResult::Failed);
+            EXPECT_TRUE(QFileInfo::exists(item.filePath()));
+            continue;
+        }
         if (item.name == QStringLiteral("nodate")) {
             EXPECT_TRUE(item.canRestore());
             EXPECT_FALSE(item.deleted.isValid());
@@ -296,11 +309,14 @@ TEST_F(TrashContentsTest, HostileInfoFilesAreListedAndNeverRestored) {
     EXPECT_EQ(readBytes(path(QStringLiteral("back/nodate"))), "planted");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x"))));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("docs/out"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere/new"))));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("escape.txt"))));
-    // They can still be deleted for good.
+    // They can still be deleted for good, and nothing else goes with them.
     for (const TrashItem& item : listAll().items)
         EXPECT_TRUE(deleteFromTrash(item, fs)) << item.name.toStdString();
     EXPECT_TRUE(listAll().items.empty());
+    EXPECT_TRUE(QFileInfo(homeTrash() + QStringLiteral("/files")).isDir());
+    EXPECT_TRUE(QFileInfo(homeTrash() + QStringLiteral("/info/..trashinfo")).exists());
 }
 
 TEST_F(TrashContentsTest, OnlyRealTrashFoldersOfTheUserAreFound) {

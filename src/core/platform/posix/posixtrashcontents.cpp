@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -323,6 +324,9 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                 if (!infoName.endsWith(kInfoSuffix) || infoName.size() == kInfoSuffix.size())
                     continue;
                 const QByteArray name = infoName.chopped(kInfoSuffix.size());
+                // "..trashinfo" would name the files folder itself, "...trashinfo" the trash.
+                if (name == "." || name == "..")
+                    continue;
                 TrashItem item;
                 item.place = place;
                 item.name = common::nameFromBytes(name);
@@ -411,6 +415,37 @@ OpResult makeFolderPath(const QString& path) {
     return OpResult::success();
 }
 
+QByteArray realPathOf(const QByteArray& path) {
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray real(resolved);
+    std::free(resolved);
+    return real;
+}
+
+// Whether folder (or, while it is missing, its nearest existing folder above) lies on top's
+// volume once links are followed.
+bool staysOnVolume(const QString& folder, const QString& top) {
+    const QByteArray realTop = realPathOf(native(top));
+    QByteArray at = native(folder);
+    QByteArray real;
+    while (!at.isEmpty()) {
+        real = realPathOf(at);
+        if (!real.isEmpty())
+            break;
+        const qsizetype slash = at.lastIndexOf('/');
+        at = slash <= 0 ? QByteArray("/") : at.left(slash);
+        if (at == "/") {
+            real = "/";
+            break;
+        }
+    }
+    if (realTop.isEmpty() || real.isEmpty())
+        return false;
+    return real == realTop || realTop == "/" || real.startsWith(realTop + '/');
+}
+
 bool existsOrIsLink(const QString& path) {
     struct stat st {};
     return ::lstat(native(path).constData(), &st) == 0;
@@ -447,9 +482,19 @@ RestoreOutcome restoreFromTrash(const TrashItem& item, FileSystem& fs, const QSt
         outcome.restoredTo = target;
         return outcome;
     }
+    // What a volume's trash holds goes back onto that volume: a link on the way (the volume is
+    // not the user's alone) must not lead it elsewhere.
+    if (!item.place.top.isEmpty() && !staysOnVolume(folder, item.place.top)) {
+        outcome.reason = QStringLiteral("原位置经链接通往这个卷以外");
+        return outcome;
+    }
     const OpResult made = makeFolderPath(folder);
     if (!made) {
         outcome.reason = QStringLiteral("不能建立原文件夹: ") + made.error;
+        return outcome;
+    }
+    if (!item.place.top.isEmpty() && !staysOnVolume(folder, item.place.top)) {
+        outcome.reason = QStringLiteral("原位置经链接通往这个卷以外");
         return outcome;
     }
     const OpResult moved = fs.renameNoReplace(item.filePath(), target);
