@@ -109,6 +109,25 @@ QDateTime parseDeletionDate(QByteArrayView text) {
     return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
 }
 
+// Each name of the open folder but "." and "..", read through a descriptor of its own.
+void eachName(int folderFd, const std::function<void(const char*)>& take) {
+    const int dupFd = ::dup(folderFd);
+    DIR* dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr;
+    if (!dir) {
+        if (dupFd >= 0)
+            ::close(dupFd);
+        return;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        take(n);
+    }
+    ::closedir(dir);
+}
+
 qint64 infoMtime(const QString& infoPath) {
     struct stat st {};
     if (::stat(native(infoPath).constData(), &st) != 0)
@@ -269,21 +288,10 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                                         common::systemErrorText(errno);
             continue;
         }
-        // The names in files/, so that each info file finds its item without a look-up.
-        QSet<QByteArray> fileNames;
-        if (filesFd >= 0) {
-            const int dupFd = ::dup(filesFd);
-            if (DIR* dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr) {
-                while (const dirent* entry = ::readdir(dir)) {
-                    const QByteArray n(entry->d_name);
-                    if (n != "." && n != "..")
-                        fileNames.insert(n);
-                }
-                ::closedir(dir);
-            } else if (dupFd >= 0) {
-                ::close(dupFd);
-            }
-        }
+        // How many entries files/ holds: when each has its info file, no name needs keeping.
+        qint64 fileCount = 0;
+        if (filesFd >= 0)
+            eachName(filesFd, [&fileCount](const char*) { ++fileCount; });
         const QHash<QString, DirectorySize> cached = readDirectorySizes(place.folder);
         QHash<QString, DirectorySize> walked;
         // infoName: the item's info file, whose time tells whether a kept folder size holds.
@@ -311,6 +319,7 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                 walked.insert(item.name, DirectorySize{item.size, qint64(info.st_mtime)});
         };
         std::vector<TrashItem> items;
+        qint64 matched = 0;
         if (infoFd >= 0) {
             const int dupFd = ::dup(infoFd);
             DIR* dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr;
@@ -344,10 +353,8 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                     item.deleted = record.deleted;
                     item.problem = std::move(record.problem);
                 }
-                if (fileNames.remove(name))
-                    addFacts(item, name, text ? infoName : QByteArray());
-                else
-                    item.hasFile = false;
+                addFacts(item, name, text ? infoName : QByteArray());
+                matched += item.hasFile ? 1 : 0;
                 if (!item.hasFile && item.problem.isEmpty())
                     item.problem = QStringLiteral("回收站中没有这个项目的文件");
                 items.push_back(std::move(item));
@@ -356,16 +363,21 @@ TrashListing listTrash(const QList<TrashPlace>& places, FileSystem& fs, const st
                 ::closedir(dir);
         }
         // What no info file describes: another program's leftovers, or an interrupted trashing.
-        for (const QByteArray& name : std::as_const(fileNames)) {
-            if (cancelled())
-                break;
-            TrashItem item;
-            item.place = place;
-            item.name = common::nameFromBytes(name);
-            item.hasInfo = false;
-            item.problem = QStringLiteral("没有信息文件, 不知道原位置");
-            addFacts(item, name, QByteArray());
-            items.push_back(std::move(item));
+        if (filesFd >= 0 && fileCount > matched && !cancelled()) {
+            eachName(filesFd, [&](const char* entry) {
+                const QByteArray name(entry);
+                struct stat st {};
+                if (infoFd >= 0 &&
+                    ::fstatat(infoFd, (name + kInfoSuffix).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    return;
+                TrashItem item;
+                item.place = place;
+                item.name = common::nameFromBytes(name);
+                item.hasInfo = false;
+                item.problem = QStringLiteral("没有信息文件, 不知道原位置");
+                addFacts(item, name, QByteArray());
+                items.push_back(std::move(item));
+            });
         }
         if (filesFd >= 0)
             ::close(filesFd);
