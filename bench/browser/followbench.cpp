@@ -1,6 +1,6 @@
 // Following a huge folder while another process keeps changing it: the share of the time the
-// window spends re-reading, and its longest stall as a ratio to one re-read of the folder,
-// measured in the same run. Runs offscreen.
+// window spends showing re-reads, and its longest stall (limit 50 ms, a tick's lateness) also
+// as a ratio to one re-read of the folder, measured in the same run. Runs offscreen.
 //   browser_follow_bench [FILES]   (default 1,000,000)
 #include "browser/folderbrowser.h"
 #include "core/appconfig.h"
@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,11 +38,18 @@ int main(int argc, char* argv[]) {
     pw::browser::FolderBrowser browser(log);
     browser.goToFolder(folder);
 
+    // One read, from the call until the lists show it.
     QElapsedTimer clock;
     clock.start();
-    browser.followDisk();
+    {
+        QEventLoop shown;
+        QObject::connect(&browser, &pw::browser::FolderBrowser::diskFollowed, &shown, &QEventLoop::quit);
+        browser.followDisk();
+        shown.exec();
+    }
     const double oneRead = double(clock.elapsed());
 
+    // Reads now run beside the window: what the window itself spends is the turn that shows one.
     qint64 readMs = 0;
     int reads = 0;
     QElapsedTimer readClock;
@@ -71,7 +79,11 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(11000, &app, &QCoreApplication::quit);
     app.exec();
     std::printf("folder of %d entries, one re-read %.0f ms\n", count, oneRead);
-    std::printf("10 s of changes: %d re-reads, busy %.2f of the time, longest stall %.2f x one re-read\n",
-                reads, double(readMs) / double(run.elapsed()), double(longestGap) / oneRead);
+    const qint64 stall = longestGap - tick.interval();
+    std::printf(
+        "10 s of changes: %d re-reads, window busy %.2f of the time, longest stall %lld ms = %.2f x one "
+        "re-read (limit 50 ms)%s\n",
+        reads, double(readMs) / double(run.elapsed()), static_cast<long long>(stall), double(stall) / oneRead,
+        stall > 50 ? "  OVER" : "");
     return 0;
 }

@@ -31,17 +31,25 @@ void DiskFollower::due() {
         m_timer.start(kHeldRetryMs);
         return;
     }
-    const bool folder = std::exchange(m_folderPending, false);
     const bool file = std::exchange(m_filePending, false);
-    if (folder && rereadFolder) {
-        QElapsedTimer reading;
-        reading.start();
+    if (m_folderPending && !m_reading && rereadFolder) {
+        m_folderPending = false;
+        m_reading = true;
+        m_readClock.start();
         rereadFolder();
-        m_lastReadMs = reading.elapsed();
-        m_sinceLastRead.start();
     }
     if (file && fileChanged)
         fileChanged();
+}
+
+void DiskFollower::readFinished() {
+    if (!m_reading)
+        return;
+    m_reading = false;
+    m_lastReadMs = m_readClock.elapsed();
+    m_sinceLastRead.start();
+    if (m_folderPending || m_filePending)
+        schedule();
 }
 
 } // namespace pw::browser

@@ -12,8 +12,8 @@ namespace pw::browser {
 
 // Turns what the system tells about the open folder and the current file into few re-reads:
 // a burst of changes is read once it has settled, yet never later than kLatestMs after its
-// first change; and never sooner after the last read than twice as long as that read took, so
-// a huge folder that keeps changing leaves the window most of its time.
+// first change; one read at a time, and never sooner after the last read than twice as long as
+// that read took, so a huge folder that keeps changing leaves the machine most of its time.
 class DiskFollower : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +28,10 @@ public:
 
     // True while the lists must keep still (a command is working on them); the read waits.
     std::function<bool()> held;
-    // Reads the folder again.
+    // Reads the folder again, now or in the background; the reader calls readFinished() once
+    // the lists show what it read (or it gave up). Changes meanwhile wait for the next read.
     std::function<void()> rereadFolder;
+    void readFinished();
     // The current file's content changed.
     std::function<void()> fileChanged;
 
@@ -42,6 +44,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceFirstChange;
     QElapsedTimer m_sinceLastRead;
+    QElapsedTimer m_readClock;
+    bool m_reading = false;
     qint64 m_lastReadMs = 0;
     bool m_folderPending = false;
     bool m_filePending = false;

@@ -1,5 +1,6 @@
 #include "filelistmodel.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,22 +50,20 @@ void FileListModel::setFiles(std::vector<QString> sortedNames, const FileMask& m
     setFiles(std::move(sortedNames), std::move(shown), mask);
 }
 
-void FileListModel::setFiles(std::vector<QString> sortedNames, ShownForms shown, const FileMask& mask) {
-    beginResetModel();
-    m_names = std::move(sortedNames);
-    m_shown = std::move(shown);
-    m_shownOf.clear();
-    if (!m_shown.empty()) {
-        m_shownOf.assign(m_names.size(), -1);
-        for (size_t i = 0; i < m_shown.size(); ++i)
-            m_shownOf[size_t(m_shown[i].first)] = int(i);
+FileListContents FileListContents::of(std::vector<QString> sortedNames, ShownForms shown) {
+    auto names = std::make_shared<std::vector<QString>>(std::move(sortedNames));
+    FileListContents made;
+    made.shown = std::move(shown);
+    if (!made.shown.empty()) {
+        made.shownOf.assign(names->size(), -1);
+        for (size_t i = 0; i < made.shown.size(); ++i)
+            made.shownOf[size_t(made.shown[i].first)] = int(i);
     }
-    // Keys are views into the texts of m_extensions, whose buffers stay put as the vector grows.
+    // Keys are views into the texts of the extensions, whose buffers stay put as the vector grows.
     std::unordered_map<std::u16string_view, int> index;
-    m_extensions.clear();
-    m_extensionOf.resize(m_names.size());
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        const QString& name = m_names[i];
+    made.extensionOf.resize(names->size());
+    for (size_t i = 0; i < names->size(); ++i) {
+        const QString& name = (*names)[i];
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QStringView extension = dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
         bool lower = true;
@@ -75,18 +74,36 @@ void FileListModel::setFiles(std::vector<QString> sortedNames, ShownForms shown,
         const std::u16string_view view(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size()));
         auto found = index.find(view);
         if (found == index.end()) {
-            m_extensions.push_back(key.toString());
-            const QString& text = m_extensions.back();
+            made.extensions.push_back(key.toString());
+            const QString& text = made.extensions.back();
             found = index
                         .emplace(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                      size_t(text.size())),
-                                 int(m_extensions.size() - 1))
+                                 int(made.extensions.size() - 1))
                         .first;
         }
-        m_extensionOf[i] = found->second;
+        made.extensionOf[i] = found->second;
     }
+    made.names = std::move(names);
+    return made;
+}
+
+void FileListModel::setFiles(std::vector<QString> sortedNames, ShownForms shown, const FileMask& mask) {
+    setContents(FileListContents::of(std::move(sortedNames), std::move(shown)), mask);
+}
+
+FileListContents FileListModel::setContents(FileListContents contents, const FileMask& mask) {
+    beginResetModel();
+    std::swap(m_contents, contents);
     showMatching(mask);
     endResetModel();
+    return contents;
+}
+
+int FileListModel::rowOfNameIndex(int nameIndex) const {
+    // The rows take the names in their order.
+    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), nameIndex);
+    return found != m_rows.end() && *found == nameIndex ? int(found - m_rows.begin()) : -1;
 }
 
 void FileListModel::setMask(const FileMask& mask) {
@@ -97,15 +114,16 @@ void FileListModel::setMask(const FileMask& mask) {
 
 void FileListModel::showMatching(const FileMask& mask) {
     m_rows.clear();
-    m_rows.reserve(m_names.size());
-    const int count = static_cast<int>(m_names.size());
+    const std::vector<QString>& names = *m_contents.names;
+    m_rows.reserve(names.size());
+    const int count = static_cast<int>(names.size());
     if (const std::optional<QStringList> wanted = mask.extensionsOnly()) {
         // Decided once per extension; one with letters outside ASCII is left to the mask
         // itself, whose case rules may differ from lower-casing.
         enum : char { No, Yes, AskTheMask };
-        std::vector<char> takes(m_extensions.size(), No);
-        for (size_t e = 0; e < m_extensions.size(); ++e) {
-            const QString& extension = m_extensions[e];
+        std::vector<char> takes(m_contents.extensions.size(), No);
+        for (size_t e = 0; e < m_contents.extensions.size(); ++e) {
+            const QString& extension = m_contents.extensions[e];
             bool ascii = true;
             for (QChar c : extension)
                 ascii = ascii && c.unicode() < 0x80;
@@ -115,13 +133,13 @@ void FileListModel::showMatching(const FileMask& mask) {
                 takes[e] = Yes;
         }
         for (int i = 0; i < count; ++i) {
-            const char take = takes[size_t(m_extensionOf[size_t(i)])];
-            if (take == Yes || (take == AskTheMask && mask.matches(m_names[size_t(i)])))
+            const char take = takes[size_t(m_contents.extensionOf[size_t(i)])];
+            if (take == Yes || (take == AskTheMask && mask.matches(names[size_t(i)])))
                 m_rows.push_back(i);
         }
     } else {
         for (int i = 0; i < count; ++i)
-            if (mask.matches(m_names[size_t(i)]))
+            if (mask.matches(names[size_t(i)]))
                 m_rows.push_back(i);
     }
     m_selected.assign(m_rows.size(), 0);
@@ -156,10 +174,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 }
 
 const common::ShownName* FileListModel::shownForm(int row) const {
-    if (m_shownOf.empty())
+    if (m_contents.shownOf.empty())
         return nullptr;
-    const int shown = m_shownOf[size_t(m_rows[size_t(row)])];
-    return shown < 0 ? nullptr : &m_shown[size_t(shown)].second;
+    const int shown = m_contents.shownOf[size_t(m_rows[size_t(row)])];
+    return shown < 0 ? nullptr : &m_contents.shown[size_t(shown)].second;
 }
 
 const QString& FileListModel::shownName(int row) const {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,19 @@ ShownForms shownFormsOf(const std::vector<QString>& names);
 
 // What a row tells its reader about a name that is shown other than it is stored.
 QString nameFormNote(common::NameForm form);
+
+// What the file list knows of a folder's files beyond their order: worked out on any thread,
+// so a huge folder read again in the background reaches the list as one swap. The names are
+// shared and never changed once made: a reader on another thread may keep looking at them.
+struct FileListContents {
+    std::shared_ptr<const std::vector<QString>> names = std::make_shared<const std::vector<QString>>();
+    ShownForms shown;
+    std::vector<int> shownOf;     // per name: its index into shown, -1 when shown as it is
+    std::vector<int> extensionOf; // per name
+    std::vector<QString> extensions;
+
+    static FileListContents of(std::vector<QString> sortedNames, ShownForms shown);
+};
 
 // The file list: the files of the open folder that the pattern takes, each with its
 // selected flag. The folder's names are kept once, sorted; the rows index into them, so a
@@ -36,6 +50,10 @@ public:
     // caller has worked them out already.
     void setFiles(std::vector<QString> sortedNames, const FileMask& mask);
     void setFiles(std::vector<QString> sortedNames, ShownForms shown, const FileMask& mask);
+    // The same with the contents worked out already; returns the ones shown before, which the
+    // caller may let go of elsewhere (a million names take a while to free).
+    FileListContents setContents(FileListContents contents, const FileMask& mask);
+    const FileListContents& contents() const { return m_contents; }
     void setMask(const FileMask& mask);
     void clear();
 
@@ -43,19 +61,22 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     int count() const { return static_cast<int>(m_rows.size()); }
-    const QString& name(int row) const { return m_names[m_rows[row]]; }
+    const QString& name(int row) const { return (*m_contents.names)[m_rows[row]]; }
+    // The index of the row's name among allNames(), and back (-1 when the pattern hides it).
+    int nameIndex(int row) const { return m_rows[row]; }
+    int rowOfNameIndex(int nameIndex) const;
     // The text the row shows for its name (before control characters become "?").
     const QString& shownName(int row) const;
     common::NameForm nameForm(int row) const;
     // The row that shows exactly this name, or -1.
     int rowOf(const QString& name) const;
     // Every name of the folder, whatever the pattern shows.
-    const std::vector<QString>& allNames() const { return m_names; }
+    const std::vector<QString>& allNames() const { return *m_contents.names; }
     // The lower-case extensions of the folder's names, each once ("" for names without a
     // dot), and which of them a row's name has: worked out once when the names arrive, so a
     // command that selects by extension decides once per extension and then makes one pass.
-    const std::vector<QString>& extensions() const { return m_extensions; }
-    int extensionIndex(int row) const { return m_extensionOf[m_rows[row]]; }
+    const std::vector<QString>& extensions() const { return m_contents.extensions; }
+    int extensionIndex(int row) const { return m_contents.extensionOf[m_rows[row]]; }
 
     bool isSelected(int row) const { return m_selected[row] != 0; }
     int selectedCount() const { return m_selectedCount; }
@@ -69,11 +90,7 @@ private:
 
     const common::ShownName* shownForm(int row) const;
 
-    std::vector<QString> m_names;
-    ShownForms m_shown;
-    std::vector<int> m_shownOf;     // per name: its index into m_shown, -1 when shown as it is
-    std::vector<int> m_extensionOf; // per name
-    std::vector<QString> m_extensions;
+    FileListContents m_contents;
     std::vector<int> m_rows;
     std::vector<char> m_selected;
     int m_selectedCount = 0;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -91,7 +92,78 @@ bool foldsByCharacter(const QString& text) {
     return i == folded.size();
 }
 
+// For each name of before, the index of the same name in now, or -1: through a table of now's
+// indexes kept at most half full, so each name is found in about one probe.
+std::vector<int> indexesIn(const std::vector<QString>& before, const std::vector<QString>& now) {
+    size_t capacity = 16;
+    while (capacity < 2 * now.size())
+        capacity *= 2;
+    const size_t wrap = capacity - 1;
+    std::vector<int> table(capacity, -1);
+    for (int i = 0; i < int(now.size()); ++i) {
+        size_t at = qHash(now[size_t(i)]) & wrap;
+        while (table[at] >= 0)
+            at = (at + 1) & wrap;
+        table[at] = i;
+    }
+    std::vector<int> found(before.size(), -1);
+    for (size_t i = 0; i < before.size(); ++i) {
+        for (size_t at = qHash(before[i]) & wrap; table[at] >= 0; at = (at + 1) & wrap) {
+            if (now[size_t(table[at])] == before[i]) {
+                found[i] = table[at];
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Lets go of what it holds on the thread it runs on.
+class Freeing : public QRunnable {
+public:
+    FileListContents contents;
+    std::vector<int> indexes;
+    void run() override {
+        contents = {};
+        indexes = {};
+    }
+};
+
 } // namespace
+
+// A read of the open folder made in the background, with what is needed to carry the
+// selection over: it applies only while the lists still show the names it was matched with.
+struct FolderBrowser::FollowedRead {
+    QString openFolder;
+    bool showHidden = false;
+    std::shared_ptr<const std::vector<QString>> namesBefore;
+    bool ok = false;
+    QString folder; // the open folder, or the nearest one above it when it has gone
+    FileListContents files;
+    std::vector<QString> folders;
+    std::vector<int> indexNow; // per name before: its index among the files now, or -1
+
+    void run() {
+        platform::SplitFolderListing listing;
+        folder = openFolder;
+        for (;;) {
+            listing = platform::listFolderSplit(folder, showHidden);
+            if (listing.ok)
+                break;
+            if (folder == QLatin1String("/"))
+                return;
+            folder = folderPart(folder);
+        }
+        ok = true;
+        if (folder != openFolder)
+            return;
+        ShownForms shown = sortNames(listing.files);
+        sortNames(listing.folders);
+        indexNow = indexesIn(*namesBefore, listing.files);
+        files = FileListContents::of(std::move(listing.files), std::move(shown));
+        folders = std::move(listing.folders);
+    }
+};
 
 ShownForms sortNames(std::vector<QString>& names) {
     // A folder may hold millions of names: nothing as large as the names themselves is made
@@ -164,6 +236,12 @@ FolderBrowser::FolderBrowser(const core::LogWriter& log, QObject* parent) : QObj
     m_follower.rereadFolder = [this] { followDisk(); };
     m_follower.fileChanged = [this] { emit currentChanged(); };
     connect(this, &FolderBrowser::currentChanged, this, [this] { m_follower.setFile(currentFilePath()); });
+    m_background.setMaxThreadCount(1);
+}
+
+FolderBrowser::~FolderBrowser() {
+    // A read still running posts its result here.
+    m_background.waitForDone();
 }
 
 QString FolderBrowser::resolve(const QString& typed) const {
@@ -309,6 +387,87 @@ void FolderBrowser::refresh() {
 }
 
 void FolderBrowser::followDisk() {
+    if (m_followReading) {
+        m_followAgain = true;
+        return;
+    }
+    if (m_openFolder.isEmpty() || isSourceFolder(m_openFolder)) {
+        // A source's places are few and small, and a source is used from this thread only.
+        followDiskNow();
+        followingDone();
+        return;
+    }
+    m_followReading = true;
+    auto read = std::make_shared<FollowedRead>();
+    read->openFolder = m_openFolder;
+    read->showHidden = m_showHidden;
+    read->namesBefore = m_files.contents().names;
+    m_background.start([this, read] {
+        read->run();
+        QMetaObject::invokeMethod(
+            this, [this, read] { applyFollowedRead(read); }, Qt::QueuedConnection);
+    });
+}
+
+void FolderBrowser::applyFollowedRead(const std::shared_ptr<FollowedRead>& read) {
+    if (m_follower.held && m_follower.held()) {
+        QTimer::singleShot(DiskFollower::kHeldRetryMs, this, [this, read] { applyFollowedRead(read); });
+        return;
+    }
+    m_followReading = false;
+    // Another folder or another read of it was shown meanwhile: this read is out of date.
+    if (!read->ok || read->openFolder != m_openFolder || read->namesBefore != m_files.contents().names) {
+        followingDone();
+        return;
+    }
+    if (read->folder != m_openFolder) {
+        emit aboutToFollowDisk();
+        refresh();
+        emit diskFollowed(int(m_files.allNames().size()) + m_folders.count());
+        followingDone();
+        return;
+    }
+    const int entries = int(read->files.names->size() + read->folders.size());
+    const QString current = currentName();
+    const int currentBefore = m_current >= 0 ? m_files.nameIndex(m_current) : -1;
+    std::vector<int> selectedBefore;
+    for (int row : m_files.selectedRows())
+        selectedBefore.push_back(m_files.nameIndex(row));
+    emit aboutToFollowDisk();
+    m_folders.setFolder(m_openFolder, std::move(read->folders));
+    FileListContents before = m_files.setContents(std::move(read->files), m_mask);
+    const std::vector<int>& indexNow = read->indexNow;
+    if (!selectedBefore.empty()) {
+        std::vector<char> selected(size_t(m_files.count()), 0);
+        for (int name : selectedBefore) {
+            if (const int now = indexNow[size_t(name)]; now >= 0)
+                if (const int row = m_files.rowOfNameIndex(now); row >= 0)
+                    selected[size_t(row)] = 1;
+        }
+        changeSelection([&](int row, bool) { return selected[size_t(row)] != 0; });
+    }
+    m_current = currentBefore >= 0 && indexNow[size_t(currentBefore)] >= 0
+                    ? m_files.rowOfNameIndex(indexNow[size_t(currentBefore)])
+                    : -1;
+    // A million names take a while to free.
+    read->namesBefore.reset();
+    auto* freeing = new Freeing;
+    freeing->contents = std::move(before);
+    freeing->indexes = std::move(read->indexNow);
+    m_background.start(freeing);
+    emit diskFollowed(entries);
+    if (currentName() != current)
+        emit currentChanged();
+    followingDone();
+}
+
+void FolderBrowser::followingDone() {
+    m_follower.readFinished();
+    if (std::exchange(m_followAgain, false))
+        followDisk();
+}
+
+void FolderBrowser::followDiskNow() {
     if (m_openFolder.isEmpty())
         return;
     const QString current = currentName();

@@ -10,8 +10,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace pw::core {
 class LogWriter;
@@ -26,6 +28,7 @@ class FolderBrowser : public QObject {
     Q_OBJECT
 public:
     explicit FolderBrowser(const core::LogWriter& log, QObject* parent = nullptr);
+    ~FolderBrowser() override;
 
     void setShowHiddenFiles(bool show) { m_showHidden = show; }
     // Places listed like folders beside the file system's (an archive's inside); not owned.
@@ -73,7 +76,8 @@ public:
     // Reads the open folder again after another program changed it: the selection, the current
     // entry and the history stay as they are (a folder that has gone gives way to the nearest
     // one above it, as in the list refresh). The followers of the current entry hear of it
-    // only when it changed.
+    // only when it changed. The folder is read in the background and the lists change in one
+    // step when the read is done (diskFollowed); a call while a read runs asks for one more.
     void followDisk();
     // Holds the following while it returns true: a command is working on the lists.
     void setFollowingHeld(std::function<bool()> held) { m_follower.held = std::move(held); }
@@ -140,6 +144,11 @@ signals:
     void diskFollowed(int entriesRead);
 
 private:
+    struct FollowedRead;
+    void followDiskNow();
+    void applyFollowedRead(const std::shared_ptr<FollowedRead>& read);
+    void followingDone();
+
     struct Listing {
         std::vector<QString> files;
         ShownForms shownFiles;
@@ -163,6 +172,10 @@ private:
     bool m_showHidden = false;
     bool m_navigating = false;
     bool m_isSelectItem = false;
+    bool m_followReading = false;
+    bool m_followAgain = false;
+    // Reads the open folder again and frees what the lists let go of, away from the window.
+    QThreadPool m_background;
 };
 
 // Orders names as the lists show them: by their readable forms ignoring letter case, keys

@@ -11,10 +11,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,6 +149,72 @@ TEST_F(DiskFollowerTest, NothingChangesWhileACommandHoldsTheLists) {
     EXPECT_FALSE(shownFiles().contains(QStringLiteral("late.txt"))) << "rows moved under a running command";
     held = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownFiles().contains(QStringLiteral("late.txt")); }, 500));
+}
+
+TEST_F(DiskFollowerTest, AReadOverTakenByAFolderChangeIsDropped) {
+    QSignalSpy reads(&browser, &FolderBrowser::diskFollowed);
+    elsewhere(QStringLiteral("touch late.txt"));
+    browser.followDisk();
+    ASSERT_TRUE(browser.goToFolder(dir.path()));
+    QTest::qWait(300);
+    EXPECT_EQ(browser.openFolder(), dir.path());
+    EXPECT_EQ(shownFiles(), QStringList());
+    EXPECT_EQ(reads.count(), 0);
+}
+
+// Milliseconds of processor time the calling thread has used: what a turn of its event loop
+// cost, whatever else a busy machine runs meanwhile.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+TEST(DiskFollowerBigFolderTest, TheWindowKeepsAnsweringWhileABigFolderIsReadAgain) {
+    // Big enough that one read of it takes the window's thread several times 50 ms.
+    constexpr int kFiles = 60000;
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/follow-big-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray name = folder + "/f" + QByteArray::number(i).rightJustified(6, '0');
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    core::AppConfig config;
+    QTemporaryDir logs(QDir::tempPath() + QStringLiteral("/follow-logs-XXXXXX"));
+    core::LogWriter log(logs.path(), common::CodePage::utf8(), config);
+    FolderBrowser browser(log);
+    ASSERT_TRUE(browser.goToFolder(dir.path()));
+    browser.selectNames({QStringLiteral("f000010"), QStringLiteral("f040000")}, QStringLiteral("f040000"));
+    QSignalSpy reads(&browser, &FolderBrowser::diskFollowed);
+    QSignalSpy currentChanges(&browser, &FolderBrowser::currentChanged);
+
+    QFile(dir.filePath(QStringLiteral("a-new.txt"))).open(QIODevice::WriteOnly);
+    QFile::remove(dir.filePath(QStringLiteral("f000005")));
+    double last = threadMs(), longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = threadMs();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.count() > 0; }, 20000));
+    QTest::qWait(30); // the turn that showed the read ends with the next tick
+    tick.stop();
+    EXPECT_LE(longest, 50.0) << "the longest turn of the window's events while the folder was read again";
+    ASSERT_EQ(browser.files().count(), kFiles);
+    EXPECT_EQ(browser.files().name(0), QStringLiteral("a-new.txt"));
+    EXPECT_EQ(browser.files().rowOf(QStringLiteral("f000005")), -1);
+    QStringList selected;
+    for (int row : browser.files().selectedRows())
+        selected << browser.files().name(row);
+    EXPECT_EQ(selected, (QStringList{"f000010", "f040000"}));
+    EXPECT_EQ(browser.currentName(), QStringLiteral("f040000"));
+    EXPECT_EQ(currentChanges.count(), 0);
 }
 
 } // namespace
