@@ -1,6 +1,8 @@
 // Opening a folder of 100,000 files and the selection commands over it, as ratios to the
 // raw readdir + stat walk of the same folder measured in the same run. Runs offscreen.
 //   browser_bench [FILES]
+//   browser_bench --open FILES...   only the open, at each size: three rounds, each the raw walk
+//                                   then the open, with the machine's load (limit 1.5x the walk)
 #include "browser/folderbrowser.h"
 #include "browser/ui/filelistview.h"
 #include "core/logwriter.h"
@@ -16,15 +18,77 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using pw::bench::bestMs;
 using pw::bench::peakRssMb;
 using pw::bench::rawWalk;
+
+namespace {
+
+QByteArray loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+}
+
+// The open against the raw walk at each size, the folders made one at a time.
+int openOnly(const std::vector<int>& sizes) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
+    pw::core::AppConfig config;
+    pw::core::LogWriter log(dir.path(), pw::common::CodePage::utf8(), config);
+    pw::browser::FolderBrowser browser(log);
+    pw::browser::FileListView view(browser);
+    view.resize(280, 400);
+    view.show();
+    QObject::connect(&browser, &pw::browser::FolderBrowser::currentChanged, &view,
+                     &pw::browser::FileListView::followCurrentRow);
+    for (const int count : sizes) {
+        const QString folder = dir.filePath(QStringLiteral("big%1").arg(count));
+        QDir().mkpath(folder);
+        const char* types[] = {"txt", "jpg", "mp3", "doc", "tmp"};
+        const QByteArray native = QFile::encodeName(folder);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = native + QStringLiteral("/文件_%1.%2")
+                                                 .arg(i, 7, 10, QLatin1Char('0'))
+                                                 .arg(QLatin1String(types[i % 5]))
+                                                 .toUtf8();
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        rawWalk(native); // both start from a warm cache
+        for (int round = 1; round <= 3; ++round) {
+            const QByteArray loadBefore = loadAverage();
+            int rawFiles = 0;
+            const double rawMs = bestMs([&] { rawFiles = rawWalk(native); }, 1);
+            browser.goToFolder(dir.path());
+            QApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            browser.goToFolder(folder);
+            QApplication::processEvents();
+            const double openMs = t.nsecsElapsed() / 1e6;
+            const double ratio = openMs / rawMs;
+            std::printf(
+                "%d files, round %d: open %.0f ms, raw readdir+stat %.0f ms, ratio %.2f (limit 1.50)%s%s; "
+                "load %s\n",
+                count, round, openMs, rawMs, ratio, ratio > 1.5 ? "  OVER" : "",
+                browser.files().count() == rawFiles ? "" : "  MISMATCH", loadBefore.constData());
+        }
+        browser.goToFolder(dir.path());
+        pw::platform::removeFolder(folder);
+    }
+    std::printf("peak memory: %ld MB\n", peakRssMb());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Offscreen unless asked otherwise: under X with a screen reader bus the selection
@@ -32,6 +96,12 @@ int main(int argc, char* argv[]) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--open") == 0) {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        return openOnly(sizes);
+    }
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
 
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));

@@ -59,13 +59,16 @@ int main(int argc, char* argv[]) {
         ++reads;
     });
     // A 10 ms tick stands for the window's events: the longest gap between ticks is its stall.
-    qint64 lastTick = 0, longestGap = 0;
+    qint64 lastTick = 0, longestGap = 0, longestAt = 0;
     QElapsedTimer run;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = run.elapsed();
-        longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestAt = now;
+        }
         lastTick = now;
     });
     QProcess writer;

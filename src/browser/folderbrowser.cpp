@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -166,6 +167,7 @@ struct FolderBrowser::FollowedRead {
 };
 
 ShownForms sortNames(std::vector<QString>& names) {
+    constexpr int kSortApart = 50000;
     // A folder may hold millions of names: nothing as large as the names themselves is made
     // beside them, so no folded copies and no second vector; the order is put in place.
     const int count = static_cast<int>(names.size());
@@ -201,10 +203,20 @@ ShownForms sortNames(std::vector<QString>& names) {
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     // Names that show alike stay apart, in the order of their stored forms.
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         const int byKey = compareKeys(a, b);
         return byKey != 0 ? byKey < 0 : names[size_t(a)] < names[size_t(b)];
-    });
+    };
+    // A big folder's halves are sorted side by side, then merged.
+    if (count >= kSortApart) {
+        const auto middle = order.begin() + count / 2;
+        std::thread second([&] { std::sort(middle, order.end(), before); });
+        std::sort(order.begin(), middle, before);
+        second.join();
+        std::inplace_merge(order.begin(), middle, order.end(), before);
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
     if (!shown.empty()) {
         for (int i = 0; i < count; ++i) {
             if (const int s = shownAt[size_t(order[size_t(i)])]; s >= 0)

@@ -2,6 +2,7 @@
 // as the folder grows.
 #include "browser/folderbrowser.h"
 #include "core/logwriter.h"
+#include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
 #include "support/growth.h"
 
@@ -122,16 +123,50 @@ TEST(SortNames, OrdersAsTheWholeFoldedFormsDo) {
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
 
-    // Many names in an order that needs long cycles to put right.
+    // Many names in an order that needs long cycles to put right, enough to be sorted in halves.
     std::vector<QString> many;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 60000; ++i)
         many.push_back(QStringLiteral("%1名%2.%3")
                            .arg(QChar(u'A' + (i * 7919) % 26))
-                           .arg((i * 104729) % 5000)
+                           .arg((qint64(i) * 104729) % 5000)
                            .arg(i % 2 ? "TXT" : "txt"));
     std::vector<QString> manySorted = many;
     sortNames(manySorted);
     EXPECT_EQ(manySorted, referenceOrder(many));
+}
+
+TEST(FolderOpen, EntriesMarkedHiddenAreLeftOutOfABigFolder) {
+    // Enough names to fill several blocks of the listing, which are checked side by side.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList hidden;
+    int files = 0, folders = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const QString name = QStringLiteral("entry-%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString path = dir.filePath(name);
+        if (i % 300 == 0) {
+            ASSERT_TRUE(QDir().mkdir(path));
+            ++folders;
+        } else {
+            ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+            ++files;
+        }
+        if (i % 1001 == 7 || i == 600) {
+            if (!platform::setAttributes(path, platform::AttrHidden).ok)
+                GTEST_SKIP() << "this file system keeps no hidden attribute";
+            hidden << name;
+            --(i % 300 == 0 ? folders : files);
+        }
+    }
+    const platform::SplitFolderListing listing = platform::listFolderSplit(dir.path(), false);
+    ASSERT_TRUE(listing.ok);
+    EXPECT_EQ(int(listing.files.size()), files);
+    EXPECT_EQ(int(listing.folders.size()), folders);
+    for (const std::vector<QString>* names : {&listing.files, &listing.folders})
+        for (const QString& name : *names)
+            EXPECT_FALSE(hidden.contains(name)) << name.toStdString();
+    const platform::SplitFolderListing all = platform::listFolderSplit(dir.path(), true);
+    EXPECT_EQ(int(all.files.size() + all.folders.size()), 30000);
 }
 
 TEST(FolderOpen, PeakMemoryStaysNearWhatTheListsKeep) {

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pw::platform {
@@ -89,7 +90,7 @@ bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, b
 }
 
 // The entries as read, kept as their bytes in blocks until their number is known: one byte
-// "folder or not", the name, a NUL. The blocks are let go one by one as the names are made,
+// of flags (folder, hidden), the name, a NUL. The blocks are let go one by one as the names are made,
 // so the raw bytes and the names are never held whole side by side.
 class RawEntries {
 public:
@@ -101,7 +102,7 @@ public:
         }
         Block& block = m_blocks.back();
         char* at = block.bytes.get() + block.used;
-        at[0] = isFolder ? 1 : 0;
+        at[0] = isFolder ? kFolder : 0;
         std::memcpy(at + 1, name, length + 1);
         block.used += length + 2;
         ++(isFolder ? m_folders : m_files);
@@ -109,16 +110,49 @@ public:
     size_t files() const { return m_files; }
     size_t folders() const { return m_folders; }
 
+    // Marks the entries for which hidden(name) holds; drain leaves them out. A big folder is
+    // checked by two threads, each taking every other block: a check is a system call that
+    // looks the name up, as long as reading the entry was.
+    template <typename Hidden> void markHidden(Hidden&& hidden) {
+        const auto check = [&](size_t first, size_t& files, size_t& folders) {
+            for (size_t b = first; b < m_blocks.size(); b += 2) {
+                char* at = m_blocks[b].bytes.get();
+                char* end = at + m_blocks[b].used;
+                while (at < end) {
+                    const char* name = at + 1;
+                    const size_t length = std::strlen(name);
+                    if (hidden(name)) {
+                        ++((at[0] & kFolder) ? folders : files);
+                        at[0] |= kHidden;
+                    }
+                    at += length + 2;
+                }
+            }
+        };
+        size_t files[2] = {}, folders[2] = {};
+        if (m_blocks.size() > 1) {
+            std::thread second([&] { check(1, files[1], folders[1]); });
+            check(0, files[0], folders[0]);
+            second.join();
+        } else {
+            check(0, files[0], folders[0]);
+        }
+        m_files -= files[0] + files[1];
+        m_folders -= folders[0] + folders[1];
+    }
+
     // Calls take(name, isFolder) for each entry in the order read, and empties the blocks.
     template <typename Take> void drain(Take&& take) {
         for (Block& block : m_blocks) {
             const char* at = block.bytes.get();
             const char* end = at + block.used;
             while (at < end) {
-                const bool isFolder = at[0] != 0;
+                const char flags = at[0];
                 const char* name = at + 1;
                 const size_t length = std::strlen(name);
-                take(common::nameFromBytes(QByteArrayView(name, qsizetype(length))), isFolder);
+                if (!(flags & kHidden))
+                    take(common::nameFromBytes(QByteArrayView(name, qsizetype(length))),
+                         (flags & kFolder) != 0);
                 at = name + length + 1;
             }
             block.bytes.reset();
@@ -129,6 +163,8 @@ public:
 
 private:
     static constexpr size_t kBlockSize = 256 * 1024;
+    static constexpr char kFolder = 1;
+    static constexpr char kHidden = 2;
     struct Block {
         std::unique_ptr<char[]> bytes;
         size_t size;
@@ -168,8 +204,6 @@ bool readEntries(const QString& path, bool includeHidden, RawEntries& raw, QStri
             struct stat info {};
             isFolder = ::fstatat(dirFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
-        if (!includeHidden && hasStoredHiddenBit(dirFd, nativePath, name, fat))
-            continue;
         raw.add(name, isFolder);
         errno = 0;
     }
@@ -177,6 +211,8 @@ bool readEntries(const QString& path, bool includeHidden, RawEntries& raw, QStri
         error = systemErrorText(errno);
         return false;
     }
+    if (!includeHidden)
+        raw.markHidden([&](const char* name) { return hasStoredHiddenBit(dirFd, nativePath, name, fat); });
     return true;
 }
 
