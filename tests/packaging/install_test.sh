@@ -72,6 +72,19 @@ done
 desktop-file-validate "$prefix"/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.pathwick.Pathwick.metainfo.xml" >/dev/null ||
   appstreamcli validate --no-net "$prefix/share/metainfo/org.pathwick.Pathwick.metainfo.xml" || fail "appstreamcli validate"
+# Each screenshot the metadata names is kept in the source tree at the size it states.
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+shots=0
+while read -r image; do
+  width=$(sed -n 's/.*width="\([0-9]*\)".*/\1/p' <<<"$image")
+  height=$(sed -n 's/.*height="\([0-9]*\)".*/\1/p' <<<"$image")
+  png=$source_root/packaging/screenshots/${image##*/}
+  [[ -s $png ]] || fail "screenshot ${image##*/} is not in packaging/screenshots"
+  [[ $(od -An -j16 -N8 -tx1 "$png" | tr -d ' \n') == $(printf '%08x%08x' "$width" "$height") ]] ||
+    fail "screenshot ${image##*/} is not ${width}x${height}"
+  shots=$((shots + 1))
+done < <(grep -o '<image[^>]*>[^<]*' "$prefix/share/metainfo/org.pathwick.Pathwick.metainfo.xml")
+((shots > 0)) || fail "the metadata names no screenshot"
 for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "man page $page: $warnings"
