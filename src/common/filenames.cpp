@@ -121,6 +121,7 @@ QString nameFromBytes(QByteArrayView bytes) {
     if (bad == bytes.size())
         return utf8Name(bytes);
     QString name = utf8Name(bytes.first(bad));
+    name.reserve(bytes.size()); // never more units than bytes
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + bad;
     const auto* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
     while (p < end) {

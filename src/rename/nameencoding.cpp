@@ -221,7 +221,7 @@ void sortByName(std::vector<platform::FolderEntry>& entries) {
 // Lists the folder into the set and returns its entries.
 std::vector<platform::FolderEntry> readFolder(const QString& folder, EntrySet& set) {
     platform::FolderListing listing = platform::listFolder(folder, true);
-    QHash<QString, int>& names = set.namesIn[folder];
+    FolderNames& names = set.namesIn[folder];
     names.reserve(qsizetype(listing.entries.size()));
     if (listing.ignoresLetterCase)
         set.ignoringCase.insert(folder);
@@ -342,19 +342,64 @@ QString convertedName(const QString& name, NameEncoding encoding) {
     return decodeBytes(codecName(encoding), common::bytesFromName(name));
 }
 
+void FolderNames::reserve(qsizetype count) {
+    m_names.reserve(size_t(count));
+    m_places.reserve(size_t(count));
+    size_t capacity = 16;
+    while (capacity < 2 * size_t(count))
+        capacity *= 2;
+    if (capacity > m_table.size())
+        grow(capacity);
+}
+
+size_t FolderNames::slotOf(const QString& name) const {
+    const size_t wrap = m_table.size() - 1;
+    size_t at = qHash(name, 0) & wrap;
+    while (m_table[at] >= 0 && m_names[size_t(m_table[at])] != name)
+        at = (at + 1) & wrap;
+    return at;
+}
+
+void FolderNames::grow(size_t capacity) {
+    m_table.assign(capacity, -1);
+    for (size_t i = 0; i < m_names.size(); ++i)
+        m_table[slotOf(m_names[i])] = int(i);
+}
+
+void FolderNames::insert(const QString& name, int place) {
+    if (2 * (m_names.size() + 1) > m_table.size())
+        grow(std::max<size_t>(16, 2 * m_table.size()));
+    const size_t at = slotOf(name);
+    if (m_table[at] >= 0) {
+        m_places[size_t(m_table[at])] = place;
+        return;
+    }
+    m_table[at] = int(m_names.size());
+    m_names.push_back(name);
+    m_places.push_back(place);
+}
+
+int FolderNames::find(const QString& name) const {
+    if (m_table.empty())
+        return -1;
+    const int at = m_table[slotOf(name)];
+    return at < 0 ? -1 : m_places[size_t(at)];
+}
+
 EntrySet gatherEntries(const QString& folder, const QStringList& names, bool subFolders) {
     EntrySet set;
     const std::vector<platform::FolderEntry> top = readFolder(folder, set);
-    const QHash<QString, int>& listed = set.namesIn.value(folder);
+    const FolderNames& listed = set.namesIn[folder];
     const bool ignoreCase = set.ignoringCase.contains(folder);
     std::vector<char> taken(top.size(), 0);
     set.entries.reserve(size_t(names.size()));
     for (const QString& name : names) {
-        const auto it = listed.constFind(nameKey(name, ignoreCase));
-        if (it == listed.cend() || top[size_t(it.value())].name != name || taken[size_t(it.value())])
+        const int place = ignoreCase ? listed.find(name.toCaseFolded()) : listed.find(name);
+        // The index compared the names already, unless it holds their folded forms.
+        if (place < 0 || (ignoreCase && top[size_t(place)].name != name) || taken[size_t(place)])
             continue; // gone, or named twice
-        taken[size_t(it.value())] = 1;
-        const bool isFolder = top[size_t(it.value())].isFolder;
+        taken[size_t(place)] = 1;
+        const bool isFolder = top[size_t(place)].isFolder;
         set.entries.push_back({folder, name, isFolder, 0});
         if (!subFolders || !isFolder)
             continue;
@@ -373,7 +418,7 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
     const bool oneToOne = encoding == NameEncoding::Gb18030 || encoding == NameEncoding::Latin1;
     QHash<QString, QHash<QString, int>> firstWithNameIn;
     const QString* folder = nullptr; // the folder of the rows in hand, looked up once for them
-    const QHash<QString, int>* names = nullptr;
+    const FolderNames* names = nullptr;
     QHash<QString, int>* firstWithName = nullptr;
     bool ignoreCase = false;
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -60,11 +60,32 @@ struct EncodingEntry {
 };
 
 // The entries a conversion looks at, and every name present in their folders.
+// Names, each with a place, found by name in about one probe of a table kept at most half
+// full: a folder of 10,000 names is indexed without a node per name.
+class FolderNames {
+public:
+    void reserve(qsizetype count);
+    // A name given again takes the new place.
+    void insert(const QString& name, int place);
+    // The name's place, or -1.
+    int find(const QString& name) const;
+    bool contains(const QString& name) const { return find(name) >= 0; }
+    qsizetype size() const { return qsizetype(m_names.size()); }
+
+private:
+    size_t slotOf(const QString& name) const;
+    void grow(size_t capacity);
+
+    std::vector<QString> m_names;
+    std::vector<int> m_places;
+    std::vector<int> m_table; // indexes into m_names, -1 for a free slot
+};
+
 struct EntrySet {
     std::vector<EncodingEntry> entries;
     // Per folder, the names it holds (case-folded for the folders in ignoringCase), each with
     // its place in the folder's listing.
-    QHash<QString, QHash<QString, int>> namesIn;
+    QHash<QString, FolderNames> namesIn;
     QSet<QString> ignoringCase;
 };
 

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const rename::NameEncoding encoding = rename::kNameEncodings[data[0] % 4];
     rename::EntrySet set;
     const QString folder = QStringLiteral("/nowhere");
-    QHash<QString, int>& present = set.namesIn[folder];
+    rename::FolderNames& present = set.namesIn[folder];
     // The rest is names, split at NUL and "/", which no name holds.
     QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     rest.replace('/', '\0');

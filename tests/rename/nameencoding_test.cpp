@@ -550,3 +550,21 @@ TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {
 }
 
 } // namespace
+
+TEST(FolderNamesTest, FindsEachNameItsLastPlaceAndNoOther) {
+    FolderNames names;
+    // Grown a step at a time, and raw bytes and names that differ in one unit side by side.
+    for (int i = 0; i < 5000; ++i)
+        names.insert(common::nameFromBytes("\xd5\xd5\xc6\xac_" + QByteArray::number(i)), i);
+    names.insert(QStringLiteral("a.txt"), 7);
+    names.insert(QStringLiteral("A.txt"), 8);
+    names.insert(QStringLiteral("a.txt"), 9);
+    EXPECT_EQ(names.size(), 5002);
+    for (int i = 0; i < 5000; i += 499)
+        EXPECT_EQ(names.find(common::nameFromBytes("\xd5\xd5\xc6\xac_" + QByteArray::number(i))), i);
+    EXPECT_EQ(names.find(QStringLiteral("a.txt")), 9) << "a name given again takes the new place";
+    EXPECT_EQ(names.find(QStringLiteral("A.txt")), 8);
+    EXPECT_FALSE(names.contains(QStringLiteral("b.txt")));
+    EXPECT_FALSE(names.contains(common::nameFromBytes("\xd5\xd5\xc6\xac_5000")));
+    EXPECT_FALSE(FolderNames().contains(QStringLiteral("a.txt")));
+}
