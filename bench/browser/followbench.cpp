@@ -88,5 +88,6 @@ int main(int argc, char* argv[]) {
         "re-read (limit 50 ms)%s\n",
         reads, double(readMs) / double(run.elapsed()), static_cast<long long>(stall), double(stall) / oneRead,
         stall > 50 ? "  OVER" : "");
+    std::printf("longest stall ended %.1f s into the run\n", double(longestAt) / 1000.0);
     return 0;
 }
