@@ -71,23 +71,29 @@ int main(int argc, char* argv[]) {
         }
         lastTick = now;
     });
+    // Long enough for a few reads to be shown, however long one takes.
+    const int seconds = std::max(10, int(3 * oneRead / 1000));
     QProcess writer;
     writer.setWorkingDirectory(folder);
     writer.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("end=$(($(date +%s) + 10)); i=0; "
+                 {QStringLiteral("-c"), QStringLiteral("end=$(($(date +%s) + %1)); i=0; "
                                                        "while [ $(date +%s) -lt $end ]; do "
-                                                       ": > new$i; i=$((i+1)); sleep 0.01; done")});
+                                                       ": > new$i; i=$((i+1)); sleep 0.01; done")
+                                            .arg(seconds)});
     run.start();
     tick.start();
-    QTimer::singleShot(11000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(1000 * (seconds + 1), &app, &QCoreApplication::quit);
     app.exec();
     std::printf("folder of %d entries, one re-read %.0f ms\n", count, oneRead);
     const qint64 stall = longestGap - tick.interval();
     std::printf(
-        "10 s of changes: %d re-reads, window busy %.2f of the time, longest stall %lld ms = %.2f x one "
+        "%d s of changes: %d re-reads, window busy %.2f of the time, longest stall %lld ms = %.2f x one "
         "re-read (limit 50 ms)%s\n",
-        reads, double(readMs) / double(run.elapsed()), static_cast<long long>(stall), double(stall) / oneRead,
-        stall > 50 ? "  OVER" : "");
+        seconds, reads, double(readMs) / double(run.elapsed()), static_cast<long long>(stall),
+        double(stall) / oneRead, stall > 50 ? "  OVER" : "");
     std::printf("longest stall ended %.1f s into the run\n", double(longestAt) / 1000.0);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load %s\n", load.readLine().trimmed().constData());
     return 0;
 }
