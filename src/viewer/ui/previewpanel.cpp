@@ -187,6 +187,8 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& n
     QPointer<PreviewPanel> self(this);
     const common::CodePage codePage = m_codePage;
     const std::optional<common::CodePage> chosen = m_encoding->chosen();
+    // Not a window job: previews run on the panel's own pool, the newest wins, and none waits
+    // behind a file command or shows a box.
     (void)QtConcurrent::run(&m_pool, [=] {
         if (*current != generation)
             return;
