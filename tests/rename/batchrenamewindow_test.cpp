@@ -704,6 +704,8 @@ TEST_F(RenameWindowTest, AStartOfTenThousandNamesAnswersWithinASecondOfItsLastRe
     };
     const double small = answerAfterLastRename(1000);
     const double large = answerAfterLastRename(10000);
+    RecordProperty("answer_ms_1000", int(small * 1000));
+    RecordProperty("answer_ms_10000", int(large * 1000));
     EXPECT_LT(large, 1.0);
     EXPECT_LE(large / std::max(small, 0.02), pw::test::kLinearGrowthLimit)
         << small << " s, " << large << " s";

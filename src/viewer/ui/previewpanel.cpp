@@ -213,6 +213,7 @@ void PreviewPanel::loadPictureAsync(const QString& path, QSize box) {
     const quint64 generation = *m_generation;
     auto current = m_generation;
     QPointer<PreviewPanel> self(this);
+    // Not a window job, as the text preview above.
     (void)QtConcurrent::run(&m_pool, [=] {
         if (*current != generation)
             return;
