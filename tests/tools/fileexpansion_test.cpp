@@ -92,7 +92,9 @@ TEST_F(ExpansionTest, TheTargetIsReplacedAsEverySaveReplacesAFile) {
     ASSERT_TRUE(tools::expandFile(path("in.dl_"), path("link.dll")).ok);
     EXPECT_TRUE(QFileInfo(path("link.dll")).isSymLink());
     EXPECT_EQ(readBytes(path("real.dll")), data);
-    EXPECT_EQ(QFile::permissions(path("real.dll")) & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("real.dll")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A compressed file named in GBK, Latin-1 or other non-UTF-8 bytes expands to a target
