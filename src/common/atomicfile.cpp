@@ -40,10 +40,6 @@ QByteArray fileBehind(const QByteArray& name) {
     return target.startsWith('/') || slash < 0 ? target : name.left(slash + 1) + target;
 }
 
-QString errorText(int errorNumber) {
-    return systemErrorText(errorNumber);
-}
-
 class SystemWriteSteps : public WriteSteps {
 public:
     int createFile(const QString& path) override {
@@ -53,7 +49,7 @@ public:
         // Replacing is the point here: the target is the file being written, and a refusal
         // (read-only file, folder) was made before the hidden file was.
         if (std::rename(bytesFromName(finished).constData(), bytesFromName(target).constData()) != 0)
-            return errorText(errno);
+            return systemErrorText(errno);
         return {};
     }
 };
@@ -75,7 +71,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 bool AtomicFileWriter::fail(int errorNumber) {
     cancel();
     if (m_error.isEmpty())
-        m_error = errorText(errorNumber != 0 ? errorNumber : EIO);
+        m_error = systemErrorText(errorNumber != 0 ? errorNumber : EIO);
     return false;
 }
 

@@ -107,7 +107,7 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
     const auto fail = [&](const QString& reason) {
         seams.prompts.message(QStringLiteral("错误"), QStringLiteral("设置失败!\n") + reason,
                               MessageIcon::Critical);
-        seams.log.write(QStringLiteral("错误 文件属性修改."), LogKind::FileOperation);
+        seams.log(QStringLiteral("错误 文件属性修改."), LogKind::FileOperation);
         result.refresh = true;
         return result;
     };
@@ -171,6 +171,11 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
         int counter = 1;
         result.currentName = files.currentName;
         for (const QString& fileName : files.selectedNames) {
+            if (core::cancelRequested(seams.cancel)) {
+                seams.log(QStringLiteral("取消 文件属性修改."), LogKind::FileOperation);
+                result.refresh = true;
+                return result;
+            }
             const QString path = browser::joinPath(files.folder, fileName);
             const QString newName = doNotRename ? fileName : numberedName(name, counter);
             const OpResult applied =
@@ -182,7 +187,7 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
             ++counter;
         }
     }
-    seams.log.write(QStringLiteral("完成 文件属性修改."), LogKind::FileOperation);
+    seams.log(QStringLiteral("完成 文件属性修改."), LogKind::FileOperation);
     result.refresh = true;
     return result;
 }
@@ -199,6 +204,11 @@ bool applyFileDates(const std::array<QDateTime, 3>& rows, const FileSelection& f
     const QString caption = QStringLiteral("文件日期修改");
     seams.progress.show(QStringLiteral("正在设置..."), caption);
     for (const QString& name : files.selectedNames) {
+        if (core::cancelRequested(seams.cancel)) {
+            seams.progress.close();
+            seams.log(QStringLiteral("取消 文件日期修改."), LogKind::FileOperation);
+            return false;
+        }
         const QString path = browser::joinPath(files.folder, name);
         const OpResult set = seams.fs.setFileTimes(path, rows[0], rows[2], rows[1]);
         if (!set) {
@@ -207,14 +217,14 @@ bool applyFileDates(const std::array<QDateTime, 3>& rows, const FileSelection& f
                                   QStringLiteral("修改失败!\n") + common::shownText(path) +
                                       QStringLiteral(": ") + set.error,
                                   MessageIcon::Critical);
-            seams.log.write(QStringLiteral("错误 文件日期修改."), LogKind::FileOperation);
-            seams.log.write(QStringLiteral("错误 文件日期修改."), LogKind::Software);
+            seams.log(QStringLiteral("错误 文件日期修改."), LogKind::FileOperation);
+            seams.log(QStringLiteral("错误 文件日期修改."), LogKind::Software);
             return false;
         }
     }
     seams.progress.close();
     seams.prompts.message(caption, QStringLiteral("设置成功!"), MessageIcon::Information);
-    seams.log.write(QStringLiteral("完成 文件日期修改."), LogKind::FileOperation);
+    seams.log(QStringLiteral("完成 文件日期修改."), LogKind::FileOperation);
     return true;
 }
 
@@ -246,10 +256,10 @@ std::optional<QString> renameCurrentFile(const FileSelection& files, AttributeSe
     if (!renamed) {
         seams.prompts.message(QStringLiteral("错误"), QStringLiteral("重命名失败!\n") + renamed.error,
                               MessageIcon::Critical);
-        seams.log.write(QStringLiteral("失败 文件重命名 ") + renamed.error, LogKind::FileOperation);
+        seams.log(QStringLiteral("失败 文件重命名 ") + renamed.error, LogKind::FileOperation);
         return std::nullopt;
     }
-    seams.log.write(QStringLiteral("成功 文件重命名"), LogKind::FileOperation);
+    seams.log(QStringLiteral("成功 文件重命名"), LogKind::FileOperation);
     return answer;
 }
 
@@ -261,18 +271,17 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
     }
     QString error;
     if (!tags.write(currentPath, tag, &error)) {
-        seams.log.write(QStringLiteral("失败 文件 ") + common::shownText(currentPath) +
-                            QStringLiteral(" ID3信息设置 ") + error,
-                        LogKind::FileOperation);
+        seams.log(QStringLiteral("失败 文件 ") + common::shownText(currentPath) +
+                      QStringLiteral(" ID3信息设置 ") + error,
+                  LogKind::FileOperation);
         seams.prompts.message(QStringLiteral("错误"),
                               QStringLiteral("文件 ") + common::shownText(currentPath) +
                                   QStringLiteral(" ID3信息设置失败!\n") + error,
                               MessageIcon::Critical);
         return;
     }
-    seams.log.write(QStringLiteral("文件 ") + common::shownText(currentPath) +
-                        QStringLiteral(" ID3信息设置成功"),
-                    LogKind::FileOperation);
+    seams.log(QStringLiteral("文件 ") + common::shownText(currentPath) + QStringLiteral(" ID3信息设置成功"),
+              LogKind::FileOperation);
     seams.prompts.message(kId3Title,
                           QStringLiteral("文件 ") + common::shownText(currentPath) +
                               QStringLiteral(" ID3信息设置成功!"),
@@ -281,12 +290,10 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
 
 namespace {
 
-// The batch, with its log reached through Log (the log itself, or its stand-in on a job's
-// worker); a cancel stops it before its next file.
-template <typename Log>
+// The batch; a cancel stops it before its next file.
 int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
-                common::UserPrompts& prompts, const Log& log, core::ProgressBox* box,
-                const std::atomic_bool* cancel) {
+                common::UserPrompts& prompts, const std::function<void(const QString&, LogKind)>& log,
+                core::ProgressBox* box, const std::atomic_bool* cancel) {
     int written = 0;
     QStringList failures;
     const qsizetype total = files.selectedNames.size();
@@ -294,8 +301,8 @@ int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const cor
         if (core::cancelRequested(cancel)) {
             if (box)
                 box->close();
-            log.write(QStringLiteral("取消 ID3信息批量设置 已设置 %1/%2 个文件").arg(written).arg(total),
-                      LogKind::FileOperation);
+            log(QStringLiteral("取消 ID3信息批量设置 已设置 %1/%2 个文件").arg(written).arg(total),
+                LogKind::FileOperation);
             return written;
         }
         const QString& name = files.selectedNames[i];
@@ -318,13 +325,13 @@ int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const cor
             box->setText(path);
         QString error;
         if (tags.write(path, tag, &error)) {
-            log.write(QStringLiteral("文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置成功"),
-                      LogKind::FileOperation);
+            log(QStringLiteral("文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置成功"),
+                LogKind::FileOperation);
             ++written;
         } else {
-            log.write(QStringLiteral("失败 文件 ") + common::shownText(path) +
-                          QStringLiteral(" ID3信息设置 ") + error,
-                      LogKind::FileOperation);
+            log(QStringLiteral("失败 文件 ") + common::shownText(path) + QStringLiteral(" ID3信息设置 ") +
+                    error,
+                LogKind::FileOperation);
             failures << common::shownText(name) + QStringLiteral(": ") + error;
         }
     }
@@ -344,16 +351,12 @@ int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const cor
 
 int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
                       AttributeSeams seams) {
-    return setId3Batch(tag, files, tags, seams.prompts, seams.log, nullptr, nullptr);
-}
-
-int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
-                      AttributeSeams windowSeams, core::Job& job) {
-    core::JobPrompts prompts(job, windowSeams.prompts);
-    const core::JobLog log(job, windowSeams.log);
-    core::JobProgressBox box(job, windowSeams.progress);
-    box.show(QStringLiteral("正在设置ID3信息..."), kId3Title);
-    return setId3Batch(tag, files, tags, prompts, log, &box, job.cancelFlag());
+    // Run as a job (with a cancel flag), the batch shows its box; the window's own call
+    // shows none.
+    core::ProgressBox* box = seams.cancel ? &seams.progress : nullptr;
+    if (box)
+        box->show(QStringLiteral("正在设置ID3信息..."), kId3Title);
+    return setId3Batch(tag, files, tags, seams.prompts, seams.log, box, seams.cancel);
 }
 
 int genreEntryCount() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/prompts.h"
-#include "core/jobs/job.h"
 #include "core/logwriter.h"
 #include "core/mediatag.h"
 #include "core/platform/filesystem.h"
@@ -11,16 +10,20 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace pw::fileops {
 
-// What the attribute and tag commands are handed: the file system, the user, the logs.
+// What the attribute and tag commands are handed: the file system, the user, the logs, and
+// (as a job's work) the flag that stops a command between files.
 struct AttributeSeams {
     platform::FileSystem& fs;
     common::UserPrompts& prompts;
-    const core::LogWriter& log;
+    std::function<void(const QString& message, core::LogKind kind)> log;
     core::ProgressBox& progress;
+    const std::atomic_bool* cancel = nullptr;
 };
 
 // The files a command works on, as the file list shows them.
@@ -40,8 +43,8 @@ QString normalizedAttributeNumber(const QString& typed);
 QString numberedName(const QString& nameBoxText, int counter);
 
 // "应用属性(&A)": the name and attribute number of the "常规" tab applied to the current file,
-// or numbered over the selected files. Returns whether the lists need their refresh, and
-// the name the current file has now (for selecting it again).
+// or numbered over the selected files; a cancel stops it before the next file. Returns whether the lists need
+// their refresh, and the name the current file has now (for selecting it again).
 struct ApplyAttributesResult {
     bool refresh = false;
     QString currentName;
@@ -50,7 +53,7 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
                                       const FileSelection& files, AttributeSeams seams);
 
 // "修改日期(&D)": the three rows (created, modified, accessed, local time) on every selected
-// file. Returns false when the user cancelled or a file refused.
+// file. Returns false when the user cancelled (also before the next file) or a file refused.
 bool applyFileDates(const std::array<QDateTime, 3>& rows, const FileSelection& files, AttributeSeams seams);
 
 // "重命名(&N)...": asks for the current file's new name. Returns the new name after a
@@ -64,11 +67,8 @@ void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::M
 // Returns the number of files written.
 int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
                       AttributeSeams seams);
-// The same as a job's work, on its worker: the questions, log lines and progress box reach
-// the window of windowSeams through the job, and a cancel stops the batch before its next
-// file, with 取消 and how many were written in the log.
-int setId3OnSelection(const core::Id3v1Tag& tag, const FileSelection& files, const core::MediaTags& tags,
-                      AttributeSeams windowSeams, core::Job& job);
+// As a job's work the seams are the job's: a cancel stops the batch before its next file,
+// with 取消 and how many were written in the log.
 
 // The genre list of the ID3 tab: 149 entries, 0 to 147 then "None" for 255.
 int genreEntryCount();

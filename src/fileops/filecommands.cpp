@@ -270,6 +270,8 @@ public:
     // ---- For the steps ----
     WorkHost& host() { return m_host; }
     platform::FileSystem& fileSystem() { return m_host.fileSystem(); }
+    // What the file system's long calls report to and stop at.
+    const platform::WorkContext& work() const { return m_work; }
     // The item in hand, in the box.
     void showItem(const QString& path) {
         m_boxLead = shown(path);
@@ -292,18 +294,9 @@ public:
 
 protected:
     void run() override {
-        platform::FileSystem& fs = m_host.fileSystem();
-        fs.setProgressHandler(
-            [this](const QString& path, qint64 done, qint64 total) { onProgress(path, done, total); });
-        fs.setCancelFlag(cancelFlag());
+        m_work = {[this](const QString& path, qint64 done, qint64 total) { onProgress(path, done, total); },
+                  cancelFlag()};
         m_sincePulse.start();
-        struct Reset {
-            platform::FileSystem& fs;
-            ~Reset() {
-                fs.setProgressHandler({});
-                fs.setCancelFlag(nullptr);
-            }
-        } reset{fs};
         walk();
     }
 
@@ -322,6 +315,7 @@ private:
     void onProgress(const QString& path, qint64 done, qint64 total);
 
     WorkHost m_host;
+    platform::WorkContext m_work;
     FileBatch m_batch;
     QString m_boxLead; // what stands in the box above the progress of a large file
     QElapsedTimer m_sincePulse;
@@ -516,7 +510,7 @@ Step BatchRun::removeAsking(const QString& path, const QString& title,
 
 OpResult BatchRun::scrub(const QString& path, ScrubKind* kind) {
     platform::FileSystem& fs = m_host.fileSystem();
-    const OpResult scrubbed = fs.scrubFile(path, kind);
+    const OpResult scrubbed = fs.scrubFile(path, kind, m_work);
     if (!scrubbed)
         return scrubbed;
     // The empty scratch file under the old name, removed again. It never replaces anything,
@@ -553,7 +547,7 @@ OpResult BatchRun::scrubTree(const QString& folder) {
             return r;
     }
     fs.setAttributes(folder, platform::AttrNormal);
-    return fs.removeFolder(folder);
+    return fs.removeFolder(folder, m_work);
 }
 
 // ---- The batches ----------------------------------------------------------------------------
@@ -582,8 +576,8 @@ FileBatch transfer(bool folder, bool move) {
             run.showItem(source);
             const QString target = joinPath(destination, nameOf(source));
             // A move across volumes takes back its copy.
-            return Step::of(move ? run.fileSystem().renameNoReplace(source, target)
-                                 : run.fileSystem().copyFile(source, target, true));
+            return Step::of(move ? run.fileSystem().renameNoReplace(source, target, run.work())
+                                 : run.fileSystem().copyFile(source, target, true, run.work()));
         };
         return batch;
     }
@@ -603,12 +597,12 @@ FileBatch transfer(bool folder, bool move) {
         // The folder arrives inside the chosen one, beside what is there already.
         const QString target = joinPath(destination, nameOf(source));
         if (!move)
-            return Step::of(run.fileSystem().copyFolder(source, target, true));
+            return Step::of(run.fileSystem().copyFolder(source, target, true, run.work()));
         if (isVolumeRoot(source))
             return Step::of(volumeRootRefused());
         if (source == run.host().openFolder())
             run.host().goUp();
-        return Step::of(run.fileSystem().renameNoReplace(source, target));
+        return Step::of(run.fileSystem().renameNoReplace(source, target, run.work()));
     };
     return batch;
 }
@@ -683,7 +677,7 @@ FileBatch trashing(bool folder) {
             run.moveTreeOff(path);
         }
         if (!state->bin)
-            state->bin = std::make_unique<platform::TrashBin>(homeTrash(), run.fileSystem());
+            state->bin = std::make_unique<platform::TrashBin>(homeTrash(), run.fileSystem(), run.work());
         const OpResult trashed = state->bin->moveToTrash(path);
         if (trashed) {
             if (!state->lines)
@@ -717,8 +711,8 @@ Step placeUnderFreeName(const QString& source, const QString& folder, bool isFol
 // A move the user agreed may replace the file at target. The source first goes beside the
 // target under a hidden name of its own, then takes the target's place in one step: a failure
 // on the way puts it back and leaves the target as it was.
-OpResult moveReplacing(platform::FileSystem& fs, const QString& source, const QString& target,
-                       const QString& folder) {
+OpResult moveReplacing(platform::FileSystem& fs, const platform::WorkContext& work, const QString& source,
+                       const QString& target, const QString& folder) {
     struct stat st {};
     // As a copy would, a read-only file is not replaced.
     if (lstatOf(target, &st) && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
@@ -726,7 +720,7 @@ OpResult moveReplacing(platform::FileSystem& fs, const QString& source, const QS
     const QString parked =
         joinPath(folder, QLatin1Char('.') + nameOf(target) + QStringLiteral(".pwmove-") +
                              QString::number(QRandomGenerator::global()->generate64(), 36));
-    const OpResult arrived = fs.renameNoReplace(source, parked);
+    const OpResult arrived = fs.renameNoReplace(source, parked, work);
     if (!arrived)
         return arrived;
     const OpResult placed = fs.putInPlace(parked, target, true);
@@ -754,7 +748,7 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
             run.moveTreeOff(source);
         // Also finishes a move to another volume that was broken off, when the target holds
         // only what that move had copied.
-        const OpResult moved = fs.renameNoReplace(source, target);
+        const OpResult moved = fs.renameNoReplace(source, target, run.work());
         if (moved) {
             run.noteMoved(source, target);
             return Step::done();
@@ -764,14 +758,14 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
         const bool canReplace = !isFolder && !isRealFolder(target);
         switch (run.askClash(kPasteTitle, source, target, canReplace)) {
         case ClashChoice::Replace: {
-            const OpResult replaced = moveReplacing(fs, source, target, folder);
+            const OpResult replaced = moveReplacing(fs, run.work(), source, target, folder);
             if (replaced)
                 run.noteMoved(source, target);
             return Step::of(replaced);
         }
         case ClashChoice::Rename:
             return placeUnderFreeName(source, folder, isFolder, [&](const QString& to) {
-                const OpResult r = fs.renameNoReplace(source, to);
+                const OpResult r = fs.renameNoReplace(source, to, run.work());
                 if (r)
                     run.noteMoved(source, to);
                 return r;
@@ -783,8 +777,9 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
         }
         return Step::skipped();
     }
-    const auto copyTo = [&fs, &source, isFolder](const QString& to) {
-        return isFolder ? fs.copyFolder(source, to, false) : fs.copyFile(source, to, false);
+    const auto copyTo = [&fs, &run, &source, isFolder](const QString& to) {
+        return isFolder ? fs.copyFolder(source, to, false, run.work())
+                        : fs.copyFile(source, to, false, run.work());
     };
     if (!taken)
         return Step::of(copyTo(target));
@@ -794,7 +789,7 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
         return placeUnderFreeName(source, folder, isFolder, copyTo);
     switch (run.askClash(kPasteTitle, source, target, true)) {
     case ClashChoice::Replace:
-        return Step::of(fs.copyFile(source, target, true));
+        return Step::of(fs.copyFile(source, target, true, run.work()));
     case ClashChoice::Rename:
         return placeUnderFreeName(source, folder, false, copyTo);
     case ClashChoice::Skip:
@@ -856,8 +851,9 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
             return Step::failed(QStringLiteral("不能把文件夹复制到它自己里面"));
         run.showItem(source);
         // A folder from another program is copied as the folder it is, with all it holds.
-        const auto copyTo = [&fs, &source, isFolder](const QString& to) {
-            return isFolder ? fs.copyFolder(source, to, false) : fs.copyFile(source, to, false);
+        const auto copyTo = [&fs, &run, &source, isFolder](const QString& to) {
+            return isFolder ? fs.copyFolder(source, to, false, run.work())
+                            : fs.copyFile(source, to, false, run.work());
         };
         if (!existsOrIsLink(target))
             return Step::of(copyTo(target));
@@ -877,7 +873,7 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
         const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
         if (before)
             fs.setAttributes(target, platform::AttrNormal);
-        const OpResult copied = fs.copyFile(source, target, true);
+        const OpResult copied = fs.copyFile(source, target, true, run.work());
         if (!copied && before)
             fs.setAttributes(target, *before & ~platform::AttrDirectory);
         return Step::of(copied);
@@ -912,7 +908,7 @@ FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool m
         if (move) {
             if (isRealFolder(source))
                 run.moveTreeOff(source);
-            return Step::of(run.fileSystem().renameNoReplace(source, target));
+            return Step::of(run.fileSystem().renameNoReplace(source, target, run.work()));
         }
         // A link never takes the place of what is there.
         if (existsOrIsLink(target))
@@ -1013,7 +1009,7 @@ void FileCommands::deleteFolder() {
         if (isVolumeRoot(folder))
             return Step::of(volumeRootRefused());
         run.moveTreeOff(folder);
-        return Step::of(run.fileSystem().removeFolder(folder));
+        return Step::of(run.fileSystem().removeFolder(folder, run.work()));
     };
     launch(std::move(batch));
 }

@@ -182,6 +182,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
             batch.push_back(source.facts(context.folder, names[i]));
         return batch;
     };
+    // Reading ahead inside the job's own work, not a job of its own.
     std::future<Batch> nextBatch = std::async(std::launch::async | std::launch::deferred, readBatch, 0);
     Batch batch;
     // Each file's block is put together in one text and encoded in one go.

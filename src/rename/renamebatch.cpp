@@ -175,6 +175,7 @@ Preview previewRenames(const NameExpander& expander, const QString& folder, cons
     const std::launch when = currentNames.size() >= kRowsWorthAThread
                                  ? std::launch::async | std::launch::deferred
                                  : std::launch::deferred;
+    // Parallel work inside one call (a preview), not a job of its own.
     std::future<FolderNames> folderNames = std::async(when, readNames);
     Preview preview;
     preview.newNames = expander.expandAll(folder, currentNames);

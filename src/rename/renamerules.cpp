@@ -595,6 +595,7 @@ QStringList NameExpander::expandAll(const QString& folder, const QStringList& na
         expandRows(0, names.size());
         return result;
     }
+    // Two halves of one call at once, not a job of its own.
     const qsizetype half = names.size() / 2;
     std::future<void> second =
         std::async(std::launch::async | std::launch::deferred, expandRows, half, names.size());

@@ -1,5 +1,6 @@
 #include "tools/fileexpansion.h"
 
+#include "common/atomicfile.h"
 #include "common/fileio.h"
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
@@ -29,10 +30,12 @@ namespace {
 constexpr qint64 kLargestFile = std::numeric_limits<qint32>::max();
 
 // The I/O that libmspack is given: plain stdio, but it remembers the system's reason for a
-// failure, refuses to read anything but a regular file (a FIFO would block for ever) and stops
-// writing at the length the header promised, so a damaged stream cannot fill the disk.
+// failure, refuses to read anything but a regular file (a FIFO would block for ever), writes
+// only into the safe writer's hidden file, and stops writing at the length the header
+// promised, so a damaged stream cannot fill the disk.
 struct IoSystem {
     mspack_system base{};
+    int outputFd = -1;
     int lastErrno = 0;
     qint64 writeLimit = kLargestFile;
     bool limitHit = false;
@@ -66,9 +69,18 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
             return nullptr;
         }
     } else if (mode == MSPACK_SYS_OPEN_WRITE) {
-        stream = std::fopen(filename, "wbe");
+        // The output starts again from the beginning of the hidden file at every open.
+        const int fd = system->outputFd >= 0 ? ::fcntl(system->outputFd, F_DUPFD_CLOEXEC, 0) : -1;
+        if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+            system->lastErrno = system->outputFd < 0 ? EBADF : errno;
+            if (fd >= 0)
+                ::close(fd);
+            return nullptr;
+        }
+        stream = ::fdopen(fd, "wb");
         if (!stream) {
             system->lastErrno = errno;
+            ::close(fd);
             return nullptr;
         }
         system->written = 0;
@@ -238,11 +250,14 @@ Extraction checked(int code, qint64 expected, const IoSystem& system) {
     return finished(Extraction::Ok, code, system);
 }
 
-// Runs the decompressor of the source's kind, writing into scratch. Runs in the child
-// process: plain C calls only, nothing of Qt.
-Extraction extractInto(CompressedKind kind, const char* source, const char* scratch) {
+// Runs the decompressor of the source's kind, writing into the open output. Runs in the
+// child process: plain C calls only, nothing of Qt.
+Extraction extractInto(CompressedKind kind, const char* source, int outputFd) {
     IoSystem system;
     initialise(system);
+    system.outputFd = outputFd;
+    // libmspack names the output only to hand the name back to ioOpen.
+    const char* scratch = "output";
     switch (kind) {
     case CompressedKind::Szdd: {
         msszdd_decompressor* d = mspack_create_szdd_decompressor(&system.base);
@@ -426,20 +441,18 @@ ExpandResult expandFile(const QString& source, const QString& target, const std:
     if (kind == CompressedKind::Unknown)
         return failure(QStringLiteral("这不是可以展开的压缩文件"));
 
-    const QFileInfo targetInfo(target);
-    QByteArray scratch = common::bytesFromName(targetInfo.absolutePath()) + "/." +
-                         common::bytesFromName(targetInfo.fileName()).left(200) + ".XXXXXX";
-    const int scratchFd = ::mkostemp(scratch.data(), O_CLOEXEC);
-    if (scratchFd < 0)
-        return failure(platform::systemErrorText(errno));
-    ::close(scratchFd);
-    const QString scratchPath = common::nameFromBytes(scratch);
+    // The user chose this target in a save dialog, which asked before replacing it; the safe
+    // writer puts the expanded file in its place only once it is whole.
+    common::AtomicFileWriter output(target);
+    if (!output.open())
+        return failure(output.errorString());
+    const int outputFd = output.fd();
 
     Extraction extraction;
     int endSignal = 0;
     ExpandResult result;
     const auto work = [&](void* answer) {
-        *static_cast<Extraction*>(answer) = extractInto(kind, sourceName.constData(), scratch.constData());
+        *static_cast<Extraction*>(answer) = extractInto(kind, sourceName.constData(), outputFd);
     };
     bool answered = true;
     if (isolation == ExpandIsolation::InProcess)
@@ -453,15 +466,9 @@ ExpandResult expandFile(const QString& source, const QString& target, const std:
                          (endSignal ? QStringLiteral(", 信号 %1)").arg(endSignal) : QStringLiteral(")")));
     else
         result = resultOf(extraction);
-    if (result.ok) {
-        ::chmod(scratch.constData(), 0644);
-        // The user chose this target in a save dialog, which asked before replacing it.
-        const platform::OpResult placed = platform::systemFileSystem().putInPlace(scratchPath, target, true);
-        if (!placed)
-            result = failure(placed.error);
-    }
-    if (!result.ok)
-        ::unlink(scratch.constData());
+    // Uncommitted, the hidden file goes with the writer.
+    if (result.ok && !output.commit())
+        result = failure(output.errorString());
     return result;
 }
 

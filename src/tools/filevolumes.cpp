@@ -92,7 +92,8 @@ public:
             if (!settle())
                 return false;
             if (end > unchecked) {
-                // Where no thread can be had, the read-back runs when it is waited for.
+                // Where no thread can be had, the read-back runs when it is waited for. Part of
+                // the job's own work, not a job of its own.
                 checking = std::async(std::launch::async | std::launch::deferred, readBack, in, unchecked,
                                       qint64(end - unchecked), crc, m_buffer.get(), kBlock);
                 unchecked = end;

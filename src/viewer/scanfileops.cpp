@@ -56,7 +56,8 @@ ScanOpOutcome copyScannedFiles(platform::FileSystem& fs, const QString& folder, 
                                const std::vector<int>& checkedRows, const QString& targetFolder,
                                const std::atomic_bool* cancel) {
     return eachCheckedFromLast(entries, checkedRows, cancel, [&](const QString& name) {
-        return fs.copyFile(platform::joinPath(folder, name), platform::joinPath(targetFolder, name), true);
+        return fs.copyFile(platform::joinPath(folder, name), platform::joinPath(targetFolder, name), true,
+                           platform::WorkContext{{}, cancel});
     });
 }
 
@@ -64,7 +65,8 @@ ScanOpOutcome moveScannedFiles(platform::FileSystem& fs, const QString& folder, 
                                const std::vector<int>& checkedRows, const QString& targetFolder,
                                const std::atomic_bool* cancel) {
     return eachCheckedFromLast(entries, checkedRows, cancel, [&](const QString& name) {
-        return fs.renameNoReplace(platform::joinPath(folder, name), platform::joinPath(targetFolder, name));
+        return fs.renameNoReplace(platform::joinPath(folder, name), platform::joinPath(targetFolder, name),
+                                  platform::WorkContext{{}, cancel});
     });
 }
 

@@ -20,8 +20,7 @@ struct ScanOpOutcome {
 // Each works on the checked rows from the last to the first and stops at the first failure.
 // An entry stands for a file of that name in the folder. A file listed twice (it matched
 // two keywords) is handled once: its second entry counts as done with it. A cancel stops them
-// before the next file (and a copy inside a large one, when the file system was given the
-// same flag), leaving the files done so far.
+// before the next file (and a copy inside a large one), leaving the files done so far.
 ScanOpOutcome deleteScannedFiles(platform::FileSystem& fs, const QString& folder, const QStringList& entries,
                                  const std::vector<int>& checkedRows,
                                  const std::atomic_bool* cancel = nullptr);

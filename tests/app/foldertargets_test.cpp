@@ -34,11 +34,13 @@ namespace {
 class SourceRecordingFileSystem : public platform::PosixFileSystem {
 public:
     QStringList sources;
-    platform::OpResult copyFolder(const QString& from, const QString&, bool) override {
+    platform::OpResult copyFolder(const QString& from, const QString&, bool,
+                                  const platform::WorkContext&) override {
         sources << from;
         return platform::OpResult::failure(QStringLiteral("refused by the test"));
     }
-    platform::OpResult renameNoReplace(const QString& from, const QString&) override {
+    platform::OpResult renameNoReplace(const QString& from, const QString&,
+                                       const platform::WorkContext&) override {
         sources << from;
         return platform::OpResult::failure(QStringLiteral("refused by the test"));
     }

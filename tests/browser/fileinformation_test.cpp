@@ -2,6 +2,7 @@
 #include "browser/fileinformation.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "rawnames.h"
+#include "support/tabletags.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -14,17 +15,7 @@ using namespace pw::browser;
 
 namespace {
 
-// A tag reader that answers from a table, so the texts can be checked without MP3 files.
-class TableTags : public core::MediaTags {
-public:
-    QHash<QString, core::Id3v1Tag> tags;
-    std::optional<core::Id3v1Tag> read(const QString& path, QString*) const override {
-        if (!tags.contains(path))
-            return std::nullopt;
-        return tags.value(path);
-    }
-    bool write(const QString&, const core::Id3v1Tag&, QString*) const override { return false; }
-};
+using pw::testing::TableTags;
 
 TEST(FileInformationTexts, DatesAreWrittenTheChineseWayUnderAnyLocale) {
     // The tests run under the C locale, which writes "13 Dec 2026".

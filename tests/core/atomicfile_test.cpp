@@ -5,6 +5,7 @@
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -31,19 +32,6 @@ using pw::testing::writeBytes;
 namespace {
 
 using Call = platform::PosixFileSystem::Call;
-
-// The real file system with every call of one kind refused.
-class RefusingFileSystem : public platform::PosixFileSystem {
-public:
-    RefusingFileSystem(Call call, int errorNumber) : m_call(call), m_errorNumber(errorNumber) {}
-
-protected:
-    int refusal(Call call, unsigned) override { return call == m_call ? m_errorNumber : 0; }
-
-private:
-    Call m_call;
-    int m_errorNumber;
-};
 
 QStringList entries(const QString& folder) {
     QStringList names =
@@ -198,7 +186,9 @@ TEST(AtomicFile, TheOldFileStaysWholeUntilTheNewOneTakesItsNameInOneStep) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file"));
         writeBytes(path, "old");
-        RefusingFileSystem fileSystem(c.refused.value_or(Call::Copy), c.refused ? c.errorNumber : 0);
+        pw::testing::FaultyFileSystem fileSystem;
+        if (c.refused)
+            fileSystem.failAll(*c.refused, c.errorNumber);
         QString error;
         {
             common::AtomicFileWriter file(path, common::InPlace::Refused, fileSystem);
@@ -303,7 +293,7 @@ TEST(AtomicFile, AReadOnlyFileOrAFolderUnderTheNameIsRefusedWithTheSystemsReason
         {"link to a read-only file",
          [&](const QString& path) {
              readOnly(path + QStringLiteral(".real"));
-             ::symlink("file.real", QFile::encodeName(path).constData());
+             EXPECT_EQ(::symlink("file.real", QFile::encodeName(path).constData()), 0);
          },
          EACCES},
         {"folder", [](const QString& path) { QDir().mkdir(path); }, EISDIR},
@@ -346,7 +336,8 @@ TEST(AtomicFile, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhereTheCallerAllo
             ::chmod(QFile::encodeName(path).constData(), 0640);
         }
         const ino_t inode = inodeOf(path);
-        RefusingFileSystem closedFolder(Call::Create, EACCES);
+        pw::testing::FaultyFileSystem closedFolder;
+        closedFolder.failAll(Call::Create, EACCES);
         common::AtomicFileWriter file(path, c.inPlace, closedFolder);
         EXPECT_EQ(file.open() && file.write("new") && file.commit(), c.ok);
         EXPECT_EQ(file.errorString(), c.ok ? QString() : platform::systemErrorText(EACCES));

@@ -620,31 +620,35 @@ TEST_F(FileSystemTest, FailureInsideAWalkIsReportedAndTouchesNothingElse) {
     }
 }
 
-// Work beside the window sets its progress handler and cancel flag on its own thread: a
-// cancelled copy there fails and leaves nothing, while a copy of the window's thread through
-// the same file system goes on unreported and uncancelled.
-TEST_F(FileSystemTest, ACancelStopsOnlyTheCopiesOfTheThreadThatSetIt) {
+// A long call reports to and stops at the context it is handed: a cancelled copy fails and
+// leaves nothing, while other calls through the same file system, handed none, go on
+// unreported and uncancelled, also at the same time on another thread.
+TEST_F(FileSystemTest, ACancelStopsOnlyTheCallsHandedIt) {
     FaultyFileSystem fs;
     writeBytes(path("big.bin"), QByteArray(12 << 20, 'b'));
     writeBytes(path("small.txt"), "small");
     std::atomic_bool cancel{true};
-    int reports = 0;
+    std::atomic_int reports{0};
+    const WorkContext cancelled{[&](const QString&, qint64, qint64) { ++reports; }, &cancel};
     OpResult besideResult;
-    std::thread beside([&] {
-        fs.setProgressHandler([&](const QString&, qint64, qint64) { ++reports; });
-        fs.setCancelFlag(&cancel);
-        besideResult = fs.copyFile(path("big.bin"), path("beside.bin"), false);
-    });
+    std::thread beside(
+        [&] { besideResult = fs.copyFile(path("big.bin"), path("beside.bin"), false, cancelled); });
     beside.join();
     EXPECT_FALSE(besideResult.ok);
     EXPECT_EQ(besideResult.error, systemErrorText(ECANCELED));
     EXPECT_FALSE(QFile::exists(path("beside.bin")));
+    EXPECT_EQ(fs.copyFolder(dir.path(), path("../fs-cancelled"), false, cancelled).error,
+              systemErrorText(ECANCELED));
+    QDir(path("../fs-cancelled")).removeRecursively();
 
     const int reportsBefore = reports;
+    std::thread other([&] { EXPECT_TRUE(fs.copyFile(path("big.bin"), path("other.bin"), false).ok); });
     EXPECT_TRUE(fs.copyFile(path("big.bin"), path("here.bin"), false).ok);
+    other.join();
     EXPECT_TRUE(
         fs.copyFolder(dir.path(), path("../fs-copy-of-" + QFileInfo(dir.path()).fileName()), false).ok);
     EXPECT_EQ(readBytes(path("here.bin")).size(), 12 << 20);
+    EXPECT_EQ(readBytes(path("other.bin")).size(), 12 << 20);
     EXPECT_EQ(reports, reportsBefore);
     QDir(path("../fs-copy-of-" + QFileInfo(dir.path()).fileName())).removeRecursively();
 }

@@ -6,6 +6,7 @@
 #include "fileops/ui/attributepages.h"
 #include "support/accessiblenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/gatedfilesystem.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
@@ -436,6 +437,48 @@ TEST_P(AttributePagesTest, BatchTaggingAsksAboutOtherFilesAndReportsRefusedWrite
     EXPECT_EQ(prompts.shown.size(), 1);
     click("cmdID3Set");
     EXPECT_EQ(prompts.shown.last().text, QStringLiteral("请选择一个MP3文件!"));
+}
+
+// 应用属性 over several files runs beside the window, its button waiting; 取消 stops it
+// before the next file: the files numbered so far keep their new names, the rest their own.
+TEST_P(AttributePagesTest, ApplyingAttributesRunsBesideTheWindowAndStopsAtACancel) {
+    const QStringList names{QStringLiteral("1.txt"), QStringLiteral("2.txt"), QStringLiteral("3.txt"),
+                            QStringLiteral("4.txt")};
+    open(names);
+    select(names, QStringLiteral("1.txt"));
+    pw::testing::GatedFileSystem gated;
+    window->setFileSystem(&gated);
+    gated.gateAt(pw::testing::GatedFileSystem::Call::Rename, 2);
+    child<QLineEdit>(QStringLiteral("txtFileName"))->setText(QStringLiteral("x.txt"));
+    prompts.messageAnswers = {MessageAnswer::Ok}; // numbering the files: go on
+    child<QPushButton>(QStringLiteral("cmdFileSetInfo"))->click();
+    PW_TRY_EXPECT(gated.reached);
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("cmdFileSetInfo"))->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
+    core::windowJobs(window.get()).running()->cancel();
+    gated.letGo = true;
+    PW_TRY_EXPECT(!core::windowJobs(window.get()).isBusy());
+    EXPECT_TRUE(child<QPushButton>(QStringLiteral("cmdFileSetInfo"))->isEnabled());
+    EXPECT_EQ(folderNames(), (QStringList{"3.txt", "4.txt", "x (1).txt", "x (2).txt"}));
+    EXPECT_EQ(fileLog().last(), QStringLiteral("取消 文件属性修改."));
+    window->setFileSystem(&fs);
+}
+
+// 修改日期 stops before the next file at a cancel, and the log says so.
+TEST_P(AttributePagesTest, ACancelledDateChangeStopsBeforeTheNextFile) {
+    open({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    const std::atomic_bool cancelled{true};
+    QStringList lines;
+    const fileops::AttributeSeams seams{
+        fs, prompts, [&](const QString& line, core::LogKind) { lines << line; }, progress, &cancelled};
+    const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::LocalTime);
+    const std::optional<platform::FileFacts> before = fs.fileFacts(path(QStringLiteral("a.txt")));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(fileops::applyFileDates({when, when, when},
+                                         {files, QStringLiteral("a.txt"), {QStringLiteral("a.txt")}}, seams));
+    EXPECT_EQ(fs.fileFacts(path(QStringLiteral("a.txt")))->modified, before->modified);
+    EXPECT_EQ(lines, QStringList{"取消 文件日期修改."});
+    EXPECT_FALSE(progress.isShown());
 }
 
 // A cancel (the box's 取消) during a batch stops it before the next file: the files tagged so far

@@ -188,7 +188,11 @@ protected:
     QString fileLog() const {
         return QString::fromUtf8(contentOf(dir.filePath(QStringLiteral("inst/Log/File.log"))));
     }
-    fileops::AttributeSeams seams() { return {fs, host.m_prompts, host.log(), host.m_box}; }
+    fileops::AttributeSeams seams() {
+        return {fs, host.m_prompts,
+                [this](const QString& message, core::LogKind kind) { host.log().write(message, kind); },
+                host.m_box};
+    }
     fileops::FileSelection selection() const { return {src, name, {name}}; }
 
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/bytenames-XXXXXX")};
@@ -204,8 +208,9 @@ TEST_P(ByteNamesTest, NamesRoundTripAndShowReadably) {
     EXPECT_EQ(bytesFromName(name), bytes);
     EXPECT_EQ(namesOn(src), (Names{bytes, "a.txt", "c.txt"}));
     EXPECT_FALSE(common::holdsRawBytes(shownText(name)));
-    if (!GetParam().shown.isEmpty())
+    if (!GetParam().shown.isEmpty()) {
         EXPECT_EQ(shownText(name), GetParam().shown);
+    }
 }
 
 TEST_P(ByteNamesTest, FactsOfTheFile) {
@@ -315,8 +320,9 @@ TEST_P(ByteNamesTest, DropCopiesLinksAndMoves) {
 
 TEST_P(ByteNamesTest, LetterCaseConversionKeepsTheOtherBytes) {
     const QString upper = fileops::caseConvertedName(name, true);
-    if (upper != name)
+    if (upper != name) {
         EXPECT_TRUE(fs.renameNoReplace(path, joinPath(src, upper)));
+    }
     EXPECT_EQ(namesOn(src), (Names{bytes.toUpper(), "a.txt", "c.txt"}));
 }
 

@@ -8,6 +8,7 @@
 #include "support/accessiblenames.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
+#include "support/tabletags.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -322,31 +323,6 @@ TEST_F(CreateCommandsTest, InformationReportOfTheSelectionOrOfAllFiles) {
     EXPECT_TRUE(softwareLog().contains(QStringLiteral("错误 保存文件信息.")));
 }
 
-namespace {
-
-// Tags that wait at the n-th read until let go, so a cancel lands between two files.
-class GatedTags : public core::MediaTags {
-public:
-    explicit GatedTags(int gate) : m_gate(gate) {}
-    std::optional<core::Id3v1Tag> read(const QString&, QString* = nullptr) const override {
-        if (++m_reads == m_gate) {
-            reached = true;
-            while (!letGo)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return std::nullopt;
-    }
-    bool write(const QString&, const core::Id3v1Tag&, QString* = nullptr) const override { return false; }
-    mutable std::atomic_bool reached{false};
-    std::atomic_bool letGo{false};
-
-private:
-    mutable std::atomic_int m_reads{0};
-    int m_gate;
-};
-
-} // namespace
-
 // A cancel between two files of a report leaves no report, and an older one of that name as
 // it was; the log says it was cancelled, and no message comes.
 TEST_F(CreateCommandsTest, ACancelledReportLeavesTheOldOneAsItWas) {
@@ -355,7 +331,8 @@ TEST_F(CreateCommandsTest, ACancelledReportLeavesTheOldOneAsItWas) {
     window->refreshLists();
     const QString report = dir.filePath(QStringLiteral("report.txt"));
     writeBytes(report, "an older report");
-    GatedTags tags(5);
+    pw::testing::TableTags tags;
+    tags.gateAt(5);
     commands->mediaTags = &tags;
     prompts.fileAnswers = {report};
     window->command(QStringLiteral("mnuFolderSaveFileInfo"))->trigger();

@@ -51,14 +51,14 @@ void killCopyPartWay(const QString& from, const QString& to, bool unnamed) {
         FaultyFileSystem copier;
         if (!unnamed)
             copier.failAll(Call::Unnamed, EOPNOTSUPP);
-        copier.setProgressHandler([&](const QString&, qint64 done, qint64 total) {
+        const platform::WorkContext work{[&](const QString&, qint64 done, qint64 total) {
             if (done > 0 && done < total) {
                 if (::write(ready[1], "k", 1) == 1)
                     for (;;)
                         ::pause();
             }
-        });
-        copier.copyFile(from, to, true);
+        }};
+        copier.copyFile(from, to, true, work);
         ::_exit(1); // ended without ever being part-way
     }
     ::close(ready[1]);
@@ -133,12 +133,12 @@ TEST_F(DiskOpsTest, LargeCopyReportsItsProgressAndArrivesWhole) {
         data[i] = static_cast<char>(i / 4096);
     writeBytes(path("big"), data);
     QList<qint64> done;
-    fs.setProgressHandler([&](const QString& p, qint64 d, qint64 total) {
+    const platform::WorkContext work{[&](const QString& p, qint64 d, qint64 total) {
         EXPECT_EQ(p, path("big"));
         EXPECT_EQ(total, data.size());
         done.append(d);
-    });
-    ASSERT_TRUE(fs.copyFile(path("big"), path("copy"), false));
+    }};
+    ASSERT_TRUE(fs.copyFile(path("big"), path("copy"), false, work));
     ASSERT_GE(done.size(), 2);
     EXPECT_EQ(done.first(), 0);
     EXPECT_EQ(done.last(), data.size());

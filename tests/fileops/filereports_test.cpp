@@ -1,6 +1,7 @@
 // The texts and bytes of information reports, file lists and playlists.
 #include "fileops/filereports.h"
 #include "support/growth.h"
+#include "support/tabletags.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -40,16 +41,12 @@ public:
     }
 };
 
-class OneTag : public core::MediaTags {
-public:
-    std::optional<core::Id3v1Tag> read(const QString& path, QString*) const override {
-        if (!path.endsWith(QLatin1String("/song.mp3")))
-            return std::nullopt;
-        return core::Id3v1Tag{QStringLiteral(" 歌 "), QStringLiteral("Artist"), QStringLiteral("Album"),
-                              QStringLiteral("1999"), QStringLiteral("note"),   17};
-    }
-    bool write(const QString&, const core::Id3v1Tag&, QString*) const override { return false; }
-};
+// The one tagged file of these tests.
+void addSongTag(pw::testing::TableTags& tags, const QString& path) {
+    tags.tags.insert(path,
+                     core::Id3v1Tag{QStringLiteral(" 歌 "), QStringLiteral("Artist"), QStringLiteral("Album"),
+                                    QStringLiteral("1999"), QStringLiteral("note"), 17});
+}
 
 class ReportFiles : public ::testing::Test {
 protected:
@@ -63,6 +60,7 @@ protected:
         context.now = QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7));
         context.locale = QLocale(QLocale::Chinese, QLocale::China);
         context.codePage = common::CodePage("GBK");
+        addSongTag(tags, folder + QStringLiteral("/song.mp3"));
     }
     QByteArray gbk(const QString& text) const { return context.codePage.encode(text); }
 
@@ -71,7 +69,7 @@ protected:
     QString target = dir.filePath(QStringLiteral("out.txt"));
     ReportContext context;
     PinnedFacts fs;
-    OneTag tags;
+    pw::testing::TableTags tags;
 };
 
 } // namespace
@@ -99,7 +97,8 @@ TEST(ReportTexts, SizeAndAttributeTexts) {
 }
 
 TEST(ReportTexts, Id3TextOnlyForMp3) {
-    OneTag tags;
+    pw::testing::TableTags tags;
+    addSongTag(tags, QStringLiteral("/m/song.mp3"));
     EXPECT_EQ(id3InfoText(QStringLiteral("/m/a.wav"), &tags), QStringLiteral("\r\n  这个文件没有ID3信息"));
     EXPECT_EQ(id3InfoText(QStringLiteral("/m/song.mp3"), &tags),
               QStringLiteral("\r\n  歌曲名称:歌\r\n  艺术家:Artist\r\n  唱片标题:Album\r\n  年代:1999\r\n"

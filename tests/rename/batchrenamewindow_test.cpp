@@ -7,6 +7,7 @@
 #include "rename/ui/batchrenamewindow.h"
 #include "rename/ui/renamecommands.h"
 #include "support/accessiblenames.h"
+#include "support/gatedfilesystem.h"
 #include "support/growth.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -30,7 +32,9 @@
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -347,33 +351,6 @@ TEST_F(RenameWindowTest, SwapAndChainArriveAndUndoReversesThem) {
     EXPECT_EQ(holder(QStringLiteral("1.txt")), QStringLiteral("1.txt"));
 }
 
-// The real file system, whose n-th rename from the gate's setting waits until let go.
-class GatedFileSystem : public platform::PosixFileSystem {
-public:
-    void gateAt(int n) {
-        m_renames = 0;
-        m_gate = n;
-        reached = false;
-        letGo = false;
-    }
-    std::atomic_bool reached{false};
-    std::atomic_bool letGo{false};
-
-protected:
-    int refusal(Call call, unsigned) override {
-        if (call == Call::Rename && ++m_renames == m_gate) {
-            reached = true;
-            while (!letGo)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
-    }
-
-private:
-    std::atomic_int m_renames{0};
-    std::atomic_int m_gate{-1};
-};
-
 // Closing the window while a start or an undo renames stops it before its next file: every
 // file has its old name or its new one (none is left parked), the list holds the files not
 // reached, with no warning, and the undo takes back only what was renamed.
@@ -382,12 +359,12 @@ TEST_F(RenameWindowTest, ClosingWhileRenamingStopsBeforeTheNextFile) {
     for (int i = 0; i < 200; ++i)
         names << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
     make(names, names);
-    GatedFileSystem gated;
+    pw::testing::GatedFileSystem gated;
     window->setFileSystem(&gated);
     open();
     setText("txtReFileName", QStringLiteral("[N]_x"));
     const auto stopAt = [&](const char* button, int rename) {
-        gated.gateAt(rename);
+        gated.gateAt(pw::testing::GatedFileSystem::Call::Rename, rename);
         QTest::mouseClick(child<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
         PW_TRY_EXPECT(gated.reached);
         renamer->close();
@@ -681,4 +658,55 @@ TEST_F(RenameWindowTest, MovingEveryOtherRowUpGrowsLinearlyWithTheList) {
         large = std::min(large, timeMove(5000));
     }
     EXPECT_LE(large / small, pw::test::kLinearGrowthLimit);
+}
+
+// The renames are the work of a start: once the last one is done, the window answers (the list
+// shown again, the undo ready, the main window's list read again) within a second of work for
+// 10,000 names, and what it does after them grows in step with the names.
+TEST_F(RenameWindowTest, AStartOfTenThousandNamesAnswersWithinASecondOfItsLastRename) {
+    class TimedFileSystem : public platform::PosixFileSystem {
+    public:
+        std::atomic<double> lastRename{0};
+
+    protected:
+        int refusal(Call call, unsigned) override {
+            if (call == Call::Rename)
+                lastRename = pw::test::processSeconds();
+            return 0;
+        }
+    } timed;
+    window->setFileSystem(&timed);
+    const auto answerAfterLastRename = [&](int count) {
+        const QString folder = files + QStringLiteral("/n%1").arg(count);
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = QFile::encodeName(folder) + "/f" + QByteArray::number(i) + ".txt";
+            ::close(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+        }
+        EXPECT_TRUE(window->goToFolder(folder));
+        window->browser().files().setSelection([](int, bool) { return true; });
+        open();
+        EXPECT_EQ(renamer->list().count(), count);
+        setText("txtReFileName", QStringLiteral("n[N]"));
+        const QStringList newNames = column(0);
+        const QStringList oldNames = column(1);
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdStart")), Qt::LeftButton);
+        settle();
+        const double seconds = pw::test::processSeconds() - timed.lastRename;
+        EXPECT_TRUE(renamer->isEnabled());
+        EXPECT_EQ(renamer->list().count(), 0);
+        for (const int row : {0, count - 1}) {
+            EXPECT_TRUE(QFile::exists(folder + u'/' + newNames[row])) << newNames[row].toStdString();
+            EXPECT_FALSE(QFile::exists(folder + u'/' + oldNames[row])) << oldNames[row].toStdString();
+        }
+        renamer.reset();
+        return seconds;
+    };
+    const double small = answerAfterLastRename(1000);
+    const double large = answerAfterLastRename(10000);
+    RecordProperty("answer_ms_1000", int(small * 1000));
+    RecordProperty("answer_ms_10000", int(large * 1000));
+    EXPECT_LT(large, 1.0);
+    EXPECT_LE(large / std::max(small, 0.02), pw::test::kLinearGrowthLimit)
+        << small << " s, " << large << " s";
 }

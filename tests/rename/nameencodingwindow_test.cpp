@@ -12,6 +12,7 @@
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
 #include "support/faultyfilesystem.h"
+#include "support/gatedfilesystem.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
@@ -399,37 +400,6 @@ TEST_F(NameEncodingWindowTest, TheUndoFailureBoxGivesEachReason) {
         << text.toStdString();
 }
 
-// The real file system, whose n-th rename waits until let go (or a few seconds pass).
-class GatedFileSystem : public platform::PosixFileSystem {
-public:
-    void gateAt(int n) {
-        m_renames = 0;
-        m_gate = n;
-        reached = false;
-        letGo = false;
-        timedOut = false;
-    }
-    std::atomic_bool reached{false};
-    std::atomic_bool letGo{false};
-    std::atomic_bool timedOut{false};
-
-protected:
-    int refusal(Call call, unsigned) override {
-        if (call == Call::Rename && ++m_renames == m_gate) {
-            reached = true;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (!letGo && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            timedOut = !letGo;
-        }
-        return 0;
-    }
-
-private:
-    std::atomic_int m_renames{0};
-    std::atomic_int m_gate{-1};
-};
-
 // The renames run beside the window, each logged as it is done; 取消 stops them before the
 // next file and the list shows what happened.
 TEST_F(NameEncodingWindowTest, StartRunsBesideTheWindowLogsAsItGoesAndStopsAtCancel) {
@@ -439,10 +409,10 @@ TEST_F(NameEncodingWindowTest, StartRunsBesideTheWindowLogsAsItGoesAndStopsAtCan
         names << kGbkChinese.chopped(4) + QByteArray::number(i) + ".txt";
         put(names.last());
     }
-    GatedFileSystem gated;
+    pw::testing::GatedFileSystem gated;
     window->setFileSystem(&gated);
     open(names);
-    gated.gateAt(4);
+    gated.gateAt(pw::testing::GatedFileSystem::Call::Rename, 4, std::chrono::seconds(3));
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdStart")), Qt::LeftButton);
     PW_TRY_EXPECT(gated.reached);
     EXPECT_FALSE(gated.timedOut) << "the click waited for the renames";

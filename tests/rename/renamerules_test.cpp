@@ -2,6 +2,7 @@
 #include "core/mediatag.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "rename/renamerules.h"
+#include "support/tabletags.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -46,19 +47,7 @@ public:
     }
 };
 
-class TableTags : public core::MediaTags {
-public:
-    QHash<QString, core::Id3v1Tag> tags;
-    mutable QStringList reads;
-
-    std::optional<core::Id3v1Tag> read(const QString& path, QString*) const override {
-        reads << path.section(QLatin1Char('/'), -1);
-        if (!tags.contains(path))
-            return std::nullopt;
-        return tags.value(path);
-    }
-    bool write(const QString&, const core::Id3v1Tag&, QString*) const override { return false; }
-};
+using pw::testing::TableTags;
 
 QString at(const char* name) {
     return kFolder + QLatin1Char('/') + QString::fromUtf8(name);
@@ -224,7 +213,7 @@ TEST_F(RuleTest, ReadsOnlyTheFactsATokenNeedsOncePerRowAndNeverLendsThemToAnothe
     EXPECT_EQ(NameExpander(plain, fs, &tags).expandAll(kFolder, files),
               (QStringList{"song (1).mp3", "gone (2).txt", "doc (3).txt"}));
     EXPECT_TRUE(fs.reads.isEmpty()) << fs.reads.join(u',').toStdString();
-    EXPECT_TRUE(tags.reads.isEmpty());
+    EXPECT_TRUE(tags.reads().isEmpty());
 
     RuleSet facts;
     facts.nameRule = QStringLiteral("[S.B] [D.MY] [S.K] [O.AA] [M.IY]");
@@ -233,7 +222,7 @@ TEST_F(RuleTest, ReadsOnlyTheFactsATokenNeedsOncePerRowAndNeverLendsThemToAnothe
               (QStringList{"3670016 2010 3584 否 2003", "[S.B] [D.MY] [S.K] [O.AA] ", "1536 2020 1 是 "}));
     EXPECT_EQ(fs.reads, (QStringList{"facts 18 song.mp3", "attributes song.mp3", "facts 18 gone.txt",
                                      "attributes gone.txt", "facts 18 doc.txt", "attributes doc.txt"}));
-    EXPECT_EQ(tags.reads, QStringList{"song.mp3"});
+    EXPECT_EQ(tags.reads(), QStringList{"song.mp3"});
 
     // The type look-up only when a type token is there.
     fs.reads.clear();

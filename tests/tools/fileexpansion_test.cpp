@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -70,6 +71,30 @@ TEST_F(ExpansionTest, EachFormatExpandsByteForByte) {
         EXPECT_EQ(readBytes(path("out.dll")), data);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no scratch left
     }
+}
+
+// The expanded file takes the target's place as every save does: a read-only target is refused
+// and kept, a link stays a link and its file gets the content, a replaced file keeps its mode.
+TEST_F(ExpansionTest, TheTargetIsReplacedAsEverySaveReplacesAFile) {
+    const QByteArray data = sample(3000);
+    writeBytes(path("in.dl_"), szddFile(data));
+
+    writeBytes(path("locked.dll"), "old");
+    ::chmod(QFile::encodeName(path("locked.dll")).constData(), 0444);
+    const tools::ExpandResult locked = tools::expandFile(path("in.dl_"), path("locked.dll"));
+    EXPECT_FALSE(locked.ok);
+    EXPECT_FALSE(locked.error.isEmpty());
+    EXPECT_EQ(readBytes(path("locked.dll")), "old");
+
+    writeBytes(path("real.dll"), "old");
+    ::chmod(QFile::encodeName(path("real.dll")).constData(), 0600);
+    ASSERT_EQ(::symlink("real.dll", QFile::encodeName(path("link.dll")).constData()), 0);
+    ASSERT_TRUE(tools::expandFile(path("in.dl_"), path("link.dll")).ok);
+    EXPECT_TRUE(QFileInfo(path("link.dll")).isSymLink());
+    EXPECT_EQ(readBytes(path("real.dll")), data);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("real.dll")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A compressed file named in GBK, Latin-1 or other non-UTF-8 bytes expands to a target

@@ -1,5 +1,6 @@
 // The icon window: pages, label, scroll bar, and saves that check their writes.
 #include "common/ui/colourcontrast.h"
+#include "core/jobs/job.h"
 #include "iconfixtures.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
@@ -50,6 +51,12 @@ protected:
         return drawn;
     }
     QTemporaryDir dir;
+    // Saves the page and waits for the work beside the window.
+    static void save(tools::GetIconWindow& window) {
+        window.savePage();
+        if (core::Job* job = window.job())
+            job->waitFinished();
+    }
     ScriptedPrompts prompts;
     RecordingProgressBox progress;
 };
@@ -122,9 +129,9 @@ TEST_F(GetIconWindowTest, PagesSaveUnderTheIconsNumbersAndAskBeforeReplacing) {
     QDir().mkdir(out);
     tools::GetIconWindow window(prompts, progress, source);
     prompts.folderAnswers = {out, out, out};
-    window.savePage();
+    save(window);
     bar(window)->setValue(1);
-    window.savePage();
+    save(window);
     QStringList expected;
     for (int i = 1; i <= 23; ++i)
         expected << QStringLiteral("shell%1.ico").arg(i);
@@ -144,10 +151,32 @@ TEST_F(GetIconWindowTest, PagesSaveUnderTheIconsNumbersAndAskBeforeReplacing) {
     prompts.shown.clear();
     prompts.messageAnswers = {common::MessageAnswer::No, common::MessageAnswer::Yes,
                               common::MessageAnswer::Yes};
-    window.savePage();
+    save(window);
     EXPECT_EQ(readBytes(out + QStringLiteral("/shell21.ico")), QByteArray("mine"));
     EXPECT_EQ(prompts.messageTexts().size(), 3);
     EXPECT_TRUE(prompts.messageTexts().first().contains(out + QStringLiteral("/shell21.ico")));
+}
+
+// A page is saved beside the window, which answers meanwhile and takes no second command; its
+// 取消 stops it before the next icon, here while the first one's question waits.
+TEST_F(GetIconWindowTest, SavingAPageRunsBesideTheWindowAndStopsAtACancel) {
+    const QString source = write("shell.dll", peFile(iconGroups(20)));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkdir(out);
+    writeBytes(out + QStringLiteral("/shell1.ico"), "mine");
+    tools::GetIconWindow window(prompts, progress, source);
+    prompts.folderAnswers = {out};
+    prompts.messageAnswers = {common::MessageAnswer::Yes};
+    window.savePage();
+    ASSERT_NE(window.job(), nullptr);
+    EXPECT_FALSE(window.job()->isFinished());
+    EXPECT_FALSE(window.isEnabled());
+    window.job()->cancel();
+    window.job()->waitFinished();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"shell1.ico"});
+    EXPECT_EQ(readBytes(out + QStringLiteral("/shell1.ico")), QByteArray("mine"));
+    EXPECT_FALSE(progress.isShown());
 }
 
 // A file named in GBK bytes shows its icons and its name decoded; a page of icons lands in
@@ -165,7 +194,7 @@ TEST_F(GetIconWindowTest, AFileAndAFolderNamedInGbkBytes) {
               raw.path() + QStringLiteral("/中文.dll"));
     EXPECT_EQ(drawnBoxes(window), 3);
     prompts.folderAnswers = {common::nameFromBytes(out)};
-    window.savePage();
+    save(window);
     EXPECT_EQ(byteEntries(common::nameFromBytes(out)),
               (QList<QByteArray>{gbk + "1.ico", gbk + "2.ico", gbk + "3.ico"}));
     EXPECT_TRUE(progress.shownTexts().first().contains(QStringLiteral("/中文.dll")));

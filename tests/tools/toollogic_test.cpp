@@ -597,9 +597,11 @@ TEST_F(ToolFiles, TextLinesAreReadAndWrittenBackInTheDocumentsOwnEncoding) {
             return rows;
         }();
         lines.convertAll(toEnglish);
-        for (qsizetype row = 0; row < lines.count(); ++row)
-            if (lines.text(row) == texts[row])
+        for (qsizetype row = 0; row < lines.count(); ++row) {
+            if (lines.text(row) == texts[row]) {
                 EXPECT_EQ(lines.bytes(row), before[size_t(row)]) << row;
+            }
+        }
         ASSERT_TRUE(lines.save(path("out.txt")));
         EXPECT_EQ(readBytes(path("out.txt")), c.saved);
     }
@@ -620,8 +622,9 @@ TEST_F(ToolFiles, TextLinesAndTitlesReadEachDocumentInItsEncoding) {
             texts << lines.text(row);
         EXPECT_EQ(texts.join("\r\n"), c.text);
         EXPECT_EQ(firstLineTitle(path("doc.txt"), locale, chosen), c.text.section("\r\n", 0, 0));
-        if (!chosen)
+        if (!chosen) {
             EXPECT_EQ(detectFileEncoding(path("doc.txt"), locale)->name(), QByteArray(c.encoding));
+        }
     }
 }
 
@@ -642,7 +645,9 @@ TEST_F(ToolFiles, ConvertingChosenRowsLeavesTheOthers) {
 
 TEST_F(ToolFiles, TextToHtmlWrapsEveryLine) {
     writeBytes(path("a.txt"), "one\r\n\r\n<b>&x\r\n");
-    TextToHtmlParams params{path("a.txt"), path("a.htm"), "Title", "#AAD3F2", "#000000", "2.5"};
+    TextToHtmlParams params{
+        path("a.txt"), path("a.htm"), "Title", "#AAD3F2", "#000000", "2.5", common::CodePage::utf8(),
+        std::nullopt,  nullptr};
     ASSERT_TRUE(textToHtml(params).ok);
     EXPECT_EQ(readBytes(path("a.htm")),
               "<Title>Title</Title> <META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=utf-8'> "
@@ -652,7 +657,8 @@ TEST_F(ToolFiles, TextToHtmlWrapsEveryLine) {
     const common::CodePage gbk("GBK");
     const QByteArray line = gbk.encode(QString::fromUtf8("中文"));
     writeBytes(path("g.txt"), line + "\rlast");
-    params = {path("g.txt"), path("g.htm"), QString::fromUtf8("标题"), "a", "b", "3", gbk};
+    params = {path("g.txt"), path("g.htm"), QString::fromUtf8("标题"), "a", "b", "3", gbk,
+              std::nullopt,  nullptr};
     ASSERT_TRUE(textToHtml(params).ok);
     EXPECT_EQ(readBytes(path("g.htm")),
               "<Title>" + gbk.encode(QString::fromUtf8("标题")) +
@@ -663,7 +669,8 @@ TEST_F(ToolFiles, TextToHtmlWrapsEveryLine) {
     writeBytes(path("t.txt"), "  spaced title \t \r\nrest");
     EXPECT_EQ(firstLineTitle(path("t.txt"), gbk), "spaced title \t");
 
-    const ToolResult missing = textToHtml({path("none.txt"), path("n.htm"), "", "", "", "2"});
+    const ToolResult missing = textToHtml(
+        {path("none.txt"), path("n.htm"), "", "", "", "2", common::CodePage::utf8(), std::nullopt, nullptr});
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.path, path("none.txt"));
     EXPECT_FALSE(QFile::exists(path("n.htm")));

@@ -98,8 +98,9 @@ TEST_F(TraymateAppTest, HotKeys) {
         EXPECT_TRUE(t->hotKeys.press(c.id, c.modifiers, c.key));
         EXPECT_EQ(t->drive.commands, c.commands);
         EXPECT_EQ(t->app->window()->isVisible(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_FALSE(t->app->window()->isMinimized());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/ui/jobrunner.h"
 #include "support/accessiblenames.h"
 #include "support/bytenames.h"
+#include "support/gatedfilesystem.h"
 #include "support/mainwindowfixture.h"
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
@@ -195,32 +196,6 @@ TEST_F(FindCommandsTest, ScanWindowDeletesAFileListedTwiceOnce) {
         << "closing refreshes the lists";
 }
 
-namespace {
-
-// The real file system, whose n-th removal waits until let go.
-class GatedFileSystem : public platform::PosixFileSystem {
-public:
-    explicit GatedFileSystem(int gate) : m_gate(gate) {}
-    std::atomic_bool reached{false};
-    std::atomic_bool letGo{false};
-
-protected:
-    int refusal(Call call, unsigned) override {
-        if (call == Call::Unlink && ++m_unlinks == m_gate) {
-            reached = true;
-            while (!letGo)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
-    }
-
-private:
-    std::atomic_int m_unlinks{0};
-    int m_gate;
-};
-
-} // namespace
-
 // Esc while the scan window deletes stops it before the next file: the files deleted so far
 // leave the list, the rest stay on disk and in the list, no message comes, and the log says
 // how far it got.
@@ -229,7 +204,8 @@ TEST_F(FindCommandsTest, ScanWindowDeleteStopsAtACancel) {
         writeBytes(at(QStringLiteral("bad%1.exe").arg(i)), "x");
     session.config().FSLScanPart = core::kTrue;
     session.fileScanList().setStringList({QStringLiteral("bad")});
-    GatedFileSystem gated(2);
+    pw::testing::GatedFileSystem gated;
+    gated.gateAt(pw::testing::GatedFileSystem::Call::Unlink, 2);
     window->setFileSystem(&gated);
     QStringList left;
     scanOn(dir.filePath(QStringLiteral("empty"))); // out and back in: the scan runs on entering

@@ -256,6 +256,7 @@ void MainWindow::scanDesktopShares() {
         m_desktopShares = shares.folders;
         reloadDrives();
     });
+    // Not a window job: a short look-up with no box, no cancel and nothing to wait behind.
     watcher->setFuture(QtConcurrent::run(findDesktopShares));
 }
 

@@ -214,12 +214,16 @@ QString TrashWindow::statusText() const {
 
 void TrashWindow::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
                          std::function<void()> done) {
-    m_job = core::runWindowJob(*this, m_host.jobs(), m_host.progressBox(), std::move(work),
-                               [this, done = std::move(done)] {
-                                   done();
-                                   updateControls();
-                               });
-    m_job->setCaption(kTitle);
+    m_job = core::runWindowJob(
+        {m_host.jobs(), m_host.progressBox(), m_host.prompts(), m_host.fileSystem()}, *this,
+        [work = std::move(work)](core::JobContext& job) { work(job.job, job.progress); },
+        [this, done = std::move(done)](bool) {
+            done();
+            updateControls();
+        },
+        this);
+    if (m_job)
+        m_job->setCaption(kTitle);
 }
 
 void TrashWindow::reload() {
@@ -389,7 +393,7 @@ void TrashWindow::deleteSelected() {
         [items, result, fs, log, caption](core::Job& job, core::ProgressBox& progress) {
             core::JobLog lines(job, *log);
             progress.show(QStringLiteral("正在删除..."), caption);
-            fs->setCancelFlag(job.cancelFlag());
+            const platform::WorkContext work{{}, job.cancelFlag()};
             qint64 done = 0;
             QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
             for (const platform::TrashItem& item : *items) {
@@ -400,7 +404,7 @@ void TrashWindow::deleteSelected() {
                     progress.setText(shownItem(item));
                 }
                 job.report(shownItem(item), done++, qint64(items->size()));
-                const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
+                const platform::OpResult removed = platform::deleteFromTrash(item, *fs, work);
                 if (removed) {
                     ++result->done;
                     lines.write(QStringLiteral("成功 彻底删除 ") + shownItem(item),
@@ -413,7 +417,6 @@ void TrashWindow::deleteSelected() {
                                 core::LogKind::FileOperation);
                 }
             }
-            fs->setCancelFlag(nullptr);
             dropGoneSizes(*items);
             progress.close();
         },
@@ -448,7 +451,7 @@ void TrashWindow::emptyTrash() {
         [items, result, fs, log](core::Job& job, core::ProgressBox& progress) {
             core::JobLog lines(job, *log);
             progress.show(QStringLiteral("正在清空回收站..."), QStringLiteral("清空回收站"));
-            fs->setCancelFlag(job.cancelFlag());
+            const platform::WorkContext work{{}, job.cancelFlag()};
             qint64 done = 0;
             QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
             for (const platform::TrashItem& item : *items) {
@@ -459,14 +462,13 @@ void TrashWindow::emptyTrash() {
                     progress.setText(shownItem(item));
                 }
                 job.report(shownItem(item), done++, qint64(items->size()));
-                const platform::OpResult removed = platform::deleteFromTrash(item, *fs);
+                const platform::OpResult removed = platform::deleteFromTrash(item, *fs, work);
                 if (removed)
                     ++result->done;
                 else
                     result->failures << shownItem(item) + QStringLiteral(" (") + removed.error +
                                             QLatin1Char(')');
             }
-            fs->setCancelFlag(nullptr);
             dropGoneSizes(*items);
             lines.write(QStringLiteral("成功 清空回收站 %1 个项目").arg(result->done),
                         core::LogKind::FileOperation);

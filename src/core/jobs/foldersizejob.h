@@ -6,7 +6,9 @@
 namespace pw::core {
 
 // The size of everything below a folder, counted by one walk that stops at a cancel.
-// fileSystem must outlive the job.
+// fileSystem must outlive the job. Not a window job (runWindowJob): the count is a fact shown
+// beside the list, started and dropped as the selection moves, with no box and no questions,
+// and must not wait behind a copy in the window's queue.
 class FolderSizeJob : public Job {
 public:
     FolderSizeJob(platform::FileSystem& fileSystem, QString folder, QObject* parent = nullptr)

@@ -7,10 +7,6 @@
 
 namespace pw::platform {
 
-QString systemErrorText(int errorNumber) {
-    return common::systemErrorText(errorNumber);
-}
-
 QString joinPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }

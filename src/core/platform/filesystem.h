@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/atomicfile.h"
+#include "common/systemerrors.h"
 
 #include <QDateTime>
 #include <QList>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 // The file system as the program sees it: Windows-style attributes, no-replace renames,
 // copies that keep times and attributes. Linux details stay in the implementation.
@@ -34,8 +34,8 @@ struct OpResult {
     explicit operator bool() const { return ok; }
 };
 
-// The system's text for an errno value.
-QString systemErrorText(int errorNumber);
+// The system's text for an errno value, from the one table the program has.
+using common::systemErrorText;
 
 // folder + "/" + name, without doubling the separator after the root.
 QString joinPath(const QString& folder, const QString& name);
@@ -78,6 +78,17 @@ struct DriveInfo {
 // How a long copy or overwrite goes: the file in hand and its bytes done of total. Told when
 // a file starts and every few megabytes, so a handler can keep the window painted.
 using ProgressHandler = std::function<void(const QString& path, qint64 done, qint64 total)>;
+
+// What a long call reports to and stops at, handed to it by the work that makes it: copies
+// report the file in hand and its bytes; copies (between files and every few megabytes inside
+// one) and folder removals (between entries) stop once *cancel turns true and fail with the
+// system's text for ECANCELED. A file cut short is removed; what was finished before stays.
+struct WorkContext {
+    ProgressHandler progress;
+    const std::atomic_bool* cancel = nullptr;
+
+    bool cancelRequested() const { return cancel && cancel->load(std::memory_order_relaxed); }
+};
 
 // What a secure removal did to a name.
 enum class ScrubKind {
@@ -152,15 +163,18 @@ public:
     // Renames or moves a file or folder; never replaces an existing target, also on volumes
     // that know no no-replace rename. A change of letter case only is a valid rename. Across
     // volumes the data is copied, then removed. A folder cannot go inside itself.
-    virtual OpResult renameNoReplace(const QString& from, const QString& to) = 0;
+    virtual OpResult renameNoReplace(const QString& from, const QString& to,
+                                     const WorkContext& work = {}) = 0;
     // Copies one file keeping its modification time and attributes. With replace, an
     // existing target is replaced whole (never appended to); a read-only target is refused.
-    virtual OpResult copyFile(const QString& from, const QString& to, bool replace) = 0;
+    virtual OpResult copyFile(const QString& from, const QString& to, bool replace,
+                              const WorkContext& work = {}) = 0;
     // Copies a folder tree into `to` (created when missing), replacing files when asked. The
     // named folder is copied as a folder even when `from` is a symbolic link to it; links
     // inside the tree are copied as links. A copy into the folder itself or below it is
     // refused, however the path is written. A failure leaves what was copied before it.
-    virtual OpResult copyFolder(const QString& from, const QString& to, bool replace) = 0;
+    virtual OpResult copyFolder(const QString& from, const QString& to, bool replace,
+                                const WorkContext& work = {}) = 0;
     // Puts a finished file, written under a temporary name beside the target, under the
     // target's name in one step. With replace an existing target gives way to it (a save the
     // user agreed to); without, an existing target is never replaced.
@@ -171,36 +185,14 @@ public:
     QString replaceWithFinished(const QString& finished, const QString& target) override;
     virtual OpResult removeFile(const QString& path) = 0;
     // The whole tree; links are removed, not followed.
-    virtual OpResult removeFolder(const QString& path) = 0;
+    virtual OpResult removeFolder(const QString& path, const WorkContext& work = {}) = 0;
     virtual OpResult makeFolder(const QString& path) = 0;
     // Removes a file so that its data cannot be read back through the file system: the
     // contents are overwritten in place and flushed, the file is emptied, renamed to a random
     // name and removed. A symbolic link, a file that has other hard links (their names still
     // hold the data) or a special file only loses its name. A read-only file is made writable.
-    virtual OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr) = 0;
-
-    // Copies and overwrites report through this handler while it is set. Both the handler and
-    // the cancel flag below belong to the thread that set them: work beside the window has
-    // them while the window's own calls go on without.
-    void setProgressHandler(ProgressHandler handler) {
-        m_progressThread = std::this_thread::get_id();
-        m_progress = std::move(handler);
-    }
-    const ProgressHandler& progressHandler() const {
-        static const ProgressHandler none;
-        return m_progressThread.load() == std::this_thread::get_id() ? m_progress : none;
-    }
-    // While set, copies (between files and every few megabytes inside one) and folder
-    // removals (between entries) stop once *cancel turns true and fail with the system's text
-    // for ECANCELED. A file cut short is removed; what was finished before stays.
-    void setCancelFlag(const std::atomic_bool* cancel) {
-        m_cancelThread = std::this_thread::get_id();
-        m_cancel = cancel;
-    }
-    bool cancelRequested() const {
-        return m_cancelThread.load() == std::this_thread::get_id() && m_cancel &&
-               m_cancel->load(std::memory_order_relaxed);
-    }
+    virtual OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr,
+                               const WorkContext& work = {}) = 0;
 
     virtual std::optional<int> attributes(const QString& path, QString* error = nullptr) const = 0;
     virtual OpResult setAttributes(const QString& path, int attributes) = 0;
@@ -208,12 +200,6 @@ public:
     virtual OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
                                   const std::optional<QDateTime>& accessed,
                                   const std::optional<QDateTime>& modified) = 0;
-
-private:
-    ProgressHandler m_progress;
-    std::atomic<std::thread::id> m_progressThread;
-    const std::atomic_bool* m_cancel = nullptr;
-    std::atomic<std::thread::id> m_cancelThread;
 };
 
 // The real file system of this machine, for code that is not yet handed a FileSystem.

@@ -12,8 +12,9 @@ namespace pw::platform {
 class TrashBin {
 public:
     // homeTrash: the user's own trash folder ($XDG_DATA_HOME/Trash); renames go through fs, so
-    // nothing in the trash is ever replaced.
-    TrashBin(QString homeTrash, FileSystem& fs);
+    // nothing in the trash is ever replaced. A move to another volume's trash copies, reporting
+    // to work and stopping at its cancel.
+    TrashBin(QString homeTrash, FileSystem& fs, WorkContext work = {});
     virtual ~TrashBin() = default;
 
     // Moves a file, link or folder to the trash of its volume: the home trash when it lies on
@@ -44,6 +45,7 @@ private:
 
     QString m_homeTrash;
     FileSystem& m_fs;
+    WorkContext m_work;
     QString m_lastFolder;
     std::optional<Place> m_lastPlace;
 };

@@ -89,8 +89,8 @@ struct RestoreOutcome {
 RestoreOutcome restoreFromTrash(const TrashItem& item, FileSystem& fs, const QString& newName = QString());
 
 // Removes the item for good: its file or folder (links are removed, not followed), then its
-// info file.
-OpResult deleteFromTrash(const TrashItem& item, FileSystem& fs);
+// info file. A folder's removal stops at work's cancel.
+OpResult deleteFromTrash(const TrashItem& item, FileSystem& fs, const WorkContext& work = {});
 
 // ---- directorysizes: the trash's cache of its folders' sizes ----
 struct DirectorySize {

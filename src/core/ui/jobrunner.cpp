@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace pw::core {
 
 namespace {
@@ -94,19 +96,35 @@ bool holdCloseForJobs(QWidget* window, common::UserPrompts& prompts, bool bySign
     return true;
 }
 
-Job* runWindowJob(QWidget& window, JobQueue& jobs, ProgressBox& windowBox,
-                  std::function<void(Job&, ProgressBox&)> work, std::function<void()> done) {
-    window.setEnabled(false);
-    auto job = std::make_unique<FunctionJob>([box = &windowBox, work = std::move(work)](Job& running) {
-        JobProgressBox progress(running, *box);
-        work(running, progress);
+void JobContext::log(const QString& message, LogKind kind) const {
+    if (writer)
+        writer->write(message, kind);
+}
+
+QPointer<Job> runWindowJob(const WindowJobParts& parts, QObject& context, JobWork work, JobDone done,
+                           QWidget* waiting) {
+    if (waiting)
+        waiting->setEnabled(false);
+    auto cancelled = std::make_shared<bool>(false);
+    auto job = std::make_unique<FunctionJob>([parts, cancelled, work = std::move(work)](Job& running) {
+        JobProgressBox progress(running, parts.progress);
+        JobPrompts prompts(running, parts.prompts);
+        std::optional<JobLog> log;
+        if (parts.log)
+            log.emplace(running, *parts.log);
+        JobContext jobContext{running, progress, prompts, parts.fileSystem, log ? &*log : nullptr};
+        work(jobContext);
+        *cancelled = running.isCancelled();
     });
-    Job* started = job.get();
-    QObject::connect(started, &Job::finished, &window, [window = &window, done = std::move(done)] {
-        window->setEnabled(true);
-        done();
-    });
-    jobs.enqueue(std::move(job));
+    QPointer<Job> started(job.get());
+    QObject::connect(started, &Job::finished, &context,
+                     [waiting = QPointer<QWidget>(waiting), cancelled, done = std::move(done)] {
+                         if (waiting)
+                             waiting->setEnabled(true);
+                         if (done)
+                             done(*cancelled);
+                     });
+    parts.jobs.enqueue(std::move(job));
     return started;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "common/systemerrors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,10 +25,6 @@
 namespace pw::fileops {
 
 namespace {
-
-QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The creation mask, read without changing it (umask() would, for every thread at once).
 mode_t currentUmask() {
@@ -177,7 +174,7 @@ ExtractReport Extractor::run() {
         ::open(common::bytesFromName(m_request.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_targetFd < 0) {
         m_report.stopped =
-            QStringLiteral("无法打开目标文件夹 %1: %2").arg(m_request.target, systemText(errno));
+            QStringLiteral("无法打开目标文件夹 %1: %2").arg(m_request.target, common::systemErrorText(errno));
         return m_report;
     }
     m_umask = currentUmask();
@@ -299,7 +296,8 @@ int Extractor::openParent(const QStringList& folder, QString* refusal) {
             *refusal =
                 error == ELOOP || error == ENOTDIR
                     ? QStringLiteral("路径经过链接或文件“%1”,可能指向目标文件夹之外").arg(done.join(u'/'))
-                    : QStringLiteral("无法建立文件夹 %1: %2").arg(done.join(u'/'), systemText(error));
+                    : QStringLiteral("无法建立文件夹 %1: %2")
+                          .arg(done.join(u'/'), common::systemErrorText(error));
             return -1;
         }
         fd = next;
@@ -361,7 +359,7 @@ Extractor::Outcome Extractor::extractEntry(archive_entry* entry, const QStringLi
         }
         const QByteArray temp = tempName(parent, nullptr);
         if (::linkat(m_targetFd, joinedBytes(sourceRelative).constData(), parent, temp.constData(), 0) != 0) {
-            refuse(shown, systemText(errno));
+            refuse(shown, common::systemErrorText(errno));
             return Outcome::Skipped;
         }
         return place(parent, temp, relative, shown);
@@ -396,7 +394,7 @@ Extractor::Outcome Extractor::extractEntry(archive_entry* entry, const QStringLi
             if (::symlinkat(common::bytesFromName(link).constData(), parent, temp.constData()) == 0)
                 break;
             if (errno != EEXIST) {
-                refuse(shown, systemText(errno));
+                refuse(shown, common::systemErrorText(errno));
                 return Outcome::Skipped;
             }
         }
@@ -421,7 +419,7 @@ Extractor::Outcome Extractor::writeFile(archive_entry* entry, int parent, const 
         temp = tempName(parent, &fd);
     }
     if (fd < 0) {
-        m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(errno));
+        m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, common::systemErrorText(errno));
         return Outcome::Stop;
     }
     auto discard = [&] {
@@ -464,7 +462,8 @@ Extractor::Outcome Extractor::writeFile(archive_entry* entry, int parent, const 
         if (size > 0) {
             if (const int error = common::writeAt(fd, block, size, off_t(offset))) {
                 discard();
-                m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(error));
+                m_report.stopped =
+                    QStringLiteral("无法写入 %1: %2").arg(shown, common::systemErrorText(error));
                 return Outcome::Stop;
             }
         }
@@ -484,7 +483,7 @@ Extractor::Outcome Extractor::writeFile(archive_entry* entry, int parent, const 
     if (declared > end && ::ftruncate(fd, off_t(declared)) != 0) {
         const int error = errno;
         discard();
-        m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(error));
+        m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, common::systemErrorText(error));
         return Outcome::Stop;
     }
     mode_t mode = mode_t(archive_entry_perm(entry)) & 0777;
@@ -518,14 +517,14 @@ Extractor::Outcome Extractor::writeFile(archive_entry* entry, int parent, const 
         if (error != 0) {
             temp.clear();
             discard();
-            m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(error));
+            m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, common::systemErrorText(error));
             return Outcome::Stop;
         }
     }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlinkat(parent, temp.constData(), 0);
-        m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, systemText(error));
+        m_report.stopped = QStringLiteral("无法写入 %1: %2").arg(shown, common::systemErrorText(error));
         return Outcome::Stop;
     }
     const Outcome placed = place(parent, temp, relative, shown);
@@ -554,7 +553,7 @@ Extractor::Outcome Extractor::place(int parent, const QByteArray& temp, const QS
     const int error = errno;
     if (error != EEXIST) {
         ::unlinkat(parent, temp.constData(), 0);
-        refuse(shown, systemText(error));
+        refuse(shown, common::systemErrorText(error));
         return Outcome::Skipped;
     }
     struct stat existing {};
@@ -575,7 +574,7 @@ Extractor::Outcome Extractor::place(int parent, const QByteArray& temp, const QS
         const int renameError = answer == common::MessageAnswer::Ok ? errno : 0;
         ::unlinkat(parent, temp.constData(), 0);
         if (renameError) {
-            refuse(shown, systemText(renameError));
+            refuse(shown, common::systemErrorText(renameError));
             return Outcome::Skipped;
         }
         if (cancelled()) {

@@ -439,16 +439,18 @@ std::optional<int> ArchiveAwareFileSystem::attributes(const QString& path, QStri
     return platform::AttrReadOnly | (found->isFolder ? platform::AttrDirectory : 0);
 }
 
-platform::OpResult ArchiveAwareFileSystem::copyFile(const QString& from, const QString& to, bool replace) {
+platform::OpResult ArchiveAwareFileSystem::copyFile(const QString& from, const QString& to, bool replace,
+                                                    const platform::WorkContext& work) {
     if (m_folders.locate(from).value_or(ArchiveLocation{}).inner.isEmpty())
-        return PosixFileSystem::copyFile(from, to, replace);
-    return m_folders.copyOut(from, to, replace, [this] { return cancelRequested(); });
+        return PosixFileSystem::copyFile(from, to, replace, work);
+    return m_folders.copyOut(from, to, replace, [&work] { return work.cancelRequested(); });
 }
 
-platform::OpResult ArchiveAwareFileSystem::copyFolder(const QString& from, const QString& to, bool replace) {
+platform::OpResult ArchiveAwareFileSystem::copyFolder(const QString& from, const QString& to, bool replace,
+                                                      const platform::WorkContext& work) {
     if (m_folders.locate(from).value_or(ArchiveLocation{}).inner.isEmpty())
-        return PosixFileSystem::copyFolder(from, to, replace);
-    return m_folders.copyOut(from, to, replace, [this] { return cancelRequested(); });
+        return PosixFileSystem::copyFolder(from, to, replace, work);
+    return m_folders.copyOut(from, to, replace, [&work] { return work.cancelRequested(); });
 }
 
 } // namespace pw::fileops

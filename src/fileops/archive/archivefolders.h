@@ -85,8 +85,10 @@ public:
     std::optional<platform::FileFacts> fileFactsOf(const QString& path, int parts,
                                                    QString* error = nullptr) const override;
     std::optional<int> attributes(const QString& path, QString* error = nullptr) const override;
-    platform::OpResult copyFile(const QString& from, const QString& to, bool replace) override;
-    platform::OpResult copyFolder(const QString& from, const QString& to, bool replace) override;
+    platform::OpResult copyFile(const QString& from, const QString& to, bool replace,
+                                const platform::WorkContext& work = {}) override;
+    platform::OpResult copyFolder(const QString& from, const QString& to, bool replace,
+                                  const platform::WorkContext& work = {}) override;
 
 private:
     ArchiveFolders& m_folders;

@@ -4,6 +4,7 @@
 
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "common/systemerrors.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -36,10 +37,6 @@ QString archiveSuffix(ArchiveKind kind) {
 }
 
 namespace {
-
-QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The name as it goes into the archive: UTF-8, a name kept in other bytes as its shown form.
 QByteArray storedName(const QByteArray& raw) {
@@ -128,7 +125,8 @@ MakeReport Maker::run() {
     const QByteArray outputName = common::bytesFromName(output.fileName());
     const int outFolder = ::open(folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (outFolder < 0) {
-        fail(QStringLiteral("无法打开文件夹 %1: %2").arg(output.absolutePath(), systemText(errno)));
+        fail(QStringLiteral("无法打开文件夹 %1: %2")
+                 .arg(output.absolutePath(), common::systemErrorText(errno)));
         return m_report;
     }
     struct stat existing {};
@@ -146,7 +144,7 @@ MakeReport Maker::run() {
             break;
     }
     if (fd < 0) {
-        fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, systemText(errno)));
+        fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, common::systemErrorText(errno)));
         ::close(outFolder);
         return m_report;
     }
@@ -162,7 +160,7 @@ MakeReport Maker::run() {
         const QByteArray parentBytes = common::bytesFromName(info.absolutePath());
         const int parent = ::open(parentBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (parent < 0) {
-            ok = fail(QStringLiteral("无法读取 %1: %2").arg(source, systemText(errno)));
+            ok = fail(QStringLiteral("无法读取 %1: %2").arg(source, common::systemErrorText(errno)));
             break;
         }
         const QByteArray name = common::bytesFromName(info.fileName());
@@ -175,9 +173,9 @@ MakeReport Maker::run() {
         ok = fail(QStringLiteral("无法写入 %1: %2")
                       .arg(m_request.output, QString::fromUtf8(archive_error_string(m_archive))));
     if (ok && ::fsync(fd) != 0)
-        ok = fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, systemText(errno)));
+        ok = fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, common::systemErrorText(errno)));
     if (::close(fd) != 0 && ok)
-        ok = fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, systemText(errno)));
+        ok = fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, common::systemErrorText(errno)));
     if (ok) {
         int r = ::renameat2(outFolder, temp.constData(), outFolder, outputName.constData(), RENAME_NOREPLACE);
         if (r != 0 && errno == EINVAL) {
@@ -186,7 +184,8 @@ MakeReport Maker::run() {
                 ::unlinkat(outFolder, temp.constData(), 0);
         }
         if (r != 0)
-            ok = fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, systemText(errno)));
+            ok =
+                fail(QStringLiteral("无法写入 %1: %2").arg(m_request.output, common::systemErrorText(errno)));
     }
     if (!ok)
         ::unlinkat(outFolder, temp.constData(), 0);
@@ -199,7 +198,8 @@ bool Maker::addPath(int folder, const QByteArray& name, const QByteArray& stored
         return false;
     struct stat facts {};
     if (::fstatat(folder, name.constData(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail(QStringLiteral("无法读取 %1: %2").arg(common::nameFromBytes(stored), systemText(errno)));
+        return fail(QStringLiteral("无法读取 %1: %2")
+                        .arg(common::nameFromBytes(stored), common::systemErrorText(errno)));
     if (!S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode) && !S_ISLNK(facts.st_mode))
         return true;
     archive_entry_clear(m_entry);
@@ -211,8 +211,8 @@ bool Maker::addPath(int folder, const QByteArray& name, const QByteArray& stored
         QByteArray target(PATH_MAX, '\0');
         const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), target.size());
         if (length < 0)
-            return fail(
-                QStringLiteral("无法读取 %1: %2").arg(common::nameFromBytes(stored), systemText(errno)));
+            return fail(QStringLiteral("无法读取 %1: %2")
+                            .arg(common::nameFromBytes(stored), common::systemErrorText(errno)));
         target.truncate(length);
         archive_entry_copy_symlink(m_entry, target.constData());
     }
@@ -224,8 +224,8 @@ bool Maker::addPath(int folder, const QByteArray& name, const QByteArray& stored
             const int error = fd < 0 ? errno : EINVAL;
             if (fd >= 0)
                 ::close(fd);
-            return fail(
-                QStringLiteral("无法读取 %1: %2").arg(common::nameFromBytes(stored), systemText(error)));
+            return fail(QStringLiteral("无法读取 %1: %2")
+                            .arg(common::nameFromBytes(stored), common::systemErrorText(error)));
         }
         archive_entry_set_size(m_entry, opened.st_size);
     }
@@ -245,8 +245,8 @@ bool Maker::addPath(int folder, const QByteArray& name, const QByteArray& stored
             if (got < 0) {
                 const int error = errno;
                 ::close(fd);
-                return fail(
-                    QStringLiteral("无法读取 %1: %2").arg(common::nameFromBytes(stored), systemText(error)));
+                return fail(QStringLiteral("无法读取 %1: %2")
+                                .arg(common::nameFromBytes(stored), common::systemErrorText(error)));
             }
             if (got == 0 || left <= 0)
                 break;
@@ -270,8 +270,8 @@ bool Maker::addPath(int folder, const QByteArray& name, const QByteArray& stored
     if (S_ISDIR(facts.st_mode)) {
         const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0)
-            return fail(
-                QStringLiteral("无法读取 %1: %2").arg(common::nameFromBytes(stored), systemText(errno)));
+            return fail(QStringLiteral("无法读取 %1: %2")
+                            .arg(common::nameFromBytes(stored), common::systemErrorText(errno)));
         const bool ok = addFolderContents(sub, stored);
         return ok;
     }
@@ -283,7 +283,8 @@ bool Maker::addFolderContents(int folder, const QByteArray& stored) {
     DIR* dir = ::fdopendir(folder);
     if (!dir) {
         ::close(folder);
-        return fail(QStringLiteral("无法读取 %1: %2").arg(common::nameFromBytes(stored), systemText(errno)));
+        return fail(QStringLiteral("无法读取 %1: %2")
+                        .arg(common::nameFromBytes(stored), common::systemErrorText(errno)));
     }
     std::vector<QByteArray> names;
     while (const dirent* e = ::readdir(dir)) {

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "common/systemerrors.h"
 
 #include <QFileInfo>
 
@@ -70,7 +71,7 @@ bool ArchiveReader::open() {
     struct stat facts {};
     m_fd = common::openRegularFileBytes(common::bytesFromName(m_path).constData(), O_RDONLY, &facts);
     if (m_fd < 0) {
-        m_error = QStringLiteral("无法打开压缩文件: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = QStringLiteral("无法打开压缩文件: %1").arg(common::systemErrorText(errno));
         return false;
     }
     m_fileSize = facts.st_size;
@@ -82,7 +83,7 @@ bool ArchiveReader::open() {
     if (!compressed)
         return false;
     if (::lseek(m_fd, 0, SEEK_SET) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = common::systemErrorText(errno);
         return false;
     }
     m_error.clear();

@@ -3,8 +3,8 @@
 #include "browser/pathroutines.h"
 #include "browser/ui/mainwindow.h"
 #include "core/appsession.h"
-#include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
+#include "core/ui/jobrunner.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -240,15 +240,15 @@ void ArchiveCommands::runExtraction(std::vector<Unpack> work) {
         int made = 0;
     };
     auto outcome = std::make_shared<Outcome>();
-    core::ProgressBox* windowBox = &m_window.progressBox();
-    common::UserPrompts* windowPrompts = &m_window.prompts();
     QHash<QString, NameEncoding> encodings;
     for (const Unpack& unpack : work)
         encodings.insert(unpack.archive, m_folders.encoding(unpack.archive));
-    auto job = std::make_unique<core::FunctionJob>(
-        [windowBox, windowPrompts, outcome, work = std::move(work), encodings](core::Job& running) {
-            core::JobProgressBox box(running, *windowBox);
-            core::JobPrompts prompts(running, *windowPrompts);
+    core::runWindowJob(
+        jobParts(), *this,
+        [outcome, work = std::move(work), encodings](core::JobContext& job) {
+            core::Job& running = job.job;
+            core::ProgressBox& box = job.progress;
+            common::UserPrompts& prompts = job.prompts;
             box.show(QStringLiteral("正在解压..."), kExtractTitle);
             QElapsedTimer shown;
             shown.start();
@@ -284,33 +284,32 @@ void ArchiveCommands::runExtraction(std::vector<Unpack> work) {
                     break;
             }
             box.close();
+        },
+        [this, outcome](bool) {
+            const core::LogWriter& log = m_window.session().log();
+            m_window.refreshLists();
+            if (outcome->cancelled) {
+                log.write(QStringLiteral("取消 解压缩"), LogKind::FileOperation);
+                return;
+            }
+            if (!outcome->stopped.isEmpty()) {
+                m_window.prompts().message(QStringLiteral("错误"),
+                                           QStringLiteral("解压失败!\n") + outcome->stopped,
+                                           MessageIcon::Critical);
+                log.write(QStringLiteral("失败 解压缩 ") + outcome->stopped.section(u'\n', -1),
+                          LogKind::FileOperation);
+                return;
+            }
+            if (!outcome->refused.isEmpty()) {
+                m_window.prompts().message(
+                    kExtractTitle, QStringLiteral("以下条目没有解压:\n") + shortList(outcome->refused),
+                    MessageIcon::Warning);
+                log.write(QStringLiteral("完成 解压缩,%1 个条目没有解压").arg(outcome->refused.size()),
+                          LogKind::FileOperation);
+                return;
+            }
+            log.write(QStringLiteral("成功 解压缩 %1 个项目").arg(outcome->made), LogKind::FileOperation);
         });
-    connect(job.get(), &core::Job::finished, this, [this, outcome] {
-        const core::LogWriter& log = m_window.session().log();
-        m_window.refreshLists();
-        if (outcome->cancelled) {
-            log.write(QStringLiteral("取消 解压缩"), LogKind::FileOperation);
-            return;
-        }
-        if (!outcome->stopped.isEmpty()) {
-            m_window.prompts().message(QStringLiteral("错误"),
-                                       QStringLiteral("解压失败!\n") + outcome->stopped,
-                                       MessageIcon::Critical);
-            log.write(QStringLiteral("失败 解压缩 ") + outcome->stopped.section(u'\n', -1),
-                      LogKind::FileOperation);
-            return;
-        }
-        if (!outcome->refused.isEmpty()) {
-            m_window.prompts().message(kExtractTitle,
-                                       QStringLiteral("以下条目没有解压:\n") + shortList(outcome->refused),
-                                       MessageIcon::Warning);
-            log.write(QStringLiteral("完成 解压缩,%1 个条目没有解压").arg(outcome->refused.size()),
-                      LogKind::FileOperation);
-            return;
-        }
-        log.write(QStringLiteral("成功 解压缩 %1 个项目").arg(outcome->made), LogKind::FileOperation);
-    });
-    m_window.jobs().enqueue(std::move(job));
 }
 
 void ArchiveCommands::compress() {
@@ -355,41 +354,48 @@ void ArchiveCommands::compress() {
         return;
     }
     auto report = std::make_shared<MakeReport>();
-    core::ProgressBox* windowBox = &m_window.progressBox();
     const MakeRequest request{sources, output, choice->kind, choice->level};
-    auto job = std::make_unique<core::FunctionJob>([windowBox, report, request](core::Job& running) {
-        core::JobProgressBox box(running, *windowBox);
-        box.show(QStringLiteral("正在压缩..."), kCompressTitle);
-        QElapsedTimer shown;
-        shown.start();
-        *report = makeArchive(request, running.cancelFlag(),
-                              [&](const QString& item, std::int64_t done, std::int64_t) {
-                                  running.report(item, done, 0);
-                                  if (shown.elapsed() >= 100) {
-                                      shown.restart();
-                                      box.setText(QStringLiteral("正在压缩 ") + item);
-                                  }
-                              });
-        box.close();
-    });
-    connect(job.get(), &core::Job::finished, this, [this, report, name] {
-        const core::LogWriter& log = m_window.session().log();
-        m_window.refreshLists();
-        if (report->cancelled) {
-            log.write(QStringLiteral("取消 压缩"), LogKind::FileOperation);
-            return;
-        }
-        if (!report->error.isEmpty()) {
-            m_window.prompts().message(QStringLiteral("错误"), QStringLiteral("压缩失败!\n") + report->error,
-                                       MessageIcon::Critical);
-            log.write(QStringLiteral("失败 压缩 ") + report->error, LogKind::FileOperation);
-            return;
-        }
-        log.write(QStringLiteral("成功 压缩 %1 个项目到 %2").arg(report->entries).arg(name),
-                  LogKind::FileOperation);
-        m_window.browser().selectNamesIgnoringCase(name);
-    });
-    m_window.jobs().enqueue(std::move(job));
+    core::runWindowJob(
+        jobParts(), *this,
+        [report, request](core::JobContext& job) {
+            core::Job& running = job.job;
+            core::ProgressBox& box = job.progress;
+            box.show(QStringLiteral("正在压缩..."), kCompressTitle);
+            QElapsedTimer shown;
+            shown.start();
+            *report = makeArchive(request, running.cancelFlag(),
+                                  [&](const QString& item, std::int64_t done, std::int64_t) {
+                                      running.report(item, done, 0);
+                                      if (shown.elapsed() >= 100) {
+                                          shown.restart();
+                                          box.setText(QStringLiteral("正在压缩 ") + item);
+                                      }
+                                  });
+            box.close();
+        },
+        [this, report, name](bool) {
+            const core::LogWriter& log = m_window.session().log();
+            m_window.refreshLists();
+            if (report->cancelled) {
+                log.write(QStringLiteral("取消 压缩"), LogKind::FileOperation);
+                return;
+            }
+            if (!report->error.isEmpty()) {
+                m_window.prompts().message(QStringLiteral("错误"),
+                                           QStringLiteral("压缩失败!\n") + report->error,
+                                           MessageIcon::Critical);
+                log.write(QStringLiteral("失败 压缩 ") + report->error, LogKind::FileOperation);
+                return;
+            }
+            log.write(QStringLiteral("成功 压缩 %1 个项目到 %2").arg(report->entries).arg(name),
+                      LogKind::FileOperation);
+            m_window.browser().selectNamesIgnoringCase(name);
+        });
+}
+
+core::WindowJobParts ArchiveCommands::jobParts() {
+    return {m_window.jobs(), m_window.progressBox(), m_window.prompts(), m_window.fileSystem(),
+            &m_window.session().log()};
 }
 
 void ArchiveCommands::testArchive() {
@@ -404,38 +410,38 @@ void ArchiveCommands::testArchive() {
         return;
     }
     auto check = std::make_shared<ArchiveCheck>();
-    core::ProgressBox* windowBox = &m_window.progressBox();
-    common::UserPrompts* windowPrompts = &m_window.prompts();
     const NameEncoding encoding = m_folders.encoding(archive);
-    auto job = std::make_unique<core::FunctionJob>(
-        [windowBox, windowPrompts, check, archive, encoding](core::Job& running) {
-            core::JobProgressBox box(running, *windowBox);
-            core::JobPrompts prompts(running, *windowPrompts);
+    core::runWindowJob(
+        jobParts(), *this,
+        [check, archive, encoding](core::JobContext& job) {
+            core::Job& running = job.job;
+            core::ProgressBox& box = job.progress;
+            common::UserPrompts& prompts = job.prompts;
             box.show(QStringLiteral("正在测试..."), kTestTitle);
             *check = checkArchive(archive, prompts, encoding, running.cancelFlag(),
                                   [&](const QString& item, std::int64_t done, std::int64_t total) {
                                       running.report(item, done, total);
                                   });
             box.close();
+        },
+        [this, check, archive](bool) {
+            if (check->cancelled)
+                return;
+            const QString name = common::shownText(browser::lastComponent(archive));
+            if (check->ok()) {
+                m_window.prompts().message(
+                    kTestTitle,
+                    QStringLiteral("%1 没有发现错误,共 %2 个条目。").arg(name).arg(check->entries),
+                    MessageIcon::Information);
+                return;
+            }
+            QString text = QStringLiteral("%1 有错误:").arg(name);
+            if (!check->damaged.isEmpty())
+                text += QStringLiteral("\n损坏的条目:\n") + shortList(check->damaged);
+            if (!check->stopped.isEmpty())
+                text += u'\n' + check->stopped;
+            m_window.prompts().message(kTestTitle, text, MessageIcon::Warning);
         });
-    connect(job.get(), &core::Job::finished, this, [this, check, archive] {
-        if (check->cancelled)
-            return;
-        const QString name = common::shownText(browser::lastComponent(archive));
-        if (check->ok()) {
-            m_window.prompts().message(
-                kTestTitle, QStringLiteral("%1 没有发现错误,共 %2 个条目。").arg(name).arg(check->entries),
-                MessageIcon::Information);
-            return;
-        }
-        QString text = QStringLiteral("%1 有错误:").arg(name);
-        if (!check->damaged.isEmpty())
-            text += QStringLiteral("\n损坏的条目:\n") + shortList(check->damaged);
-        if (!check->stopped.isEmpty())
-            text += u'\n' + check->stopped;
-        m_window.prompts().message(kTestTitle, text, MessageIcon::Warning);
-    });
-    m_window.jobs().enqueue(std::move(job));
 }
 
 void ArchiveCommands::chooseEncoding(NameEncoding encoding) {

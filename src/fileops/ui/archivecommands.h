@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/jobrunner.h"
 #include "fileops/archive/archivefolders.h"
 #include "fileops/archive/archivemake.h"
 
@@ -56,6 +57,8 @@ private:
     // The archives the command acts on: the selected files that are archives, else the current one.
     QStringList selectedArchives() const;
     void runExtraction(std::vector<Unpack> work);
+    // What the window lends to the work beside it.
+    core::WindowJobParts jobParts();
 
     browser::MainWindow& m_window;
     QString m_scratch; // copies for previews and openings

@@ -280,7 +280,31 @@ FileSelection AttributePages::selection() const {
 }
 
 AttributeSeams AttributePages::seams() {
-    return {m_window.fileSystem(), m_window.prompts(), m_window.session().log(), m_window.progressBox()};
+    const core::LogWriter& log = m_window.session().log();
+    return {m_window.fileSystem(), m_window.prompts(),
+            [&log](const QString& message, core::LogKind kind) { log.write(message, kind); },
+            m_window.progressBox()};
+}
+
+void AttributePages::runJob(const QString& buttonName, std::function<void(const AttributeSeams&)> work,
+                            std::function<void()> done) {
+    // The window answers meanwhile; the button waits for the result, the box's 取消 stops
+    // the command before its next file.
+    auto* button = m_window.hostWindow()->findChild<QPushButton*>(buttonName);
+    core::runWindowJob(
+        {m_window.jobs(), m_window.progressBox(), m_window.prompts(), m_window.fileSystem(),
+         &m_window.session().log()},
+        *this,
+        [work = std::move(work)](core::JobContext& job) {
+            work({job.fileSystem, job.prompts,
+                  [&job](const QString& message, core::LogKind kind) { job.log(message, kind); },
+                  job.progress, job.cancelFlag()});
+        },
+        [done = std::move(done)](bool) {
+            if (done)
+                done();
+        },
+        button);
 }
 
 void AttributePages::refreshAndSelect(const QString& name) {
@@ -290,11 +314,17 @@ void AttributePages::refreshAndSelect(const QString& name) {
 }
 
 void AttributePages::applyAttributesClicked() {
-    const ApplyAttributesResult result =
-        applyAttributes(m_txtFileName->text(), common::takeNumber(m_txtFileAttrNum),
-                        m_chkDoNotReFileName->isChecked(), selection(), seams());
-    if (result.refresh)
-        refreshAndSelect(result.currentName);
+    auto result = std::make_shared<ApplyAttributesResult>();
+    runJob(
+        QStringLiteral("cmdFileSetInfo"),
+        [result, name = m_txtFileName->text(), number = common::takeNumber(m_txtFileAttrNum),
+         keepNames = m_chkDoNotReFileName->isChecked(), files = selection()](const AttributeSeams& seams) {
+            *result = applyAttributes(name, number, keepNames, files, seams);
+        },
+        [this, result] {
+            if (result->refresh)
+                refreshAndSelect(result->currentName);
+        });
 }
 
 void AttributePages::applyDatesClicked() {
@@ -302,7 +332,9 @@ void AttributePages::applyDatesClicked() {
     for (int row = 0; row < 3; ++row)
         rows[row] =
             QDateTime(m_dtpFileDate[row]->date(), toSeconds(m_dtpFileTime[row]->time()), Qt::LocalTime);
-    applyFileDates(rows, selection(), seams());
+    runJob(QStringLiteral("cmdFileDate"),
+           [rows, files = selection()](const AttributeSeams& seams) { applyFileDates(rows, files, seams); },
+           {});
 }
 
 void AttributePages::renameClicked() {
@@ -327,17 +359,11 @@ void AttributePages::setId3Clicked() {
 
 void AttributePages::setId3AllClicked() {
     // Many files take a while: the batch runs beside the window, its button waiting for it.
-    auto* button = m_window.hostWindow()->findChild<QPushButton*>(QStringLiteral("cmdID3SetAll"));
-    if (button)
-        button->setEnabled(false);
-    auto job = std::make_unique<core::FunctionJob>(
-        [tag = typedTag(), files = selection(), tags = &m_info.mediaTags(),
-         seams = seams()](core::Job& running) { setId3OnSelection(tag, files, *tags, seams, running); });
-    connect(job.get(), &core::Job::finished, this, [button = QPointer<QPushButton>(button)] {
-        if (button)
-            button->setEnabled(true);
-    });
-    m_window.jobs().enqueue(std::move(job));
+    runJob(QStringLiteral("cmdID3SetAll"),
+           [tag = typedTag(), files = selection(), tags = &m_info.mediaTags()](const AttributeSeams& seams) {
+               setId3OnSelection(tag, files, *tags, seams);
+           },
+           {});
 }
 
 AttributePages* installAttributePages(browser::WindowParts& window, browser::FileInfoPanel& info) {

@@ -44,6 +44,10 @@ private:
     core::Id3v1Tag typedTag() const;
     FileSelection selection() const;
     AttributeSeams seams();
+    // Runs a command beside the window, its button (named buttonName) waiting for it; done
+    // runs once it has ended.
+    void runJob(const QString& buttonName, std::function<void(const AttributeSeams&)> work,
+                std::function<void()> done);
     void refreshAndSelect(const QString& name);
 
     browser::WindowParts& m_window;

@@ -153,13 +153,13 @@ void CreateCommands::saveInformation(bool all) {
     const ReportContext context{m_window.browser().openFolder(), clock(), locale,
                                 m_window.session().codePage()};
     auto written = std::make_shared<platform::OpResult>();
-    runJob(
-        [target, context, list, written, fs = &m_window.fileSystem(),
-         tags = mediaTags](core::Job& job, core::ProgressBox& box) {
-            box.show(QStringLiteral("正在保存文件信息..."), QStringLiteral("保存文件信息"));
-            *written =
-                writeInformationReport(target, context, list, ReportFacts(*fs), tags, job.cancelFlag());
-            box.close();
+    core::runWindowJob(
+        jobParts(), *this,
+        [target, context, list, written, tags = mediaTags](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在保存文件信息..."), QStringLiteral("保存文件信息"));
+            *written = writeInformationReport(target, context, list, ReportFacts(job.fileSystem), tags,
+                                              job.cancelFlag());
+            job.progress.close();
         },
         [this, title, list, written](bool cancelled) {
             // The report walks the files as the information panel would; it ends on the last one.
@@ -204,12 +204,12 @@ void CreateCommands::saveFileList(bool all) {
     const ReportContext context{m_window.browser().openFolder(), clock(), locale,
                                 m_window.session().codePage()};
     auto written = std::make_shared<platform::OpResult>();
-    runJob(
-        [target, context, list = names(all), options, title, written](core::Job& job,
-                                                                      core::ProgressBox& box) {
-            box.show(QStringLiteral("正在生成文件列表..."), title);
+    core::runWindowJob(
+        jobParts(), *this,
+        [target, context, list = names(all), options, title, written](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在生成文件列表..."), title);
             *written = writeFileList(target, context, list, options, job.cancelFlag());
-            box.close();
+            job.progress.close();
         },
         [this, all, title, written](bool cancelled) {
             const core::LogWriter& log = m_window.session().log();
@@ -231,18 +231,9 @@ void CreateCommands::saveFileList(bool all) {
         });
 }
 
-void CreateCommands::runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
-                            std::function<void(bool cancelled)> done) {
-    core::ProgressBox* windowBox = &m_window.progressBox();
-    auto cancelled = std::make_shared<bool>(false);
-    auto job = std::make_unique<core::FunctionJob>(
-        [windowBox, cancelled, work = std::move(work)](core::Job& running) {
-            core::JobProgressBox box(running, *windowBox);
-            work(running, box);
-            *cancelled = running.isCancelled();
-        });
-    connect(job.get(), &core::Job::finished, this, [cancelled, done = std::move(done)] { done(*cancelled); });
-    m_window.jobs().enqueue(std::move(job));
+core::WindowJobParts CreateCommands::jobParts() {
+    return {m_window.jobs(), m_window.progressBox(), m_window.prompts(), m_window.fileSystem(),
+            &m_window.session().log()};
 }
 
 void CreateCommands::createPlaylist() {

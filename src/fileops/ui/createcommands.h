@@ -2,6 +2,7 @@
 
 #include "core/jobs/job.h"
 #include "core/mediatag.h"
+#include "core/ui/jobrunner.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -51,9 +52,8 @@ public:
     void convertNameCase(bool toUpper);
 
 private:
-    // Runs work beside the window, in its queue of long work; done runs once it has ended.
-    void runJob(std::function<void(core::Job&, core::ProgressBox&)> work,
-                std::function<void(bool cancelled)> done);
+    // What the window lends to work beside it.
+    core::WindowJobParts jobParts();
     bool refuseWithoutSelection();
     std::vector<QString> names(bool all) const;
     void folderFailed(const QString& command, const QString& reason);

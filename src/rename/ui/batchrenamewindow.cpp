@@ -514,7 +514,10 @@ void BatchRenameWindow::runJob(std::function<void(core::Job&, core::ProgressBox&
                                std::function<void()> done) {
     // The list and the rules wait for the work, whose result they show; the box's 取消 and
     // the window's close cancel it.
-    m_job = core::runWindowJob(*this, m_host.jobs(), m_host.progressBox(), std::move(work), std::move(done));
+    m_job = core::runWindowJob(
+        {m_host.jobs(), m_host.progressBox(), m_host.prompts(), m_host.fileSystem()}, *this,
+        [work = std::move(work)](core::JobContext& job) { work(job.job, job.progress); },
+        [done = std::move(done)](bool) { done(); }, this);
 }
 
 void BatchRenameWindow::reject() {

@@ -169,8 +169,8 @@ void FileAddWindow::start() {
     m_cmdStart->setEnabled(false);
     m_job = startToolJob(
         m_host, this,
-        [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
-            box.show(QStringLiteral("正在合并文件..."), kTitle);
+        [params, result](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在合并文件..."), kTitle);
             QElapsedTimer sinceText;
             sinceText.start();
             *result = joinFiles(
@@ -179,12 +179,12 @@ void FileAddWindow::start() {
                     if (p.done < p.total && sinceText.elapsed() < kTextEveryMs)
                         return;
                     sinceText.restart();
-                    box.setText(QStringLiteral("正在合并文件...\r\n") + common::shownText(p.source) +
-                                QStringLiteral("\r\n") +
-                                percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
+                    job.progress.setText(QStringLiteral("正在合并文件...\r\n") + common::shownText(p.source) +
+                                         QStringLiteral("\r\n") +
+                                         percentText(p.total > 0 ? double(p.done) / double(p.total) : 1.0));
                 },
                 job.cancelFlag());
-            box.close();
+            job.progress.close();
         },
         [this, params, result] {
             m_cmdStart->setEnabled(true);

@@ -150,8 +150,8 @@ void FileCutWindow::split(qint64 volumeSize) {
     m_cmdStart->setEnabled(false);
     m_job = startToolJob(
         m_host, this,
-        [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
-            box.show(QStringLiteral("正在分卷..."), kTitle);
+        [params, result](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在分卷..."), kTitle);
             QElapsedTimer sinceText;
             sinceText.start();
             *result = splitFile(
@@ -161,11 +161,12 @@ void FileCutWindow::split(qint64 volumeSize) {
                     if (p.volume < p.volumeCount && sinceText.elapsed() < kTextEveryMs)
                         return;
                     sinceText.restart();
-                    box.setText(QStringLiteral("正在分卷...\r\n") + common::shownText(p.volumePath) +
-                                QStringLiteral("\r\n") + percentText(double(p.volume) / p.volumeCount));
+                    job.progress.setText(QStringLiteral("正在分卷...\r\n") + common::shownText(p.volumePath) +
+                                         QStringLiteral("\r\n") +
+                                         percentText(double(p.volume) / p.volumeCount));
                 },
                 job.cancelFlag());
-            box.close();
+            job.progress.close();
         },
         [this, params, result] {
             m_cmdStart->setEnabled(true);

@@ -103,10 +103,10 @@ void FileExpandWindow::start() {
     auto result = std::make_shared<ExpandResult>();
     m_job = startToolJob(
         this, m_box, m_prompts,
-        [source, target, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
-            box.show(QStringLiteral("正在展开文件..."), kTitle);
+        [source, target, result](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在展开文件..."), kTitle);
             *result = expandFile(source, target, job.cancelFlag());
-            box.close();
+            job.progress.close();
         },
         [this, result, setBusy] {
             setBusy(false);

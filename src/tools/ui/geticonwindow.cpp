@@ -6,6 +6,7 @@
 #include "common/ui/colourcontrast.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
+#include "core/ui/jobrunner.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -31,15 +32,6 @@ constexpr int kIconSize = 32;                // the system's icon size
 constexpr int kBoxSize = 41;                 // 615 twips
 const QColor kFocusColour(0xC0, 0xC0, 0xFF); // the light blue of a light palette
 const QString kSaveTitle = QStringLiteral("保存图标");
-
-bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    common::AtomicFileWriter file(path);
-    if (!file.open() || !file.write(bytes) || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 QByteArray bmpBytes(const QImage& image) {
     QByteArray bytes;
@@ -320,7 +312,7 @@ void GetIconWindow::saveIcon(int box) {
     const bool asIcon = !target.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
     const QByteArray bytes = asIcon ? icoFileBytes(*group) : bmpBytes(boxPicture(box));
     QString error;
-    if (writeWhole(target, bytes, &error))
+    if (common::writeFileAtomically(target, bytes, &error))
         m_prompts.message(kSaveTitle, QStringLiteral("保存成功!"), common::MessageIcon::Information);
     else
         m_prompts.message(QStringLiteral("错误"), QStringLiteral("保存图标失败!\r\n") + error,
@@ -334,42 +326,65 @@ void GetIconWindow::savePage() {
     if (folder.isEmpty())
         return;
     const QString source = m_source;
-    m_progress.show(QStringLiteral("正在提取 ") + common::shownText(source) +
-                        QStringLiteral(" 所有的包含图标..."),
-                    QStringLiteral("图标提取"));
-    const QString base = QFileInfo(source).completeBaseName();
-    QStringList failures;
-    const int first = page() * kBoxes;
-    for (int b = 0; b < kBoxes && first + b < iconCount(); ++b) {
-        // Files are named by the icon's number in the file, so the pages never overwrite
-        // each other.
-        const QString target =
-            platform::joinPath(folder, base + QString::number(first + b + 1) + QStringLiteral(".ico"));
-        const std::optional<IconGroup> group = m_file->group(first + b);
-        if (!group) {
-            failures << common::shownText(target) + QStringLiteral(": 这个图标的数据已损坏");
-            continue;
-        }
-        if (platform::fileExists(target) || platform::folderExists(target)) {
-            const common::MessageAnswer answer = m_prompts.question(
-                QStringLiteral("图标提取"),
-                QStringLiteral("文件 ") + common::shownText(target) + QStringLiteral(" 已存在，要替换它吗?"),
-                common::MessageIcon::Question, common::MessageButtons::YesNoCancel,
-                common::MessageAnswer::No);
-            if (answer == common::MessageAnswer::Cancel)
-                break;
-            if (answer != common::MessageAnswer::Yes)
-                continue;
-        }
-        QString error;
-        if (!writeWhole(target, icoFileBytes(*group), &error))
-            failures << common::shownText(target) + QStringLiteral(": ") + error;
+    // A page of a large library takes a while: it is saved beside the window, which waits for
+    // it; the box's 取消 stops it before the next icon.
+    auto failures = std::make_shared<QStringList>();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : this;
+    m_job = core::runWindowJob(
+        {core::windowJobs(owner), m_progress, m_prompts, platform::systemFileSystem()}, *this,
+        [source, folder, first = page() * kBoxes, failures](core::JobContext& job) {
+            // A reader of its own: the window's may be read for its boxes meanwhile.
+            const std::unique_ptr<IconFile> file = IconFile::open(source);
+            if (!file)
+                return;
+            job.progress.show(QStringLiteral("正在提取 ") + common::shownText(source) +
+                                  QStringLiteral(" 所有的包含图标..."),
+                              QStringLiteral("图标提取"));
+            const QString base = QFileInfo(source).completeBaseName();
+            for (int b = 0; b < kBoxes && first + b < file->count() && !job.isCancelled(); ++b) {
+                // Files are named by the icon's number in the file, so the pages never
+                // overwrite each other.
+                const QString target = platform::joinPath(folder, base + QString::number(first + b + 1) +
+                                                                      QStringLiteral(".ico"));
+                const std::optional<IconGroup> group = file->group(first + b);
+                if (!group) {
+                    *failures << common::shownText(target) + QStringLiteral(": 这个图标的数据已损坏");
+                    continue;
+                }
+                if (job.fileSystem.fileExists(target) || job.fileSystem.folderExists(target)) {
+                    const common::MessageAnswer answer =
+                        job.prompts.question(QStringLiteral("图标提取"),
+                                             QStringLiteral("文件 ") + common::shownText(target) +
+                                                 QStringLiteral(" 已存在，要替换它吗?"),
+                                             common::MessageIcon::Question,
+                                             common::MessageButtons::YesNoCancel, common::MessageAnswer::No);
+                    if (answer == common::MessageAnswer::Cancel)
+                        break;
+                    if (answer != common::MessageAnswer::Yes)
+                        continue;
+                }
+                QString error;
+                if (!common::writeFileAtomically(target, icoFileBytes(*group), &error))
+                    *failures << common::shownText(target) + QStringLiteral(": ") + error;
+            }
+            job.progress.close();
+        },
+        [this, failures](bool) {
+            if (!failures->isEmpty())
+                m_prompts.message(QStringLiteral("错误"),
+                                  QStringLiteral("保存图标失败!\r\n") +
+                                      failures->join(QStringLiteral("\r\n")),
+                                  common::MessageIcon::Critical);
+        },
+        this);
+}
+
+void GetIconWindow::reject() {
+    if (m_job && !m_job->isFinished()) {
+        m_job->cancel();
+        return;
     }
-    m_progress.close();
-    if (!failures.isEmpty())
-        m_prompts.message(QStringLiteral("错误"),
-                          QStringLiteral("保存图标失败!\r\n") + failures.join(QStringLiteral("\r\n")),
-                          common::MessageIcon::Critical);
+    QDialog::reject();
 }
 
 } // namespace pw::tools

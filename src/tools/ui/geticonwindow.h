@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/jobs/job.h"
 #include "tools/iconresources.h"
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ class UserPrompts;
 }
 namespace pw::core {
 class ProgressBox;
-}
+} // namespace pw::core
 
 namespace pw::tools {
 
@@ -47,7 +49,11 @@ public:
     // Redraws the page: opens the source again, so a changed file shows what it holds now.
     void refresh();
     void saveIcon(int box);
+    // Saves the page beside the window; job() until it has ended.
     void savePage();
+    core::Job* job() const { return m_job; }
+    // While a page is being saved, cancels it and keeps the window.
+    void reject() override;
 
 private:
     void setSource(const QString& path);
@@ -60,6 +66,7 @@ private:
     common::UserPrompts& m_prompts;
     core::ProgressBox& m_progress;
     std::unique_ptr<IconFile> m_file;
+    QPointer<core::Job> m_job;
     QString m_source;
     QLineEdit* m_txtFile = nullptr;
     QLabel* m_lbl = nullptr;

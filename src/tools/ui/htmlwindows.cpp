@@ -171,11 +171,11 @@ void TxtToHtmlWindow::start() {
     setStartEnabled(this, false);
     m_job = startToolJob(
         m_host, this,
-        [params, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) mutable {
-            box.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
+        [params, result](core::JobContext& job) mutable {
+            job.progress.show(QStringLiteral("正在转换,请稍后..."), QStringLiteral("正在转换"));
             params.cancel = job.cancelFlag();
             *result = textToHtml(params);
-            box.close();
+            job.progress.close();
         },
         [this, result] {
             setStartEnabled(this, true);
@@ -252,8 +252,8 @@ void HtmlToTxtWindow::start() {
     setStartEnabled(this, false);
     m_job = startToolJob(
         m_host, this,
-        [page, target, title, working, result](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
-            box.show(working, title);
+        [page, target, title, working, result](core::JobContext& job) {
+            job.progress.show(working, title);
             QElapsedTimer sinceShown;
             sinceShown.start();
             qint64 lastBand = -1;
@@ -271,10 +271,10 @@ void HtmlToTxtWindow::start() {
                         return;
                     lastBand = percent;
                     sinceShown.restart();
-                    box.setText(percentText(share) + working);
+                    job.progress.setText(percentText(share) + working);
                 },
                 job.cancelFlag());
-            box.close();
+            job.progress.close();
         },
         [this, title, result] {
             setStartEnabled(this, true);
@@ -343,16 +343,14 @@ void HtmlCompressWindow::start() {
         return;
     }
     const QString backup = m_host.session().installation().tempPath(QStringLiteral("HTML.pwbak"));
-    platform::FileSystem* fileSystem = &m_host.fileSystem();
     auto result = std::make_shared<CompressResult>();
     setStartEnabled(this, false);
     m_job = startToolJob(
         m_host, this,
-        [page, backup, fileSystem, title, result](core::Job& job, core::ProgressBox& box,
-                                                  common::UserPrompts&) {
-            box.show(QStringLiteral("正在压缩..."), title);
-            *result = compressHtml(page, backup, *fileSystem, job.cancelFlag());
-            box.close();
+        [page, backup, title, result](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在压缩..."), title);
+            *result = compressHtml(page, backup, job.fileSystem, job.cancelFlag());
+            job.progress.close();
         },
         [this, title, result] {
             setStartEnabled(this, true);

@@ -167,7 +167,7 @@ void PicToPicWindow::sourceChanged(const QString& path) {
     auto loaded = std::make_shared<Loaded>();
     m_loading = startToolJob(
         this, m_box, m_prompts,
-        [path, loaded](core::Job& job, core::ProgressBox&, common::UserPrompts&) {
+        [path, loaded](core::JobContext& job) {
             QString error;
             const std::unique_ptr<Picture> picture = Picture::load(path, &error, job.cancelFlag());
             if (picture) {
@@ -237,13 +237,13 @@ void PicToPicWindow::convert() {
     setBusy(true);
     m_job = startToolJob(
         this, m_box, m_prompts,
-        [source, target, chosen, outcome](core::Job& job, core::ProgressBox& box, common::UserPrompts&) {
-            box.show(QStringLiteral("正在转换图片..."), kTitle);
+        [source, target, chosen, outcome](core::JobContext& job) {
+            job.progress.show(QStringLiteral("正在转换图片..."), kTitle);
             const std::unique_ptr<Picture> picture = Picture::load(source, &outcome->error, job.cancelFlag());
             outcome->loaded = picture != nullptr;
             if (picture)
                 outcome->saved = picture->save(target, chosen, &outcome->error, job.cancelFlag());
-            box.close();
+            job.progress.close();
         },
         [this, outcome, setBusy] {
             setBusy(false);

@@ -3,7 +3,6 @@
 #include "browser/pathroutines.h"
 #include "common/filenames.h"
 #include "core/commandhost.h"
-#include "core/jobs/jobseams.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
 
@@ -62,33 +61,26 @@ QString pathIfOfType(const QString& path, const QString& typeList) {
 
 namespace {
 
-QPointer<core::Job> enqueueToolJob(core::JobQueue& queue, core::ProgressBox& windowBox,
-                                   common::UserPrompts& windowPrompts, QObject* context, ToolWork work,
-                                   std::function<void()> done) {
-    auto job = std::make_unique<core::FunctionJob>(
-        [windowBox = &windowBox, windowPrompts = &windowPrompts, work = std::move(work)](core::Job& running) {
-            core::JobProgressBox box(running, *windowBox);
-            core::JobPrompts prompts(running, *windowPrompts);
-            work(running, box, prompts);
-        });
-    QPointer<core::Job> handle(job.get());
-    QObject::connect(job.get(), &core::Job::finished, context, std::move(done));
-    queue.enqueue(std::move(job));
-    return handle;
+core::JobDone whenEnded(std::function<void()> done) {
+    return [done = std::move(done)](bool) {
+        if (done)
+            done();
+    };
 }
 
 } // namespace
 
-QPointer<core::Job> startToolJob(core::CommandHost& host, QObject* context, ToolWork work,
+QPointer<core::Job> startToolJob(core::CommandHost& host, QObject* context, core::JobWork work,
                                  std::function<void()> done) {
-    return enqueueToolJob(host.jobs(), host.progressBox(), host.prompts(), context, std::move(work),
-                          std::move(done));
+    return core::runWindowJob({host.jobs(), host.progressBox(), host.prompts(), host.fileSystem()}, *context,
+                              std::move(work), whenEnded(std::move(done)));
 }
 
 QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, common::UserPrompts& prompts,
-                                 ToolWork work, std::function<void()> done) {
+                                 core::JobWork work, std::function<void()> done) {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
-    return enqueueToolJob(core::windowJobs(owner), box, prompts, window, std::move(work), std::move(done));
+    return core::runWindowJob({core::windowJobs(owner), box, prompts, platform::systemFileSystem()}, *window,
+                              std::move(work), whenEnded(std::move(done)));
 }
 
 bool cancelInsteadOfClosing(const QPointer<core::Job>& job) {

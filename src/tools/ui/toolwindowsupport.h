@@ -3,6 +3,7 @@
 #include "common/prompts.h"
 #include "core/jobs/job.h"
 #include "core/progressbox.h"
+#include "core/ui/jobrunner.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -45,18 +46,17 @@ QString pathIfOfType(const QString& path, const QString& typeList);
 void showPathIn(QLineEdit* box, const QString& path);
 QString pathIn(const QLineEdit* box);
 
-// Runs work beside the windows, as a job of the host's queue: a file command working
-// there goes first, and closing the main window meanwhile asks before it cancels. The work,
-// on the worker, reaches the progress box through box (it appears after half a second, with
-// 取消) and the questions through prompts. done runs on this thread once the work and all it
-// sent to the windows are through; context going away first drops it.
-using ToolWork = std::function<void(core::Job& job, core::ProgressBox& box, common::UserPrompts& prompts)>;
-QPointer<core::Job> startToolJob(core::CommandHost& host, QObject* context, ToolWork work,
+// Runs work beside the windows through core::runWindowJob, as a job of the host's queue: a
+// file command working there goes first, and closing the main window meanwhile asks before it
+// cancels. done runs on this thread once the work and all it sent to the windows are through;
+// context going away first drops it.
+QPointer<core::Job> startToolJob(core::CommandHost& host, QObject* context, core::JobWork work,
                                  std::function<void()> done);
 // The same for a window that knows only its owner: the job joins the queue of the owner's
-// window (of window itself without an owner), and done runs in window's context.
+// window (of window itself without an owner), and done runs in window's context. The work is
+// handed the machine's own file system.
 QPointer<core::Job> startToolJob(QWidget* window, core::ProgressBox& box, common::UserPrompts& prompts,
-                                 ToolWork work, std::function<void()> done);
+                                 core::JobWork work, std::function<void()> done);
 
 // A tool window's close or Esc while its job runs cancels the job and keeps the window, whose
 // result is still to come. True when the close is to wait.

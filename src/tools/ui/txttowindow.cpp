@@ -134,12 +134,11 @@ void TxtToWindow::runJob(const QString& boxText, std::function<void(core::Job&)>
     auto cancelled = std::make_shared<bool>(false);
     m_job = startToolJob(
         m_host, this,
-        [boxText, cancelled, work = std::move(work)](core::Job& job, core::ProgressBox& box,
-                                                     common::UserPrompts&) {
-            box.show(boxText, QStringLiteral("文本字符转换"));
-            work(job);
+        [boxText, cancelled, work = std::move(work)](core::JobContext& job) {
+            job.progress.show(boxText, QStringLiteral("文本字符转换"));
+            work(job.job);
             *cancelled = job.isCancelled();
-            box.close();
+            job.progress.close();
         },
         [this, cancelled, done = std::move(done)] {
             setEnabled(true);

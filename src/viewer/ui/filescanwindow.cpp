@@ -133,27 +133,16 @@ void FileScanWindow::runJob(const QString& boxText, const QString& caption,
                             std::function<void(const ScanOpOutcome&)> done) {
     // The list waits for the work, whose finished rows it drops; the box's 取消 and the
     // window's close cancel it.
-    setEnabled(false);
     auto outcome = std::make_shared<ScanOpOutcome>();
-    core::ProgressBox* windowBox = &m_services.progressBox;
-    platform::FileSystem* fs = &m_services.fileSystem;
-    auto job = std::make_unique<core::FunctionJob>(
-        [windowBox, fs, outcome, boxText, caption, work = std::move(work)](core::Job& running) {
-            core::JobProgressBox box(running, *windowBox);
-            box.show(boxText, caption);
-            // Copies also stop inside a large file.
-            fs->setCancelFlag(running.cancelFlag());
-            *outcome = work(*fs, running.cancelFlag());
-            fs->setCancelFlag(nullptr);
-            box.close();
-        });
-    m_job = job.get();
-    connect(job.get(), &core::Job::finished, this, [this, outcome, done = std::move(done)] {
-        setEnabled(true);
-        done(*outcome);
-    });
     QWidget* owner = parentWidget() ? parentWidget()->window() : this;
-    core::windowJobs(owner).enqueue(std::move(job));
+    m_job = core::runWindowJob(
+        {core::windowJobs(owner), m_services.progressBox, m_services.prompts, m_services.fileSystem}, *this,
+        [outcome, boxText, caption, work = std::move(work)](core::JobContext& job) {
+            job.progress.show(boxText, caption);
+            *outcome = work(job.fileSystem, job.cancelFlag());
+            job.progress.close();
+        },
+        [outcome, done = std::move(done)](bool) { done(*outcome); }, this);
 }
 
 void FileScanWindow::reject() {

@@ -111,15 +111,14 @@ void FindCommands::scan(const QString& folder) {
         names = m_window.browser().files().allNames();
     }
     auto hits = std::make_shared<QStringList>();
-    auto job =
-        std::make_unique<core::FunctionJob>([source, names = std::move(names), keywords, folder, hits,
-                                             windowBox = &m_window.progressBox()](core::Job& job) mutable {
-            core::JobProgressBox box(job, *windowBox);
-            box.show(QStringLiteral("正在扫描..."), QStringLiteral("扫描文件夹"));
+    core::runWindowJob(
+        {m_window.jobs(), m_window.progressBox(), m_window.prompts(), m_window.fileSystem()}, *this,
+        [source, names = std::move(names), keywords, folder, hits](core::JobContext& job) mutable {
+            job.progress.show(QStringLiteral("正在扫描..."), QStringLiteral("扫描文件夹"));
             struct Closer {
-                core::JobProgressBox& box;
+                core::ProgressBox& box;
                 ~Closer() { box.close(); }
-            } closer{box};
+            } closer{job.progress};
             if (source == Source::Shown) {
                 *hits = scanNamesContaining(names, keywords);
                 return;
@@ -133,15 +132,14 @@ void FindCommands::scan(const QString& folder) {
             }
             if (!job.isCancelled())
                 *hits = scanNamesEqual(names, keywords);
+        },
+        [this, folder, hits](bool cancelled) {
+            if (cancelled)
+                return;
+            // The scan window's own work joins the same queue: it opens once this job has left it.
+            QMetaObject::invokeMethod(
+                this, [this, folder, hits] { showScanHits(folder, *hits); }, Qt::QueuedConnection);
         });
-    connect(job.get(), &core::Job::finished, this, [this, folder, hits, scanning = job.get()] {
-        if (scanning->isCancelled())
-            return;
-        // The scan window's own work joins the same queue: it opens once this job has left it.
-        QMetaObject::invokeMethod(
-            this, [this, folder, hits] { showScanHits(folder, *hits); }, Qt::QueuedConnection);
-    });
-    m_window.jobs().enqueue(std::move(job));
 }
 
 void FindCommands::showScanHits(const QString& folder, const QStringList& hits) {

@@ -187,6 +187,8 @@ void PreviewPanel::loadTextAsync(const QString& path, bool rtf, const QString& n
     QPointer<PreviewPanel> self(this);
     const common::CodePage codePage = m_codePage;
     const std::optional<common::CodePage> chosen = m_encoding->chosen();
+    // Not a window job: previews run on the panel's own pool, the newest wins, and none waits
+    // behind a file command or shows a box.
     (void)QtConcurrent::run(&m_pool, [=] {
         if (*current != generation)
             return;
@@ -211,6 +213,7 @@ void PreviewPanel::loadPictureAsync(const QString& path, QSize box) {
     const quint64 generation = *m_generation;
     auto current = m_generation;
     QPointer<PreviewPanel> self(this);
+    // Not a window job, as the text preview above.
     (void)QtConcurrent::run(&m_pool, [=] {
         if (*current != generation)
             return;

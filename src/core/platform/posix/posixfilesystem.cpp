@@ -385,7 +385,8 @@ class PosixDiskOps {
 public:
     using Call = PosixFileSystem::Call;
 
-    explicit PosixDiskOps(PosixFileSystem& fs) : m_fs(fs) {}
+    // work belongs to the call that makes these operations and outlives them.
+    explicit PosixDiskOps(PosixFileSystem& fs, const WorkContext& work = noWork()) : m_fs(fs), m_work(work) {}
 
     int rename(const QByteArray& from, const QByteArray& to, unsigned flags) {
         return refused(Call::Rename, flags)
@@ -493,7 +494,7 @@ public:
     }
 
     OpResult copyFile(const QByteArray& from, const QByteArray& to, bool replace) {
-        if (m_fs.cancelRequested())
+        if (cancelRequested())
             return errnoFailure(ECANCELED);
         if (refused(Call::Copy))
             return errnoFailure();
@@ -744,7 +745,7 @@ private:
 
     // One pass of zeros over every block the file holds, flushed to the device.
     OpResult overwrite(int fd, const struct stat& st, const QByteArray& name) {
-        const ProgressHandler& progress = m_fs.progressHandler();
+        const ProgressHandler& progress = progressHandler();
         const QString shown = progress ? common::nameFromBytes(name) : QString();
         const qint64 block = st.st_blksize > 0 ? st.st_blksize : 4096;
         const qint64 total = (st.st_size + block - 1) / block * block;
@@ -784,7 +785,7 @@ private:
     // the blocks (btrfs, xfs), copy_file_range copies inside the kernel or the storage; a
     // plain read and write loop is the fallback.
     OpResult copyContent(int in, int out, const struct stat& source, const QByteArray& name) {
-        const ProgressHandler& progress = m_fs.progressHandler();
+        const ProgressHandler& progress = progressHandler();
         const qint64 total = source.st_size;
         const QString shown = progress ? common::nameFromBytes(name) : QString();
         if (progress)
@@ -803,7 +804,7 @@ private:
         std::vector<char> buffer;
         while (!finished) {
             // The caller removes what this file got so far; one with all its bytes is finished.
-            if (done < total && m_fs.cancelRequested())
+            if (done < total && cancelRequested())
                 return errnoFailure(ECANCELED);
             ssize_t got = 0;
             if (inKernel) {
@@ -858,7 +859,7 @@ private:
     }
 
     OpResult copyLink(const QByteArray& from, const QByteArray& to, bool replace) {
-        if (m_fs.cancelRequested())
+        if (cancelRequested())
             return errnoFailure(ECANCELED);
         char target[PATH_MAX];
         const ssize_t n = ::readlink(from.constData(), target, sizeof target - 1);
@@ -915,7 +916,7 @@ private:
         if (!listNames(from, names))
             return errnoFailure();
         for (const QByteArray& name : names) {
-            if (m_fs.cancelRequested())
+            if (cancelRequested())
                 return errnoFailure(ECANCELED);
             OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created, resume);
             if (!r)
@@ -973,7 +974,7 @@ private:
             if (!listNames(path, names))
                 return errnoFailure();
             for (const QByteArray& name : names) {
-                if (cancellable && m_fs.cancelRequested())
+                if (cancellable && cancelRequested())
                     return errnoFailure(ECANCELED);
                 OpResult r = removeTree(path + "/" + name, removed, keepReadOnly, cancellable);
                 if (!r)
@@ -1097,7 +1098,16 @@ private:
         return moved;
     }
 
+    const ProgressHandler& progressHandler() const { return m_work.progress; }
+    bool cancelRequested() const { return m_work.cancelRequested(); }
+
+    static const WorkContext& noWork() {
+        static const WorkContext none;
+        return none;
+    }
+
     PosixFileSystem& m_fs;
+    const WorkContext& m_work;
 };
 
 bool PosixFileSystem::fileExists(const QString& path) const {
@@ -1343,16 +1353,18 @@ QString PosixFileSystem::parentFolderName(const QString& path) const {
     return parentOf(path);
 }
 
-OpResult PosixFileSystem::renameNoReplace(const QString& from, const QString& to) {
-    return PosixDiskOps(*this).renameNoReplace(from, to);
+OpResult PosixFileSystem::renameNoReplace(const QString& from, const QString& to, const WorkContext& work) {
+    return PosixDiskOps(*this, work).renameNoReplace(from, to);
 }
 
-OpResult PosixFileSystem::copyFile(const QString& from, const QString& to, bool replace) {
-    return PosixDiskOps(*this).copyFile(nativePath(from), nativePath(to), replace);
+OpResult PosixFileSystem::copyFile(const QString& from, const QString& to, bool replace,
+                                   const WorkContext& work) {
+    return PosixDiskOps(*this, work).copyFile(nativePath(from), nativePath(to), replace);
 }
 
-OpResult PosixFileSystem::copyFolder(const QString& from, const QString& to, bool replace) {
-    return PosixDiskOps(*this).copyFolder(from, to, replace);
+OpResult PosixFileSystem::copyFolder(const QString& from, const QString& to, bool replace,
+                                     const WorkContext& work) {
+    return PosixDiskOps(*this, work).copyFolder(from, to, replace);
 }
 
 OpResult PosixFileSystem::putInPlace(const QString& finished, const QString& target, bool replace) {
@@ -1371,16 +1383,16 @@ OpResult PosixFileSystem::removeFile(const QString& path) {
     return PosixDiskOps(*this).removeFile(nativePath(path));
 }
 
-OpResult PosixFileSystem::removeFolder(const QString& path) {
-    return PosixDiskOps(*this).removeFolder(nativePath(path));
+OpResult PosixFileSystem::removeFolder(const QString& path, const WorkContext& work) {
+    return PosixDiskOps(*this, work).removeFolder(nativePath(path));
 }
 
 OpResult PosixFileSystem::makeFolder(const QString& path) {
     return PosixDiskOps(*this).makeFolder(nativePath(path));
 }
 
-OpResult PosixFileSystem::scrubFile(const QString& path, ScrubKind* kind) {
-    return PosixDiskOps(*this).scrubFile(nativePath(path), kind);
+OpResult PosixFileSystem::scrubFile(const QString& path, ScrubKind* kind, const WorkContext& work) {
+    return PosixDiskOps(*this, work).scrubFile(nativePath(path), kind);
 }
 
 std::optional<int> PosixFileSystem::attributes(const QString& path, QString* error) const {

@@ -35,15 +35,17 @@ public:
     QString specialFolder(SpecialFolder which) const override;
     QString parentFolderName(const QString& path) const override;
 
-    OpResult renameNoReplace(const QString& from, const QString& to) override;
-    OpResult copyFile(const QString& from, const QString& to, bool replace) override;
-    OpResult copyFolder(const QString& from, const QString& to, bool replace) override;
+    OpResult renameNoReplace(const QString& from, const QString& to, const WorkContext& work = {}) override;
+    OpResult copyFile(const QString& from, const QString& to, bool replace,
+                      const WorkContext& work = {}) override;
+    OpResult copyFolder(const QString& from, const QString& to, bool replace,
+                        const WorkContext& work = {}) override;
     OpResult putInPlace(const QString& finished, const QString& target, bool replace) override;
     int createFile(const QString& path) override;
     OpResult removeFile(const QString& path) override;
-    OpResult removeFolder(const QString& path) override;
+    OpResult removeFolder(const QString& path, const WorkContext& work = {}) override;
     OpResult makeFolder(const QString& path) override;
-    OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr) override;
+    OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr, const WorkContext& work = {}) override;
 
     std::optional<int> attributes(const QString& path, QString* error = nullptr) const override;
     OpResult setAttributes(const QString& path, int attributes) override;

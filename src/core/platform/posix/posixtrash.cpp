@@ -72,7 +72,8 @@ QByteArray trashInfoPath(const QString& path) {
     return common::bytesFromName(path).toPercentEncoding("/");
 }
 
-TrashBin::TrashBin(QString homeTrash, FileSystem& fs) : m_homeTrash(std::move(homeTrash)), m_fs(fs) {}
+TrashBin::TrashBin(QString homeTrash, FileSystem& fs, WorkContext work)
+    : m_homeTrash(std::move(homeTrash)), m_fs(fs), m_work(std::move(work)) {}
 
 std::optional<TrashBin::Volume> TrashBin::volumeOf(const QString& path) const {
     struct stat st {};
@@ -188,7 +189,7 @@ OpResult TrashBin::moveToTrash(const QString& path, QString* trashedAs, const QD
             continue;
         }
         const QString targetName = common::nameFromBytes(target);
-        const OpResult moved = m_fs.renameNoReplace(source, targetName);
+        const OpResult moved = m_fs.renameNoReplace(source, targetName, m_work);
         if (!moved) {
             ::unlink(infoPath.constData());
             return moved;

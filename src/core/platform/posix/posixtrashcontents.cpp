@@ -526,12 +526,12 @@ RestoreOutcome restoreFromTrash(const TrashItem& item, FileSystem& fs, const QSt
     return outcome;
 }
 
-OpResult deleteFromTrash(const TrashItem& item, FileSystem& fs) {
+OpResult deleteFromTrash(const TrashItem& item, FileSystem& fs, const WorkContext& work) {
     if (item.hasFile) {
         struct stat st {};
         const QString path = item.filePath();
         if (::lstat(native(path).constData(), &st) == 0) {
-            const OpResult removed = S_ISDIR(st.st_mode) ? fs.removeFolder(path) : fs.removeFile(path);
+            const OpResult removed = S_ISDIR(st.st_mode) ? fs.removeFolder(path, work) : fs.removeFile(path);
             if (!removed)
                 return removed;
         }
