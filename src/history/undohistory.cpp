@@ -706,6 +706,24 @@ void CommandRecord::notDone(int step) {
         m_history->stepNotDone(m_id, step);
 }
 
+MadeStep::MadeStep(CommandRecord& record, const QString& path, const QString& from) : m_record(record) {
+    if (!record.isActive())
+        return;
+    struct stat st {};
+    const bool replaces = ::lstat(common::bytesFromName(path).constData(), &st) == 0;
+    m_step = record.begin(StepKind::Make, from, path, replaces);
+}
+
+MadeStep::~MadeStep() {
+    if (!m_done)
+        m_record.notDone(m_step);
+}
+
+void MadeStep::done() {
+    m_done = true;
+    m_record.done(m_step);
+}
+
 platform::OpResult recordedRename(platform::FileSystem& fs, CommandRecord* record, const QString& from,
                                   const QString& to, StepKind kind) {
     if (!record || !record->isActive())

@@ -196,6 +196,22 @@ private:
     std::vector<QByteArray> m_to; // the to of each step begun here, by step number
 };
 
+// A file or folder a step makes at path (from: what it is made of, if anything): begun when
+// made, told not done when dropped before done(). One that replaced a file is marked so.
+class MadeStep {
+public:
+    MadeStep(CommandRecord& record, const QString& path, const QString& from = {});
+    ~MadeStep();
+    MadeStep(const MadeStep&) = delete;
+    MadeStep& operator=(const MadeStep&) = delete;
+    void done();
+
+private:
+    CommandRecord& m_record;
+    int m_step = 0;
+    bool m_done = false;
+};
+
 // A no-replace rename through fs, recorded when record is given.
 platform::OpResult recordedRename(platform::FileSystem& fs, CommandRecord* record, const QString& from,
                                   const QString& to, StepKind kind = StepKind::Rename);
