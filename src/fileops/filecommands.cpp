@@ -258,6 +258,9 @@ struct FileBatch {
     bool clearClipboardAfter = false;
     // Where a cut records what it moved.
     std::shared_ptr<MovedItems> moved;
+    // What each item's step is for the undo history when it goes to its own name in the target
+    // (a trash's items go to a name of the trash's): written ahead for the whole batch at once.
+    std::optional<history::StepKind> plannedStep;
     QString successLine;
     QString successMessage;
 };
@@ -349,6 +352,18 @@ private:
 
 void BatchRun::walk() {
     const int total = m_batch.items.size();
+    if (m_batch.plannedStep && m_record->isActive()) {
+        std::vector<history::UndoHistory::Planned> plan;
+        plan.reserve(size_t(total));
+        for (int i = 0; i < total; ++i) {
+            const QString& item = m_batch.items.at(m_batch.lastFirst ? total - 1 - i : i);
+            plan.push_back({*m_batch.plannedStep, common::bytesFromName(item),
+                            *m_batch.plannedStep == history::StepKind::Trash
+                                ? QByteArray()
+                                : common::bytesFromName(joinPath(m_batch.target, nameOf(item)))});
+        }
+        m_record->plan(plan);
+    }
     m_boxLead = m_batch.boxText;
     if (!m_batch.boxCaption.isEmpty() && total > 0)
         m_host.progressBox().show(m_boxLead, m_batch.boxCaption);
@@ -602,6 +617,7 @@ FileBatch transfer(bool folder, bool move) {
     batch.source = folder ? FileBatch::Source::HighlightedFolder : FileBatch::Source::SelectedFiles;
     batch.targetQuestion = QStringLiteral("请选择") + what + verb + QStringLiteral("目标");
     batch.name = what + verb;
+    batch.plannedStep = move ? history::StepKind::Move : history::StepKind::Copy;
     if (!folder) {
         batch.lastFirst = move;
         batch.boxCaption = QStringLiteral("正在") + verb;
@@ -694,6 +710,7 @@ FileBatch trashing(bool folder) {
         batch.boxCaption = kTrashTitle;
     }
     batch.name = kTrashTitle;
+    batch.plannedStep = history::StepKind::Trash;
     batch.doneText = itemsDone(QStringLiteral("移动"), QStringLiteral("项目"));
     batch.failure = [folder](const QString& path, const QString& reason) {
         return Failure{(folder ? QStringLiteral("不能移到回收站,文件夹没有删除:\n")
@@ -858,6 +875,7 @@ FileBatch pasting(const QStringList& sources, const QString& folder, bool cut,
     batch.boxText = QStringLiteral("正在") + verb + QStringLiteral("...");
     batch.boxCaption = verb + QStringLiteral("文件");
     batch.name = kPasteTitle;
+    batch.plannedStep = cut ? history::StepKind::Move : history::StepKind::Copy;
     batch.doneText = itemsDone(verb, QStringLiteral("项目"));
     batch.failure = [](const QString& source, const QString& reason) {
         return Failure{QStringLiteral("粘贴失败!\n") + shown(source) + QLatin1Char('\n') + reason,
@@ -882,6 +900,7 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
     batch.boxText = QStringLiteral("正在复制...");
     batch.boxCaption = QStringLiteral("复制文件");
     batch.name = title;
+    batch.plannedStep = history::StepKind::Copy;
     batch.doneText = itemsDone(QStringLiteral("复制"), QStringLiteral("项目"));
     batch.failure = [](const QString&, const QString& reason) {
         return Failure{QStringLiteral("复制失败!\n") + reason, QStringLiteral("错误 拖拽复制 ") + reason};
@@ -936,6 +955,7 @@ FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool m
     batch.boxText = move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接...");
     batch.boxCaption = name;
     batch.name = name;
+    batch.plannedStep = move ? history::StepKind::Move : history::StepKind::Link;
     batch.doneText = itemsDone(QStringLiteral("完成"), QStringLiteral("项目"));
     batch.failure = [move, name](const QString& source, const QString& reason) {
         return Failure{(move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) +

@@ -105,6 +105,12 @@ private:
         m_report.skipped << shownPath(at) + QStringLiteral(" → ") + shownPath(s.from) + QStringLiteral(": ") +
                                 reason;
     }
+    // The entry a step was to move was moved by a later step of the command instead (a batch
+    // parks a file whose new name is still taken, and moves it on from there).
+    bool takenOnLater(const HistoryStep& s) const {
+        return std::any_of(m_command.steps.begin() + s.number, m_command.steps.end(),
+                           [&s](const HistoryStep& later) { return later.before.sameEntry(s.before); });
+    }
     void neverHappened(const HistoryStep& s) { m_history.stepNotDone(m_command.id, s.number); }
 
     void undoStep(const HistoryStep& s) {
@@ -120,11 +126,11 @@ private:
                     made = s.before;
                     break;
                 }
-                if (Identity::of(s.from).sameEntry(s.before))
+                if (Identity::of(s.from).sameEntry(s.before) || takenOnLater(s))
                     return neverHappened(s);
                 return skip(s, s.from, kUnsure);
             case StepKind::Trash:
-                if (Identity::of(s.from).sameEntry(s.before))
+                if (Identity::of(s.from).sameEntry(s.before) || takenOnLater(s))
                     return neverHappened(s);
                 return skip(s, s.from, kUnsure);
             case StepKind::Link:
@@ -133,10 +139,13 @@ private:
                 at = s.to;
                 break;
             case StepKind::Copy:
-            case StepKind::Make:
-                if (!exists(s.to) && !s.replaced)
+            case StepKind::Make: {
+                // Nothing there, or still what stood there before: it was not made.
+                const Identity there = Identity::of(s.to);
+                if ((!there.valid && !s.replaced) || (s.before.valid && there == s.before))
                     return neverHappened(s);
                 return skip(s, s.to, kUnsure);
+            }
             }
         }
         const Identity now = Identity::of(at);
@@ -144,10 +153,14 @@ private:
             return skip(s, at, common::systemErrorText(ENOENT));
         switch (s.kind) {
         case StepKind::Move:
-        case StepKind::Rename:
-            if (made.valid && !now.sameEntry(made))
+        case StepKind::Rename: {
+            // Across volumes a move is a copy: the same size and time on another volume.
+            const bool copiedAcross =
+                now.device != made.device && now.size == made.size && now.mtimeNs == made.mtimeNs;
+            if (made.valid && !now.sameEntry(made) && !copiedAcross)
                 return skip(s, at, kChanged);
             return moveBack(s, at);
+        }
         case StepKind::Trash:
             if (made.valid && !now.sameEntry(made))
                 return skip(s, at, kChanged);

@@ -151,6 +151,31 @@ QString kindWord(StepKind kind) {
     return {};
 }
 
+namespace {
+
+// Appends the field as escapedField gives it.
+void appendEscaped(QByteArray& out, const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes == "-") {
+        out += bytes.isEmpty() ? "-" : "%2D";
+        return;
+    }
+    // Most names need no escape: plain printable ASCII goes in as it is, in one piece.
+    qsizetype plain = 0;
+    for (const char ch : bytes) {
+        const auto c = uchar(ch);
+        if (c <= 0x20 || c >= 0x7f || c == '%')
+            break;
+        ++plain;
+    }
+    if (plain == bytes.size()) {
+        out += bytes;
+        return;
+    }
+    out += escapedField(bytes);
+}
+
+} // namespace
+
 QByteArray escapedField(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return "-";
@@ -579,24 +604,39 @@ std::vector<int> UndoHistory::planSteps(qint64 id, const std::vector<Planned>& s
     numbers.reserve(steps.size());
     QByteArray lines;
     const QByteArray idText = QByteArray::number(id);
+    c->steps.reserve(c->steps.size() + steps.size());
     for (const Planned& p : steps) {
-        HistoryStep s;
-        s.number = int(c->steps.size()) + 1;
+        HistoryStep& s = c->steps.emplace_back();
+        s.number = int(c->steps.size());
         s.kind = p.kind;
         s.from = p.from;
         s.to = p.to;
         s.replaced = p.replaced;
-        if (p.kind == StepKind::Move || p.kind == StepKind::Rename || p.kind == StepKind::Trash)
-            s.before = Identity::of(p.from);
-        lines += "I\t" + idText + '\t' + QByteArray::number(s.number) + '\t' + kindCode(s.kind) +
-                 (s.replaced ? "+" : "") + '\t' + escapedField(s.from) + '\t' + escapedField(s.to) + '\t' +
-                 identityField(s.before) + '\n';
+        // What the step takes away, or for what it makes, what stood at its name before.
+        s.before = p.kind == StepKind::Move || p.kind == StepKind::Rename || p.kind == StepKind::Trash
+                       ? Identity::of(p.from)
+                       : Identity::of(p.to);
+        lines.reserve(lines.size() + p.from.size() + p.to.size() + 96);
+        lines += "I\t";
+        lines += idText;
+        lines += '\t';
+        lines += QByteArray::number(s.number);
+        lines += '\t';
+        lines += kindCode(s.kind);
+        if (s.replaced)
+            lines += '+';
+        lines += '\t';
+        appendEscaped(lines, s.from);
+        lines += '\t';
+        appendEscaped(lines, s.to);
+        lines += '\t';
+        lines += identityField(s.before);
+        lines += '\n';
         numbers.push_back(s.number);
-        c->steps.push_back(std::move(s));
     }
-    // The first step of a command reaches the disk before it is done; the later ones at least
-    // once a second.
-    append(lines, c->steps.size() == steps.size());
+    // The first steps of a command, and a plan of many, reach the disk before they are done;
+    // single later ones at least once a second.
+    append(lines, c->steps.size() == steps.size() || steps.size() > 1);
     return numbers;
 }
 
@@ -607,11 +647,21 @@ void UndoHistory::stepDone(qint64 id, int step, const QByteArray& at) {
         return;
     HistoryStep& s = c->steps[size_t(step - 1)];
     s.at = at.isEmpty() ? s.to : at;
-    s.made = Identity::of(s.at);
+    // A move keeps the entry, or (across volumes) its size and time: what it moved is known
+    // already, and its undo accepts either.
+    const bool moved = (s.kind == StepKind::Move || s.kind == StepKind::Rename) && s.before.valid;
+    s.made = moved && at.isEmpty() ? s.before : Identity::of(s.at);
     s.state = HistoryStep::Done;
     s.doneOrder = m_nextDoneOrder++;
-    m_pending += "D\t" + QByteArray::number(id) + '\t' + QByteArray::number(step) + '\t' +
-                 escapedField(s.at) + '\t' + identityField(s.made) + '\n';
+    m_pending += "D\t";
+    m_pending += QByteArray::number(id);
+    m_pending += '\t';
+    m_pending += QByteArray::number(step);
+    m_pending += '\t';
+    appendEscaped(m_pending, s.at);
+    m_pending += '\t';
+    m_pending += identityField(s.made);
+    m_pending += '\n';
     // What a copy made is known by its identity alone: that line goes out at once. A move's
     // line may wait a moment, as its undo finds the moved entry by the identity it had before.
     if (s.kind == StepKind::Copy || s.kind == StepKind::Make || s.kind == StepKind::Link ||
@@ -634,7 +684,8 @@ void UndoHistory::endCommand(qint64 id) {
     if (!c)
         return;
     c->ended = true;
-    append("E\t" + QByteArray::number(id) + '\n', true);
+    // Without its end line a command only shows as 未完成: no reason to wait for the disk.
+    append("E\t" + QByteArray::number(id) + '\n', false);
 }
 
 void UndoHistory::markUndone(qint64 id, int step) {
@@ -658,12 +709,23 @@ UndoHistory* activeHistory() {
 
 // ---- One command's recording ----
 
+namespace {
+
+QByteArray planKey(StepKind kind, const QByteArray& from, const QByteArray& to) {
+    return QByteArray::number(int(kind)) + '\0' + from + '\0' + to;
+}
+
+} // namespace
+
 CommandRecord::CommandRecord(QString title, UndoHistory* history)
     : m_history(history), m_title(std::move(title)) {}
 
 CommandRecord::~CommandRecord() {
-    if (m_history && m_id > 0)
-        m_history->endCommand(m_id);
+    if (!m_history || m_id == 0)
+        return;
+    for (int step : std::as_const(m_planned))
+        m_history->stepNotDone(m_id, step);
+    m_history->endCommand(m_id);
 }
 
 void CommandRecord::ensureBegun() {
@@ -680,15 +742,26 @@ int CommandRecord::begin(StepKind kind, const QString& from, const QString& to, 
 int CommandRecord::beginBytes(StepKind kind, const QByteArray& from, const QByteArray& to, bool replaced) {
     if (!m_history)
         return 0;
+    if (!m_planned.isEmpty() && !replaced) {
+        const auto planned = m_planned.constFind(planKey(kind, from, to));
+        if (planned != m_planned.constEnd()) {
+            const int step = planned.value();
+            m_planned.erase(planned);
+            return step;
+        }
+    }
     ensureBegun();
     return m_history->beginStep(m_id, kind, from, to, replaced);
 }
 
-std::vector<int> CommandRecord::plan(const std::vector<UndoHistory::Planned>& steps) {
+void CommandRecord::plan(const std::vector<UndoHistory::Planned>& steps) {
     if (!m_history || steps.empty())
-        return std::vector<int>(steps.size(), 0);
+        return;
     ensureBegun();
-    return m_history->planSteps(m_id, steps);
+    const std::vector<int> numbers = m_history->planSteps(m_id, steps);
+    m_planned.reserve(m_planned.size() + qsizetype(numbers.size()));
+    for (size_t i = 0; i < numbers.size(); ++i)
+        m_planned.insert(planKey(steps[i].kind, steps[i].from, steps[i].to), numbers[i]);
 }
 
 void CommandRecord::done(int step, const QString& at) {

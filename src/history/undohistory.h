@@ -34,6 +34,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -77,7 +78,7 @@ struct HistoryStep {
     bool replaced = false; // a file stood at `to` and was replaced
     QByteArray from;       // empty for what a step makes from nothing
     QByteArray to;
-    Identity before; // of `from` before the step (moves, renames, trash)
+    Identity before; // of `from` before the step (moves, renames, trash); else of what stood at `to`
     enum State { Begun, Done, NotDone, Undone };
     State state = Begun;
     QByteArray at; // where it ended (the trash's name for it, a numbered name)
@@ -177,9 +178,13 @@ public:
     CommandRecord& operator=(const CommandRecord&) = delete;
 
     bool isActive() const { return m_history != nullptr; }
+    // A step about to be done: one planned with the same kind and names is taken as it is,
+    // else its line is written now.
     int begin(StepKind kind, const QString& from, const QString& to, bool replaced = false);
     int beginBytes(StepKind kind, const QByteArray& from, const QByteArray& to, bool replaced = false);
-    std::vector<int> plan(const std::vector<UndoHistory::Planned>& steps);
+    // The steps a batch expects to take, written ahead in one go (one write, one flush to the
+    // disk instead of one per step). Those it never takes are told not done at its end.
+    void plan(const std::vector<UndoHistory::Planned>& steps);
     // at: where the step ended; empty: its `to`.
     void done(int step, const QString& at = {});
     void doneBytes(int step, const QByteArray& at);
@@ -193,7 +198,7 @@ private:
     UndoHistory* m_history;
     QString m_title;
     qint64 m_id = 0;
-    std::vector<QByteArray> m_to; // the to of each step begun here, by step number
+    QHash<QByteArray, int> m_planned; // kind, from and to -> the planned step not yet taken
 };
 
 // A file or folder a step makes at path (from: what it is made of, if anything): begun when

@@ -215,6 +215,16 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
     const auto rename = [&fs, record](const QString& from, const QString& to) {
         return history::recordedRename(fs, record, from, to);
     };
+    if (record && record->isActive()) {
+        std::vector<history::UndoHistory::Planned> plan;
+        plan.reserve(moves.size());
+        for (const Move& move : moves)
+            if (move.from != move.to)
+                plan.push_back({history::StepKind::Rename,
+                                common::bytesFromName(platform::joinPath(folder, move.from)),
+                                common::bytesFromName(platform::joinPath(folder, move.to))});
+        record->plan(plan);
+    }
     const int count = int(moves.size());
     BatchResult result;
     result.outcomes.resize(moves.size());

@@ -5,8 +5,8 @@
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
-#include "history/undohistory.h"
 #include "crc32.h"
+#include "history/undohistory.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -66,9 +66,11 @@ protected:
     }
     void TearDown() override {
         pw::testing::removeByteTree(common::bytesFromName(work));
-        // The copies undone went to the trash; their GBK names are beyond the temporary folder's own cleaning.
-        pw::testing::removeByteTree(common::bytesFromName(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash")));
+        // The copies undone went to the trash; their GBK names are beyond the temporary folder's own
+        // cleaning.
+        pw::testing::removeByteTree(
+            common::bytesFromName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                  QStringLiteral("/Trash")));
         MainWindowFixture::TearDown();
     }
     void select(const QStringList& names) {
@@ -204,11 +206,12 @@ TEST_F(UndoWindowTest, EachCommandIsUndoneByTheFileMenuAndCanBeDoneAgain) {
         ASSERT_NE(treeSnapshot(common::bytesFromName(work)), before);
         ASSERT_EQ(undoHistory().commands().size(), entries + 1);
         prompts.shown.clear();
+        const int done = undoHistory().commands().back().doneCount();
+        EXPECT_EQ(undoHistory().commands().back().stateText(), QStringLiteral("完成"));
         trigger("mnuFileUndo");
         ASSERT_GE(prompts.shown.size(), 2);
         EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("确定要撤销以下命令吗?")));
-        EXPECT_EQ(prompts.shown.last().text, QStringLiteral("已撤销 %1 个步骤。")
-                                                 .arg(undoHistory().commands().back().steps.size()));
+        EXPECT_EQ(prompts.shown.last().text, QStringLiteral("已撤销 %1 个步骤。").arg(done));
         EXPECT_EQ(treeSnapshot(common::bytesFromName(work)), before);
         EXPECT_EQ(undoHistory().commands().back().stateText(), QStringLiteral("已撤销"));
         // Done again after its undo, as the first time.
