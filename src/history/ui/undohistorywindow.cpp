@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pw::history {
 
 namespace {
@@ -127,7 +129,11 @@ void UndoHistoryWindow::reload() {
         auto* row = new QTreeWidgetItem(m_list);
         row->setText(0, it->when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         row->setText(1, it->title);
-        row->setText(2, QString::number(it->steps.size()));
+        // The items it worked on: steps that failed or were never taken do not count.
+        row->setText(
+            2, QString::number(std::count_if(it->steps.begin(), it->steps.end(), [](const HistoryStep& s) {
+                return s.state != HistoryStep::NotDone;
+            })));
         row->setText(3, it->firstNames(3).join(QStringLiteral(", ")));
         row->setText(4, it->stateText());
         row->setData(0, Qt::UserRole, it->id);
