@@ -266,6 +266,8 @@ QStringList HistoryCommand::firstNames(int count) const {
     for (const HistoryStep& s : steps) {
         if (names.size() >= count)
             break;
+        if (s.state == HistoryStep::NotDone)
+            continue;
         const QByteArray& path = s.from.isEmpty() ? s.to : s.from;
         names << common::shownText(common::nameFromBytes(path.mid(path.lastIndexOf('/') + 1)));
     }
