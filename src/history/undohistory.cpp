@@ -725,8 +725,9 @@ CommandRecord::CommandRecord(QString title, UndoHistory* history)
 CommandRecord::~CommandRecord() {
     if (!m_history || m_id == 0)
         return;
-    for (int step : std::as_const(m_planned))
-        m_history->stepNotDone(m_id, step);
+    for (const PlannedStep& planned : m_plan)
+        if (!planned.taken)
+            m_history->stepNotDone(m_id, planned.number);
     m_history->endCommand(m_id);
 }
 
@@ -744,12 +745,20 @@ int CommandRecord::begin(StepKind kind, const QString& from, const QString& to, 
 int CommandRecord::beginBytes(StepKind kind, const QByteArray& from, const QByteArray& to, bool replaced) {
     if (!m_history)
         return 0;
-    if (!m_planned.isEmpty() && !replaced) {
-        const auto planned = m_planned.constFind(planKey(kind, from, to));
-        if (planned != m_planned.constEnd()) {
-            const int step = planned.value();
-            m_planned.erase(planned);
-            return step;
+    if (m_next < m_plan.size() && !replaced) {
+        PlannedStep& next = m_plan[m_next];
+        if (next.step.kind == kind && next.step.from == from && next.step.to == to) {
+            next.taken = true;
+            while (m_next < m_plan.size() && m_plan[m_next].taken)
+                ++m_next;
+            return next.number;
+        }
+        if (m_planIndex.isEmpty())
+            indexPlan();
+        const auto at = m_planIndex.constFind(planKey(kind, from, to));
+        if (at != m_planIndex.constEnd() && !m_plan[at.value()].taken) {
+            m_plan[at.value()].taken = true;
+            return m_plan[at.value()].number;
         }
     }
     ensureBegun();
@@ -761,9 +770,16 @@ void CommandRecord::plan(const std::vector<UndoHistory::Planned>& steps) {
         return;
     ensureBegun();
     const std::vector<int> numbers = m_history->planSteps(m_id, steps);
-    m_planned.reserve(m_planned.size() + qsizetype(numbers.size()));
+    m_plan.reserve(m_plan.size() + numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i)
-        m_planned.insert(planKey(steps[i].kind, steps[i].from, steps[i].to), numbers[i]);
+        m_plan.push_back({steps[i], numbers[i], false});
+    m_planIndex.clear();
+}
+
+void CommandRecord::indexPlan() {
+    m_planIndex.reserve(qsizetype(m_plan.size()));
+    for (size_t i = 0; i < m_plan.size(); ++i)
+        m_planIndex.insert(planKey(m_plan[i].step.kind, m_plan[i].step.from, m_plan[i].step.to), i);
 }
 
 void CommandRecord::done(int step, const QString& at) {

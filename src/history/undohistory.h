@@ -198,7 +198,17 @@ private:
     UndoHistory* m_history;
     QString m_title;
     qint64 m_id = 0;
-    QHash<QByteArray, int> m_planned; // kind, from and to -> the planned step not yet taken
+    // The planned steps in the order planned; a batch takes them mostly in that order, so the
+    // next one is tried first and the index below is made only when one is taken out of turn.
+    struct PlannedStep {
+        UndoHistory::Planned step;
+        int number = 0;
+        bool taken = false;
+    };
+    std::vector<PlannedStep> m_plan;
+    size_t m_next = 0;
+    QHash<QByteArray, size_t> m_planIndex; // kind, from and to -> its place in m_plan
+    void indexPlan();
 };
 
 // A file or folder a step makes at path (from: what it is made of, if anything): begun when
