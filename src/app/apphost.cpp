@@ -11,6 +11,7 @@
 #include "fileops/ui/attributepages.h"
 #include "fileops/ui/createcommands.h"
 #include "fileops/ui/filecommandsui.h"
+#include "history/ui/undohistorywindow.h"
 #include "prefs/restoredefaults.h"
 #include "prefs/ui/aboutwindow.h"
 #include "prefs/ui/donatewindow.h"
@@ -50,6 +51,7 @@ void AppHost::loadWindows() {
     m_session.setMainWindow(m_mainWindow.get());
     if (m_volumes)
         m_mainWindow->setVolumeService(m_volumes);
+    history::installUndoCommands(*m_mainWindow);
     fileops::installFileCommands(*m_mainWindow);
     fileops::installArchiveCommands(*m_mainWindow);
     tools::installFileToolCommands(*m_mainWindow);

@@ -56,6 +56,7 @@ constexpr std::array kBindings = {
     Binding{Ctrl, Qt::Key_C, "mnuFileClipCopy"},
     Binding{Ctrl, Qt::Key_V, "mnuFilePaste"},
     Binding{Ctrl, Qt::Key_X, "mnuFileClipCut"},
+    Binding{Ctrl, Qt::Key_Z, "mnuFileUndo"},
     Binding{Ctrl, Qt::Key_E, "mnuToolsExpand"},
     Binding{Ctrl, Qt::Key_F, "mnuNavigationFavourites2"},
     Binding{Ctrl, Qt::Key_G, "mnuToolsRegCtrlFile"},

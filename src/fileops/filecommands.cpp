@@ -7,6 +7,7 @@
 #include "core/platform/folderlisting.h"
 #include "core/platform/trash.h"
 #include "core/progressbox.h"
+#include "history/undohistory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -142,6 +143,8 @@ private:
 
 const QString kPasteTitle = QStringLiteral("粘贴");
 const QString kTrashTitle = QStringLiteral("移到回收站");
+// After the question of a delete that the undo history cannot take back.
+const QString kCannotUndo = QStringLiteral("\n此操作不能撤销");
 constexpr int kNamesShown = 20;
 
 // The first names of a long list, then how many more: a box never outgrows the screen.
@@ -201,6 +204,7 @@ struct Confirmation {
     QString text;
     MessageIcon icon = MessageIcon::Question;
     bool namesFolder = false; // the folder's path goes below the text
+    bool cannotUndo = false;  // a delete the undo history cannot take back: said last
 };
 
 // What the message box and the log say of a failure.
@@ -254,6 +258,9 @@ struct FileBatch {
     bool clearClipboardAfter = false;
     // Where a cut records what it moved.
     std::shared_ptr<MovedItems> moved;
+    // What each item's step is for the undo history when it goes to its own name in the target
+    // (a trash's items go to a name of the trash's): written ahead for the whole batch at once.
+    std::optional<history::StepKind> plannedStep;
     QString successLine;
     QString successMessage;
 };
@@ -264,7 +271,9 @@ namespace {
 // progress to the box and stops at a cancel.
 class BatchRun : public core::Job {
 public:
-    BatchRun(FileOpsHost& host, FileBatch batch) : m_host(*this, host), m_batch(std::move(batch)) {}
+    BatchRun(FileOpsHost& host, FileBatch batch)
+        : m_host(*this, host), m_batch(std::move(batch)),
+          m_record(std::make_unique<history::CommandRecord>(m_batch.name)) {}
     ~BatchRun() override { stopAndWait(); }
 
     // ---- For the steps ----
@@ -291,6 +300,11 @@ public:
     ClashChoice askClash(const QString& title, const QString& source, const QString& target, bool canReplace);
     // A cut's item arrived at target.
     void noteMoved(const QString& source, const QString& target);
+    // The steps the undo history keeps: each is written down before it is done, marked after.
+    OpResult recordedMove(const QString& from, const QString& to, bool replacing = false,
+                          const std::function<OpResult()>& move = {});
+    OpResult recordedCopy(const QString& from, const QString& to, bool replace, bool folder);
+    history::CommandRecord& record() { return *m_record; }
 
 protected:
     void run() override {
@@ -298,6 +312,7 @@ protected:
                   cancelFlag()};
         m_sincePulse.start();
         walk();
+        m_record.reset();
     }
 
 private:
@@ -317,6 +332,7 @@ private:
     WorkHost m_host;
     platform::WorkContext m_work;
     FileBatch m_batch;
+    std::unique_ptr<history::CommandRecord> m_record;
     QString m_boxLead; // what stands in the box above the progress of a large file
     QElapsedTimer m_sincePulse;
     int m_filesDone = 0; // whole files a folder walk has copied
@@ -330,6 +346,18 @@ private:
 
 void BatchRun::walk() {
     const int total = m_batch.items.size();
+    if (m_batch.plannedStep && m_record->isActive()) {
+        std::vector<history::UndoHistory::Planned> plan;
+        plan.reserve(size_t(total));
+        for (int i = 0; i < total; ++i) {
+            const QString& item = m_batch.items.at(m_batch.lastFirst ? total - 1 - i : i);
+            plan.push_back({*m_batch.plannedStep, common::bytesFromName(item),
+                            *m_batch.plannedStep == history::StepKind::Trash
+                                ? QByteArray()
+                                : common::bytesFromName(joinPath(m_batch.target, nameOf(item)))});
+        }
+        m_record->plan(plan);
+    }
     m_boxLead = m_batch.boxText;
     if (!m_batch.boxCaption.isEmpty() && total > 0)
         m_host.progressBox().show(m_boxLead, m_batch.boxCaption);
@@ -460,6 +488,28 @@ void BatchRun::noteMoved(const QString& source, const QString& target) {
     postOwner([moved, source, target] { moved->insert(source, target); });
 }
 
+OpResult BatchRun::recordedMove(const QString& from, const QString& to, bool replacing,
+                                const std::function<OpResult()>& move) {
+    const int step = m_record->begin(history::StepKind::Move, from, to, replacing);
+    const OpResult moved = move ? move() : fileSystem().renameNoReplace(from, to, work());
+    if (moved)
+        m_record->done(step);
+    else
+        m_record->notDone(step);
+    return moved;
+}
+
+OpResult BatchRun::recordedCopy(const QString& from, const QString& to, bool replace, bool folder) {
+    const int step = m_record->begin(history::StepKind::Copy, from, to, replace && existsOrIsLink(to));
+    const OpResult copied =
+        folder ? fileSystem().copyFolder(from, to, replace, work()) : fileSystem().copyFile(from, to, replace, work());
+    if (copied)
+        m_record->done(step);
+    else
+        m_record->notDone(step);
+    return copied;
+}
+
 void BatchRun::pulse(const QString& text, bool force) {
     if (!force && m_sincePulse.elapsed() < kPulseMs)
         return;
@@ -561,6 +611,7 @@ FileBatch transfer(bool folder, bool move) {
     batch.source = folder ? FileBatch::Source::HighlightedFolder : FileBatch::Source::SelectedFiles;
     batch.targetQuestion = QStringLiteral("请选择") + what + verb + QStringLiteral("目标");
     batch.name = what + verb;
+    batch.plannedStep = move ? history::StepKind::Move : history::StepKind::Copy;
     if (!folder) {
         batch.lastFirst = move;
         batch.boxCaption = QStringLiteral("正在") + verb;
@@ -576,8 +627,8 @@ FileBatch transfer(bool folder, bool move) {
             run.showItem(source);
             const QString target = joinPath(destination, nameOf(source));
             // A move across volumes takes back its copy.
-            return Step::of(move ? run.fileSystem().renameNoReplace(source, target, run.work())
-                                 : run.fileSystem().copyFile(source, target, true, run.work()));
+            return Step::of(move ? run.recordedMove(source, target)
+                                 : run.recordedCopy(source, target, true, false));
         };
         return batch;
     }
@@ -597,12 +648,12 @@ FileBatch transfer(bool folder, bool move) {
         // The folder arrives inside the chosen one, beside what is there already.
         const QString target = joinPath(destination, nameOf(source));
         if (!move)
-            return Step::of(run.fileSystem().copyFolder(source, target, true, run.work()));
+            return Step::of(run.recordedCopy(source, target, true, true));
         if (isVolumeRoot(source))
             return Step::of(volumeRootRefused());
         if (source == run.host().openFolder())
             run.host().goUp();
-        return Step::of(run.fileSystem().renameNoReplace(source, target, run.work()));
+        return Step::of(run.recordedMove(source, target));
     };
     return batch;
 }
@@ -613,8 +664,9 @@ FileBatch fileRemoval(bool secure) {
     FileBatch batch;
     batch.source = FileBatch::Source::SelectedFiles;
     batch.confirmations = {
-        {name, secure ? QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!")
-                      : QStringLiteral("确定要删除选择的文件吗?")}};
+        {name, (secure ? QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!")
+                       : QStringLiteral("确定要删除选择的文件吗?")) +
+                   kCannotUndo}};
     batch.lastFirst = true;
     batch.boxCaption = QStringLiteral("正在删除");
     batch.name = name;
@@ -652,6 +704,7 @@ FileBatch trashing(bool folder) {
         batch.boxCaption = kTrashTitle;
     }
     batch.name = kTrashTitle;
+    batch.plannedStep = history::StepKind::Trash;
     batch.doneText = itemsDone(QStringLiteral("移动"), QStringLiteral("项目"));
     batch.failure = [folder](const QString& path, const QString& reason) {
         return Failure{(folder ? QStringLiteral("不能移到回收站,文件夹没有删除:\n")
@@ -678,7 +731,13 @@ FileBatch trashing(bool folder) {
         }
         if (!state->bin)
             state->bin = std::make_unique<platform::TrashBin>(homeTrash(), run.fileSystem(), run.work());
-        const OpResult trashed = state->bin->moveToTrash(path);
+        const int recorded = run.record().begin(history::StepKind::Trash, path, {});
+        QString trashedAs;
+        const OpResult trashed = state->bin->moveToTrash(path, &trashedAs);
+        if (trashed)
+            run.record().done(recorded, trashedAs);
+        else
+            run.record().notDone(recorded);
         if (trashed) {
             if (!state->lines)
                 state->lines =
@@ -748,7 +807,7 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
             run.moveTreeOff(source);
         // Also finishes a move to another volume that was broken off, when the target holds
         // only what that move had copied.
-        const OpResult moved = fs.renameNoReplace(source, target, run.work());
+        const OpResult moved = run.recordedMove(source, target);
         if (moved) {
             run.noteMoved(source, target);
             return Step::done();
@@ -758,14 +817,15 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
         const bool canReplace = !isFolder && !isRealFolder(target);
         switch (run.askClash(kPasteTitle, source, target, canReplace)) {
         case ClashChoice::Replace: {
-            const OpResult replaced = moveReplacing(fs, run.work(), source, target, folder);
+            const OpResult replaced = run.recordedMove(
+                source, target, true, [&] { return moveReplacing(fs, run.work(), source, target, folder); });
             if (replaced)
                 run.noteMoved(source, target);
             return Step::of(replaced);
         }
         case ClashChoice::Rename:
             return placeUnderFreeName(source, folder, isFolder, [&](const QString& to) {
-                const OpResult r = fs.renameNoReplace(source, to, run.work());
+                const OpResult r = run.recordedMove(source, to);
                 if (r)
                     run.noteMoved(source, to);
                 return r;
@@ -777,9 +837,8 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
         }
         return Step::skipped();
     }
-    const auto copyTo = [&fs, &run, &source, isFolder](const QString& to) {
-        return isFolder ? fs.copyFolder(source, to, false, run.work())
-                        : fs.copyFile(source, to, false, run.work());
+    const auto copyTo = [&run, &source, isFolder](const QString& to) {
+        return run.recordedCopy(source, to, false, isFolder);
     };
     if (!taken)
         return Step::of(copyTo(target));
@@ -789,7 +848,7 @@ Step pasteOne(BatchRun& run, const QString& source, const QString& folder, bool 
         return placeUnderFreeName(source, folder, isFolder, copyTo);
     switch (run.askClash(kPasteTitle, source, target, true)) {
     case ClashChoice::Replace:
-        return Step::of(fs.copyFile(source, target, true, run.work()));
+        return Step::of(run.recordedCopy(source, target, true, false));
     case ClashChoice::Rename:
         return placeUnderFreeName(source, folder, false, copyTo);
     case ClashChoice::Skip:
@@ -810,6 +869,7 @@ FileBatch pasting(const QStringList& sources, const QString& folder, bool cut,
     batch.boxText = QStringLiteral("正在") + verb + QStringLiteral("...");
     batch.boxCaption = verb + QStringLiteral("文件");
     batch.name = kPasteTitle;
+    batch.plannedStep = cut ? history::StepKind::Move : history::StepKind::Copy;
     batch.doneText = itemsDone(verb, QStringLiteral("项目"));
     batch.failure = [](const QString& source, const QString& reason) {
         return Failure{QStringLiteral("粘贴失败!\n") + shown(source) + QLatin1Char('\n') + reason,
@@ -834,6 +894,7 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
     batch.boxText = QStringLiteral("正在复制...");
     batch.boxCaption = QStringLiteral("复制文件");
     batch.name = title;
+    batch.plannedStep = history::StepKind::Copy;
     batch.doneText = itemsDone(QStringLiteral("复制"), QStringLiteral("项目"));
     batch.failure = [](const QString&, const QString& reason) {
         return Failure{QStringLiteral("复制失败!\n") + reason, QStringLiteral("错误 拖拽复制 ") + reason};
@@ -851,9 +912,8 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
             return Step::failed(QStringLiteral("不能把文件夹复制到它自己里面"));
         run.showItem(source);
         // A folder from another program is copied as the folder it is, with all it holds.
-        const auto copyTo = [&fs, &run, &source, isFolder](const QString& to) {
-            return isFolder ? fs.copyFolder(source, to, false, run.work())
-                            : fs.copyFile(source, to, false, run.work());
+        const auto copyTo = [&run, &source, isFolder](const QString& to) {
+            return run.recordedCopy(source, to, false, isFolder);
         };
         if (!existsOrIsLink(target))
             return Step::of(copyTo(target));
@@ -873,7 +933,7 @@ FileBatch dropCopy(const QStringList& paths, const QString& folder) {
         const std::optional<int> before = isLink(target) ? std::nullopt : fs.attributes(target);
         if (before)
             fs.setAttributes(target, platform::AttrNormal);
-        const OpResult copied = fs.copyFile(source, target, true, run.work());
+        const OpResult copied = run.recordedCopy(source, target, true, false);
         if (!copied && before)
             fs.setAttributes(target, *before & ~platform::AttrDirectory);
         return Step::of(copied);
@@ -889,6 +949,7 @@ FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool m
     batch.boxText = move ? QStringLiteral("正在移动...") : QStringLiteral("正在创建链接...");
     batch.boxCaption = name;
     batch.name = name;
+    batch.plannedStep = move ? history::StepKind::Move : history::StepKind::Link;
     batch.doneText = itemsDone(QStringLiteral("完成"), QStringLiteral("项目"));
     batch.failure = [move, name](const QString& source, const QString& reason) {
         return Failure{(move ? QStringLiteral("移动失败!\n") : QStringLiteral("创建链接失败!\n")) +
@@ -908,14 +969,19 @@ FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool m
         if (move) {
             if (isRealFolder(source))
                 run.moveTreeOff(source);
-            return Step::of(run.fileSystem().renameNoReplace(source, target, run.work()));
+            return Step::of(run.recordedMove(source, target));
         }
         // A link never takes the place of what is there.
         if (existsOrIsLink(target))
             return Step::failed(platform::systemErrorText(EEXIST));
+        const int recorded = run.record().begin(history::StepKind::Link, source, target);
         if (::symlink(common::bytesFromName(source).constData(), common::bytesFromName(target).constData()) !=
-            0)
-            return Step::failed(platform::systemErrorText(errno));
+            0) {
+            const int error = errno;
+            run.record().notDone(recorded);
+            return Step::failed(platform::systemErrorText(error));
+        }
+        run.record().done(recorded);
         return Step::done();
     };
     return batch;
@@ -956,7 +1022,8 @@ void FileCommands::launch(FileBatch batch) {
     }
     for (const Confirmation& question : batch.confirmations) {
         const QString text = question.namesFolder ? question.text + QStringLiteral("\n文件夹路径:") +
-                                                        shown(batch.items.constFirst())
+                                                        shown(batch.items.constFirst()) +
+                                                        (question.cannotUndo ? kCannotUndo : QString())
                                                   : question.text;
         if (m_host.prompts().message(question.title, text, question.icon, MessageButtons::OkCancel) !=
             MessageAnswer::Ok)
@@ -996,7 +1063,7 @@ void FileCommands::deleteFolder() {
     FileBatch batch;
     batch.source = FileBatch::Source::HighlightedFolder;
     batch.confirmations = {{QStringLiteral("文件夹删除"), QStringLiteral("确定要删除这个文件夹吗?"),
-                            MessageIcon::Question, true}};
+                            MessageIcon::Question, true, true}};
     // Only a long removal shows it: the box is there for its cancel button.
     batch.boxText = QStringLiteral("正在删除...");
     batch.boxCaption = QStringLiteral("正在删除");
@@ -1019,7 +1086,7 @@ void FileCommands::secureDeleteFolder() {
     FileBatch batch;
     batch.source = FileBatch::Source::HighlightedFolder;
     batch.confirmations = {
-        {title, QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!"), MessageIcon::Question, true},
+        {title, QStringLiteral("确定继续吗?删除后整个文件夹将无法恢复!"), MessageIcon::Question, true, true},
         {title, QStringLiteral("确定继续吗?"), MessageIcon::Warning}};
     batch.boxText = QStringLiteral("正在删除...");
     batch.boxCaption = batch.boxText;

@@ -2,6 +2,7 @@
 
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "history/undohistory.h"
 
 #include <QRandomGenerator>
 
@@ -113,11 +114,15 @@ OpResult makeNumberedFolders(platform::FileSystem& fs, const QString& folder, co
         return r;
     if (const QString reason = invalidNameReason(name); !reason.isEmpty())
         return OpResult::failure(reason);
+    history::CommandRecord record(QStringLiteral("批量新建文件夹"));
     for (int i = 1; i <= count; ++i) {
-        if (OpResult r =
-                fs.makeFolder(platform::joinPath(folder, QStringLiteral("%1 (%2)").arg(name).arg(i)));
-            !r)
+        const QString path = platform::joinPath(folder, QStringLiteral("%1 (%2)").arg(name).arg(i));
+        const int step = record.begin(history::StepKind::Make, {}, path);
+        if (OpResult r = fs.makeFolder(path); !r) {
+            record.notDone(step);
             return r;
+        }
+        record.done(step);
     }
     return OpResult::success();
 }
@@ -150,11 +155,16 @@ OpResult createNewFiles(platform::FileSystem& fs, const common::CodePage& codePa
         source = scratch->path();
         break;
     }
+    history::CommandRecord record(QStringLiteral("新建文件"));
     for (int i = 1; i <= request.count; ++i) {
         const QString target = platform::joinPath(
             request.folder, numberedName(request.name, i, request.count, request.extension));
-        if (OpResult r = fs.copyFile(source, target, false); !r)
+        const int step = record.begin(history::StepKind::Make, {}, target);
+        if (OpResult r = fs.copyFile(source, target, false); !r) {
+            record.notDone(step);
             return r;
+        }
+        record.done(step);
     }
     return OpResult::success();
 }

@@ -4,6 +4,7 @@
 #include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
+#include "history/undohistory.h"
 #include "renamebatch.h"
 
 #include <QStringDecoder>
@@ -568,9 +569,9 @@ ConversionRun runConversion(platform::FileSystem& fs, const std::vector<NameConv
             const NameConversion& row = rows[size_t(i)];
             if (hooks.onRow)
                 hooks.onRow(i);
-            const platform::OpResult r =
-                fs.renameNoReplace(platform::joinPath(row.entry.folder, row.entry.name),
-                                   platform::joinPath(row.entry.folder, row.newName));
+            const platform::OpResult r = history::recordedRename(
+                fs, hooks.record, platform::joinPath(row.entry.folder, row.entry.name),
+                platform::joinPath(row.entry.folder, row.newName));
             if (r) {
                 run.done.push_back({row.entry.folder, row.entry.name, row.newName});
                 run.renamedRows.insert(i, row.newName);

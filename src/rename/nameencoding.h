@@ -13,6 +13,9 @@
 namespace pw::platform {
 class FileSystem;
 }
+namespace pw::history {
+class CommandRecord;
+}
 
 // Converting names that older systems wrote in GBK, Big5 or Shift_JIS bytes into the UTF-8
 // names this desktop uses. Nothing is ever replaced: a name that would clash, grow too long
@@ -150,6 +153,7 @@ struct RunHooks {
     std::function<void(int row, const RenameStep& step)> onDone;
     std::function<void(int row, const QString& error)> onFailed;
     const std::atomic_bool* cancel = nullptr; // checked before each rename
+    history::CommandRecord* record = nullptr; // the undo history's record of the run
 };
 
 // Renames every ticked row that converts, entries inside a folder before the folder itself,

@@ -3,6 +3,7 @@
 #include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
+#include "history/undohistory.h"
 #include "renamerules.h"
 
 #include "common/filenames.h"
@@ -208,7 +209,23 @@ QString parkingName(const QString& name, int attempt) {
 }
 
 BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const std::vector<Move>& moves,
-                       const std::function<void(int index)>& onMove, const std::atomic_bool* cancel) {
+                       const std::function<void(int index)>& onMove, const std::atomic_bool* cancel,
+                       history::CommandRecord* record) {
+    // Every rename, parking ones too, goes into the undo history in the order it happened:
+    // undone newest first they take every file back, swaps and chains alike.
+    const auto rename = [&fs, record](const QString& from, const QString& to) {
+        return history::recordedRename(fs, record, from, to);
+    };
+    if (record && record->isActive()) {
+        std::vector<history::UndoHistory::Planned> plan;
+        plan.reserve(moves.size());
+        for (const Move& move : moves)
+            if (move.from != move.to)
+                plan.push_back({history::StepKind::Rename,
+                                common::bytesFromName(platform::joinPath(folder, move.from)),
+                                common::bytesFromName(platform::joinPath(folder, move.to))});
+        record->plan(plan);
+    }
     const int count = int(moves.size());
     BatchResult result;
     result.outcomes.resize(moves.size());
@@ -254,8 +271,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
                 const QString parkPath = platform::joinPath(folder, park);
                 if (fs.fileExists(parkPath) || fs.folderExists(parkPath))
                     continue;
-                const platform::OpResult r =
-                    fs.renameNoReplace(platform::joinPath(folder, move.from), parkPath);
+                const platform::OpResult r = rename(platform::joinPath(folder, move.from), parkPath);
                 if (r) {
                     ok = true;
                     out.nameNow = park;
@@ -279,8 +295,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
             if (!fs.fileExists(path) && !fs.folderExists(path))
                 r = platform::OpResult::failure(platform::systemErrorText(ENOENT));
         } else {
-            r = fs.renameNoReplace(platform::joinPath(folder, move.from),
-                                   platform::joinPath(folder, move.to));
+            r = rename(platform::joinPath(folder, move.from), platform::joinPath(folder, move.to));
         }
         if (r) {
             out.ok = true;
@@ -296,7 +311,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         const Move& move = moves[size_t(i)];
         MoveOutcome& out = result.outcomes[size_t(i)];
         const platform::OpResult r =
-            fs.renameNoReplace(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.to));
+            rename(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.to));
         if (r) {
             out.ok = true;
             out.nameNow = move.to;
@@ -305,8 +320,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         }
         out.error = r.error;
         // Its old name is free again unless another file of the batch took it meanwhile.
-        if (fs.renameNoReplace(platform::joinPath(folder, out.nameNow),
-                               platform::joinPath(folder, move.from)))
+        if (rename(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.from)))
             out.nameNow = move.from;
     }
     return result;

@@ -11,6 +11,9 @@
 namespace pw::platform {
 class FileSystem;
 }
+namespace pw::history {
+class CommandRecord;
+}
 
 namespace pw::rename {
 
@@ -87,7 +90,7 @@ QString parkingName(const QString& name, int attempt);
 // are still finished or put back, so none keeps a parking name it need not.
 BatchResult runRenames(platform::FileSystem& fileSystem, const QString& folder,
                        const std::vector<Move>& moves, const std::function<void(int index)>& onMove = {},
-                       const std::atomic_bool* cancel = nullptr);
+                       const std::atomic_bool* cancel = nullptr, history::CommandRecord* record = nullptr);
 
 // The lines a message lists ("old -> new" pairs, failures): a thousand would make a box no
 // screen can hold, so the first twenty are named and the rest counted.

@@ -6,6 +6,7 @@
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "crc32.h"
+#include "history/undohistory.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -348,9 +349,11 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     QStringList volumeNames;
     BlockCopier copier;
     quint32 crc = 0;
+    history::CommandRecord undoRecord(QStringLiteral("文件分割"));
     for (int k = 0; k < count; ++k) {
         const QString path = volumePath(base, k);
         const qint64 bytes = k + 1 < count ? size : length - (count - 1) * size;
+        history::MadeStep made(undoRecord, path, params.source);
         common::AtomicFileWriter out(path);
         if (!out.open()) {
             result.error = failureText(path, out.errorString());
@@ -377,6 +380,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
             result.error = failureText(path, out.errorString());
             return result;
         }
+        made.done();
         volumeNames << QFileInfo(path).fileName();
         result.volumesWritten = k + 1;
         if (progress)
@@ -394,6 +398,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
     result.scriptRefusal = joinScriptRefusal(sourceName);
     if (result.scriptRefusal.isEmpty()) {
         result.scriptPath = base + QStringLiteral(".BAT");
+        history::MadeStep made(undoRecord, result.scriptPath);
         common::AtomicFileWriter script(result.scriptPath);
         if (!script.open() || !script.write(joinScript(volumeNames, sourceName, params.codePage)) ||
             !script.commit()) {
@@ -401,8 +406,10 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
             result.scriptPath.clear();
             return result;
         }
+        made.done();
     }
     result.crcPath = base + QStringLiteral(".crc");
+    history::MadeStep madeCheck(undoRecord, result.crcPath);
     common::AtomicFileWriter check(result.crcPath);
     if (!check.open() || !check.write(formatCrcFile({sourceName, length, crc}, params.codePage)) ||
         !check.commit()) {
@@ -410,6 +417,7 @@ SplitResult splitFile(const SplitParams& params, const std::function<void(const 
         result.crcPath.clear();
         return result;
     }
+    madeCheck.done();
     result.status = SplitResult::Done;
     return result;
 }
@@ -434,6 +442,8 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
             total += facts.st_size;
     }
 
+    history::CommandRecord undoRecord(QStringLiteral("文件合并"));
+    history::MadeStep made(undoRecord, params.target, params.sources.value(0));
     common::AtomicFileWriter out(params.target);
     if (!out.open()) {
         result.failedPath = params.target;
@@ -512,6 +522,7 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
         result.error = out.errorString();
         return result;
     }
+    made.done();
     result.status = JoinResult::Done;
     return result;
 }

@@ -101,7 +101,8 @@ public:
     QString lastQuestionFolder() const {
         const QString text = prompts.shown.isEmpty() ? QString() : prompts.shown.last().text;
         const int at = text.indexOf(QStringLiteral("文件夹路径:"));
-        return at < 0 ? QString() : text.mid(at + 6);
+        // The path's line, without the line that says the delete cannot be undone.
+        return at < 0 ? QString() : text.mid(at + 6).section(QLatin1Char('\n'), 0, 0);
     }
     QString reportFolder(const QString& report) const {
         const QRegularExpressionMatch match =

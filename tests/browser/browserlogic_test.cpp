@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{Qt::Key_C, kCtrl | kAlt, "mnuFileCopy"}, KeyCase{Qt::Key_C, kCtrl | kShift, "mnuFolderCopy"},
         KeyCase{Qt::Key_C, kCtrl, "mnuFileClipCopy"}, KeyCase{Qt::Key_X, kCtrl, "mnuFileClipCut"},
         KeyCase{Qt::Key_V, kCtrl, "mnuFilePaste"}, KeyCase{Qt::Key_Delete, kAlt, "mnuFileTrash"},
+        KeyCase{Qt::Key_Z, kCtrl, "mnuFileUndo"}, KeyCase{Qt::Key_Z, kCtrl | kShift, ""},
         KeyCase{Qt::Key_V, kCtrl | kShift, ""}, KeyCase{Qt::Key_X, kCtrl | kAlt, "mnuToolsExtNameInfo"},
         KeyCase{Qt::Key_G, kCtrl | kShift, "mnuNavigationGoToDir"},
         KeyCase{Qt::Key_H, kCtrl | kShift, "mnuNavigationFolderHistory"},

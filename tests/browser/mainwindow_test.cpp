@@ -232,7 +232,8 @@ TEST_F(MainWindowTest, TrashAndNameEncodingHaveAccessLettersOfTheirOwn) {
             if (at >= 0 && at + 1 < action->text().size())
                 byLetter[action->text().at(at + 1).toUpper()] << action->objectName();
         }
-        for (const char* name : {"mnuFileTrash", "mnuFileNameEncoding", "mnuFolderTrash"}) {
+        for (const char* name :
+             {"mnuFileTrash", "mnuFileNameEncoding", "mnuFolderTrash", "mnuFileUndoHistory"}) {
             QAction* action = window->command(QString::fromLatin1(name));
             if (!child<QMenu>(menuName)->actions().contains(action))
                 continue;

@@ -373,7 +373,8 @@ TEST_P(ByteNamesTest, FolderNamedSoIsCopiedAndDeleted) {
     commands.deleteFolder();
     host.m_jobs.waitIdle(); // the commands work beside the window
     EXPECT_TRUE(namesOn(other).empty());
-    EXPECT_TRUE(host.m_prompts.messageTexts().last().endsWith(shownText(folder)));
+    EXPECT_TRUE(host.m_prompts.messageTexts().last().endsWith(shownText(folder) +
+                                                              QStringLiteral("\n此操作不能撤销")));
 }
 
 TEST_P(ByteNamesTest, TrashKeepsTheNameAndRecordsItsBytes) {

@@ -348,7 +348,7 @@ TEST_F(FileCommandsTest, DeleteAsksPerFailingFile) {
         trigger("mnuFileDel");
         ASSERT_EQ(prompts.shown.size(), 2);
         EXPECT_EQ(prompts.shown[0].title, QStringLiteral("文件删除"));
-        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("确定要删除选择的文件吗?"));
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("确定要删除选择的文件吗?\n此操作不能撤销"));
         EXPECT_EQ(prompts.shown[1].text, "文件 " + src + "/b.txt 删除失败!\n" + err(EBUSY));
         EXPECT_EQ(prompts.shown[1].buttons, MessageButtons::AbortRetryIgnore);
         QStringList expected;
@@ -458,7 +458,7 @@ TEST_F(FileCommandsTest, FolderDeleteMovesTheTreeOffAndKeepsLinkedData) {
         prompts.shown.clear();
         trigger("mnuFolderDel");
         EXPECT_EQ(prompts.shown.at(0).text,
-                  "确定要删除这个文件夹吗?\n文件夹路径:" + dir.filePath(c.highlight));
+                  "确定要删除这个文件夹吗?\n文件夹路径:" + dir.filePath(c.highlight) + "\n此操作不能撤销");
         EXPECT_FALSE(QFileInfo::exists(src + "/sub"));
         EXPECT_EQ(readBytes(other + "/outside.txt"), "outside");
         EXPECT_EQ(window->openFolder(), dir.filePath(c.openAfter));
@@ -594,8 +594,9 @@ TEST_F(FileCommandsTest, SecureDeleteLeavesNoNameAndNoOldBytes) {
     trigger("mnuFileDelete");
     ASSERT_GE(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("文件安全删除"));
-    EXPECT_EQ(prompts.shown[0].text,
-              QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!"));
+    EXPECT_EQ(
+        prompts.shown[0].text,
+        QStringLiteral("确定要安全删除选择的文件吗?\n警告:文件删除后无法进行数据恢复!\n此操作不能撤销"));
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(QDir(src).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"b.txt", "c.txt"}));
@@ -670,7 +671,8 @@ TEST_F(FileCommandsTest, SecureFolderDeleteRemovesTheTreeButNothingOutsideIt) {
     highlight(src + "/sub");
     trigger("mnuFolderDelete");
     ASSERT_EQ(prompts.shown.size(), 3);
-    EXPECT_EQ(prompts.shown[0].text, "确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:" + src + "/sub");
+    EXPECT_EQ(prompts.shown[0].text,
+              "确定继续吗?删除后整个文件夹将无法恢复!\n文件夹路径:" + src + "/sub" + "\n此操作不能撤销");
     EXPECT_EQ(prompts.shown[1].text, QStringLiteral("确定继续吗?"));
     EXPECT_EQ(prompts.shown[1].icon, MessageIcon::Warning);
     EXPECT_EQ(prompts.shown[2].text, QStringLiteral("删除成功!"));

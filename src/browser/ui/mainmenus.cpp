@@ -67,6 +67,8 @@ const std::vector<MenuDefinition>& definitions() {
           item("mnuFileClipCut", "剪切到剪贴板"),
           item("mnuFilePaste", "粘贴"),
           item("mnuFileTrash", "移到回收站(&H)"),
+          item("mnuFileUndo", "撤销"),
+          item("mnuFileUndoHistory", "撤销历史(&U)..."),
           separator,
           item("mnuFileExtractHere", "解压到此处"),
           item("mnuFileExtractToFolder", "解压到文件夹"),

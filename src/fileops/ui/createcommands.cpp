@@ -11,6 +11,7 @@
 #include "core/ui/jobrunner.h"
 #include "fileops/filereports.h"
 #include "fileops/newitems.h"
+#include "history/undohistory.h"
 #include "newfileswindow.h"
 
 namespace pw::fileops {
@@ -75,8 +76,16 @@ void CreateCommands::newFolder() {
     if (name.isEmpty())
         return;
     platform::OpResult made = platform::OpResult::failure(invalidNameReason(name));
-    if (made.error.isEmpty())
-        made = m_window.fileSystem().makeFolder(platform::joinPath(m_window.browser().openFolder(), name));
+    if (made.error.isEmpty()) {
+        const QString path = platform::joinPath(m_window.browser().openFolder(), name);
+        history::CommandRecord record(title);
+        const int step = record.begin(history::StepKind::Make, {}, path);
+        made = m_window.fileSystem().makeFolder(path);
+        if (made)
+            record.done(step);
+        else
+            record.notDone(step);
+    }
     if (!made) {
         folderFailed(title, made.error);
         return;
@@ -263,13 +272,14 @@ void CreateCommands::convertNameCase(bool toUpper) {
     if (answer != MessageAnswer::Ok)
         return;
     const QString folder = m_window.browser().openFolder();
+    history::CommandRecord record(QStringLiteral("文件名大小写转换"));
     for (const QString& name : names(false)) {
         const QString converted = caseConvertedName(name, toUpper);
         // Only the name changes, and never onto another file: README.TXT stays as it is
         // when readme.txt exists beside it.
         if (converted != name)
-            m_window.fileSystem().renameNoReplace(platform::joinPath(folder, name),
-                                                  platform::joinPath(folder, converted));
+            history::recordedRename(m_window.fileSystem(), &record, platform::joinPath(folder, name),
+                                    platform::joinPath(folder, converted));
     }
     m_window.refreshLists();
 }

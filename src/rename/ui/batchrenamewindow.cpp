@@ -11,6 +11,7 @@
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
+#include "history/undo.h"
 #include "nameencodingwindow.h"
 #include "prefs/ui/tipswindow.h"
 #include "renamelistmodel.h"
@@ -37,7 +38,7 @@ namespace {
 // Runs the renames with the file in hand in the box.
 BatchResult renameShowing(platform::FileSystem& fileSystem, const QString& folder,
                           const std::vector<Move>& moves, core::ProgressBox& progress,
-                          const std::atomic_bool* cancel) {
+                          const std::atomic_bool* cancel, history::CommandRecord* record = nullptr) {
     QElapsedTimer sinceText;
     return runRenames(
         fileSystem, folder, moves,
@@ -49,7 +50,7 @@ BatchResult renameShowing(platform::FileSystem& fileSystem, const QString& folde
             progress.setText(common::shownText(moves[size_t(index)].from) + QStringLiteral(" -> ") +
                              common::shownText(moves[size_t(index)].to));
         },
-        cancel);
+        cancel, record);
 }
 
 const QString kTitle = QStringLiteral("批量重命名");
@@ -460,14 +461,22 @@ void BatchRenameWindow::start() {
     for (int row = count - 1; row >= 0; --row)
         moves.push_back({m_model->row(row).currentName, m_model->row(row).newName});
     auto result = std::make_shared<BatchResult>();
+    auto historyCommand = std::make_shared<qint64>(0);
     platform::FileSystem* fileSystem = &m_host.fileSystem();
     runJob(
-        [moves, result, fileSystem, folder = m_folder](core::Job& job, core::ProgressBox& progress) {
+        [moves, result, historyCommand, fileSystem, folder = m_folder](core::Job& job,
+                                                                       core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在重命名..."), kTitle);
-            *result = renameShowing(*fileSystem, folder, moves, progress, job.cancelFlag());
+            history::CommandRecord record(kTitle);
+            *result = renameShowing(*fileSystem, folder, moves, progress, job.cancelFlag(), &record);
+            *historyCommand = record.id();
             progress.close();
         },
-        [this, moves, result] { finishStart(moves, *result); });
+        [this, moves, result, historyCommand] {
+            if (*historyCommand > 0)
+                m_historyCommand = *historyCommand;
+            finishStart(moves, *result);
+        });
 }
 
 void BatchRenameWindow::finishStart(const std::vector<Move>& moves, const BatchResult& result) {
@@ -545,6 +554,28 @@ void BatchRenameWindow::undo() {
         moves.push_back({pair.after, pair.before});
     auto result = std::make_shared<BatchResult>();
     platform::FileSystem* fileSystem = &m_host.fileSystem();
+    if (history::UndoHistory* undoHistory = history::activeHistory(); undoHistory && m_historyCommand > 0) {
+        // The start is an entry of the undo history: undone there, it is undone once for both.
+        runJob(
+            [moves, result, fileSystem, undoHistory, id = m_historyCommand,
+             folder = m_folder](core::Job& job, core::ProgressBox& progress) {
+                progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));
+                history::UndoHooks hooks;
+                hooks.cancel = job.cancelFlag();
+                const history::UndoReport report =
+                    history::undoCommands(*undoHistory, {id}, *fileSystem, history::homeTrashFolder(), hooks);
+                result->cancelled = report.cancelled;
+                for (const Move& move : moves) {
+                    MoveOutcome& out = result->outcomes.emplace_back();
+                    out.ok = fileSystem->fileExists(platform::joinPath(folder, move.to)) ||
+                             fileSystem->folderExists(platform::joinPath(folder, move.to));
+                    out.nameNow = out.ok ? move.to : move.from;
+                }
+                progress.close();
+            },
+            [this, result] { finishUndo(*result); });
+        return;
+    }
     runJob(
         [moves, result, fileSystem, folder = m_folder](core::Job& job, core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));

@@ -105,6 +105,7 @@ private:
     QPushButton* m_cmdListCtrl[2] = {};
     QLabel* m_lblHelp = nullptr;
     QList<Pair> m_undo;
+    qint64 m_historyCommand = 0; // the undo history's entry of the last start
     bool m_quiet = false;
     bool m_previewHeld = true;
     bool m_closed = false;

@@ -12,6 +12,7 @@
 #include "core/progressbox.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
+#include "history/undo.h"
 #include "rename/renamebatch.h"
 #include "rename/ui/renamelistmodel.h"
 
@@ -326,13 +327,16 @@ void NameEncodingWindow::start() {
         }))
         return;
     auto run = std::make_shared<ConversionRun>();
+    auto historyCommand = std::make_shared<qint64>(0);
     platform::FileSystem* fileSystem = &m_host.fileSystem();
     const core::LogWriter* log = &m_host.session().log();
     runJob(
-        [rows, run, fileSystem, log](core::Job& job, core::ProgressBox& progress) {
+        [rows, run, historyCommand, fileSystem, log](core::Job& job, core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在转换文件名..."), kTitle);
             QElapsedTimer sinceText;
+            history::CommandRecord record(kTitle);
             RunHooks hooks;
+            hooks.record = &record;
             hooks.cancel = job.cancelFlag();
             hooks.onRow = [&](int i) {
                 if (sinceText.isValid() && sinceText.elapsed() < 40)
@@ -349,9 +353,14 @@ void NameEncodingWindow::start() {
                 lines.write(failedLogLine((*rows)[size_t(i)].entry, error));
             };
             *run = runConversion(*fileSystem, *rows, hooks);
+            *historyCommand = record.id();
             progress.close();
         },
-        [this, run] { finishStart(*run); });
+        [this, run, historyCommand] {
+            if (!run->done.empty())
+                m_historyCommand = *historyCommand;
+            finishStart(*run);
+        });
 }
 
 void NameEncodingWindow::finishStart(const ConversionRun& run) {
@@ -383,6 +392,50 @@ void NameEncodingWindow::undo() {
     auto failures = std::make_shared<std::vector<UndoFailure>>();
     platform::FileSystem* fileSystem = &m_host.fileSystem();
     const core::LogWriter* log = &m_host.session().log();
+    if (history::UndoHistory* undoHistory = history::activeHistory(); undoHistory && m_historyCommand > 0) {
+        // The conversion is an entry of the undo history: undone there, it is undone once for both.
+        runJob(
+            [record, failures, fileSystem, log, undoHistory,
+             id = m_historyCommand](core::Job& job, core::ProgressBox& progress) {
+                progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));
+                history::UndoHooks hooks;
+                hooks.cancel = job.cancelFlag();
+                const history::UndoReport report =
+                    history::undoCommands(*undoHistory, {id}, *fileSystem, history::homeTrashFolder(), hooks);
+                // What the history still holds as done stays in the window's record.
+                QHash<QByteArray, QString> reasons;
+                for (const history::UndoReport::Skip& skip : report.skips)
+                    if (std::optional<history::HistoryCommand> c = undoHistory->command(skip.command))
+                        reasons.insert(c->steps[size_t(skip.step - 1)].from, skip.reason);
+                QSet<QByteArray> undone;
+                if (std::optional<history::HistoryCommand> c = undoHistory->command(id))
+                    for (const history::HistoryStep& step : c->steps)
+                        if (step.state == history::HistoryStep::Undone)
+                            undone.insert(step.from);
+                core::LogLines lines(*log, core::LogKind::FileOperation);
+                std::vector<RenameStep> kept;
+                for (const RenameStep& step : *record) {
+                    const QByteArray from =
+                        common::bytesFromName(platform::joinPath(step.folder, step.before));
+                    if (undone.contains(from)) {
+                        lines.write(undoneLogLine(step));
+                        continue;
+                    }
+                    kept.push_back(step);
+                    if (reasons.contains(from)) {
+                        failures->push_back({step, reasons.value(from)});
+                        lines.write(undoFailedLogLine(failures->back()));
+                    }
+                }
+                *record = kept;
+                progress.close();
+            },
+            [this, record, tried, failures] {
+                m_undo = *record;
+                finishUndo(*tried, *failures);
+            });
+        return;
+    }
     runJob(
         [record, failures, fileSystem, log](core::Job& job, core::ProgressBox& progress) {
             progress.show(QStringLiteral("正在撤销..."), QStringLiteral("撤销"));

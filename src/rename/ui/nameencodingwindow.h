@@ -66,6 +66,7 @@ private:
     QString m_folder;
     QStringList m_names;
     std::vector<RenameStep> m_undo;
+    qint64 m_historyCommand = 0; // the undo history's entry of the last start that renamed
     QPointer<core::Job> m_job;
     NameEncodingListModel* m_model = nullptr;
     QTreeView* m_list = nullptr;
