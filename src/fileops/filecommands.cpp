@@ -267,9 +267,13 @@ public:
     WorkHost& host() { return m_host; }
     platform::FileSystem& fileSystem() { return m_host.fileSystem(); }
     // The item in hand, in the box.
+    // Many small items pass faster than anyone reads: the box shows the one in hand when it
+    // is due, and its text is made only then.
     void showItem(const QString& path) {
-        m_boxLead = shown(path);
-        pulse(m_boxLead, true);
+        m_itemInHand = path;
+        m_boxLead.clear();
+        if (pulseDue())
+            pulse(boxLead());
     }
     void moveTreeOff(const QString& folder);
     // Runs remove until it succeeds, or the user answers Ignore (skipped) or Abort (the batch
@@ -314,13 +318,17 @@ private:
     void fail(const QString& item, const QString& reason);
     // The text in the box, shown at once for a new item and at most every few dozen
     // milliseconds for the progress inside one.
-    void pulse(const QString& text, bool force);
+    bool pulseDue() const { return !m_pulsed || m_sincePulse.elapsed() >= kPulseMs; }
+    void pulse(const QString& text);
+    const QString& boxLead();
     void onProgress(const QString& path, qint64 done, qint64 total);
 
     WorkHost m_host;
     FileBatch m_batch;
-    QString m_boxLead; // what stands in the box above the progress of a large file
+    QString m_boxLead;    // what stands in the box above the progress of a large file
+    QString m_itemInHand; // the item whose name m_boxLead shows once made
     QElapsedTimer m_sincePulse;
+    bool m_pulsed = false;
     int m_filesDone = 0; // whole files a folder walk has copied
     int m_scrubbed = 0;  // files a secure folder removal has removed
     QString m_lastDone;
@@ -462,11 +470,16 @@ void BatchRun::noteMoved(const QString& source, const QString& target) {
     postOwner([moved, source, target] { moved->insert(source, target); });
 }
 
-void BatchRun::pulse(const QString& text, bool force) {
-    if (!force && m_sincePulse.elapsed() < kPulseMs)
-        return;
+void BatchRun::pulse(const QString& text) {
+    m_pulsed = true;
     m_sincePulse.restart();
     m_host.progressBox().setText(text);
+}
+
+const QString& BatchRun::boxLead() {
+    if (m_boxLead.isEmpty() && !m_itemInHand.isEmpty())
+        m_boxLead = shown(m_itemInHand);
+    return m_boxLead;
 }
 
 void BatchRun::onProgress(const QString& path, qint64 done, qint64 total) {
@@ -476,12 +489,12 @@ void BatchRun::onProgress(const QString& path, qint64 done, qint64 total) {
         ++m_filesDone;
     }
     const bool large = total >= kLargeFile;
-    if (!large && !m_batch.followItems)
+    if ((!large && !m_batch.followItems) || !pulseDue())
         return;
-    QString text = m_batch.followItems ? m_boxLead + QLatin1Char('\n') + shown(path) : m_boxLead;
+    QString text = m_batch.followItems ? boxLead() + QLatin1Char('\n') + shown(path) : boxLead();
     if (large)
         text += QStringLiteral("\n已完成 %1%").arg(done * 100 / total);
-    pulse(text, false);
+    pulse(text);
 }
 
 void BatchRun::moveTreeOff(const QString& folder) {
@@ -540,7 +553,8 @@ OpResult BatchRun::scrubTree(const QString& folder) {
         if (entry.isFolder && isRealFolder(path)) {
             r = scrubTree(path);
         } else {
-            pulse(m_boxLead + QLatin1Char('\n') + shown(path), false);
+            if (pulseDue())
+                pulse(boxLead() + QLatin1Char('\n') + shown(path));
             r = scrub(path, nullptr);
             if (r)
                 ++m_scrubbed;
