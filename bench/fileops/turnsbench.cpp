@@ -44,23 +44,39 @@ public:
     TurnProbe() {
         m_timer.setInterval(1);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_worst = std::max(m_worst, m_clock.restart()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 gap = m_clock.restart();
+            if (gap > m_worst) {
+                m_worst = gap;
+                m_worstEndedAt = m_since.elapsed();
+            }
+        });
     }
     void start() {
         m_worst = 0;
+        m_worstEndedAt = 0;
         m_clock.start();
+        m_since.start();
         m_timer.start();
     }
     qint64 stop() {
         m_timer.stop();
-        return std::max(m_worst, m_clock.elapsed());
+        if (m_clock.elapsed() > m_worst) {
+            m_worst = m_clock.elapsed();
+            m_worstEndedAt = m_since.elapsed();
+        }
+        return m_worst;
     }
+    qint64 elapsed() const { return m_since.elapsed(); }
+    // When the longest turn ended, in milliseconds from start(): which part of the work it was.
+    qint64 worstEndedAt() const { return m_worstEndedAt; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
+    QElapsedTimer m_since;
     qint64 m_worst = 0;
+    qint64 m_worstEndedAt = 0;
 };
 
 constexpr qint64 kTurnLimitMs = 50;
@@ -70,9 +86,11 @@ const char* overTurn(qint64 ms) {
     return ms <= kTurnLimitMs ? "" : "  OVER";
 }
 
+// Runs the loop as the window's own would, sleeping while nothing comes: a loop that polls
+// would take a core from the work it waits for.
 void runUntil(const std::function<bool()>& done) {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void makeFiles(const QString& folder, int count, int perFolder) {
@@ -149,9 +167,19 @@ int main(int argc, char* argv[]) {
             probe.start();
             window.command(QStringLiteral("mnuFilePaste"))->trigger();
             // Done once the work is over and the list shows every file.
-            runUntil([&] { return !jobs.isBusy() && list.rowCount() >= pasteFiles; });
-            pasteTurn = std::max(pasteTurn, probe.stop());
-            return std::pair<double, double>(wall.nsecsElapsed() / 1e6, bench::cpuMs(RUSAGE_SELF) - cpu);
+            runUntil([&] { return !jobs.isBusy(); });
+            const double workMs = wall.nsecsElapsed() / 1e6;
+            runUntil([&] { return list.rowCount() >= pasteFiles; });
+            const double listMs = wall.nsecsElapsed() / 1e6;
+            const double cpuUsed = bench::cpuMs(RUSAGE_SELF) - cpu;
+            // The window's own reading of the changed folder comes once the work has let go of it.
+            QTest::qWait(300);
+            const qint64 turn = probe.stop();
+            std::printf("  (paste round %d: work over at %.1f ms, the list shows all at %.1f ms; longest turn %lld ms, "
+                        "ended at %lld ms)\n",
+                        i + 1, workMs, listMs, turn, probe.worstEndedAt());
+            pasteTurn = std::max(pasteTurn, turn);
+            return std::pair<double, double>(listMs, cpuUsed);
         };
         const auto cp = [&] {
             const double cpu = bench::cpuMs(RUSAGE_CHILDREN);
@@ -205,13 +233,13 @@ int main(int argc, char* argv[]) {
     sparse.open(QIODevice::WriteOnly);
     sparse.resize(4 * bigMib << 20);
     sparse.close();
-    window.refreshLists();
     browser::FileListModel& files = window.browser().files();
-    files.setSelection([&](int row, bool) { return files.name(row) == QStringLiteral("sparse.bin"); });
     auto* box = dynamic_cast<core::QtProgressBox*>(&window.progressBox());
     qint64 worstCancel = 0;
     qint64 cancelTurn = 0;
     for (int i = 0; i < rounds; ++i) {
+        window.refreshLists();
+        files.setSelection([&](int row, bool) { return files.name(row) == QStringLiteral("sparse.bin"); });
         prompts.folderAnswers = {dir.filePath("copies")};
         probe.start();
         window.command(QStringLiteral("mnuFileCopy"))->trigger();
@@ -220,15 +248,20 @@ int main(int argc, char* argv[]) {
             std::printf("cancel: the copy ended before its box appeared\n");
             return 1;
         }
+        const qint64 shownAt = probe.elapsed();
         QTest::qWait(300);
+        const qint64 pressedAt = probe.elapsed();
         clock.restart();
         box->window()->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
         runUntil([&] { return !jobs.isBusy(); });
         const qint64 stopped = clock.elapsed();
-        cancelTurn = std::max(cancelTurn, probe.stop());
+        const qint64 turn = probe.stop();
+        cancelTurn = std::max(cancelTurn, turn);
         worstCancel = std::max(worstCancel, stopped);
-        std::printf("cancel of that copy, round %d: stopped %lld ms after the press; target left: %s\n", i + 1,
-                    stopped, QDir(dir.filePath("copies")).isEmpty() ? "no" : "YES");
+        std::printf("cancel of that copy, round %d: stopped %lld ms after the press; target left: %s; longest turn "
+                    "%lld ms, ended at %lld ms (box shown at %lld, pressed at %lld)\n",
+                    i + 1, stopped, QDir(dir.filePath("copies")).isEmpty() ? "no" : "YES", turn, probe.worstEndedAt(),
+                    shownAt, pressedAt);
     }
     std::printf("cancel: slowest of %d rounds %lld ms (limit %lld)%s; longest turn %lld ms%s\n", rounds,
                 worstCancel, kCancelLimitMs, worstCancel <= kCancelLimitMs ? "" : "  OVER", cancelTurn,

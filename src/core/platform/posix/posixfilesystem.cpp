@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -802,7 +803,20 @@ private:
         const QString shown = progress ? common::nameFromBytes(name) : QString();
         if (progress)
             progress(shown, 0, total);
-        constexpr size_t kChunk = 8 << 20;
+        // Each call is to end within a few milliseconds, so that a cancel is seen soon: a disk
+        // that cannot keep up holds a writer back in proportion to what it wrote, so the
+        // chunks shrink while the calls take long and grow again while they are quick.
+        static constexpr size_t kMinChunk = 64 << 10;
+        static constexpr size_t kMaxChunk = 8 << 20;
+        constexpr size_t kBuffer = 1 << 20;
+        size_t chunk = 1 << 20;
+        const auto paced = [&chunk](std::chrono::steady_clock::time_point started) {
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (took > std::chrono::milliseconds(20))
+                chunk = std::max(kMinChunk, chunk / 4);
+            else if (took < std::chrono::milliseconds(5))
+                chunk = std::min(kMaxChunk, chunk * 2);
+        };
         qint64 done = 0;
         bool finished = false;
         if (total > 0) {
@@ -822,9 +836,11 @@ private:
             if (inKernel) {
                 if (refused(Call::Write))
                     return errnoFailure();
-                got = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+                const auto started = std::chrono::steady_clock::now();
+                got = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
                 if (got < 0 && errno == EINTR)
                     continue;
+                paced(started);
                 // Some volumes refuse it, and some pseudo files claim to be empty to it.
                 const bool unsupported = got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                                                      errno == EOPNOTSUPP || errno == EBADF);
@@ -836,8 +852,9 @@ private:
                     return errnoFailure();
             } else {
                 if (buffer.empty())
-                    buffer.resize(1 << 20);
-                got = ::read(in, buffer.data(), buffer.size());
+                    buffer.resize(kBuffer);
+                const auto started = std::chrono::steady_clock::now();
+                got = ::read(in, buffer.data(), std::min(chunk, kBuffer));
                 if (got < 0) {
                     if (errno == EINTR)
                         continue;
@@ -853,6 +870,7 @@ private:
                     }
                     put += n;
                 }
+                paced(started);
             }
             if (got == 0)
                 break;
