@@ -170,7 +170,9 @@ int main(int argc, char* argv[]) {
                     host.queue.waitIdle();
                 });
             },
-            [&] { return timedTool("cp", {"-a", tree, theirs}); });
+            [&] {
+                return timedTool("cp", {"-a", tree, theirs});
+            });
         if (!QFile::exists(mine + "/tree/d000/f0.dat"))
             std::printf("copy MISSING\n");
         ::sync();
@@ -183,7 +185,9 @@ int main(int argc, char* argv[]) {
                     host.queue.waitIdle();
                 });
             },
-            [&] { return timedTool("rm", {"-rf", theirs}); });
+            [&] {
+                return timedTool("rm", {"-rf", theirs});
+            });
         if (QFile::exists(mine + "/tree"))
             std::printf("delete LEFT FILES\n");
         ::sync();
@@ -256,7 +260,9 @@ int main(int argc, char* argv[]) {
                     host.queue.waitIdle();
                 });
             },
-            [&] { return timedTool("cp", {big, theirs}); });
+            [&] {
+                return timedTool("cp", {big, theirs});
+            });
         QFile::remove(mine + "/big.bin");
         QFile::remove(theirs);
         ::sync();

@@ -18,17 +18,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
-#include <QProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,52 +39,71 @@ using pw::bench::makeFile;
 namespace {
 
 // Notes the longest gap between ticks of a 1 ms timer: no tick can come while a turn of the
-// event loop is busy.
+// event loop is busy. On a loaded machine a gap also holds the time the thread waited for a
+// core, so the window thread's own CPU time is noted too: the most it used between two ticks
+// is what its longest turn cost it.
 class TurnProbe {
 public:
     TurnProbe() {
         m_timer.setInterval(1);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 gap = m_clock.restart();
-            if (gap > m_worst) {
-                m_worst = gap;
-                m_worstEndedAt = m_since.elapsed();
-            }
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start() {
         m_worst = 0;
+        m_worstCpu = 0;
         m_worstEndedAt = 0;
         m_clock.start();
         m_since.start();
+        m_cpuAtTick = threadCpuMs();
         m_timer.start();
     }
     qint64 stop() {
         m_timer.stop();
-        if (m_clock.elapsed() > m_worst) {
-            m_worst = m_clock.elapsed();
-            m_worstEndedAt = m_since.elapsed();
-        }
+        tick();
         return m_worst;
     }
     qint64 elapsed() const { return m_since.elapsed(); }
     // When the longest turn ended, in milliseconds from start(): which part of the work it was.
     qint64 worstEndedAt() const { return m_worstEndedAt; }
+    // The most CPU time the window's thread used between two ticks.
+    double worstCpuMs() const { return m_worstCpu; }
 
 private:
+    static double threadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    void tick() {
+        const qint64 gap = m_clock.restart();
+        const double cpu = threadCpuMs();
+        m_worstCpu = std::max(m_worstCpu, cpu - m_cpuAtTick);
+        m_cpuAtTick = cpu;
+        if (gap > m_worst) {
+            m_worst = gap;
+            m_worstEndedAt = m_since.elapsed();
+        }
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     QElapsedTimer m_since;
     qint64 m_worst = 0;
+    double m_worstCpu = 0;
+    double m_cpuAtTick = 0;
     qint64 m_worstEndedAt = 0;
 };
 
 constexpr qint64 kTurnLimitMs = 50;
 constexpr qint64 kCancelLimitMs = 100;
 
-const char* overTurn(qint64 ms) {
-    return ms <= kTurnLimitMs ? "" : "  OVER";
+// "longest turn 12 ms (cpu 3.1 ms)", OVER past the limit.
+QString turnText(qint64 ms, double cpuMs) {
+    return QStringLiteral("longest turn %1 ms (its thread's most CPU in one turn %2 ms)%3")
+        .arg(ms)
+        .arg(cpuMs, 0, 'f', 1)
+        .arg(ms <= kTurnLimitMs ? QString() : QStringLiteral("  OVER"));
 }
 
 // Runs the loop as the window's own would, sleeping while nothing comes: a loop that polls
@@ -120,7 +140,8 @@ int main(int argc, char* argv[]) {
                 bench::loadAverage(), sysconf(_SC_NPROCESSORS_ONLN), kTurnLimitMs, kCancelLimitMs);
 
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/turns-bench-XXXXXX"));
-    for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp", "big", "copies", "many", "tree", "flat"})
+    for (const char* folder :
+         {"inst/Config", "inst/Log", "inst/Temp", "big", "copies", "many", "tree", "flat"})
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
     core::AppSession session(core::Installation(dir.filePath("inst"), dir.filePath("inst")),
                              common::CodePage::utf8());
@@ -151,6 +172,7 @@ int main(int argc, char* argv[]) {
     ::sync();
     bench::PairedFigure paste;
     qint64 pasteTurn = 0;
+    double pasteCpu = 0;
     for (int i = 0; i < rounds; ++i) {
         const QString pasted = dir.filePath(QStringLiteral("pasted%1").arg(i));
         const QString copied = dir.filePath(QStringLiteral("copied%1").arg(i));
@@ -175,10 +197,12 @@ int main(int argc, char* argv[]) {
             // The window's own reading of the changed folder comes once the work has let go of it.
             QTest::qWait(300);
             const qint64 turn = probe.stop();
-            std::printf("  (paste round %d: work over at %.1f ms, the list shows all at %.1f ms; longest turn %lld ms, "
+            std::printf("  (paste round %d: work over at %.1f ms, the list shows all at %.1f ms; longest "
+                        "turn %lld ms, "
                         "ended at %lld ms)\n",
                         i + 1, workMs, listMs, turn, probe.worstEndedAt());
             pasteTurn = std::max(pasteTurn, turn);
+            pasteCpu = std::max(pasteCpu, probe.worstCpuMs());
             return std::pair<double, double>(listMs, cpuUsed);
         };
         const auto cp = [&] {
@@ -197,8 +221,8 @@ int main(int argc, char* argv[]) {
             a = ours();
         }
         if (i == 0)
-            std::printf("paste of %d files, first round: %.1f ms, cp -a %.1f ms, ratio %.2f\n", pasteFiles, a.first,
-                        b.first, a.first / b.first);
+            std::printf("paste of %d files, first round: %.1f ms, cp -a %.1f ms, ratio %.2f\n", pasteFiles,
+                        a.first, b.first, a.first / b.first);
         paste.add(a.first, b.first, a.second, b.second);
         if (QDir(pasted).entryList(QDir::Files).size() != pasteFiles)
             std::printf("paste MISSING FILES\n");
@@ -207,8 +231,9 @@ int main(int argc, char* argv[]) {
         QDir(copied).removeRecursively();
         ::sync();
     }
-    paste.print(qPrintable(QStringLiteral("paste of %1 files, to a shown list").arg(pasteFiles)), "cp -a", 1.5);
-    std::printf("paste of %d files: longest turn %lld ms%s\n", pasteFiles, pasteTurn, overTurn(pasteTurn));
+    paste.print(qPrintable(QStringLiteral("paste of %1 files, to a shown list").arg(pasteFiles)), "cp -a",
+                1.5);
+    std::printf("paste of %d files: %s\n", pasteFiles, qPrintable(turnText(pasteTurn, pasteCpu)));
 
     // One big file copied, then copied again and cancelled with the box's button.
     const QString big = dir.filePath("big");
@@ -222,8 +247,8 @@ int main(int argc, char* argv[]) {
     window.command(QStringLiteral("mnuFileCopy"))->trigger();
     runUntil([&] { return !jobs.isBusy(); });
     const qint64 copyTurn = probe.stop();
-    std::printf("copy of one %lld MiB file: %lld ms, longest turn %lld ms%s\n", bigMib, clock.elapsed(),
-                copyTurn, overTurn(copyTurn));
+    std::printf("copy of one %lld MiB file: %lld ms, %s\n", bigMib, clock.elapsed(),
+                qPrintable(turnText(copyTurn, probe.worstCpuMs())));
     QFile::remove(dir.filePath("copies/big.bin"));
     ::sync();
 
@@ -237,6 +262,7 @@ int main(int argc, char* argv[]) {
     auto* box = dynamic_cast<core::QtProgressBox*>(&window.progressBox());
     qint64 worstCancel = 0;
     qint64 cancelTurn = 0;
+    double cancelCpu = 0;
     for (int i = 0; i < rounds; ++i) {
         window.refreshLists();
         files.setSelection([&](int row, bool) { return files.name(row) == QStringLiteral("sparse.bin"); });
@@ -257,15 +283,17 @@ int main(int argc, char* argv[]) {
         const qint64 stopped = clock.elapsed();
         const qint64 turn = probe.stop();
         cancelTurn = std::max(cancelTurn, turn);
+        cancelCpu = std::max(cancelCpu, probe.worstCpuMs());
         worstCancel = std::max(worstCancel, stopped);
-        std::printf("cancel of that copy, round %d: stopped %lld ms after the press; target left: %s; longest turn "
-                    "%lld ms, ended at %lld ms (box shown at %lld, pressed at %lld)\n",
-                    i + 1, stopped, QDir(dir.filePath("copies")).isEmpty() ? "no" : "YES", turn, probe.worstEndedAt(),
-                    shownAt, pressedAt);
+        std::printf(
+            "cancel of that copy, round %d: stopped %lld ms after the press; target left: %s; longest turn "
+            "%lld ms, ended at %lld ms (box shown at %lld, pressed at %lld)\n",
+            i + 1, stopped, QDir(dir.filePath("copies")).isEmpty() ? "no" : "YES", turn, probe.worstEndedAt(),
+            shownAt, pressedAt);
     }
-    std::printf("cancel: slowest of %d rounds %lld ms (limit %lld)%s; longest turn %lld ms%s\n", rounds,
-                worstCancel, kCancelLimitMs, worstCancel <= kCancelLimitMs ? "" : "  OVER", cancelTurn,
-                overTurn(cancelTurn));
+    std::printf("cancel: slowest of %d rounds %lld ms (limit %lld)%s; %s\n", rounds, worstCancel,
+                kCancelLimitMs, worstCancel <= kCancelLimitMs ? "" : "  OVER",
+                qPrintable(turnText(cancelTurn, cancelCpu)));
     QFile::remove(big + "/sparse.bin");
 
     // Many selected files deleted, each logged and shown in the box.
@@ -279,8 +307,8 @@ int main(int argc, char* argv[]) {
     window.command(QStringLiteral("mnuFileDel"))->trigger();
     runUntil([&] { return !jobs.isBusy(); });
     const qint64 deleteTurn = probe.stop();
-    std::printf("delete of %d selected files: %lld ms, longest turn %lld ms%s, left %lld\n", deleteFiles,
-                clock.elapsed(), deleteTurn, overTurn(deleteTurn),
+    std::printf("delete of %d selected files: %lld ms, %s, left %lld\n", deleteFiles, clock.elapsed(),
+                qPrintable(turnText(deleteTurn, probe.worstCpuMs())),
                 (long long)QDir(many).entryList(QDir::Files).size());
 
     // The size of a big tree for the status line.
@@ -294,8 +322,8 @@ int main(int argc, char* argv[]) {
     emit window.folderClicked(tree);
     runUntil([&] { return shown; });
     const qint64 sizeTurn = probe.stop();
-    std::printf("folder size of %d files: %lld ms, longest turn %lld ms%s\n", sizeFiles, clock.elapsed(),
-                sizeTurn, overTurn(sizeTurn));
+    std::printf("folder size of %d files: %lld ms, %s\n", sizeFiles, clock.elapsed(),
+                qPrintable(turnText(sizeTurn, probe.worstCpuMs())));
     std::printf("status: %s\n", qPrintable(window.statusText()));
     std::printf("load average %.2f at the end\n", bench::loadAverage());
     return 0;

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
-#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace pw::bench {
 

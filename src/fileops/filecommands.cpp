@@ -233,8 +233,9 @@ struct FileBatch {
     QList<Confirmation> confirmations;
 
     std::function<Step(BatchRun& run, const QString& item, const QString& target)> step;
-    bool lastFirst = false;   // from the last item to the first
-    bool followItems = false; // folder walks show each file in hand
+    bool lastFirst = false;     // from the last item to the first
+    bool followItems = false;   // folder walks show each file in hand
+    bool fewItemsShown = false; // the box shows the item in hand every few dozen milliseconds
     QString boxText;
     QString boxCaption; // empty: no box
 
@@ -267,12 +268,12 @@ public:
     WorkHost& host() { return m_host; }
     platform::FileSystem& fileSystem() { return m_host.fileSystem(); }
     // The item in hand, in the box.
-    // Many small items pass faster than anyone reads: the box shows the one in hand when it
-    // is due, and its text is made only then.
+    // The item in hand, in the box: each one, or for a batch that may hold thousands of small
+    // items (a paste), the one in hand whenever the box is due, its text made only then.
     void showItem(const QString& path) {
         m_itemInHand = path;
         m_boxLead.clear();
-        if (pulseDue())
+        if (!m_batch.fewItemsShown || pulseDue())
             pulse(boxLead());
     }
     void moveTreeOff(const QString& folder);
@@ -318,7 +319,7 @@ private:
     void fail(const QString& item, const QString& reason);
     // The text in the box, shown at once for a new item and at most every few dozen
     // milliseconds for the progress inside one.
-    bool pulseDue() const { return !m_pulsed || m_sincePulse.elapsed() >= kPulseMs; }
+    bool pulseDue() const { return m_sincePulse.elapsed() >= kPulseMs; }
     void pulse(const QString& text);
     const QString& boxLead();
     void onProgress(const QString& path, qint64 done, qint64 total);
@@ -328,7 +329,6 @@ private:
     QString m_boxLead;    // what stands in the box above the progress of a large file
     QString m_itemInHand; // the item whose name m_boxLead shows once made
     QElapsedTimer m_sincePulse;
-    bool m_pulsed = false;
     int m_filesDone = 0; // whole files a folder walk has copied
     int m_scrubbed = 0;  // files a secure folder removal has removed
     QString m_lastDone;
@@ -471,7 +471,6 @@ void BatchRun::noteMoved(const QString& source, const QString& target) {
 }
 
 void BatchRun::pulse(const QString& text) {
-    m_pulsed = true;
     m_sincePulse.restart();
     m_host.progressBox().setText(text);
 }
@@ -812,6 +811,7 @@ FileBatch pasting(const QStringList& sources, const QString& folder, bool cut,
     batch.items = sources;
     batch.target = folder;
     batch.followItems = true;
+    batch.fewItemsShown = true;
     batch.boxText = QStringLiteral("正在") + verb + QStringLiteral("...");
     batch.boxCaption = verb + QStringLiteral("文件");
     batch.name = kPasteTitle;

@@ -519,8 +519,8 @@ public:
         }
         // Opened again only as a regular file: it may have been swapped since the stat. An
         // entry of a tree is copied as it is: one that became a link meanwhile is not followed.
-        FileDescriptor in(
-            common::openRegularFileBytes(from.constData(), O_RDONLY | (known.regular ? O_NOFOLLOW : 0), &source));
+        FileDescriptor in(common::openRegularFileBytes(from.constData(),
+                                                       O_RDONLY | (known.regular ? O_NOFOLLOW : 0), &source));
         if (!in.valid())
             return errnoFailure(errno == EINVAL || errno == EISDIR || errno == ELOOP ? EOPNOTSUPP : errno);
 
@@ -924,9 +924,8 @@ private:
         const bool absent = !existed && errno == ENOENT;
         if (existed && resume)
             return sameEntryContent(from, st, to, existing) ? OpResult::success() : errnoFailure(EEXIST);
-        OpResult r = S_ISLNK(st.st_mode)
-                         ? copyLink(from, to, replace)
-                         : copyFile(from, to, replace, {S_ISREG(st.st_mode), absent});
+        OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace)
+                                         : copyFile(from, to, replace, {S_ISREG(st.st_mode), absent});
         if (r && created && !existed)
             created->push_back(to);
         return r;
@@ -964,7 +963,9 @@ private:
     // A folder that is read-only or holds anything read-only is not removed without being
     // forced, as on Windows: the kernel never stops root, so the attribute is checked here,
     // for the whole tree before anything of it goes.
-    static OpResult refuseReadOnly(const QByteArray& folder) { return findReadOnly(AT_FDCWD, folder, folder, 0); }
+    static OpResult refuseReadOnly(const QByteArray& folder) {
+        return findReadOnly(AT_FDCWD, folder, folder, 0);
+    }
 
     // The entry `name` of the open folder dirFd, and what it holds. Each name is looked up in
     // its own folder, not down the whole path again; `path` names the entry in a message, and
