@@ -320,7 +320,9 @@ int main(int argc, char* argv[]) {
     clock.restart();
     probe.start();
     emit window.folderClicked(tree);
-    runUntil([&] { return shown; });
+    runUntil([&] { return shown || clock.elapsed() > 120000; });
+    if (!shown)
+        std::printf("folder size: no summary within 120 s\n");
     const qint64 sizeTurn = probe.stop();
     std::printf("folder size of %d files: %lld ms, %s\n", sizeFiles, clock.elapsed(),
                 qPrintable(turnText(sizeTurn, probe.worstCpuMs())));
