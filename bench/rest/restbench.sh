@@ -34,6 +34,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 # GIO's daemons and FUSE mount would outlive pcmanfm-qt's session bus: local files only.
 export GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix GVFS_DISABLE_FUSE=1
+# Under a bare X server GTK's OpenGL support maps Mesa's software renderer (some 50 MB) into
+# Thunar; off, Thunar is measured at its leanest, the stricter comparison.
+export GDK_GL=disable
 
 # An installation that has run before, so no first-start messages.
 mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"

@@ -243,3 +243,37 @@ TEST_F(DiskOpsTest, ADeepTreeIsCheckedAndRemovedWhole) {
     EXPECT_TRUE(fs.removeFolder(path("top")));
     EXPECT_TRUE(entries().isEmpty());
 }
+
+namespace {
+
+// Swaps the tree's file for a link to a private file just as its copy begins, as another
+// program could between the walk's look at the entry and the copy's opening of it.
+class SwappingFileSystem : public platform::PosixFileSystem {
+public:
+    QString swapped, linkTarget;
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Copy && !swapped.isEmpty()) {
+            QFile::remove(swapped);
+            QFile::link(linkTarget, swapped);
+            swapped.clear();
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+// A tree copy takes each entry as the walk found it: a file swapped for a link meanwhile is
+// not followed, so what the link points to never lands in the copy.
+TEST_F(DiskOpsTest, AFolderCopyNeverFollowsAFileSwappedForALink) {
+    QDir().mkpath(path("tree"));
+    writeBytes(path("tree") + "/a.txt", "tree's own");
+    writeBytes(path("private.txt"), "not in the tree");
+    SwappingFileSystem swapping;
+    swapping.swapped = path("tree") + "/a.txt";
+    swapping.linkTarget = path("private.txt");
+    swapping.copyFolder(path("tree"), path("copy"), false);
+    EXPECT_NE(readBytes(path("copy") + "/a.txt"), "not in the tree");
+}
