@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Memory at rest: the real program shows a folder of one file, then one of 100,000 files, on
 # an X display; once its CPU time has settled, its peak and current resident size are read
-# from /proc, and the heavy libraries it has mapped are listed. pcmanfm-qt, when installed,
-# is measured the same way in the same run, and the figures are given as ratios to it.
+# from /proc, and the heavy libraries it has mapped are listed. pcmanfm-qt and Thunar, when
+# installed, are measured the same way in the same run, and the figures are given as ratios
+# to them. The limit: at rest on the one-file folder, Pathwick's peak at most 1.15x Thunar's
+# (OVER marks a round past it). What Pathwick's resident memory on that folder is made of is
+# given by mapping (libraries, heap, other anonymous memory) from its first round.
 # usage: restbench.sh PATHWICK [PLUGINS_FOLDER]   (DISPLAY must be a private X server)
-# PW_REST_ROUNDS (2), PW_REST_FOLDERS ("one many") and PW_REST_PEER (1; 0 leaves pcmanfm-qt
+# PW_REST_ROUNDS (3), PW_REST_FOLDERS ("one many") and PW_REST_PEER (1; 0 leaves the peers
 # out) make it shorter; it fails when Pathwick has a heavy library mapped at rest. PW_REST_ICONS=0
 # measures the file list without its type icons (the classic look).
 set -uo pipefail
@@ -31,6 +34,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 # GIO's daemons and FUSE mount would outlive pcmanfm-qt's session bus: local files only.
 export GIO_USE_VFS=local GIO_USE_VOLUME_MONITOR=unix GVFS_DISABLE_FUSE=1
+# Under a bare X server GTK's OpenGL support maps Mesa's software renderer (some 50 MB) into
+# Thunar; off, Thunar is measured at its leanest, the stricter comparison.
+export GDK_GL=disable
 
 # An installation that has run before, so no first-start messages.
 mkdir -p "$work/inst/Config" "$work/inst/Log" "$work/inst/Temp"
@@ -102,6 +108,7 @@ measure() {
     return 1
   fi
   local hwm rss libs
+  [[ $name == pathwick && $folder == one && ! -s $work/smaps ]] && cp "/proc/$pid/smaps" "$work/smaps"
   hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
   libs=$(awk '{print $6}' "/proc/$pid/maps" | grep -E "$heavy" | xargs -r -n1 basename | sort -u | tr '\n' ' ')
@@ -125,7 +132,10 @@ with_bus=0
 command -v dbus-run-session >/dev/null && command -v pgrep >/dev/null && with_bus=1
 have_peer=0
 [[ ${PW_REST_PEER:-1} == 1 ]] && command -v pcmanfm-qt >/dev/null && ((with_bus)) && have_peer=1
-rounds=${PW_REST_ROUNDS:-2}
+have_thunar=0
+[[ ${PW_REST_PEER:-1} == 1 ]] && command -v thunar >/dev/null && ((with_bus)) && have_thunar=1
+rounds=${PW_REST_ROUNDS:-3}
+echo "load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores at the start"
 folders=${PW_REST_FOLDERS:-one many}
 results=$work/results
 : >"$results"
@@ -140,19 +150,34 @@ for ((round = 1; round <= rounds; round++)); do
       line=$(measure pcmanfm-qt "$folder" pcmanfm-qt --profile=bench "$work/$folder") || exit 1
       echo "$round $line" >>"$results"
     fi
+    if ((have_thunar)); then
+      rm -rf "$XDG_CONFIG_HOME/xfce4" "$XDG_CONFIG_HOME/Thunar" "${XDG_CACHE_HOME:?}"/*
+      line=$(measure thunar "$folder" thunar "$work/$folder") || exit 1
+      echo "$round $line" >>"$results"
+    fi
   done
 done
 
 echo "round program folder VmHWM_MB VmRSS_MB settled_s heavy-libraries-mapped"
 awk '{ libs = ""; for (i = 7; i <= NF; i++) libs = libs " " $i
        printf "%d %-11s %-5s %7.1f %7.1f %6.2f %s\n", $1, $2, $3, $4 / 1024, $5 / 1024, $6 / 1000, libs }' "$results"
-# Pathwick's figures over pcmanfm-qt's in the same round. The settled time is the last moment
+# Pathwick's figures over each peer's in the same round. The settled time is the last moment
 # its CPU time moved, found by polling every 0.1 s.
 awk '{ key = $1 " " $3 }
      $2 == "pathwick" { hwm[key] = $4; rss[key] = $5; settled[key] = $6 }
-     $2 == "pcmanfm-qt" && (key in hwm) {
-       printf "ratio round %d, folder %-5s: VmHWM %.2fx, VmRSS %.2fx, settled %.2fx pcmanfm-qt\n",
-              $1, $3, hwm[key] / $4, rss[key] / $5, settled[key] / $6 }' "$results"
+     $2 != "pathwick" && (key in hwm) {
+       over = ($2 == "thunar" && $3 == "one" && hwm[key] > 1.15 * $4) ? "  OVER (limit 1.15x thunar)" : ""
+       printf "ratio round %d, folder %-5s: VmHWM %.2fx, VmRSS %.2fx, settled %.2fx %s%s\n",
+              $1, $3, hwm[key] / $4, rss[key] / $5, settled[key] / $6, $2, over }' "$results"
+echo "load average $(cut -d' ' -f1 /proc/loadavg) at the end"
+# What Pathwick's resident memory on the one-file folder is made of, by mapping.
+if [[ -s $work/smaps ]]; then
+  echo "Pathwick at rest on the one-file folder, resident memory by mapping (MB):"
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6) ? $6 : "[anonymous]"; sub(/.*\//, "", name); next }
+       /^Rss:/ { rss[name] += $2; total += $2 }
+       END { for (n in rss) printf "%8.1f  %s\n", rss[n] / 1024, n; printf "%8.1f  total\n", total / 1024 }' \
+    "$work/smaps" | sort -rn | head -n 30
+fi
 # At rest no heavy library may be mapped in Pathwick.
 if awk '$2 == "pathwick" && $7 != "none" { bad = 1 } END { exit !bad }' "$results"; then
   echo "FAIL: heavy libraries mapped at rest" >&2

@@ -20,6 +20,9 @@ void DiskFollower::changed(bool folder) {
 }
 
 void DiskFollower::schedule() {
+    // While held, the retry already waiting reads whatever changed meanwhile.
+    if (m_heldRetry && m_timer.isActive())
+        return;
     qint64 delay = std::min<qint64>(kQuietMs, std::max<qint64>(0, kLatestMs - m_sinceFirstChange.elapsed()));
     if (m_folderPending && m_sinceLastRead.isValid())
         delay = std::max(delay, 2 * m_lastReadMs - m_sinceLastRead.elapsed());
@@ -27,7 +30,8 @@ void DiskFollower::schedule() {
 }
 
 void DiskFollower::due() {
-    if (held && held()) {
+    m_heldRetry = held && held();
+    if (m_heldRetry) {
         m_timer.start(kHeldRetryMs);
         return;
     }

@@ -49,6 +49,7 @@ private:
     qint64 m_lastReadMs = 0;
     bool m_folderPending = false;
     bool m_filePending = false;
+    bool m_heldRetry = false; // the timer waits to try again a read that was held
 };
 
 } // namespace pw::browser

@@ -241,8 +241,9 @@ struct FileBatch {
     QList<Confirmation> confirmations;
 
     std::function<Step(BatchRun& run, const QString& item, const QString& target)> step;
-    bool lastFirst = false;   // from the last item to the first
-    bool followItems = false; // folder walks show each file in hand
+    bool lastFirst = false;     // from the last item to the first
+    bool followItems = false;   // folder walks show each file in hand
+    bool fewItemsShown = false; // the box shows the item in hand every few dozen milliseconds
     QString boxText;
     QString boxCaption; // empty: no box
 
@@ -282,9 +283,13 @@ public:
     // What the file system's long calls report to and stop at.
     const platform::WorkContext& work() const { return m_work; }
     // The item in hand, in the box.
+    // The item in hand, in the box: each one, or for a batch that may hold thousands of small
+    // items (a paste), the one in hand whenever the box is due, its text made only then.
     void showItem(const QString& path) {
-        m_boxLead = shown(path);
-        pulse(m_boxLead, true);
+        m_itemInHand = path;
+        m_boxLead.clear();
+        if (!m_batch.fewItemsShown || pulseDue())
+            pulse(boxLead());
     }
     void moveTreeOff(const QString& folder);
     // Runs remove until it succeeds, or the user answers Ignore (skipped) or Abort (the batch
@@ -326,14 +331,17 @@ private:
     void fail(const QString& item, const QString& reason);
     // The text in the box, shown at once for a new item and at most every few dozen
     // milliseconds for the progress inside one.
-    void pulse(const QString& text, bool force);
+    bool pulseDue() const { return m_sincePulse.elapsed() >= kPulseMs; }
+    void pulse(const QString& text);
+    const QString& boxLead();
     void onProgress(const QString& path, qint64 done, qint64 total);
 
     WorkHost m_host;
     platform::WorkContext m_work;
     FileBatch m_batch;
     std::unique_ptr<history::CommandRecord> m_record;
-    QString m_boxLead; // what stands in the box above the progress of a large file
+    QString m_boxLead;    // what stands in the box above the progress of a large file
+    QString m_itemInHand; // the item whose name m_boxLead shows once made
     QElapsedTimer m_sincePulse;
     int m_filesDone = 0; // whole files a folder walk has copied
     int m_scrubbed = 0;  // files a secure folder removal has removed
@@ -501,8 +509,8 @@ OpResult BatchRun::recordedMove(const QString& from, const QString& to, bool rep
 
 OpResult BatchRun::recordedCopy(const QString& from, const QString& to, bool replace, bool folder) {
     const int step = m_record->begin(history::StepKind::Copy, from, to, replace && existsOrIsLink(to));
-    const OpResult copied =
-        folder ? fileSystem().copyFolder(from, to, replace, work()) : fileSystem().copyFile(from, to, replace, work());
+    const OpResult copied = folder ? fileSystem().copyFolder(from, to, replace, work())
+                                   : fileSystem().copyFile(from, to, replace, work());
     if (copied)
         m_record->done(step);
     else
@@ -510,11 +518,15 @@ OpResult BatchRun::recordedCopy(const QString& from, const QString& to, bool rep
     return copied;
 }
 
-void BatchRun::pulse(const QString& text, bool force) {
-    if (!force && m_sincePulse.elapsed() < kPulseMs)
-        return;
+void BatchRun::pulse(const QString& text) {
     m_sincePulse.restart();
     m_host.progressBox().setText(text);
+}
+
+const QString& BatchRun::boxLead() {
+    if (m_boxLead.isEmpty() && !m_itemInHand.isEmpty())
+        m_boxLead = shown(m_itemInHand);
+    return m_boxLead;
 }
 
 void BatchRun::onProgress(const QString& path, qint64 done, qint64 total) {
@@ -524,12 +536,12 @@ void BatchRun::onProgress(const QString& path, qint64 done, qint64 total) {
         ++m_filesDone;
     }
     const bool large = total >= kLargeFile;
-    if (!large && !m_batch.followItems)
+    if ((!large && !m_batch.followItems) || !pulseDue())
         return;
-    QString text = m_batch.followItems ? m_boxLead + QLatin1Char('\n') + shown(path) : m_boxLead;
+    QString text = m_batch.followItems ? boxLead() + QLatin1Char('\n') + shown(path) : boxLead();
     if (large)
         text += QStringLiteral("\n已完成 %1%").arg(done * 100 / total);
-    pulse(text, false);
+    pulse(text);
 }
 
 void BatchRun::moveTreeOff(const QString& folder) {
@@ -588,7 +600,8 @@ OpResult BatchRun::scrubTree(const QString& folder) {
         if (entry.isFolder && isRealFolder(path)) {
             r = scrubTree(path);
         } else {
-            pulse(m_boxLead + QLatin1Char('\n') + shown(path), false);
+            if (pulseDue())
+                pulse(boxLead() + QLatin1Char('\n') + shown(path));
             r = scrub(path, nullptr);
             if (r)
                 ++m_scrubbed;
@@ -866,6 +879,7 @@ FileBatch pasting(const QStringList& sources, const QString& folder, bool cut,
     batch.items = sources;
     batch.target = folder;
     batch.followItems = true;
+    batch.fewItemsShown = true;
     batch.boxText = QStringLiteral("正在") + verb + QStringLiteral("...");
     batch.boxCaption = verb + QStringLiteral("文件");
     batch.name = kPasteTitle;

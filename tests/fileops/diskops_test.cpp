@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -197,4 +198,80 @@ TEST_F(DiskOpsTest, CopyKilledPartWayLeavesNoPartialFileForGood) {
         EXPECT_EQ(readBytes(dst + "/.notes.pwcopy-draft"), "user's");
         ::close(busy);
     }
+}
+
+// A cancel is seen between chunks of a big file that keep short, whatever the disk does: the
+// copy stops within a few mebibytes of the cancel, and nothing of it stays.
+TEST_F(DiskOpsTest, ACancelStopsABigCopyWithinAFewMebibytes) {
+    QFile sparse(path("big"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(256) << 20));
+    sparse.close();
+    std::atomic_bool cancel{false};
+    qint64 lastDone = 0;
+    const platform::WorkContext work{[&](const QString&, qint64 done, qint64) {
+                                         lastDone = done;
+                                         if (done > 0)
+                                             cancel = true;
+                                     },
+                                     &cancel};
+    const platform::OpResult r = fs.copyFile(path("big"), path("copy"), false, work);
+    EXPECT_EQ(r.error, platform::systemErrorText(ECANCELED));
+    EXPECT_GT(lastDone, 0);
+    EXPECT_LE(lastDone, qint64(2) << 20);
+    EXPECT_EQ(entries(), QStringList{"big"});
+}
+
+// A tree deeper than the walk keeps folders open for is checked and removed whole: a
+// read-only file at the bottom keeps all of it, and once writable all of it goes.
+TEST_F(DiskOpsTest, ADeepTreeIsCheckedAndRemovedWhole) {
+    QString deepest = path("top");
+    for (int level = 0; level < 100; ++level)
+        deepest += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(deepest));
+    writeBytes(deepest + "/ro.txt", "kept");
+    writeBytes(path("top") + "/d/other.txt", "kept too");
+    ASSERT_TRUE(QFile::setPermissions(deepest + "/ro.txt", QFile::ReadOwner));
+    const platform::OpResult refused = fs.removeFolder(path("top"));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("只读"))) << refused.error.toStdString();
+    EXPECT_EQ(readBytes(deepest + "/ro.txt"), "kept");
+    EXPECT_EQ(readBytes(path("top") + "/d/other.txt"), "kept too");
+    ASSERT_TRUE(QFile::setPermissions(deepest + "/ro.txt", QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_TRUE(fs.removeFolder(path("top")));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+namespace {
+
+// Swaps the tree's file for a link to a private file just as its copy begins, as another
+// program could between the walk's look at the entry and the copy's opening of it.
+class SwappingFileSystem : public platform::PosixFileSystem {
+public:
+    QString swapped, linkTarget;
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Copy && !swapped.isEmpty()) {
+            QFile::remove(swapped);
+            QFile::link(linkTarget, swapped);
+            swapped.clear();
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+// A tree copy takes each entry as the walk found it: a file swapped for a link meanwhile is
+// not followed, so what the link points to never lands in the copy.
+TEST_F(DiskOpsTest, AFolderCopyNeverFollowsAFileSwappedForALink) {
+    QDir().mkpath(path("tree"));
+    writeBytes(path("tree") + "/a.txt", "tree's own");
+    writeBytes(path("private.txt"), "not in the tree");
+    SwappingFileSystem swapping;
+    swapping.swapped = path("tree") + "/a.txt";
+    swapping.linkTarget = path("private.txt");
+    swapping.copyFolder(path("tree"), path("copy"), false);
+    EXPECT_NE(readBytes(path("copy") + "/a.txt"), "not in the tree");
 }

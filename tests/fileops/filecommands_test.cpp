@@ -1430,6 +1430,29 @@ TEST_F(FileCommandsTest, AFileNamedManyTimesIsPastedOnce) {
     EXPECT_EQ(fileLog().last(), counted("成功 粘贴复制到 " + dst, 1, 0, 0));
 }
 
+// Thousands of small files pasted keep the window's thread free: the box shows the file in
+// hand every few dozen milliseconds, not each one, and all arrive.
+TEST_F(FileCommandsTest, APasteOfManyFilesShowsTheFileInHandWithoutATextForEach) {
+    const QString many = src + "/many";
+    QDir().mkpath(many);
+    QByteArray list;
+    const int files = 2000;
+    for (int i = 0; i < files; ++i) {
+        const QString file = many + QStringLiteral("/f%1.txt").arg(i);
+        writeBytes(file, "x");
+        list += fileops::fileUriOf(file) + "\r\n";
+    }
+    QGuiApplication::clipboard()->setMimeData(clipboardOf(QStringLiteral("text/uri-list"), list));
+    ASSERT_TRUE(window->goToFolder(dst));
+    trigger("mnuFilePaste");
+    EXPECT_EQ(QDir(dst).entryList(QDir::Files).size(), files);
+    int texts = 0;
+    for (const auto& e : box.events)
+        texts += e.kind == pw::testing::ProgressBoxEvent::TextChanged;
+    EXPECT_LT(texts, files / 10);
+    EXPECT_EQ(fileLog().last(), counted("成功 粘贴复制到 " + dst, files, 0, 0));
+}
+
 // What no program may hand over as a file is named once, whether pasted or dropped, and
 // nothing is resolved against the working folder.
 TEST_F(FileCommandsTest, ResourceFormsHostsAndNulBytesAreReportedNotPasted) {

@@ -3,6 +3,7 @@
 #include "common/filenames.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@ namespace {
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// After a batch is told, the next is read this much later: a copy of thousands of files into
+// the folder would otherwise wake the window for every few of them.
+constexpr int kPauseMs = 20;
 
 } // namespace
 
@@ -86,6 +90,10 @@ void FolderWatch::readEvents() {
             }
             at += ssize_t(sizeof(inotify_event)) + event->len;
         }
+    }
+    if (folder || file) {
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(kPauseMs, this, [this] { m_notifier->setEnabled(true); });
     }
     if (folder)
         emit folderChanged();

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -280,6 +281,9 @@ private:
 constexpr char kCopyMarker[] = ".pwcopy-";
 // From this size a copy is written into a file without a name until it is whole.
 constexpr off_t kUnnamedCopyFrom = 1 << 20;
+// Walks of a tree hold a folder open per level down to here, then go by whole paths, so a
+// deep tree cannot use up the process's descriptors.
+constexpr int kOpenFoldersMax = 64;
 // A file or folder on its way to a new letter case: the user's own, never removed.
 constexpr char kCaseMarker[] = ".pwcase-";
 
@@ -374,6 +378,12 @@ bool holdsPath(const struct stat& folder, QByteArray path) {
     }
     return true;
 }
+
+// What a folder walk already knows of a file it copies, so that it is not asked again.
+struct KnownEntry {
+    bool regular = false;      // the source, not followed, was a regular file
+    bool targetAbsent = false; // nothing, not even a link, had the target's name
+};
 
 } // namespace
 
@@ -493,26 +503,30 @@ public:
         return errnoFailure(err);
     }
 
-    OpResult copyFile(const QByteArray& from, const QByteArray& to, bool replace) {
+    OpResult copyFile(const QByteArray& from, const QByteArray& to, bool replace, KnownEntry known = {}) {
         if (cancelRequested())
             return errnoFailure(ECANCELED);
         if (refused(Call::Copy))
             return errnoFailure();
         struct stat source {};
-        if (::stat(from.constData(), &source) != 0)
-            return errnoFailure();
-        if (S_ISDIR(source.st_mode))
-            return errnoFailure(EISDIR);
-        // A pipe or device would block the copy or never end.
-        if (!S_ISREG(source.st_mode))
-            return errnoFailure(EOPNOTSUPP);
-        // Opened again only as a regular file: it may have been swapped since the stat.
-        FileDescriptor in(common::openRegularFileBytes(from.constData(), O_RDONLY, &source));
+        if (!known.regular) {
+            if (::stat(from.constData(), &source) != 0)
+                return errnoFailure();
+            if (S_ISDIR(source.st_mode))
+                return errnoFailure(EISDIR);
+            // A pipe or device would block the copy or never end.
+            if (!S_ISREG(source.st_mode))
+                return errnoFailure(EOPNOTSUPP);
+        }
+        // Opened again only as a regular file: it may have been swapped since the stat. An
+        // entry of a tree is copied as it is: one that became a link meanwhile is not followed.
+        FileDescriptor in(common::openRegularFileBytes(from.constData(),
+                                                       O_RDONLY | (known.regular ? O_NOFOLLOW : 0), &source));
         if (!in.valid())
-            return errnoFailure(errno == EINVAL || errno == EISDIR ? EOPNOTSUPP : errno);
+            return errnoFailure(errno == EINVAL || errno == EISDIR || errno == ELOOP ? EOPNOTSUPP : errno);
 
         struct stat target {};
-        if (::stat(to.constData(), &target) == 0) {
+        if (!known.targetAbsent && ::stat(to.constData(), &target) == 0) {
             if (sameInode(source, target))
                 return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
             if (OpResult r = checkReplaceable(target, replace); !r)
@@ -790,7 +804,20 @@ private:
         const QString shown = progress ? common::nameFromBytes(name) : QString();
         if (progress)
             progress(shown, 0, total);
-        constexpr size_t kChunk = 8 << 20;
+        // Each call is to end within a few milliseconds, so that a cancel is seen soon: a disk
+        // that cannot keep up holds a writer back in proportion to what it wrote, so the
+        // chunks shrink while the calls take long and grow again while they are quick.
+        static constexpr size_t kMinChunk = 64 << 10;
+        static constexpr size_t kMaxChunk = 8 << 20;
+        constexpr size_t kBuffer = 1 << 20;
+        size_t chunk = 1 << 20;
+        const auto paced = [&chunk](std::chrono::steady_clock::time_point started) {
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (took > std::chrono::milliseconds(20))
+                chunk = std::max(kMinChunk, chunk / 4);
+            else if (took < std::chrono::milliseconds(5))
+                chunk = std::min(kMaxChunk, chunk * 2);
+        };
         qint64 done = 0;
         bool finished = false;
         if (total > 0) {
@@ -810,9 +837,11 @@ private:
             if (inKernel) {
                 if (refused(Call::Write))
                     return errnoFailure();
-                got = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+                const auto started = std::chrono::steady_clock::now();
+                got = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
                 if (got < 0 && errno == EINTR)
                     continue;
+                paced(started);
                 // Some volumes refuse it, and some pseudo files claim to be empty to it.
                 const bool unsupported = got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                                                      errno == EOPNOTSUPP || errno == EBADF);
@@ -824,8 +853,9 @@ private:
                     return errnoFailure();
             } else {
                 if (buffer.empty())
-                    buffer.resize(1 << 20);
-                got = ::read(in, buffer.data(), buffer.size());
+                    buffer.resize(kBuffer);
+                const auto started = std::chrono::steady_clock::now();
+                got = ::read(in, buffer.data(), std::min(chunk, kBuffer));
                 if (got < 0) {
                     if (errno == EINTR)
                         continue;
@@ -841,6 +871,7 @@ private:
                     }
                     put += n;
                 }
+                paced(started);
             }
             if (got == 0)
                 break;
@@ -891,9 +922,11 @@ private:
             return copyDirectory(from, to, st, replace, created, resume);
         struct stat existing {};
         const bool existed = ::lstat(to.constData(), &existing) == 0;
+        const bool absent = !existed && errno == ENOENT;
         if (existed && resume)
             return sameEntryContent(from, st, to, existing) ? OpResult::success() : errnoFailure(EEXIST);
-        OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace) : copyFile(from, to, replace);
+        OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace)
+                                         : copyFile(from, to, replace, {S_ISREG(st.st_mode), absent});
         if (r && created && !existed)
             created->push_back(to);
         return r;
@@ -932,26 +965,59 @@ private:
     // forced, as on Windows: the kernel never stops root, so the attribute is checked here,
     // for the whole tree before anything of it goes.
     static OpResult refuseReadOnly(const QByteArray& folder) {
-        std::vector<QByteArray> pending{folder};
-        while (!pending.empty()) {
-            const QByteArray path = std::move(pending.back());
-            pending.pop_back();
-            struct stat st {};
-            if (::lstat(path.constData(), &st) != 0)
-                return errnoFailure();
-            if (S_ISLNK(st.st_mode))
-                continue;
-            if (!(st.st_mode & S_IWUSR))
-                return readOnlyFailure(path);
-            if (!S_ISDIR(st.st_mode))
-                continue;
-            std::vector<QByteArray> names;
-            if (!listNames(path, names))
-                return errnoFailure();
-            for (const QByteArray& name : names)
-                pending.push_back(path + "/" + name);
+        return findReadOnly(AT_FDCWD, folder, folder, 0);
+    }
+
+    // The entry `name` of the open folder dirFd, and what it holds. Each name is looked up in
+    // its own folder, not down the whole path again; `path` names the entry in a message, and
+    // reaches it from a depth where no more folders are held open.
+    static OpResult findReadOnly(int dirFd, const QByteArray& name, const QByteArray& path, int depth) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errnoFailure();
+        if (S_ISLNK(st.st_mode))
+            return OpResult::success();
+        if (!(st.st_mode & S_IWUSR))
+            return readOnlyFailure(path);
+        if (!S_ISDIR(st.st_mode))
+            return OpResult::success();
+        std::vector<QByteArray> names;
+        FileDescriptor folder(openFolderAt(dirFd, name));
+        if (!folder.valid() || !listNamesOf(folder.get(), names))
+            return errnoFailure();
+        const bool deep = depth >= kOpenFoldersMax;
+        if (deep)
+            folder.reset();
+        for (const QByteArray& child : names) {
+            const QByteArray childPath = path + '/' + child;
+            OpResult r = deep ? findReadOnly(AT_FDCWD, childPath, childPath, depth + 1)
+                              : findReadOnly(folder.get(), child, childPath, depth + 1);
+            if (!r)
+                return r;
         }
         return OpResult::success();
+    }
+
+    // A folder below dirFd, opened for listing and for the *at calls on its entries; one that
+    // became a link since it was looked at is not followed.
+    static int openFolderAt(int dirFd, const QByteArray& name) {
+        return ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+
+    // The entries of an open folder, without "." and ".."; the descriptor stays open.
+    static bool listNamesOf(int folder, std::vector<QByteArray>& names) {
+        FileDescriptor listed(::dup(folder));
+        DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+        if (!dir)
+            return false;
+        listed.release(); // closed with dir
+        while (dirent* entry = ::readdir(dir)) {
+            const char* n = entry->d_name;
+            if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0)
+                names.emplace_back(n);
+        }
+        ::closedir(dir);
+        return true;
     }
 
     static OpResult readOnlyFailure(const QByteArray& path) {
@@ -964,27 +1030,47 @@ private:
     // cancellable stops between entries at a cancel.
     OpResult removeTree(const QByteArray& path, int* removed = nullptr, bool keepReadOnly = false,
                         bool cancellable = false) {
+        return removeTreeAt(AT_FDCWD, path, path, {removed, keepReadOnly, cancellable}, 0);
+    }
+
+    struct Removal {
+        int* removed;
+        bool keepReadOnly;
+        bool cancellable;
+    };
+
+    // The entry `name` of the open folder dirFd and all it holds, as findReadOnly walks it.
+    OpResult removeTreeAt(int dirFd, const QByteArray& name, const QByteArray& path, const Removal& how,
+                          int depth) {
         struct stat st {};
-        if (::lstat(path.constData(), &st) != 0)
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return errnoFailure();
-        if (keepReadOnly && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+        if (how.keepReadOnly && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
             return readOnlyFailure(path);
         if (S_ISDIR(st.st_mode)) {
             std::vector<QByteArray> names;
-            if (!listNames(path, names))
+            FileDescriptor folder(openFolderAt(dirFd, name));
+            if (!folder.valid() || !listNamesOf(folder.get(), names))
                 return errnoFailure();
-            for (const QByteArray& name : names) {
-                if (cancellable && cancelRequested())
+            const bool deep = depth >= kOpenFoldersMax;
+            if (deep)
+                folder.reset();
+            for (const QByteArray& child : names) {
+                if (how.cancellable && cancelRequested())
                     return errnoFailure(ECANCELED);
-                OpResult r = removeTree(path + "/" + name, removed, keepReadOnly, cancellable);
+                const QByteArray childPath = path + '/' + child;
+                OpResult r = deep ? removeTreeAt(AT_FDCWD, childPath, childPath, how, depth + 1)
+                                  : removeTreeAt(folder.get(), child, childPath, how, depth + 1);
                 if (!r)
                     return r;
             }
         }
-        if ((S_ISDIR(st.st_mode) ? rmdir(path) : unlink(path)) != 0)
+        const bool folder = S_ISDIR(st.st_mode);
+        if (refused(folder ? Call::Rmdir : Call::Unlink) ||
+            ::unlinkat(dirFd, name.constData(), folder ? AT_REMOVEDIR : 0) != 0)
             return errnoFailure();
-        if (removed)
-            ++*removed;
+        if (how.removed)
+            ++*how.removed;
         return OpResult::success();
     }
 
