@@ -9,8 +9,8 @@ namespace pw::browser {
 
 namespace {
 
-// Above this many rows one "selection changed" for the whole list says more than a
-// message per row, and a select-all of 100,000 rows sends one message, not 100,000.
+// Above this many rows the list's one "selection changed" says more than a message per row,
+// and a select-all of 100,000 rows sends one message, not 100,000.
 constexpr int kRowEventLimit = 16;
 
 class FileRowAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -31,8 +31,11 @@ public:
             return {};
         if (t == QAccessible::Name)
             return index().data(Qt::DisplayRole).toString();
-        if (t == QAccessible::Description)
-            return index().data(Qt::ToolTipRole).toString();
+        if (t == QAccessible::Description) {
+            // Said after the name: only when it adds to it.
+            const QString tip = index().data(Qt::ToolTipRole).toString();
+            return tip == index().data(Qt::DisplayRole).toString() ? QString() : tip;
+        }
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -131,8 +134,8 @@ void FileListAccessible::announceSelection(FileListView* view, int first, int la
             event.setChild(row);
             QAccessible::updateAccessibility(&event);
         }
-        return;
     }
+    // The list's own "selection changed", which screen readers listen for on the list.
     QAccessibleEvent event(view, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&event);
 }

@@ -132,6 +132,7 @@ protected:
 private:
     void buildLayout();
     void buildToolbar();
+    void fitToolbar();
     void buildToolStatusBar();
     void wireCommands();
     void wireNavigation();
@@ -191,6 +192,7 @@ private:
     QComboBox* m_comboPattern = nullptr;
     QComboBox* m_cbCommand = nullptr;
     QComboBox* m_cbFileFind = nullptr;
+    bool m_fittingToolbar = false;
     QLabel* m_promptPanel = nullptr;
     QLabel* m_statusLabel = nullptr;
     // Menu and key commands under way (one may run inside another's event loop).
