@@ -230,9 +230,11 @@ void MainWindow::buildToolbar() {
 // its overflow: the box gives up its extra width, down to its whole grey hint, and then the
 // buttons take smaller icons.
 void MainWindow::fitToolbar() {
-    if (m_fittingToolbar)
+    // Laying the toolbar out again resizes it.
+    static bool fitting = false;
+    if (fitting)
         return;
-    m_fittingToolbar = true;
+    fitting = true;
     auto* toolbar = findChild<QToolBar*>(QStringLiteral("tbToolbar"));
     const int designed = std::max(twipsToPixels(2055), widthShowingHint(m_cbFileFind));
     const int least = widthShowingHint(m_cbFileFind);
@@ -250,7 +252,7 @@ void MainWindow::fitToolbar() {
                 if (shown(icon, std::max(width, least)))
                     return;
     }();
-    m_fittingToolbar = false;
+    fitting = false;
 }
 
 void MainWindow::buildLayout() {
@@ -1033,8 +1035,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Keys reach the window itself only when no list or box has the focus; keys that a
     // box left unhandled bubble up here too and must not run commands.
+    // A key the lists' filter found no command for arrives here too and finds none again.
     QWidget* focus = focusWidget();
-    if (focus == nullptr || focus == this) {
+    if (focus == nullptr || focus == this || focus == m_fileFile || focus == m_fileDir) {
         const QString name = commandForKey(event->key(), event->modifiers());
         if (!name.isEmpty() && runCommand(name))
             return;

@@ -192,7 +192,6 @@ private:
     QComboBox* m_comboPattern = nullptr;
     QComboBox* m_cbCommand = nullptr;
     QComboBox* m_cbFileFind = nullptr;
-    bool m_fittingToolbar = false;
     QLabel* m_promptPanel = nullptr;
     QLabel* m_statusLabel = nullptr;
     // Menu and key commands under way (one may run inside another's event loop).
