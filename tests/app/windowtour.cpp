@@ -149,9 +149,11 @@ public:
             }
         });
         watcher.start();
+        QElapsedTimer since;
         QTimer::singleShot(0, action, [&] {
             action->trigger();
             returned = true;
+            since.start();
         });
         const auto nothingNew = [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
@@ -160,7 +162,8 @@ public:
                     return false;
             return true;
         };
-        if (!QTest::qWaitFor([&] { return returned && nothingNew(); }, 20000))
+        // A window shown a moment after the command returns belongs to it too.
+        if (!QTest::qWaitFor([&] { return returned && since.elapsed() > 150 && nothingNew(); }, 20000))
             faults << QStringLiteral("%1: still open after 20 s").arg(label);
     }
 
@@ -201,7 +204,9 @@ public:
             for (const QString& valued : namedByValue(window))
                 faults << where + QStringLiteral(": named by its value: ") + valued;
             QAccessibleInterface* self = QAccessible::queryAccessibleInterface(window);
-            if (!self || (self->role() != QAccessible::Dialog && self->role() != QAccessible::Window))
+            // A message box is an alert, the kind of dialog screen readers read out whole.
+            if (!self || (self->role() != QAccessible::Dialog && self->role() != QAccessible::Window &&
+                          self->role() != QAccessible::AlertMessage))
                 faults << where + QStringLiteral(": is not a frame or a dialog to screen readers");
         }
     }
@@ -383,9 +388,9 @@ private:
 // the list's "selection changed".
 QStringList screenReaderHearsTheListsSelection(browser::MainWindow& window) {
     QProcess listener;
-    listener.start(QStringLiteral("python3"),
-                   {QStringLiteral(PW_TESTS_SOURCE_DIR "/support/atspi_events.py"),
-                    QString::number(QCoreApplication::applicationPid()),
+    // By its own first line: the system's Python, which has the accessibility bindings.
+    listener.start(QStringLiteral(PW_TESTS_SOURCE_DIR "/support/atspi_events.py"),
+                   {QString::number(QCoreApplication::applicationPid()),
                     QStringLiteral("object:selection-changed"), QStringLiteral("8")});
     QString heard;
     const auto read = [&] { heard += QString::fromUtf8(listener.readAllStandardOutput()); };

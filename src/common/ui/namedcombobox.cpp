@@ -18,7 +18,10 @@ public:
     QString text(QAccessible::Text t) const override {
         switch (t) {
         case QAccessible::Name:
-            return box()->accessibleName();
+            // Without a name of its own a box says its text, as Qt's own does.
+            if (!box()->accessibleName().isEmpty())
+                return box()->accessibleName();
+            return text(QAccessible::Value);
         case QAccessible::Value:
             return box()->isEditable() ? box()->lineEdit()->text() : box()->currentText();
         default:
@@ -66,10 +69,9 @@ private:
 };
 
 QAccessibleInterface* makeInterface(const QString&, QObject* object) {
+    // Every box, whenever its name is set: Qt keeps the interface a box first got.
     auto* box = qobject_cast<QComboBox*>(object);
-    if (box && !box->accessibleName().isEmpty())
-        return new NamedComboAccessible(box);
-    return nullptr;
+    return box ? new NamedComboAccessible(box) : nullptr;
 }
 
 } // namespace

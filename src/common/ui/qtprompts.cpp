@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -279,6 +280,20 @@ void fitFileDialog(QFileDialog* dialog, const QString& path) {
                             metrics.horizontalAdvance(QStringLiteral("OpenDocument 电子表格")) + padding));
             header->resizeSection(
                 3, std::max(header->sectionSize(3), metrics.horizontalAdvance(date) + padding));
+        }
+    }
+    // Its drop-down boxes are read by their labels, not by the folder or filter they show.
+    for (const auto& [box, label] :
+         {std::pair{"lookInCombo", "lookInLabel"}, std::pair{"fileTypeCombo", "fileTypeLabel"}}) {
+        auto* combo = dialog->findChild<QComboBox*>(QLatin1String(box));
+        auto* caption = dialog->findChild<QLabel*>(QLatin1String(label));
+        if (combo && caption) {
+            combo->setAccessibleName(caption->text()
+                                         .remove(QLatin1Char('&'))
+                                         .remove(QLatin1Char(':'))
+                                         .remove(QChar(0xff1a))
+                                         .trimmed());
+            caption->setBuddy(combo);
         }
     }
     auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
