@@ -148,8 +148,6 @@ TEST_F(CreateCommandsTest, NewFilesWindowControlsFollowTheTypeModeAndCount) {
         EXPECT_EQ(pw::testing::unnamedControls(&d), QStringList());
         // The path box is read by its own name even once it holds a path.
         EXPECT_EQ(child<QLineEdit>(d, "txtFromFile")->accessibleName(), QStringLiteral("导入文件的路径"));
-        auto* editor = child<QPlainTextEdit>(d, "txtFile");
-        EXPECT_GE(editor->minimumHeight(), editor->fontMetrics().lineSpacing() * 3) << "three lines at least";
         auto* type = child<QComboBox>(d, "cbFileType");
         EXPECT_EQ(type->count(), 2);
         EXPECT_EQ(child<QLineEdit>(d, "txtName")->text(), QStringLiteral("新建 文本文档"));

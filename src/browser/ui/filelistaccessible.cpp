@@ -3,6 +3,11 @@
 #include "browser/filelistmodel.h"
 #include "filelistview.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QWindow>
 
 namespace pw::browser {
@@ -91,6 +96,25 @@ private:
     int m_row;
 };
 
+// Qt's bridge (6.4) turns no event into the list's object:selection-changed, the one screen
+// readers follow; the list sends it on the bridge's own connection, in the bridge's form.
+void sendSelectionChangedOnBus(QWidget* view) {
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    if (!bus.isConnected() || !list)
+        return;
+    const QString prefix = QStringLiteral("/org/a11y/atspi/accessible/");
+    QDBusMessage signal = QDBusMessage::createSignal(prefix + QString::number(QAccessible::uniqueId(list)),
+                                                     QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("SelectionChanged"));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(prefix + QStringLiteral("root"));
+    root.endStructure();
+    signal << QString() << 0 << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
 QAccessibleInterface* makeInterface(const QString& className, QObject* object) {
     if (object && object->isWidgetType() &&
         className == QLatin1String(FileListView::staticMetaObject.className()))
@@ -138,6 +162,7 @@ void FileListAccessible::announceSelection(FileListView* view, int first, int la
     // The list's own "selection changed", which screen readers listen for on the list.
     QAccessibleEvent event(view, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&event);
+    sendSelectionChangedOnBus(view);
 }
 
 FileListView* FileListAccessible::view() const {

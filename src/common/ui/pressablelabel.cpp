@@ -85,6 +85,11 @@ void makePressableLabel(QLabel* label, QAccessible::Role role) {
         QAccessible::installFactory(makeInterface);
     }
     label->setProperty(kRoleProperty, int(role));
+    // With a screen reader running the label may already have Qt's interface of a plain
+    // text; it goes, and the next question gets the pressable one.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(label);
+        known && known->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
     label->setFocusPolicy(Qt::StrongFocus);
     label->installEventFilter(new KeyPresser(label));
 }

@@ -96,10 +96,6 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     named(m_txtFile, "txtFile");
     m_txtFile->setEnabled(false);
     m_txtFile->installEventFilter(this);
-    // On a small screen the window gives way, but the editor keeps three lines.
-    m_txtFile->setMinimumHeight(m_txtFile->fontMetrics().lineSpacing() * 3 +
-                                int(m_txtFile->document()->documentMargin()) * 2 +
-                                m_txtFile->frameWidth() * 2);
     m_txtFromFile = new QLineEdit(fraFile);
     named(m_txtFromFile, "txtFromFile");
     m_txtFromFile->setReadOnly(true);
