@@ -93,7 +93,8 @@ public:
         window->activateWindow();
         (void)QTest::qWaitForWindowExposed(window, 3000);
         // A window that goes again before it shows (one that hands over to another) is not one.
-        if (!QTest::qWaitFor([&] { return window->isVisible() && !window->frameGeometry().isEmpty(); }, 2000)) {
+        if (!QTest::qWaitFor([&] { return window->isVisible() && !window->frameGeometry().isEmpty(); },
+                             2000)) {
             m_visiting.removeAll(window);
             return;
         }
