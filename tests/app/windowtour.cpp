@@ -96,6 +96,7 @@ public:
         if (!QTest::qWaitFor([&] { return window->isVisible() && !window->frameGeometry().isEmpty(); },
                              2000)) {
             m_visiting.removeAll(window);
+            m_skipped << window;
             return;
         }
         if (!(window->windowFlags() & Qt::FramelessWindowHint))
@@ -140,12 +141,13 @@ public:
             }
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (!top->isVisible() || before.contains(top) || m_visiting.contains(top) ||
-                    qobject_cast<QMenu*>(top) || top->windowType() == Qt::ToolTip ||
-                    top->windowType() == Qt::Popup)
+                    m_skipped.contains(top) || qobject_cast<QMenu*>(top) ||
+                    top->windowType() == Qt::ToolTip || top->windowType() == Qt::Popup)
                     continue;
                 // Inner windows first: the newest modal box is the one that takes the keys.
                 QWidget* modal = QApplication::activeModalWidget();
-                if (modal && modal != top && !m_visiting.contains(modal) && !before.contains(modal))
+                if (modal && modal != top && modal->isVisible() && !m_visiting.contains(modal) &&
+                    !before.contains(modal) && !m_skipped.contains(modal))
                     top = modal;
                 watcher.stop();
                 visit(top, label);
@@ -154,6 +156,16 @@ public:
             }
         });
         watcher.start();
+        // A window that never shows whole keeps its command waiting: after 20 s it is closed
+        // and said, so the run goes on.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            faults << QStringLiteral("%1: still waiting after 20 s").arg(label);
+            for (int i = 0; i < 5 && QApplication::activeModalWidget(); ++i)
+                QApplication::activeModalWidget()->close();
+        });
+        watchdog.start(20000);
         QElapsedTimer since;
         QTimer::singleShot(0, action, [&] {
             action->trigger();
@@ -310,8 +322,10 @@ private:
                         std::max(needed, metrics.horizontalAdvance(QString(line).remove(QLatin1Char('&'))));
             } else if (auto* edit = qobject_cast<QLineEdit*>(widget);
                        edit && !edit->text().isEmpty() && edit->echoMode() == QLineEdit::Normal &&
-                       !qobject_cast<QComboBox*>(edit->parentWidget())) {
-                // A box of a drop-down list (the address) scrolls to its end, as typing does.
+                       !qobject_cast<QComboBox*>(edit->parentWidget()) &&
+                       !edit->text().startsWith(QLatin1Char('/'))) {
+                // A box of a drop-down list (the address) and a path of any length scroll to
+                // their end, as typing does.
                 QStyleOptionFrame option;
                 option.initFrom(edit);
                 option.lineWidth =
@@ -387,6 +401,7 @@ private:
     bool m_dark;
     QElapsedTimer m_clock;
     QList<QWidget*> m_visiting;
+    QSet<QWidget*> m_skipped;
 };
 
 // Over the accessibility bus, as a screen reader hears it: selecting in the file list sends
