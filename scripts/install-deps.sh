@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-zenhei qt6-translations-l10n
   desktop-file-utils appstream dbus man-db python3 lintian xdg-utils
   xvfb xdotool xauth openbox x11-utils xclip pcmanfm-qt thunar at-spi2-core gir1.2-atspi-2.0 python3-gi
+  tango-icon-theme
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "filereports.h"
+#include "common/typenames.h"
 
 #include "browser/pathroutines.h"
 #include "common/atomicfile.h"
@@ -153,13 +154,12 @@ QString ReportFacts::typeOf(const QString& fileName) const {
     const QString extension = extensionOf(fileName);
     // Names without an extension ("Makefile") have types of their own.
     if (extension.isEmpty())
-        return mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).comment();
+        return common::chineseTypeName(mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension));
     auto known = m_types.constFind(extension);
     if (known == m_types.cend())
-        known = m_types.insert(
-            extension,
-            mimeDatabase.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)
-                .comment());
+        known =
+            m_types.insert(extension, common::chineseTypeName(mimeDatabase.mimeTypeForFile(
+                                          QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)));
     return *known;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtPlugin>
+
+#include <functional>
 
 class QUrl;
 class QWidget;
@@ -16,6 +19,14 @@ public:
     // A view of local pages lets this page load and nothing else.
     virtual void load(const QUrl& url) = 0;
     virtual void stop() = 0;
+    // Shows a page made by the program at that address (an explanation in place of a page
+    // that could not be loaded).
+    virtual void showHtml(const QString& html, const QUrl& address) = 0;
+
+    // An online view calls it when a page cannot be loaded, in place of the engine's own error
+    // page: the address, the kind of error (QWebEngineLoadingInfo::ErrorDomain), its code (a
+    // network error code or an HTTP status) and the engine's own text of it.
+    std::function<void(const QUrl& address, int domain, int code, const QString& engineText)> onLoadFailed;
 };
 
 // What the web module offers. Its views signal loadFinished(bool) like a browser view does.

@@ -363,6 +363,9 @@ TEST_F(AppHostTest, LaterStartsShowTheFindAndCommandBoxesEmptyWithTheirPlacehold
         EXPECT_EQ(box->currentText(), QString());
         EXPECT_FALSE(box->lineEdit()->placeholderText().isEmpty());
     }
+    // The keys work on the file list from the start, not on the find box.
+    EXPECT_EQ(run.host.mainWindow()->focusWidget(),
+              run.host.mainWindow()->findChild<QWidget*>(QStringLiteral("FileFile")));
     run.host.mainWindow()->close();
 }
 

@@ -2,6 +2,7 @@
 #include "browser/keycommands.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
+#include "browser/ui/toolbaricons.h"
 #include "common/ui/colourcontrast.h"
 #include "core/binaryio.h"
 #include "prefs/restoredefaults.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -473,6 +475,7 @@ TEST_F(MainWindowTest, ScreenReadersSeeTheSelectedRows) {
             EXPECT_TRUE(item->state().selectable);
             EXPECT_EQ(item->state().selected, c.selected.contains(row)) << "row " << row;
             EXPECT_EQ(item->text(QAccessible::Name), shown().at(row));
+            EXPECT_EQ(item->text(QAccessible::Description), QString()) << "the name said twice";
             ASSERT_NE(item->tableCellInterface(), nullptr);
             EXPECT_EQ(item->tableCellInterface()->isSelected(), c.selected.contains(row));
             EXPECT_EQ(list->tableInterface()->isRowSelected(row), c.selected.contains(row));
@@ -494,6 +497,99 @@ TEST_F(MainWindowTest, ScreenReadersSeeTheSelectedRows) {
     ASSERT_EQ(list->childCount(), 5);
     EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("c.doc"));
     EXPECT_FALSE(list->child(2)->state().selected);
+}
+
+TEST_F(MainWindowTest, ScreenReadersSayTheBoxesByTheirNamesAndTheirTextAsTheValue) {
+    const struct {
+        const char* box;
+        const char* name;
+    } boxes[] = {
+        {"cbDir", "地址"}, {"FileDrive", "驱动器"}, {"comboPattern", "文件过滤"}, {"cbFileFind", "查找文件"}};
+    for (const auto& b : boxes) {
+        auto* box = child<QComboBox>(b.box);
+        QAccessibleInterface* said = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(said, nullptr) << b.box;
+        EXPECT_EQ(said->role(), QAccessible::ComboBox) << b.box;
+        EXPECT_EQ(said->text(QAccessible::Name), QString::fromUtf8(b.name)) << b.box;
+        EXPECT_EQ(said->text(QAccessible::Value), box->currentText()) << b.box;
+        if (box->isEditable()) {
+            ASSERT_EQ(said->childCount(), 2) << b.box;
+            EXPECT_EQ(said->child(1)->object(), box->lineEdit());
+        }
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QComboBox>("cbDir"))->text(QAccessible::Value),
+              QDir::toNativeSeparators(a));
+}
+
+// Whichever list has the keyboard wears a frame in the highlight colour and its selection in
+// that colour; the other list's selection is drawn in a quieter colour.
+TEST_F(MainWindowTest, TheListWithTheFocusIsFramedAndTheOtherShowsAQuietSelection) {
+    QApplication::setActiveWindow(window.get());
+    auto* files = child<QListView>("FileFile");
+    auto* folders = child<QListView>("FileDir");
+    trigger("mnuSelectAllItem");
+    const QColor highlight = files->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto edge = [](QListView* list) {
+        const QImage image = list->viewport()->grab().toImage();
+        return image.pixelColor(0, image.height() - 2);
+    };
+    // A selected row's background, beside its text.
+    const auto selection = [](QListView* list) {
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect row = list->visualRect(list->currentIndex().isValid() ? list->currentIndex()
+                                                                          : list->model()->index(1, 0));
+        return image.pixelColor(row.right() - 3, row.top() + 2);
+    };
+    // The style may shade the highlight a little.
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               24;
+    };
+    for (QListView* focused : {files, folders}) {
+        QListView* other = focused == files ? folders : files;
+        SCOPED_TRACE(focused->objectName().toStdString());
+        focused->setFocus();
+        PW_TRY_EXPECT(focused->hasFocus());
+        EXPECT_TRUE(near(edge(focused), highlight)) << edge(focused).name().toStdString();
+        EXPECT_FALSE(near(edge(other), highlight)) << edge(other).name().toStdString();
+        EXPECT_TRUE(near(selection(focused), highlight)) << selection(focused).name().toStdString();
+        EXPECT_FALSE(near(selection(other), highlight)) << selection(other).name().toStdString();
+        EXPECT_FALSE(near(selection(other), other->palette().color(QPalette::Base)))
+            << "the selection still shows";
+    }
+}
+
+// Every tool button, its menu twin and every common file type shows a picture of an icon
+// theme: the desktop's, else the built-in set, which has one for each of them.
+TEST_F(MainWindowTest, ToolButtonsTheirMenuItemsAndFileTypesShowThemeIcons) {
+    const QString desktopTheme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("PathwickTango")); // a desktop without a theme of its own
+    auto* toolbar = child<QToolBar>("tbToolbar");
+    int buttons = 0;
+    for (QAction* action : toolbar->actions()) {
+        if (action->isSeparator() || action->objectName().isEmpty() || qobject_cast<QWidgetAction*>(action))
+            continue;
+        ++buttons;
+        SCOPED_TRACE(action->objectName().toStdString());
+        const QStringList names = toolbarIconNames(action->objectName());
+        ASSERT_FALSE(names.isEmpty());
+        EXPECT_TRUE(QIcon::hasThemeIcon(names.constLast())) << "the built-in set has it";
+        const QIcon icon = toolbarIcon(action->objectName());
+        EXPECT_TRUE(names.contains(icon.name())) << icon.name().toStdString();
+        EXPECT_FALSE(icon.pixmap(20, 20).isNull());
+        EXPECT_EQ(action->icon().name(), icon.name());
+    }
+    EXPECT_EQ(buttons, 16);
+    EXPECT_EQ(window->command(QStringLiteral("mnuFileCopy"))->icon().name(), QStringLiteral("edit-copy"));
+    FileTypeIcons types;
+    for (const char* file :
+         {"a.txt", "a.mp3", "a.jpg", "a.doc", "setup.exe", "a.zip", "a.html", "a.avi", "a.xls", "a.sh"}) {
+        const QIcon icon = types.iconFor(QString::fromLatin1(file));
+        EXPECT_FALSE(icon.name().isEmpty()) << file;
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << file;
+    }
+    EXPECT_EQ(types.folderIcon().name(), QStringLiteral("folder"));
+    QIcon::setThemeName(desktopTheme);
 }
 
 std::vector<std::pair<QAccessible::Event, int>> heardEvents;
@@ -523,11 +619,10 @@ TEST_F(MainWindowTest, ScreenReadersHearSelectionChanges) {
         QTest::mouseClick(files->viewport(), Qt::LeftButton, modifiers,
                           files->visualRect(files->model()->index(row, 0)).center());
     };
-    const Heard each{{QAccessible::Selection, 0},
-                     {QAccessible::Selection, 1},
-                     {QAccessible::Selection, 2},
-                     {QAccessible::Selection, 3},
-                     {QAccessible::Selection, 4}};
+    // Each row's state, then the list's own "selection changed" that screen readers follow.
+    const Heard each{{QAccessible::Selection, 0}, {QAccessible::Selection, 1},
+                     {QAccessible::Selection, 2}, {QAccessible::Selection, 3},
+                     {QAccessible::Selection, 4}, {QAccessible::SelectionWithin, -1}};
     trigger("mnuSelectNoItem");
     selectionsHeard();
     trigger("mnuSelectAllItem");
@@ -535,7 +630,7 @@ TEST_F(MainWindowTest, ScreenReadersHearSelectionChanges) {
     trigger("mnuSelectAllItem");
     EXPECT_TRUE(selectionsHeard().empty()) << "nothing changed";
     click(3, Qt::ControlModifier);
-    EXPECT_EQ(selectionsHeard(), (Heard{{QAccessible::Selection, 3}}));
+    EXPECT_EQ(selectionsHeard(), (Heard{{QAccessible::Selection, 3}, {QAccessible::SelectionWithin, -1}}));
 
     for (int i = 0; i < 40; ++i)
         touch(a + QStringLiteral("/more%1.txt").arg(i));

@@ -1,5 +1,6 @@
 #include "common/ui/qtprompts.h"
 #include "common/ui/qtshell.h"
+#include "support/qtwait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,8 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +358,71 @@ TEST(QtPrompts, FileDialogsOpenAtTheOpenFolder) {
         cancelNextFileDialog(openedIn);
         c.ask();
         EXPECT_EQ(QDir(openedIn).canonicalPath(), QDir(c.expected).canonicalPath());
+    }
+}
+
+// Runs check on the next visible window of type W, then closes it with Esc.
+template <typename W> void onNextWindow(std::function<void(W*)> check) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, check] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<W*>(w);
+            if (!window || !window->isVisible())
+                continue;
+            poll->deleteLater();
+            check(window);
+            QTest::keyClick(window, Qt::Key_Escape);
+            return;
+        }
+    });
+    poll->start(10);
+}
+
+// The folder chooser of the copy and move commands: its type column in Chinese in any
+// locale, its date and type columns and its side bar wide enough for their texts.
+TEST(QtPrompts, TheFolderChooserSaysTypesInChineseAndShowsWholeDates) {
+    QTemporaryDir open;
+    QDir(open.path()).mkpath(QStringLiteral("子文件夹"));
+    QtPrompts prompts;
+    prompts.setStartFolder([&open] { return open.path(); });
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    bool checked = false;
+    onNextWindow<QFileDialog>([&](QFileDialog* dialog) {
+        checked = true;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(details, nullptr);
+        const QModelIndex folder = model->index(open.filePath(QStringLiteral("子文件夹")));
+        ASSERT_TRUE(folder.isValid());
+        PW_TRY_EXPECT_EQ(model->index(folder.row(), 2, folder.parent()).data().toString(),
+                         QStringLiteral("文件夹"));
+        const QString date = model->index(folder.row(), 3, folder.parent()).data().toString();
+        EXPECT_GE(details->header()->sectionSize(3), details->fontMetrics().horizontalAdvance(date) + 8)
+            << date.toStdString();
+        auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0));
+    });
+    prompts.chooseFolder(QStringLiteral("选择文件夹"));
+    QLocale::setDefault(before);
+    EXPECT_TRUE(checked);
+}
+
+// A screen reader says what a box's picture means.
+TEST(QtPrompts, MessagePicturesAreNamed) {
+    QtPrompts prompts;
+    const std::pair<MessageIcon, const char*> cases[] = {
+        {MessageIcon::Critical, "错误"}, {MessageIcon::Warning, "警告"}, {MessageIcon::Information, "提示"}};
+    for (const auto& [icon, name] : cases) {
+        QString said;
+        onNextWindow<QMessageBox>([&said](QMessageBox* box) {
+            if (auto* picture = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+                said = picture->accessibleName();
+        });
+        prompts.message(QStringLiteral("标题"), QStringLiteral("内容"), icon, MessageButtons::Ok);
+        EXPECT_EQ(said, QString::fromUtf8(name));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -395,6 +396,31 @@ TEST_F(FileSystemTest, FileFactsAndTimes) {
     EXPECT_FALSE(facts->typeDescription.isEmpty());
     EXPECT_FALSE(fileFacts(path("missing")).has_value());
     EXPECT_FALSE(setFileTimes(path("missing"), std::nullopt, accessed, modified).ok);
+}
+
+// The type names come from the MIME database's Chinese comments in any locale.
+TEST_F(FileSystemTest, TypeDescriptionsAreChineseWhateverTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    QDir().mkpath(path(QStringLiteral("folder")));
+    const struct {
+        const char* name;
+        const char* bytes;
+        const char* type;
+    } cases[] = {
+        {"notes.txt", "hello", "纯文本文档"},
+        {"song.mp3", "ID3", "MP3 音频"},
+        {"letter.doc", "x", "Word 文档"},
+        {"folder", nullptr, "文件夹"},
+    };
+    for (const auto& c : cases) {
+        if (c.bytes)
+            writeBytes(path(QString::fromUtf8(c.name)), c.bytes);
+        const auto facts = fileFacts(path(QString::fromUtf8(c.name)));
+        ASSERT_TRUE(facts.has_value()) << c.name;
+        EXPECT_EQ(facts->typeDescription, QString::fromUtf8(c.type)) << c.name;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(FileSystemTest, FolderReaderTellsWhatPathByPathCallsTell) {

@@ -147,6 +147,8 @@ TEST_F(CreateCommandsTest, NumberedFoldersNeedACountAboveOneAndStopAtAnExistingN
 TEST_F(CreateCommandsTest, NewFilesWindowControlsFollowTheTypeModeAndCount) {
     newFiles([&](QDialog& d) {
         EXPECT_EQ(pw::testing::unnamedControls(&d), QStringList());
+        // The path box is read by its own name even once it holds a path.
+        EXPECT_EQ(child<QLineEdit>(d, "txtFromFile")->accessibleName(), QStringLiteral("导入文件的路径"));
         auto* type = child<QComboBox>(d, "cbFileType");
         EXPECT_EQ(type->count(), 2);
         EXPECT_EQ(child<QLineEdit>(d, "txtName")->text(), QStringLiteral("新建 文本文档"));

@@ -6,6 +6,7 @@
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -49,6 +50,33 @@ TEST(AboutWindow, AboutModeCyclesTheDocumentsAndFollowsItsLinks) {
         EXPECT_EQ(about->txtSoftInfo()->toPlainText(), QString::fromUtf8(step.text))
             << "a missing Thanks.txt leaves the text as it was";
     }
+
+    // From the keyboard: Tab reaches the links and commands, Enter and Space press them, and
+    // screen readers hear links and buttons by their captions.
+    const struct {
+        const char* label;
+        QAccessible::Role role;
+    } pressable[] = {{"lblMail", QAccessible::Link},       {"lblBlog", QAccessible::Link},
+                     {"lblDonate", QAccessible::Link},     {"lblSysInfo", QAccessible::Button},
+                     {"lblShowList", QAccessible::Button}, {"lblClose", QAccessible::Button}};
+    for (const auto& p : pressable) {
+        auto* label = about->findChild<QLabel*>(QString::fromLatin1(p.label));
+        ASSERT_NE(label, nullptr) << p.label;
+        EXPECT_TRUE(label->focusPolicy() & Qt::TabFocus) << p.label;
+        QAccessibleInterface* said = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(said->role(), p.role) << p.label;
+        EXPECT_EQ(said->text(QAccessible::Name), label->text()) << p.label;
+        EXPECT_TRUE(said->actionInterface() && said->actionInterface()->actionNames().contains(
+                                                   QAccessibleActionInterface::pressAction()))
+            << p.label;
+    }
+    QTest::keyClick(showList, Qt::Key_Return);
+    EXPECT_EQ(showList->text(), QStringLiteral("显示感谢名单")) << "Enter presses it as a click does";
+    QTest::keyClick(showList, Qt::Key_Space);
+    EXPECT_EQ(showList->text(), QStringLiteral("显示软件历史"));
+    QAccessible::queryAccessibleInterface(showList)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(showList->text(), QStringLiteral("显示快捷键列表")) << "a screen reader's press";
 
     for (int click = 1; click <= 20; ++click) {
         QTest::mouseClick(about->lblTitle(), Qt::LeftButton);

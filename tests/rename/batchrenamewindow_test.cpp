@@ -137,6 +137,28 @@ const QString kWarning = QStringLiteral("列表中显示的文件没有被成功
 TEST_F(RenameWindowTest, EveryControlHasANameAScreenReaderCanSay) {
     open();
     EXPECT_EQ(pw::testing::unnamedControls(renamer.get()), QStringList());
+    EXPECT_EQ(renamer->findChild<QComboBox*>(QStringLiteral("cbFileNum"))->accessibleName(),
+              QStringLiteral("位数"));
+}
+
+// Tab follows the layout: along the bottom row from left to right, and the counters' arrows
+// are no stops of their own.
+TEST_F(RenameWindowTest, TabFollowsTheLayout) {
+    open();
+    renamer->show();
+    QStringList stops;
+    QWidget* at = renamer->findChild<QWidget*>(QStringLiteral("cbSaveConfig"));
+    for (QWidget* next = at->nextInFocusChain(); next != at && stops.size() < 4;
+         next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
+            !next->focusProxy())
+            stops << next->objectName();
+    EXPECT_EQ(stops.mid(0, 3), (QStringList{QStringLiteral("cmdNameEncoding"), QStringLiteral("cmdStart"),
+                                            QStringLiteral("cmdClose")}));
+    for (QToolButton* arrow : renamer->findChildren<QToolButton*>())
+        if (arrow->arrowType() != Qt::NoArrow) {
+            EXPECT_FALSE(arrow->focusPolicy() & Qt::TabFocus) << arrow->objectName().toStdString();
+        }
 }
 
 // Every column shows its texts whole when the window first shows: the dates and the folder

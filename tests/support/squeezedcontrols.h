@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 
 namespace pw::testing {
@@ -23,7 +24,9 @@ inline QStringList squeezedControls(QWidget* window) {
             qobject_cast<QAbstractButton*>(widget) ||
             (qobject_cast<QLineEdit*>(widget) && !qobject_cast<QAbstractSpinBox*>(widget->parent()) &&
              !qobject_cast<QComboBox*>(widget->parent()));
-        if (!control)
+        // A picture-only tool button (a spin arrow) has no line of text to cut.
+        const auto* tool = qobject_cast<QToolButton*>(widget);
+        if (!control || (tool && tool->text().isEmpty()))
             continue;
         const QString name = QStringLiteral("%1 (%2)").arg(
             widget->objectName(), QString::fromLatin1(widget->metaObject()->className()));

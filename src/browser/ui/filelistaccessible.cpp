@@ -3,14 +3,19 @@
 #include "browser/filelistmodel.h"
 #include "filelistview.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QWindow>
 
 namespace pw::browser {
 
 namespace {
 
-// Above this many rows one "selection changed" for the whole list says more than a
-// message per row, and a select-all of 100,000 rows sends one message, not 100,000.
+// Above this many rows the list's one "selection changed" says more than a message per row,
+// and a select-all of 100,000 rows sends one message, not 100,000.
 constexpr int kRowEventLimit = 16;
 
 class FileRowAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -31,8 +36,11 @@ public:
             return {};
         if (t == QAccessible::Name)
             return index().data(Qt::DisplayRole).toString();
-        if (t == QAccessible::Description)
-            return index().data(Qt::ToolTipRole).toString();
+        if (t == QAccessible::Description) {
+            // Said after the name: only when it adds to it.
+            const QString tip = index().data(Qt::ToolTipRole).toString();
+            return tip == index().data(Qt::DisplayRole).toString() ? QString() : tip;
+        }
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -88,6 +96,25 @@ private:
     int m_row;
 };
 
+// Qt's bridge (6.4) turns no event into the list's object:selection-changed, the one screen
+// readers follow; the list sends it on the bridge's own connection, in the bridge's form.
+void sendSelectionChangedOnBus(QWidget* view) {
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    if (!bus.isConnected() || !list)
+        return;
+    const QString prefix = QStringLiteral("/org/a11y/atspi/accessible/");
+    QDBusMessage signal = QDBusMessage::createSignal(prefix + QString::number(QAccessible::uniqueId(list)),
+                                                     QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("SelectionChanged"));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(prefix + QStringLiteral("root"));
+    root.endStructure();
+    signal << QString() << 0 << 0 << QVariant::fromValue(QDBusVariant(0)) << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
 QAccessibleInterface* makeInterface(const QString& className, QObject* object) {
     if (object && object->isWidgetType() &&
         className == QLatin1String(FileListView::staticMetaObject.className()))
@@ -131,10 +158,11 @@ void FileListAccessible::announceSelection(FileListView* view, int first, int la
             event.setChild(row);
             QAccessible::updateAccessibility(&event);
         }
-        return;
     }
+    // The list's own "selection changed", which screen readers listen for on the list.
     QAccessibleEvent event(view, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&event);
+    sendSelectionChangedOnBus(view);
 }
 
 FileListView* FileListAccessible::view() const {

@@ -5,6 +5,7 @@
 #include "common/filenames.h"
 #include "common/ui/colourcontrast.h"
 #include "filelistaccessible.h"
+#include "toolbaricons.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -12,10 +13,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pw::browser {
 
@@ -33,6 +36,43 @@ void markNameForm(QStyleOptionViewItem* option, const QVariant& form) {
 
 } // namespace
 
+void FocusShowingListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    const int width = std::max(2, int(std::lround(devicePixelRatioF())));
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(
+        QRectF(viewport()->rect()).adjusted(width / 2.0, width / 2.0, -width / 2.0, -width / 2.0));
+}
+
+void FocusShowingListView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void FocusShowingListView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void quietenUnfocusedSelection(QStyleOptionViewItem* option) {
+    if (!(option->state & QStyle::State_Selected) || (option->widget && option->widget->hasFocus()))
+        return;
+    const QColor highlight = option->palette.color(QPalette::Active, QPalette::Highlight);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor base = option->palette.color(group, QPalette::Base);
+        const QColor quiet = QColor::fromRgbF(highlight.redF() * 0.35 + base.redF() * 0.65,
+                                              highlight.greenF() * 0.35 + base.greenF() * 0.65,
+                                              highlight.blueF() * 0.35 + base.blueF() * 0.65);
+        option->palette.setColor(group, QPalette::Highlight, quiet);
+        option->palette.setColor(group, QPalette::HighlightedText,
+                                 option->palette.color(group, QPalette::Text));
+    }
+}
+
 QColor nameMarkColour(const QPalette& palette, QPalette::ColorGroup group) {
     return common::readableOn(palette.color(group, QPalette::Link), palette.color(group, QPalette::Base));
 }
@@ -41,7 +81,8 @@ QUrl localFileUrl(const QString& path) {
     return QUrl::fromEncoded("file://" + common::bytesFromName(path).toPercentEncoding("/"));
 }
 
-FileListView::FileListView(FolderBrowser& browser, QWidget* parent) : QListView(parent), m_browser(browser) {
+FileListView::FileListView(FolderBrowser& browser, QWidget* parent)
+    : FocusShowingListView(parent), m_browser(browser) {
     // Before anything (the name below) makes Qt create and keep the plain list's interface.
     FileListAccessible::install();
     setObjectName(QStringLiteral("FileFile"));
@@ -315,6 +356,7 @@ void FlagSelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const 
         option->state |= QStyle::State_Selected;
     else
         option->state &= ~QStyle::State_Selected;
+    quietenUnfocusedSelection(option);
 }
 
 void FolderRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -322,11 +364,16 @@ void FolderRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     markNameForm(option, index.data(FolderListModel::NameFormRole));
     const int level = index.data(FolderListModel::LevelRole).toInt();
     option->rect.setLeft(option->rect.left() + level * 10);
-    static const QIcon closed = QFileIconProvider().icon(QFileIconProvider::Folder);
+    static const QIcon closed = [] {
+        useBuiltInIconsAsFallback();
+        return QIcon::fromTheme(QStringLiteral("folder"),
+                                QFileIconProvider().icon(QFileIconProvider::Folder));
+    }();
     const bool open = index.data(FolderListModel::OpenRole).toBool();
     option->icon = open ? QIcon::fromTheme(QStringLiteral("folder-open"), closed) : closed;
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = QSize(16, 16);
+    quietenUnfocusedSelection(option);
 }
 
 } // namespace pw::browser

@@ -11,10 +11,26 @@ namespace pw::browser {
 
 class FolderBrowser;
 
+// A list that shows whether it has the keyboard: a frame in the highlight colour while it
+// has the focus, and its selection in a quieter colour while another control has it.
+class FocusShowingListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The selection colours of a row of a list without the focus: the highlight mixed into the
+// base, with the ordinary text colour on it.
+void quietenUnfocusedSelection(QStyleOptionViewItem* option);
+
 // The file list FileFile. The selected flags live in the file list model, not in a Qt
 // selection model, so commands over 100,000 rows flip flags in one pass; this view turns
 // clicks and keys into the usual extended selection on those flags.
-class FileListView : public QListView {
+class FileListView : public FocusShowingListView {
     Q_OBJECT
 public:
     FileListView(FolderBrowser& browser, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "filetypeicons.h"
 
+#include "toolbaricons.h"
+
 #include <QApplication>
 #include <QStyle>
 
@@ -22,6 +24,7 @@ QIcon FileTypeIcons::iconFor(const QString& fileName) {
 
 QIcon FileTypeIcons::lookUp(const QString& fileName) {
     ++m_lookups;
+    useBuiltInIconsAsFallback();
     // By name only: reading each file's first bytes would cost a disk read per row.
     const QMimeType type = m_types.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName());
@@ -35,6 +38,7 @@ QIcon FileTypeIcons::lookUp(const QString& fileName) {
 QIcon FileTypeIcons::folderIcon() {
     if (m_folder.isNull()) {
         ++m_lookups;
+        useBuiltInIconsAsFallback();
         m_folder = QIcon::fromTheme(QStringLiteral("folder"));
         if (m_folder.isNull())
             m_folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);

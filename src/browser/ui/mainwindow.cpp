@@ -9,6 +9,7 @@
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "common/ui/colourcontrast.h"
+#include "common/ui/namedcombobox.h"
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
@@ -130,6 +131,8 @@ MainWindow::MainWindow(core::AppSession& session, common::UserPrompts& prompts, 
     m_fileSystem = &platform::systemFileSystem();
 
     m_menus = std::make_unique<MainMenus>(menuBar(), this);
+    // Before the first box is made: Qt keeps the interface a control first got.
+    common::installNamedComboBoxes();
     buildToolbar();
     buildLayout();
     wireCommands();
@@ -148,6 +151,8 @@ MainWindow::MainWindow(core::AppSession& session, common::UserPrompts& prompts, 
     // for it the window gives way, and the lists take what room there is.
     common::fitWindowsToScreen();
     resize(designedSize().expandedTo(minimumSizeHint()));
+    // The list the keys work on takes the focus when the window first shows.
+    m_fileFile->setFocus();
 }
 
 MainWindow::~MainWindow() = default;
@@ -193,7 +198,10 @@ void MainWindow::buildToolbar() {
         }
         const QString key = QString::fromLatin1(button.key);
         QAction* menuAction = m_menus->action(QString::fromLatin1(button.command));
-        QAction* action = toolbar->addAction(toolbarIcon(key), QString::fromUtf8(button.tip));
+        const QIcon icon = toolbarIcon(key);
+        // The menu item shows the picture of its toolbar twin.
+        menuAction->setIcon(icon);
+        QAction* action = toolbar->addAction(icon, QString::fromUtf8(button.tip));
         action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(button.tip));
         action->setStatusTip(QString::fromUtf8(button.tip));
@@ -215,6 +223,36 @@ void MainWindow::buildToolbar() {
     // The find box comes with the find command.
     m_cbFileFind->setEnabled(false);
     toolbar->addWidget(m_cbFileFind);
+    toolbar->installEventFilter(this);
+}
+
+// A narrow window (a large scale on a small screen) keeps the find box on the toolbar, not in
+// its overflow: the box gives up its extra width, down to its whole grey hint, and then the
+// buttons take smaller icons.
+void MainWindow::fitToolbar() {
+    // Laying the toolbar out again resizes it.
+    static bool fitting = false;
+    if (fitting)
+        return;
+    fitting = true;
+    auto* toolbar = findChild<QToolBar*>(QStringLiteral("tbToolbar"));
+    const int designed = std::max(twipsToPixels(2055), widthShowingHint(m_cbFileFind));
+    const int least = widthShowingHint(m_cbFileFind);
+    // The toolbar's layout hides what does not fit; laid out again at once to see.
+    const auto shown = [&](int icon, int width) {
+        toolbar->setIconSize(QSize(icon, icon));
+        m_cbFileFind->setFixedWidth(width);
+        toolbar->layout()->invalidate();
+        toolbar->layout()->setGeometry(toolbar->rect());
+        return m_cbFileFind->isVisibleTo(toolbar);
+    };
+    [&] {
+        for (int icon : {20, 16})
+            for (int width = designed; width > least - 8; width -= 8)
+                if (shown(icon, std::max(width, least)))
+                    return;
+    }();
+    fitting = false;
 }
 
 void MainWindow::buildLayout() {
@@ -283,7 +321,7 @@ void MainWindow::buildLayout() {
     auto* lists = new QHBoxLayout;
     lists->setSpacing(twipsToPixels(105));
     left->addLayout(lists, 1);
-    m_fileDir = new QListView(central);
+    m_fileDir = new FocusShowingListView(central);
     m_fileDir->setObjectName(QStringLiteral("FileDir"));
     m_fileDir->setAccessibleName(QStringLiteral("文件夹列表"));
     m_fileDir->setModel(&m_browser.folders());
@@ -965,6 +1003,10 @@ bool MainWindow::runCommand(const QString& name) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("tbToolbar")) {
+        fitToolbar();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == m_cbDir || watched == m_cbDir->lineEdit())
@@ -993,8 +1035,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Keys reach the window itself only when no list or box has the focus; keys that a
     // box left unhandled bubble up here too and must not run commands.
+    // A key the lists' filter found no command for arrives here too and finds none again.
     QWidget* focus = focusWidget();
-    if (focus == nullptr || focus == this) {
+    if (focus == nullptr || focus == this || focus == m_fileFile || focus == m_fileDir) {
         const QString name = commandForKey(event->key(), event->modifiers());
         if (!name.isEmpty() && runCommand(name))
             return;

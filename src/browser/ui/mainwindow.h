@@ -136,6 +136,7 @@ protected:
 private:
     void buildLayout();
     void buildToolbar();
+    void fitToolbar();
     void buildToolStatusBar();
     void wireCommands();
     void wireNavigation();

@@ -1,25 +1,36 @@
 #include "qtprompts.h"
 
 #include "common/systemerrors.h"
+#include "common/typenames.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QSplitter>
 #include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -206,6 +217,99 @@ void centreOver(QWidget* dialog, QWidget* parent, QWidget* owner) {
         new CentreOnShow(dialog, over->window());
 }
 
+// A message box's picture is read by screen readers as what it says of the message.
+void nameIcon(QMessageBox* box, MessageIcon icon) {
+    auto* picture = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (!picture)
+        return;
+    switch (icon) {
+    case MessageIcon::Critical:
+        picture->setAccessibleName(QStringLiteral("错误"));
+        break;
+    case MessageIcon::Warning:
+        picture->setAccessibleName(QStringLiteral("警告"));
+        break;
+    case MessageIcon::Information:
+        picture->setAccessibleName(QStringLiteral("提示"));
+        break;
+    case MessageIcon::Question:
+        picture->setAccessibleName(QStringLiteral("询问"));
+        break;
+    default:
+        break;
+    }
+}
+
+// The type column says the types in Chinese, as the program's own lists do.
+class ChineseTypeIcons : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir())
+            return chineseTypeName(m_types.mimeTypeForName(QStringLiteral("inode/directory")));
+        return chineseTypeName(m_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension));
+    }
+
+private:
+    QMimeDatabase m_types;
+};
+
+// Qt's own file dialog, opened at path (a folder, or a file to offer): types in Chinese, the
+// date and type columns as wide as their texts, and a side bar wide enough for its places'
+// names. The types are given before the folder is listed: a listed row keeps its type.
+void fitFileDialog(QFileDialog* dialog, const QString& path) {
+    static ChineseTypeIcons icons;
+    dialog->setIconProvider(&icons);
+    if (!path.isEmpty()) {
+        const QFileInfo start(path);
+        if (start.isDir()) {
+            dialog->setDirectory(path);
+        } else {
+            dialog->setDirectory(start.absolutePath());
+            dialog->selectFile(start.fileName());
+        }
+    }
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(details->font());
+        const QString date = QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)),
+                                                        QLocale::ShortFormat);
+        const int padding = metrics.horizontalAdvance(QLatin1Char('M')) * 2;
+        QHeaderView* header = details->header();
+        if (header->count() > 3) {
+            header->resizeSection(
+                2, std::max(header->sectionSize(2),
+                            metrics.horizontalAdvance(QStringLiteral("OpenDocument 电子表格")) + padding));
+            header->resizeSection(
+                3, std::max(header->sectionSize(3), metrics.horizontalAdvance(date) + padding));
+        }
+    }
+    // Its drop-down boxes are read by their labels, not by the folder or filter they show.
+    for (const auto& [box, label] :
+         {std::pair{"lookInCombo", "lookInLabel"}, std::pair{"fileTypeCombo", "fileTypeLabel"}}) {
+        auto* combo = dialog->findChild<QComboBox*>(QLatin1String(box));
+        auto* caption = dialog->findChild<QLabel*>(QLatin1String(label));
+        if (combo && caption) {
+            combo->setAccessibleName(caption->text()
+                                         .remove(QLatin1Char('&'))
+                                         .remove(QLatin1Char(':'))
+                                         .remove(QChar(0xff1a))
+                                         .trimmed());
+            caption->setBuddy(combo);
+        }
+    }
+    auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (sidebar && splitter && splitter->count() == 2) {
+        const int needed = sidebar->sizeHintForColumn(0) + sidebar->frameWidth() * 2 +
+                           sidebar->verticalScrollBar()->sizeHint().width();
+        QList<int> sizes = splitter->sizes();
+        if (sizes[0] < needed) {
+            const int total = sizes[0] + sizes[1];
+            sizes = {needed, std::max(total - needed, needed)};
+            splitter->setSizes(sizes);
+        }
+    }
+}
+
 // The window that asked may close while its dialog is open (a progress box's own timer);
 // the dialog goes with it and exec() returns. The guard tells the caller it is gone.
 template <typename Dialog> int execGuarded(QPointer<Dialog>& dialog) {
@@ -251,6 +355,7 @@ MessageAnswer QtPrompts::ask(const QString& title, const QString& text, MessageI
                         toQtButtons(buttons), parent);
     followOwnersLayer(box, parent);
     centreOver(box, parent, m_owner);
+    nameIcon(box, icon);
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
         {QMessageBox::Ok, "确定"},         {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
         {QMessageBox::No, "否(&N)"},       {QMessageBox::Abort, "终止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
@@ -285,6 +390,7 @@ ChoiceAnswer QtPrompts::choose(const ChoiceRequest& request) {
                                                 QMessageBox::NoButton, parent);
     followOwnersLayer(box, parent);
     centreOver(box, parent, m_owner);
+    nameIcon(box, request.icon);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < request.choices.size(); ++i) {
         const bool escape = i == request.escapeChoice;
@@ -343,11 +449,12 @@ std::optional<QString> QtPrompts::input(const QString& title, const QString& pro
 
 QStringList QtPrompts::openFiles(const FileDialogRequest& request, bool several) {
     QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, startingPath(request.initialPath));
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title);
     followOwnersLayer(dialog, parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilters(dialogNameFilters(request.filter));
+    fitFileDialog(dialog, startingPath(request.initialPath));
     QStringList paths;
     if (execGuarded(dialog) == QDialog::Accepted)
         paths = dialog->selectedFiles();
@@ -366,13 +473,14 @@ QStringList QtPrompts::openFileNames(const FileDialogRequest& request) {
 
 QString QtPrompts::saveFileName(const FileDialogRequest& request) {
     QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title, startingPath(request.initialPath));
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title);
     followOwnersLayer(dialog, parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(dialogNameFilters(request.filter));
     dialog->setDefaultSuffix(request.defaultSuffix);
     if (!request.promptOverwrite)
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    fitFileDialog(dialog, startingPath(request.initialPath));
     QString path;
     if (execGuarded(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         path = dialog->selectedFiles().constFirst();
@@ -391,10 +499,11 @@ QString QtPrompts::startingPath(const QString& requested) const {
 
 QString QtPrompts::chooseFolder(const QString& title) {
     QWidget* parent = dialogParent();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, startingPath(QString()));
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
     followOwnersLayer(dialog, parent);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    fitFileDialog(dialog, startingPath(QString()));
     QString path;
     if (execGuarded(dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         path = dialog->selectedFiles().constFirst();

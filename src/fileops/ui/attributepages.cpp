@@ -8,6 +8,7 @@
 #include "browser/ui/windowparts.h"
 #include "common/prompts.h"
 #include "common/shell.h"
+#include "common/ui/flowlayout.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/ui/jobrunner.h"
@@ -61,9 +62,13 @@ AttributePages::AttributePages(browser::WindowParts& window, browser::FileInfoPa
 void AttributePages::buildGeneralPage() {
     QWidget* page = m_window.panelPage(QStringLiteral("fraFileAttr0"));
     auto* layout = new QVBoxLayout(page);
+    // Tight, so that the whole page and its buttons show in the panel at its designed size.
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
 
     auto* nameFrame = new QGroupBox(QStringLiteral("文件名"), page);
     auto* nameRow = new QHBoxLayout(nameFrame);
+    nameRow->setContentsMargins(6, 2, 6, 4);
     m_txtFileName = new QLineEdit(nameFrame);
     m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
     m_cmdFileNameFromClipBoard = button(QStringLiteral("cmdFileNameFromClipBoard"), QStringLiteral("<"),
@@ -89,17 +94,21 @@ void AttributePages::buildGeneralPage() {
     auto* attributeGrid = new QGridLayout(attributeFrame);
     const QString captions[4] = {QStringLiteral("存档"), QStringLiteral("只读"), QStringLiteral("隐藏"),
                                  QStringLiteral("系统")};
+    attributeGrid->setContentsMargins(6, 2, 6, 4);
+    attributeGrid->setVerticalSpacing(2);
     for (int i = 0; i < 4; ++i) {
         m_chkFileAttr[i] = new QCheckBox(captions[i], attributeFrame);
         m_chkFileAttr[i]->setObjectName(QStringLiteral("chkFileAttr%1").arg(i));
-        attributeGrid->addWidget(m_chkFileAttr[i], i / 2, i % 2);
+        attributeGrid->addWidget(m_chkFileAttr[i], 0, i);
         connect(m_chkFileAttr[i], &QCheckBox::clicked, this, &AttributePages::boxesClicked);
     }
-    attributeGrid->addWidget(new QLabel(QStringLiteral("属性值:"), attributeFrame), 2, 0);
+    auto* numberLabel = new QLabel(QStringLiteral("属性值:"), attributeFrame);
+    attributeGrid->addWidget(numberLabel, 1, 0);
     m_txtFileAttrNum = new QLineEdit(QStringLiteral("0"), attributeFrame);
     m_txtFileAttrNum->setObjectName(QStringLiteral("txtFileAttrNum"));
     m_txtFileAttrNum->setMaxLength(5);
-    attributeGrid->addWidget(m_txtFileAttrNum, 2, 1);
+    numberLabel->setBuddy(m_txtFileAttrNum);
+    attributeGrid->addWidget(m_txtFileAttrNum, 1, 1, 1, 3);
     common::makeNumberBox(m_txtFileAttrNum,
                           [](const QString& typed) { return normalizedAttributeNumber(typed); });
     layout->addWidget(attributeFrame);
@@ -107,7 +116,8 @@ void AttributePages::buildGeneralPage() {
     auto* dateFrame = new QGroupBox(QStringLiteral("文件日期"), page);
     auto* dateGrid = new QGridLayout(dateFrame);
     dateGrid->setHorizontalSpacing(2);
-    dateGrid->setContentsMargins(4, 4, 4, 4);
+    dateGrid->setVerticalSpacing(2);
+    dateGrid->setContentsMargins(4, 2, 4, 4);
     m_chkFileDateSame = new QCheckBox(QStringLiteral("全部相同"), dateFrame);
     m_chkFileDateSame->setObjectName(QStringLiteral("chkFileDateSame"));
     dateGrid->addWidget(m_chkFileDateSame, 0, 0, 1, 5);
@@ -156,7 +166,9 @@ void AttributePages::buildGeneralPage() {
     });
     layout->addWidget(dateFrame);
 
-    auto* buttons = new QHBoxLayout;
+    // In a narrow panel the buttons wrap to a second row rather than being cut.
+    auto* buttons = new common::FlowLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
     QPushButton* apply = button(QStringLiteral("cmdFileSetInfo"), QStringLiteral("应用属性(&A)"), page);
     QPushButton* dates = button(QStringLiteral("cmdFileDate"), QStringLiteral("修改日期(&D)"), page);
     QPushButton* batch = button(QStringLiteral("cmdReFileNames"), QStringLiteral("批量重命名(&M)"), page);

@@ -99,6 +99,8 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     m_txtFromFile = new QLineEdit(fraFile);
     named(m_txtFromFile, "txtFromFile");
     m_txtFromFile->setReadOnly(true);
+    // Read by its own name, not as the path it holds.
+    m_txtFromFile->setAccessibleName(QStringLiteral("导入文件的路径"));
     m_cmdBrowse = new QPushButton(QStringLiteral(">>"), fraFile);
     named(m_cmdBrowse, "cmdBrowse");
     m_cmdBrowse->setAccessibleName(QStringLiteral("浏览模板文件"));

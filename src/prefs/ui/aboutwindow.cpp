@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/documentencoding.h"
+#include "common/ui/pressablelabel.h"
 #include "core/mainwindowaccess.h"
 #include "core/platform/storedfile.h"
 #include "core/productinfo.h"
@@ -188,6 +189,11 @@ void AboutWindow::prepareAbout(common::UserPrompts& prompts, common::Shell& shel
         command->setAlignment(Qt::AlignCenter);
         command->setCursor(Qt::PointingHandCursor);
     }
+    // Reached with Tab and pressed with Enter, and links and buttons to screen readers.
+    for (QLabel* link : {m_lblMail, m_lblBlog, m_lblDonate})
+        common::makePressableLabel(link, QAccessible::Link);
+    for (QLabel* command : m_commandLabels)
+        common::makePressableLabel(command, QAccessible::Button);
     resetPointerEffects();
     fitTexts();
     const QRect screen = QApplication::primaryScreen()->availableGeometry();

@@ -1,6 +1,7 @@
 #include "tipswindow.h"
 
 #include "common/ui/colourcontrast.h"
+#include "common/ui/pressablelabel.h"
 #include "core/platform/filesystem.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
@@ -76,6 +77,8 @@ TipsWindow::TipsWindow(const core::AppSession& session, common::Shell& shell, QW
     m_lblOnlineHelp->setFont(helpFont);
     m_lblOnlineHelp->setCursor(Qt::PointingHandCursor);
     m_lblOnlineHelp->installEventFilter(this);
+    common::makePressableLabel(m_lblOnlineHelp, QAccessible::Link);
+    common::makePressableLabel(m_lblLink, QAccessible::Link);
     auto* linkLayout = new QHBoxLayout(fraLink);
     linkLayout->addWidget(fraLinkLabel);
     linkLayout->addWidget(m_lblLink, 1);

@@ -3,6 +3,7 @@
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "common/shell.h"
+#include "common/ui/flowlayout.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
 #include "core/commandhost.h"
@@ -99,6 +100,8 @@ QWidget* upDown(QLineEdit* box, int minimum, int maximum, const QString& name, Q
         // Two arrows stand as tall as the box beside them, in any font.
         arrow->setFixedSize(16, std::max(11, box->sizeHint().height() / 2));
         arrow->setAutoRepeat(true);
+        // The keys step the box itself; the arrows are for the mouse, not extra Tab stops.
+        arrow->setFocusPolicy(Qt::NoFocus);
         QObject::connect(arrow, &QToolButton::clicked, box, [box, step, minimum, maximum] {
             const qint64 value = std::clamp<qint64>(counterBoxValue(box->text()) + step, minimum, maximum);
             box->setText(QString::number(value));
@@ -211,6 +214,8 @@ void BatchRenameWindow::buildLayout() {
     for (QPushButton* b : {m_cmdStart, m_cmdUndo, m_cmdReload, m_cmdClose})
         bottom->addWidget(b);
     root->addLayout(bottom);
+    // Tab goes along the row as it is laid out.
+    QWidget::setTabOrder(m_cbSaveConfig, m_cmdNameEncoding);
     connect(m_cmdStart, &QPushButton::clicked, this, &BatchRenameWindow::start);
     connect(m_cmdUndo, &QPushButton::clicked, this, &BatchRenameWindow::undo);
     connect(m_cmdReload, &QPushButton::clicked, this, &BatchRenameWindow::reload);
@@ -301,7 +306,10 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
         {"[C] 序号", "cmdTokenC", nullptr},   {"[S] 大小", "cmdTokenS", sizeMenu},
         {"[M] 媒体", "cmdTokenM", mediaMenu}, {"[O] 其它", "cmdTokenO", otherMenu},
     };
-    int column = 0;
+    // On a small screen the row wraps rather than cutting the buttons' captions.
+    auto* tokenRow = new common::FlowLayout;
+    tokenRow->setContentsMargins(0, 0, 0, 0);
+    nameLayout->addLayout(tokenRow, 1, 0, 1, 9);
     for (const TokenButton& t : tokenButtons) {
         const QString caption = QString::fromUtf8(t.caption);
         auto* b = button(caption, QString::fromLatin1(t.name), nameFrame);
@@ -309,7 +317,7 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
             b->setMenu(t.menu);
         else
             connect(b, &QPushButton::clicked, this, [toName, caption] { toName(caption); });
-        nameLayout->addWidget(b, 1, column++);
+        tokenRow->addWidget(b);
     }
 
     auto* presets = new QMenu(more);
@@ -384,9 +392,12 @@ QWidget* BatchRenameWindow::buildRuleFrame() {
                               [](const QString& typed) { return QString::number(counterBoxValue(typed)); });
         connect(m_txtFileNum[i], &QLineEdit::textChanged, this, &BatchRenameWindow::preview);
     }
-    counterLayout->addWidget(new QLabel(QStringLiteral("位数:"), counterFrame), 0, 3);
+    auto* digitsLabel = new QLabel(QStringLiteral("位数:"), counterFrame);
+    counterLayout->addWidget(digitsLabel, 0, 3);
     m_cbFileNum = new QComboBox(counterFrame);
     m_cbFileNum->setObjectName(QStringLiteral("cbFileNum"));
+    m_cbFileNum->setAccessibleName(QStringLiteral("位数"));
+    digitsLabel->setBuddy(m_cbFileNum);
     for (int digits = 1; digits <= 10; ++digits)
         m_cbFileNum->addItem(QString::number(digits));
     counterLayout->addWidget(m_cbFileNum, 0, 4);

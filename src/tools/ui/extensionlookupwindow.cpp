@@ -30,6 +30,9 @@ ExtensionLookupWindow::ExtensionLookupWindow(QWidget* owner) : QDialog(owner, Qt
     QWidget* page = nullptr;
     if (webview::WebViewFactory* views = webview::webViews()) {
         m_wbShowPage = views->createOnlineView(this);
+        m_wbShowPage->onLoadFailed = [this](const QUrl& address, int domain, int code, const QString&) {
+            m_wbShowPage->showHtml(unreachablePage(address, domain, code), address);
+        };
         page = m_wbShowPage->widget();
         page->setObjectName(QStringLiteral("wbShowPage"));
     } else {

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -45,6 +46,7 @@ public:
     QWidget* widget() override { return this; }
     void load(const QUrl& url) override { setUrl(url); }
     void stop() override { QWebEngineView::stop(); }
+    void showHtml(const QString& html, const QUrl& address) override { setHtml(html, address); }
 
 protected:
     // Once the profile is set up.
@@ -84,8 +86,15 @@ private:
 class OnlineView : public ModuleView {
 public:
     explicit OnlineView(QWidget* parent) : ModuleView(parent) {
+        // A page that cannot be loaded is explained by the program, in Chinese.
+        m_profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         attachPage();
         QObject::connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] { window()->close(); });
+        QObject::connect(
+            page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && onLoadFailed)
+                    onLoadFailed(info.url(), int(info.errorDomain()), info.errorCode(), info.errorString());
+            });
     }
 };
 

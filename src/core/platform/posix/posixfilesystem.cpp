@@ -1,6 +1,7 @@
 // POSIX/Linux implementation of the platform file system.
 
 #include "posixfilesystem.h"
+#include "common/typenames.h"
 
 #include "common/fileio.h"
 #include "common/filenames.h"
@@ -191,19 +192,19 @@ int modeAttributes(unsigned mode, const QString& path) {
 QString typeDescription(const QString& path, unsigned mode) {
     static const QMimeDatabase mimeDatabase;
     if (!common::holdsRawBytes(path))
-        return mimeDatabase.mimeTypeForFile(path).comment();
+        return common::chineseTypeName(mimeDatabase.mimeTypeForFile(path));
     if (S_ISDIR(mode))
-        return mimeDatabase.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+        return common::chineseTypeName(mimeDatabase.mimeTypeForName(QStringLiteral("inode/directory")));
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (S_ISREG(mode)) {
         const int fd = common::openRegularFileBytes(nativePath(path).constData(), O_RDONLY | O_NOCTTY);
         QFile file;
         if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            return mimeDatabase.mimeTypeForFileNameAndData(name, &file).comment();
+            return common::chineseTypeName(mimeDatabase.mimeTypeForFileNameAndData(name, &file));
         if (fd >= 0)
             ::close(fd);
     }
-    return mimeDatabase.mimeTypeForFileNameAndData(name, QByteArray()).comment();
+    return common::chineseTypeName(mimeDatabase.mimeTypeForFileNameAndData(name, QByteArray()));
 }
 
 unsigned statxMask(int parts) {
