@@ -1,4 +1,5 @@
 // The texts and bytes of information reports, file lists and playlists.
+#include "common/typenames.h"
 #include "fileops/filereports.h"
 #include "support/growth.h"
 #include "support/tabletags.h"
@@ -206,7 +207,7 @@ TEST_F(ReportFiles, FactsComeFromTheFileAndTheTypeFromTheExtension) {
     EXPECT_EQ(facts->accessed, QFileInfo(folder + QStringLiteral("/a.txt")).lastRead());
     EXPECT_EQ(facts->attributes, platform::AttrHidden | platform::AttrArchive);
     EXPECT_EQ(facts->typeDescription,
-              QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
+              common::chineseTypeName(QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"))));
     EXPECT_EQ(real.facts(folder, QStringLiteral("b.TXT")), std::nullopt);
     // The reader follows the folder asked for.
     QDir(folder).mkdir(QStringLiteral("sub"));

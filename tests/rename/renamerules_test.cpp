@@ -1,4 +1,5 @@
 // The rename rule language as a table: rules, file name, position and file facts in, new name out.
+#include "common/typenames.h"
 #include "core/mediatag.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "rename/renamerules.h"
@@ -293,7 +294,7 @@ TEST(RuleFiles, TypesByExtensionAgreeWithTheDatabase) {
         const QString path = dir.filePath(QString::fromUtf8(name));
         pw::testing::writeBytes(path, bytes);
         names << QString::fromUtf8(name);
-        expected << database.mimeTypeForFile(path).comment();
+        expected << common::chineseTypeName(database.mimeTypeForFile(path));
     }
     RuleSet type;
     type.nameRule = QStringLiteral("[O.T]");

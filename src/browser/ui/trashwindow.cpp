@@ -113,6 +113,7 @@ TrashWindow::TrashWindow(core::CommandHost& host, std::function<QList<platform::
 
     m_view = new QTreeView(this);
     m_view->setObjectName(QStringLiteral("lstvTrash"));
+    m_view->setAccessibleName(QStringLiteral("回收站中的项目"));
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);
     m_view->setAllColumnsShowFocus(true);

@@ -101,6 +101,7 @@ UndoHistoryWindow::UndoHistoryWindow(core::CommandHost& host, UndoHistory& histo
     auto* layout = new QVBoxLayout(this);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstHistory"));
+    m_list->setAccessibleName(QStringLiteral("撤销历史"));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("命令"), QStringLiteral("项目数"),
