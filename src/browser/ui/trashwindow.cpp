@@ -101,6 +101,37 @@ void dropGoneSizes(const std::vector<platform::TrashItem>& items) {
         platform::dropGoneDirectorySizes(folder);
 }
 
+// Deletes items for good, in order, until a cancel; each one's line goes to lines when given.
+void deleteForGood(const std::vector<platform::TrashItem>& items, core::Job& job, core::ProgressBox& progress,
+                   platform::FileSystem& fs, core::JobLog* lines, WorkResult& result) {
+    const platform::WorkContext work{{}, job.cancelFlag()};
+    qint64 done = 0;
+    QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
+    for (const platform::TrashItem& item : items) {
+        if (job.isCancelled())
+            break;
+        if (!sinceText.isValid() || sinceText.elapsed() >= 40) {
+            sinceText.start();
+            progress.setText(shownItem(item));
+        }
+        job.report(shownItem(item), done++, qint64(items.size()));
+        const platform::OpResult removed = platform::deleteFromTrash(item, fs, work);
+        if (removed) {
+            ++result.done;
+            if (lines)
+                lines->write(QStringLiteral("成功 彻底删除 ") + shownItem(item),
+                             core::LogKind::FileOperation);
+        } else {
+            result.failures << shownItem(item) + QStringLiteral(" (") + removed.error + QLatin1Char(')');
+            if (lines)
+                lines->write(QStringLiteral("失败 彻底删除 ") + shownItem(item) + QLatin1Char(' ') +
+                                 removed.error,
+                             core::LogKind::FileOperation);
+        }
+    }
+    dropGoneSizes(items);
+}
+
 } // namespace
 
 TrashWindow::TrashWindow(core::CommandHost& host, std::function<QList<platform::TrashPlace>()> places,
@@ -394,31 +425,7 @@ void TrashWindow::deleteSelected() {
         [items, result, fs, log, caption](core::Job& job, core::ProgressBox& progress) {
             core::JobLog lines(job, *log);
             progress.show(QStringLiteral("正在删除..."), caption);
-            const platform::WorkContext work{{}, job.cancelFlag()};
-            qint64 done = 0;
-            QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
-            for (const platform::TrashItem& item : *items) {
-                if (job.isCancelled())
-                    break;
-                if (!sinceText.isValid() || sinceText.elapsed() >= 40) {
-                    sinceText.start();
-                    progress.setText(shownItem(item));
-                }
-                job.report(shownItem(item), done++, qint64(items->size()));
-                const platform::OpResult removed = platform::deleteFromTrash(item, *fs, work);
-                if (removed) {
-                    ++result->done;
-                    lines.write(QStringLiteral("成功 彻底删除 ") + shownItem(item),
-                                core::LogKind::FileOperation);
-                } else {
-                    result->failures << shownItem(item) + QStringLiteral(" (") + removed.error +
-                                            QLatin1Char(')');
-                    lines.write(QStringLiteral("失败 彻底删除 ") + shownItem(item) + QLatin1Char(' ') +
-                                    removed.error,
-                                core::LogKind::FileOperation);
-                }
-            }
-            dropGoneSizes(*items);
+            deleteForGood(*items, job, progress, *fs, &lines, *result);
             progress.close();
         },
         [this, result, caption] {
@@ -452,25 +459,7 @@ void TrashWindow::emptyTrash() {
         [items, result, fs, log](core::Job& job, core::ProgressBox& progress) {
             core::JobLog lines(job, *log);
             progress.show(QStringLiteral("正在清空回收站..."), QStringLiteral("清空回收站"));
-            const platform::WorkContext work{{}, job.cancelFlag()};
-            qint64 done = 0;
-            QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
-            for (const platform::TrashItem& item : *items) {
-                if (job.isCancelled())
-                    break;
-                if (!sinceText.isValid() || sinceText.elapsed() >= 40) {
-                    sinceText.start();
-                    progress.setText(shownItem(item));
-                }
-                job.report(shownItem(item), done++, qint64(items->size()));
-                const platform::OpResult removed = platform::deleteFromTrash(item, *fs, work);
-                if (removed)
-                    ++result->done;
-                else
-                    result->failures << shownItem(item) + QStringLiteral(" (") + removed.error +
-                                            QLatin1Char(')');
-            }
-            dropGoneSizes(*items);
+            deleteForGood(*items, job, progress, *fs, nullptr, *result);
             lines.write(QStringLiteral("成功 清空回收站 %1 个项目").arg(result->done),
                         core::LogKind::FileOperation);
             progress.close();
