@@ -7,6 +7,7 @@
 #include "core/logwriter.h"
 #include "core/progressbox.h"
 #include "fileops/filecommands.h"
+#include "support/benchfileopshost.h"
 #include "support/benchprompts.h"
 #include "support/benchsupport.h"
 
@@ -30,51 +31,8 @@ using pw::bench::peakRssMb;
 
 namespace {
 
-class SilentBox : public core::ProgressBox {
-public:
-    void show(const QString&, const QString&, bool, int) override { m_shown = true; }
-    void setText(const QString&) override { ++updates; }
-    void close() override { m_shown = false; }
-    bool isShown() const override { return m_shown; }
-    int updates = 0;
-
-private:
-    bool m_shown = false;
-};
-
-// Answers every question with OK and every folder chooser with the set folder.
-class BenchHost : public fileops::FileOpsHost {
-public:
-    explicit BenchHost(const QString& logFolder) : m_log(logFolder, m_codePage, m_config) {}
-    common::UserPrompts& prompts() override { return answers; }
-    core::ProgressBox& progressBox() override { return box; }
-    const core::LogWriter& log() override { return m_log; }
-    platform::FileSystem& fileSystem() override { return platform::systemFileSystem(); }
-    QString scratchFilePath() override { return scratch; }
-    QStringList selectedPaths() override { return selected; }
-    QString openFolder() override { return open; }
-    QString highlightedFolder() override { return highlighted; }
-    void goUp() override {}
-    void reopenOpenFolder() override {}
-    void refreshLists() override {}
-    core::JobQueue& jobs() override { return queue; }
-    void setClipboardData(std::unique_ptr<QMimeData> data) override { clipboard = std::move(data); }
-    const QMimeData* clipboardData() override { return clipboard.get(); }
-    void clearClipboard() override { clipboard.reset(); }
-
-    bench::FixedPrompts answers;
-    core::JobQueue queue;
-    std::unique_ptr<QMimeData> clipboard;
-    SilentBox box;
-    QString scratch, open, highlighted;
-    QStringList selected;
-
-private:
-    // The log writer keeps references to these: they live as long as it does.
-    common::CodePage m_codePage = common::CodePage::utf8();
-    core::AppConfig m_config;
-    core::LogWriter m_log;
-};
+using bench::BenchHost;
+using bench::SilentBox;
 
 double msOf(const std::function<void()>& f) {
     QElapsedTimer t;

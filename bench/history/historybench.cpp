@@ -11,6 +11,7 @@
 #include "history/undo.h"
 #include "history/undohistory.h"
 #include "rename/renamebatch.h"
+#include "support/benchfileopshost.h"
 #include "support/benchprompts.h"
 #include "support/benchsupport.h"
 
@@ -26,46 +27,8 @@ using namespace pw;
 
 namespace {
 
-class SilentBox : public core::ProgressBox {
-public:
-    void show(const QString&, const QString&, bool, int) override { m_shown = true; }
-    void setText(const QString&) override {}
-    void close() override { m_shown = false; }
-    bool isShown() const override { return m_shown; }
-
-private:
-    bool m_shown = false;
-};
-
-class BenchHost : public fileops::FileOpsHost {
-public:
-    explicit BenchHost(const QString& logFolder) : m_log(logFolder, m_codePage, m_config) {}
-    common::UserPrompts& prompts() override { return answers; }
-    core::ProgressBox& progressBox() override { return box; }
-    const core::LogWriter& log() override { return m_log; }
-    platform::FileSystem& fileSystem() override { return platform::systemFileSystem(); }
-    QString scratchFilePath() override { return {}; }
-    QStringList selectedPaths() override { return selected; }
-    QString openFolder() override { return {}; }
-    QString highlightedFolder() override { return {}; }
-    void goUp() override {}
-    void reopenOpenFolder() override {}
-    void refreshLists() override {}
-    core::JobQueue& jobs() override { return queue; }
-    void setClipboardData(std::unique_ptr<QMimeData>) override {}
-    const QMimeData* clipboardData() override { return nullptr; }
-    void clearClipboard() override {}
-
-    bench::FixedPrompts answers;
-    core::JobQueue queue;
-    SilentBox box;
-    QStringList selected;
-
-private:
-    common::CodePage m_codePage = common::CodePage::utf8();
-    core::AppConfig m_config;
-    core::LogWriter m_log;
-};
+using bench::BenchHost;
+using bench::SilentBox;
 
 QStringList makeFiles(const QString& folder, int files) {
     QDir(folder).removeRecursively();

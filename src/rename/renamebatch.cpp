@@ -213,7 +213,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
                        history::CommandRecord* record) {
     // Every rename, parking ones too, goes into the undo history in the order it happened:
     // undone newest first they take every file back, swaps and chains alike.
-    const auto rename = [&fs, record](const QString& from, const QString& to) {
+    const auto renameRecorded = [&fs, record](const QString& from, const QString& to) {
         return history::recordedRename(fs, record, from, to);
     };
     if (record && record->isActive()) {
@@ -271,7 +271,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
                 const QString parkPath = platform::joinPath(folder, park);
                 if (fs.fileExists(parkPath) || fs.folderExists(parkPath))
                     continue;
-                const platform::OpResult r = rename(platform::joinPath(folder, move.from), parkPath);
+                const platform::OpResult r = renameRecorded(platform::joinPath(folder, move.from), parkPath);
                 if (r) {
                     ok = true;
                     out.nameNow = park;
@@ -295,7 +295,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
             if (!fs.fileExists(path) && !fs.folderExists(path))
                 r = platform::OpResult::failure(platform::systemErrorText(ENOENT));
         } else {
-            r = rename(platform::joinPath(folder, move.from), platform::joinPath(folder, move.to));
+            r = renameRecorded(platform::joinPath(folder, move.from), platform::joinPath(folder, move.to));
         }
         if (r) {
             out.ok = true;
@@ -311,7 +311,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         const Move& move = moves[size_t(i)];
         MoveOutcome& out = result.outcomes[size_t(i)];
         const platform::OpResult r =
-            rename(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.to));
+            renameRecorded(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.to));
         if (r) {
             out.ok = true;
             out.nameNow = move.to;
@@ -320,7 +320,7 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         }
         out.error = r.error;
         // Its old name is free again unless another file of the batch took it meanwhile.
-        if (rename(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.from)))
+        if (renameRecorded(platform::joinPath(folder, out.nameNow), platform::joinPath(folder, move.from)))
             out.nameNow = move.from;
     }
     return result;
