@@ -32,7 +32,7 @@ private:
     QString pathOf(LogKind kind) const;
 
     QString m_logFolder;
-    const common::CodePage& m_codePage;
+    const common::CodePage m_codePage;
     const AppConfig& m_config;
 };
 

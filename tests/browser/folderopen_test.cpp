@@ -170,6 +170,9 @@ TEST(FolderOpen, EntriesMarkedHiddenAreLeftOutOfABigFolder) {
 }
 
 TEST(FolderOpen, PeakMemoryStaysNearWhatTheListsKeep) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps a heap of its own, which malloc's figures do not see";
+#endif
     constexpr int kFiles = 200000;
     const BigFolder folder(kFiles);
     core::AppConfig config;

@@ -159,6 +159,31 @@ TEST(Job, ACancelWhileAQuestionIsOpenLetsTheWorkerGoOnWithoutTheAnswer) {
     EXPECT_EQ(prompts.messageTexts(), QStringList{QStringLiteral("replace?")});
 }
 
+// A cancel that reaches the window before the waiting worker wakes: the question queued
+// for the window is never shown, so an answer given to it can never be acted on.
+TEST(Job, AQuestionStillQueuedWhenTheJobIsCancelledIsNeverShown) {
+    ThreadNotingPrompts prompts;
+    prompts.messageAnswers = {MessageAnswer::Yes};
+    std::atomic_bool asking{false};
+    MessageAnswer answer = MessageAnswer::Ok;
+    core::FunctionJob job([&](Job& self) {
+        core::JobPrompts jobPrompts(self, prompts);
+        asking = true;
+        answer = jobPrompts.message(QStringLiteral("t"), QStringLiteral("replace?"), MessageIcon::Question,
+                                    MessageButtons::YesNo);
+    });
+    QSignalSpy finished(&job, &Job::finished);
+    job.start();
+    while (!asking)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job.cancel();
+    QCoreApplication::processEvents();
+    PW_TRY_EXPECT(finished.count() == 1);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(answer, MessageAnswer::Cancel);
+}
+
 TEST(Job, AJobDeletedWhileItsQuestionWaitsStopsWithoutAskingOrHanging) {
     ThreadNotingPrompts prompts;
     std::atomic_bool asking{false};

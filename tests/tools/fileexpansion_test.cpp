@@ -220,7 +220,13 @@ TEST(ChildProcessTest, AFaultEndsTheChildAndIsReportedWhileAnAnswerComesBack) {
              *static_cast<Answer*>(a) = {42, 1LL << 40};
          },
          true, 0},
-        {"segfaults", [](void*) { std::raise(SIGSEGV); }, false, SIGSEGV},
+        {"segfaults",
+         [](void*) {
+             // A sanitizer's own handler would turn the fault into an exit.
+             std::signal(SIGSEGV, SIG_DFL);
+             std::raise(SIGSEGV);
+         },
+         false, SIGSEGV},
         {"aborts", [](void*) { std::abort(); }, false, SIGABRT},
         {"exits without answering", [](void*) { ::_exit(0); }, false, 0},
     };

@@ -140,10 +140,12 @@ bool Job::callOwner(std::function<void()> fn, bool dropOnCancel) {
         return true;
     }
     auto call = std::make_shared<Call>();
-    postOwner([this, call, fn = std::move(fn)] {
+    postOwner([this, call, dropOnCancel, fn = std::move(fn)] {
         {
+            // A cancel may come before the worker wakes to drop the call: a question asked
+            // for a cancelled job is never shown, and its answer never acted on.
             const std::lock_guard<std::mutex> guard(m_lock);
-            if (call->dropped)
+            if (call->dropped || (dropOnCancel && isCancelled()))
                 return;
         }
         fn();
