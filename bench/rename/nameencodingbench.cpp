@@ -1,8 +1,11 @@
 // The name-encoding converter against the raw system calls over the same names, measured in
 // the same run, offscreen:
-//   nameencoding_bench [NAMES] [LOG]
+//   nameencoding_bench [NAMES] [LOG] [preview|start]
 // NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes; LOG 0
-// turns the file log off (it is on by default, as in the program).
+// turns the file log off (it is on by default, as in the program); the last argument measures
+// one of the two alone (under a profiler, say). Each figure is the best of paired rounds, ours
+// and the raw loop in turn, so that a busy machine slows both alike; a figure over its limit
+// is flagged OVER.
 //  - preview: the window's list of every name with its new name and state, against one
 //    readdir pass that decodes each name from GB18030 (aim: at most 3x, under 100 ms);
 //  - start: from the click until the window answers again with every row marked, against a
@@ -12,6 +15,7 @@
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/jobs/job.h"
+#include "core/platform/folderlisting.h"
 #include "core/platform/posix/posixfilesystem.h"
 #include "rename/ui/nameencodingwindow.h"
 #include "support/benchsupport.h"
@@ -116,8 +120,46 @@ void removeTree(const QByteArray& folder) {
     ::rmdir(folder.constData());
 }
 
-const char* over(double ratio, double limit) {
-    return ratio > limit ? "  OVER" : "";
+// One start of the real window over fresh names, from the click until the window answers
+// again with every row marked; returns the time and, in answerMs, how long after the last
+// rename the window answered.
+double timedStart(browser::MainWindow& window, TimedFileSystem& fileSystem, const QByteArray& base,
+                  const QStringList& names, double& answerMs) {
+    const int count = int(names.size());
+    const QByteArray folder = makeNames(base, "start", count);
+    ::sync();
+    rename::NameEncodingWindow converter(window, common::nameFromBytes(folder), names, &window);
+    converter.show();
+    auto* start = converter.findChild<QPushButton*>(QStringLiteral("cmdStart"));
+    fileSystem.clock.start();
+    QTest::mouseClick(start, Qt::LeftButton);
+    if (core::Job* job = converter.job()) {
+        QEventLoop loop;
+        QObject::connect(job, &core::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+    }
+    const qint64 doneNs = fileSystem.clock.nsecsElapsed();
+    answerMs = (doneNs - fileSystem.lastRenameNs) / 1e6;
+    auto* list = converter.findChild<QTreeView*>(QStringLiteral("lstvNameEncoding"));
+    int converted = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        converted += list->model()->index(row, 2).data().toString() == QStringLiteral("已转换");
+    if (converted != count - count / 10)
+        std::printf("only %d of %d names converted\n", converted, count - count / 10);
+    converter.close();
+    removeTree(folder);
+    return doneNs / 1e6;
+}
+
+double timedRawRenames(const QByteArray& base, int count) {
+    const QByteArray folder = makeNames(base, "raw", count);
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    rawRenames(folder, count);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    removeTree(folder);
+    return ms;
 }
 
 } // namespace
@@ -126,6 +168,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-XXXXXX"));
     for (const char* folder : {"inst/Config", "inst/Log", "inst/Temp"})
         QDir(dir.path()).mkpath(QString::fromLatin1(folder));
@@ -143,58 +186,54 @@ int main(int argc, char* argv[]) {
     QStringList names;
     for (int i = 0; i < count; ++i)
         names << common::nameFromBytes(nameAt(i));
+    std::printf("load average %.2f on %ld cores at the start; %d names\n", bench::loadAverage(),
+                ::sysconf(_SC_NPROCESSORS_ONLN), count);
 
-    // Preview.
-    const QByteArray listed = makeNames(base, "preview", count);
-    rename::NameEncodingWindow previewing(window, common::nameFromBytes(listed), names, &window);
-    const auto [rawListMs, previewMs] =
-        pw::bench::pairedBestMs([&] { rawListAndDecode(listed); }, [&] { previewing.preview(); });
-    std::printf("raw readdir + decode, %d names: %.1f ms\n", count, rawListMs);
-    std::printf("converter preview, %d names: %.1f ms = %.2fx the raw loop (aim: at most 3x, under 100 ms "
-                "per 10,000)%s\n",
-                count, previewMs, previewMs / rawListMs, over(previewMs / rawListMs, 3.0));
-
-    // Start, three rounds of each on fresh names.
-    double rawStartMs = 1e300, startMs = 1e300, answerMs = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        const QByteArray rawFolder = makeNames(base, "raw", count);
-        ::sync();
-        QElapsedTimer timer;
-        timer.start();
-        rawRenames(rawFolder, count);
-        rawStartMs = std::min(rawStartMs, timer.nsecsElapsed() / 1e6);
-        removeTree(rawFolder);
-
-        const QByteArray folder = makeNames(base, "start", count);
-        ::sync();
-        rename::NameEncodingWindow converter(window, common::nameFromBytes(folder), names, &window);
-        converter.show();
-        auto* start = converter.findChild<QPushButton*>(QStringLiteral("cmdStart"));
-        fileSystem.clock.start();
-        QTest::mouseClick(start, Qt::LeftButton);
-        if (core::Job* job = converter.job()) {
-            QEventLoop loop;
-            QObject::connect(job, &core::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-            loop.exec();
+    if (only.isEmpty() || only == "preview") {
+        // Rounds of several previews each, so that one round is long enough to time well.
+        const QByteArray listed = makeNames(base, "preview", count);
+        rename::NameEncodingWindow previewing(window, common::nameFromBytes(listed), names, &window);
+        bench::PairedFigure preview;
+        const int rounds = only.isEmpty() ? 7 : 200;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            previewing.preview();
+            const double oursMs = timer.nsecsElapsed() / 1e6;
+            timer.start();
+            rawListAndDecode(listed);
+            preview.add(oursMs, timer.nsecsElapsed() / 1e6);
         }
-        const qint64 doneNs = fileSystem.clock.nsecsElapsed();
-        startMs = std::min(startMs, doneNs / 1e6);
-        answerMs = std::min(answerMs, (doneNs - fileSystem.lastRenameNs) / 1e6);
-        auto* list = converter.findChild<QTreeView*>(QStringLiteral("lstvNameEncoding"));
-        int converted = 0;
-        for (int row = 0; row < list->model()->rowCount(); ++row)
-            converted += list->model()->index(row, 2).data().toString() == QStringLiteral("已转换");
-        if (converted != count - count / 10)
-            std::printf("round %d: only %d names converted\n", round, converted);
-        converter.close();
-        removeTree(folder);
+        preview.print("converter preview", "raw readdir+decode", 3.0);
+        if (qEnvironmentVariableIsSet("PW_BENCH_PARTS")) {
+            const QString folderName = common::nameFromBytes(listed);
+            rename::EntrySet set;
+            const double gatherMs =
+                bench::bestMs([&] { set = rename::gatherEntries(folderName, names, false); }, 50);
+            std::vector<rename::NameConversion> rows;
+            const double planMs =
+                bench::bestMs([&] { rows = rename::planConversion(set, rename::NameEncoding::Gb18030); }, 50);
+            const double listMs = bench::bestMs([&] { platform::listFolder(folderName, true); }, 50);
+            const double rawMs = bench::bestMs([&] { rawListAndDecode(listed); }, 50);
+            std::printf("parts: list %.2f gather %.2f plan %.2f raw %.2f\n", listMs, gatherMs, planMs, rawMs);
+        }
+        removeTree(listed);
     }
-    std::printf("raw renameat2 loop, %d renames: %.1f ms\n", count - count / 10, rawStartMs);
-    std::printf(
-        "converter start until the window answers: %.1f ms = %.2fx the raw loop (aim: at most 2x)%s\n",
-        startMs, startMs / rawStartMs, over(startMs / rawStartMs, 2.0));
-    std::printf("window answering %.1f ms after the last rename (aim: under 1000 ms)%s\n", answerMs,
-                answerMs > 1000 ? "  OVER" : "");
-    removeTree(listed);
+
+    if (only.isEmpty() || only == "start") {
+        // Three rounds, each on fresh names: the raw loop, then the window.
+        bench::PairedFigure start;
+        double answerMs = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            const double rawMs = timedRawRenames(base, count);
+            double answered = 0;
+            const double oursMs = timedStart(window, fileSystem, base, names, answered);
+            answerMs = std::min(answerMs, answered);
+            start.add(oursMs, rawMs);
+        }
+        start.print("converter start until it answers", "raw renameat2 loop", 2.0);
+        std::printf("window answering %.1f ms after the last rename (limit 1000 ms)%s\n", answerMs,
+                    answerMs > 1000 ? "  OVER" : "");
+    }
     return 0;
 }

@@ -9,7 +9,10 @@
 
 #include <QStringDecoder>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace pw::rename {
@@ -18,10 +21,14 @@ namespace {
 
 // Characters a decoder yields for bytes it maps to no real character: the private use area
 // (U+E000..U+F8FF and planes 15 and 16) and the C1 controls.
+// The replacement character stands for bytes the decoder could not read at all.
 bool holdsStandIns(QStringView text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 0xE000 && u <= 0xF8FF) || (u >= 0xDB80 && u <= 0xDBFF) || (u >= 0x80 && u <= 0x9F))
+        if (u < 0x80)
+            continue;
+        if ((u >= 0xE000 && u <= 0xF8FF) || (u >= 0xDB80 && u <= 0xDBFF) || u <= 0x9F ||
+            u == QChar::ReplacementCharacter)
             return true;
     }
     return false;
@@ -31,12 +38,13 @@ QString decodeBytes(const char* codec, QByteArrayView bytes) {
     // One decoder per encoding and thread, as opening one costs more than decoding a name. A
     // decoder that met an error goes on reporting it after a reset, so that one is replaced.
     struct Decoder {
-        QByteArray codec;
+        const char* codec;
         QStringDecoder decoder;
     };
     thread_local std::vector<Decoder> decoders;
-    auto it = std::find_if(decoders.begin(), decoders.end(),
-                           [codec](const Decoder& d) { return d.codec == codec; });
+    auto it = std::find_if(decoders.begin(), decoders.end(), [codec](const Decoder& d) {
+        return d.codec == codec || std::strcmp(d.codec, codec) == 0;
+    });
     if (it == decoders.end()) {
         decoders.push_back({codec, QStringDecoder(codec, QStringDecoder::Flag::Stateless)});
         it = decoders.end() - 1;
@@ -50,9 +58,45 @@ QString decodeBytes(const char* codec, QByteArrayView bytes) {
         decoder = QStringDecoder(codec, QStringDecoder::Flag::Stateless);
         return {};
     }
-    if (decoded.contains(QChar::ReplacementCharacter) || holdsStandIns(decoded))
+    if (holdsStandIns(decoded))
         return {};
     return decoded;
+}
+
+// The bytes of a name, made on the stack: a preview turns every name into its bytes once.
+// The escapes of bytes that are not UTF-8 (see common/filenames.h) give their bytes back, the
+// rest is UTF-8; a name holding a stray surrogate of another kind goes the long way.
+using NameBytes = QVarLengthArray<char, 256>;
+void bytesOf(QStringView name, NameBytes& out) {
+    out.clear();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            out.append(char(c - 0xDC00));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            const char32_t code = QChar::surrogateToUcs4(c, name[i + 1].unicode());
+            ++i;
+            out.append(char(0xF0 | (code >> 18)));
+            out.append(char(0x80 | ((code >> 12) & 0x3F)));
+            out.append(char(0x80 | ((code >> 6) & 0x3F)));
+            out.append(char(0x80 | (code & 0x3F)));
+        } else if (QChar::isSurrogate(c)) {
+            const QByteArray bytes = common::bytesFromName(name);
+            out.clear();
+            out.append(bytes.constData(), bytes.size());
+            return;
+        } else {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 struct Tally {
@@ -171,11 +215,27 @@ bool readsOddlyAsUtf8(QStringView text) {
     return false;
 }
 
-bool isAscii(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+enum class NameKind {
+    Ascii,
+    Text, // valid UTF-8 beyond ASCII
+    Raw,  // holds bytes that are not UTF-8
+};
+
+// In one pass what holdsRawBytes and an ASCII test would tell apart.
+NameKind kindOf(QStringView name) {
+    NameKind kind = NameKind::Ascii;
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x80)
+            continue;
+        kind = NameKind::Text;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode()))
+            ++i;
+        else if (c >= 0xDC80 && c <= 0xDCFF)
+            return NameKind::Raw;
+    }
+    return kind;
 }
 
 QString readingLine(NameEncoding encoding, const QString& text) {
@@ -253,10 +313,6 @@ void walk(const QString& folder, int depth, EntrySet& set) {
         if (!isLink(path))
             walk(path, depth + 1, set);
     }
-}
-
-QString nameKey(const QString& name, bool ignoreCase) {
-    return ignoreCase ? name.toCaseFolded() : name;
 }
 
 } // namespace
@@ -375,6 +431,7 @@ void FolderNames::insert(const QString& name, int place) {
         m_places[size_t(m_table[at])] = place;
         return;
     }
+    m_textBeyondAscii += kindOf(name) == NameKind::Text ? 1 : 0;
     m_table[at] = int(m_names.size());
     m_names.push_back(name);
     m_places.push_back(place);
@@ -411,7 +468,7 @@ EntrySet gatherEntries(const QString& folder, const QStringList& names, bool sub
     return set;
 }
 
-std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding encoding) {
+std::vector<NameConversion> planConversion(EntrySet set, NameEncoding encoding) {
     std::vector<NameConversion> rows(set.entries.size());
     // Per folder, name key -> the first row that wants that name. Distinct bytes read in GB18030
     // or Latin-1 never give the same name, so only the other encodings and folders that
@@ -422,26 +479,28 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
     const FolderNames* names = nullptr;
     QHash<QString, int>* firstWithName = nullptr;
     bool ignoreCase = false;
+    NameBytes bytes;
     for (size_t i = 0; i < rows.size(); ++i) {
         NameConversion& row = rows[i];
-        row.entry = set.entries[i];
-        const bool raw = common::holdsRawBytes(row.entry.name);
+        row.entry = std::move(set.entries[i]);
+        const NameKind kind = kindOf(row.entry.name);
+        const bool raw = kind == NameKind::Raw;
         row.state = raw ? ConversionState::Undecodable : ConversionState::AlreadyUtf8;
-        if (!raw && isAscii(row.entry.name)) {
-            row.shownName = row.entry.name;
+        row.shownName = row.entry.name;
+        // A UTF-8 name is offered only where its bytes look like what other bytes happen to
+        // make in UTF-8: most are not, and need no decoding.
+        if (kind == NameKind::Ascii || (!raw && !readsOddlyAsUtf8(row.entry.name)))
             continue;
-        }
-        const QByteArray bytes = common::bytesFromName(row.entry.name);
-        const NameReading reading = readName(bytes, encoding);
+        bytesOf(row.entry.name, bytes);
+        const QByteArrayView view(bytes.constData(), bytes.size());
+        const NameReading reading = readName(view, encoding);
         if (!raw) {
-            row.shownName = row.entry.name;
             // Valid UTF-8 by accident: offered only where the other reading is the likelier one.
-            if (reading.text.isEmpty() || reading.rare > 0 || reading.text == row.entry.name ||
-                !readsOddlyAsUtf8(row.entry.name))
+            if (reading.text.isEmpty() || reading.rare > 0 || reading.text == row.entry.name)
                 continue;
             if (reading.lessCommon > 0) {
                 bool otherClean = false;
-                otherReadings(bytes, encoding, &otherClean);
+                otherReadings(view, encoding, &otherClean);
                 if (otherClean)
                     continue;
             }
@@ -453,7 +512,7 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
                                 : common::shownText(row.entry.name);
             bool otherClean = false;
             if (reading.text.isEmpty() || reading.rare > 0 || reading.lessCommon > 0)
-                row.otherReadings = otherReadings(bytes, encoding, &otherClean);
+                row.otherReadings = otherReadings(view, encoding, &otherClean);
             if (reading.text.isEmpty())
                 continue;
             if (reading.rare > 0 || (otherClean && reading.lessCommon > 0))
@@ -472,15 +531,17 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
             row.state = ConversionState::TooLong;
             continue;
         }
-        if (!folder || *folder != row.entry.folder) {
+        // The rows of a folder mostly share its text, so the data is compared first.
+        if (!folder || (folder->constData() != row.entry.folder.constData() && *folder != row.entry.folder)) {
             folder = &row.entry.folder;
             const auto listed = set.namesIn.constFind(*folder);
             names = listed == set.namesIn.cend() ? nullptr : &listed.value();
             ignoreCase = set.ignoringCase.contains(*folder);
             firstWithName = oneToOne && !ignoreCase ? nullptr : &firstWithNameIn[*folder];
         }
-        const QString key = nameKey(name, ignoreCase);
-        if (names && names->contains(key)) {
+        const QString key = ignoreCase ? name.toCaseFolded() : name;
+        // A new name is text beyond ASCII, which a folder that holds no such name cannot have.
+        if (names && (ignoreCase || names->holdsTextBeyondAscii()) && names->contains(key)) {
             row.state = ConversionState::ExistingEntry;
             continue;
         }
