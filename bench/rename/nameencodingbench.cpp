@@ -3,9 +3,9 @@
 //   nameencoding_bench [NAMES] [LOG] [preview|start]
 // NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes; LOG 0
 // turns the file log off (it is on by default, as in the program); the last argument measures
-// one of the two alone (under a profiler, say). Each figure is the best of paired rounds, ours
-// and the raw loop in turn, so that a busy machine slows both alike; a figure over its limit
-// is flagged OVER.
+// one of the two alone (under a profiler, say), the preview with more rounds and its parts. Each figure is
+// the best of paired rounds, ours and the raw loop in turn, so that a busy machine slows both alike; a figure
+// over its limit is flagged OVER.
 //  - preview: the window's list of every name with its new name and state, against one
 //    readdir pass that decodes each name from GB18030 (aim: at most 3x, under 100 ms);
 //  - start: from the click until the window answers again with every row marked, against a
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace pw;
@@ -106,6 +107,12 @@ protected:
         return 0;
     }
 };
+
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 void removeTree(const QByteArray& folder) {
     DIR* dir = ::opendir(folder.constData());
@@ -194,18 +201,21 @@ int main(int argc, char* argv[]) {
         const QByteArray listed = makeNames(base, "preview", count);
         rename::NameEncodingWindow previewing(window, common::nameFromBytes(listed), names, &window);
         bench::PairedFigure preview;
-        const int rounds = only.isEmpty() ? 7 : 200;
+        const int rounds = only.isEmpty() ? 50 : 200;
+        // Both run on this thread alone, so its CPU time is a figure the neighbours move less.
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
             timer.start();
+            double cpu = threadCpuMs();
             previewing.preview();
-            const double oursMs = timer.nsecsElapsed() / 1e6;
+            const double oursMs = timer.nsecsElapsed() / 1e6, oursCpu = threadCpuMs() - cpu;
             timer.start();
+            cpu = threadCpuMs();
             rawListAndDecode(listed);
-            preview.add(oursMs, timer.nsecsElapsed() / 1e6);
+            preview.add(oursMs, timer.nsecsElapsed() / 1e6, oursCpu, threadCpuMs() - cpu);
         }
         preview.print("converter preview", "raw readdir+decode", 3.0);
-        if (qEnvironmentVariableIsSet("PW_BENCH_PARTS")) {
+        if (only == "preview") { // where the time goes
             const QString folderName = common::nameFromBytes(listed);
             rename::EntrySet set;
             const double gatherMs =
@@ -215,7 +225,10 @@ int main(int argc, char* argv[]) {
                 bench::bestMs([&] { rows = rename::planConversion(set, rename::NameEncoding::Gb18030); }, 50);
             const double listMs = bench::bestMs([&] { platform::listFolder(folderName, true); }, 50);
             const double rawMs = bench::bestMs([&] { rawListAndDecode(listed); }, 50);
-            std::printf("parts: list %.2f gather %.2f plan %.2f raw %.2f\n", listMs, gatherMs, planMs, rawMs);
+            std::printf(
+                "best of 50: listing %.2f ms, gathering (listing included) %.2f ms, planning %.2f ms, "
+                "raw loop %.2f ms\n",
+                listMs, gatherMs, planMs, rawMs);
         }
         removeTree(listed);
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace pw::rename {
 
@@ -409,30 +410,39 @@ void FolderNames::reserve(qsizetype count) {
         grow(capacity);
 }
 
-size_t FolderNames::slotOf(const QString& name) const {
+size_t FolderNames::slotOf(const QString& name, quint32 hash) const {
     const size_t wrap = m_table.size() - 1;
-    size_t at = qHash(name, 0) & wrap;
-    while (m_table[at] >= 0 && m_names[size_t(m_table[at])] != name)
+    size_t at = hash & wrap;
+    // The hash kept in the slot spares reading the names that only share the slot.
+    while (m_table[at].index >= 0 && (m_table[at].hash != hash || m_names[size_t(m_table[at].index)] != name))
         at = (at + 1) & wrap;
     return at;
 }
 
 void FolderNames::grow(size_t capacity) {
-    m_table.assign(capacity, -1);
-    for (size_t i = 0; i < m_names.size(); ++i)
-        m_table[slotOf(m_names[i])] = int(i);
+    const std::vector<Slot> old = std::exchange(m_table, std::vector<Slot>(capacity));
+    const size_t wrap = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.index < 0)
+            continue;
+        size_t at = slot.hash & wrap;
+        while (m_table[at].index >= 0)
+            at = (at + 1) & wrap;
+        m_table[at] = slot;
+    }
 }
 
 void FolderNames::insert(const QString& name, int place) {
     if (2 * (m_names.size() + 1) > m_table.size())
         grow(std::max<size_t>(16, 2 * m_table.size()));
-    const size_t at = slotOf(name);
-    if (m_table[at] >= 0) {
-        m_places[size_t(m_table[at])] = place;
+    const quint32 hash = quint32(qHash(name, 0));
+    const size_t at = slotOf(name, hash);
+    if (m_table[at].index >= 0) {
+        m_places[size_t(m_table[at].index)] = place;
         return;
     }
     m_textBeyondAscii += kindOf(name) == NameKind::Text ? 1 : 0;
-    m_table[at] = int(m_names.size());
+    m_table[at] = {int(m_names.size()), hash};
     m_names.push_back(name);
     m_places.push_back(place);
 }
@@ -440,7 +450,7 @@ void FolderNames::insert(const QString& name, int place) {
 int FolderNames::find(const QString& name) const {
     if (m_table.empty())
         return -1;
-    const int at = m_table[slotOf(name)];
+    const int at = m_table[slotOf(name, quint32(qHash(name, 0)))].index;
     return at < 0 ? -1 : m_places[size_t(at)];
 }
 
@@ -486,7 +496,8 @@ std::vector<NameConversion> planConversion(EntrySet set, NameEncoding encoding) 
         const NameKind kind = kindOf(row.entry.name);
         const bool raw = kind == NameKind::Raw;
         row.state = raw ? ConversionState::Undecodable : ConversionState::AlreadyUtf8;
-        row.shownName = row.entry.name;
+        if (!raw)
+            row.shownName = row.entry.name;
         // A UTF-8 name is offered only where its bytes look like what other bytes happen to
         // make in UTF-8: most are not, and need no decoding.
         if (kind == NameKind::Ascii || (!raw && !readsOddlyAsUtf8(row.entry.name)))

@@ -78,12 +78,16 @@ public:
     bool holdsTextBeyondAscii() const { return m_textBeyondAscii > 0; }
 
 private:
-    size_t slotOf(const QString& name) const;
+    struct Slot {
+        int index = -1; // into m_names, -1 for a free slot
+        quint32 hash = 0;
+    };
+    size_t slotOf(const QString& name, quint32 hash) const;
     void grow(size_t capacity);
 
     std::vector<QString> m_names;
     std::vector<int> m_places;
-    std::vector<int> m_table; // indexes into m_names, -1 for a free slot
+    std::vector<Slot> m_table;
     int m_textBeyondAscii = 0;
 };
 
