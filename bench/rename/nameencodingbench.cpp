@@ -3,20 +3,22 @@
 //   nameencoding_bench [NAMES] [LOG] [preview|start]
 // NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes; LOG 0
 // turns the file log off (it is on by default, as in the program); the last argument measures
-// one of the two alone (under a profiler, say), the preview with more rounds and its parts. Each figure is
+// one of the two alone (under a profiler, say), the preview with more rounds and its parts,
+// the start with the times of its first and last renames. Each figure is
 // the best of paired rounds, ours and the raw loop in turn, so that a busy machine slows both alike; a figure
 // over its limit is flagged OVER.
 //  - preview: the window's list of every name with its new name and state, against one
 //    readdir pass that decodes each name from GB18030 (aim: at most 3x, under 100 ms);
-//  - start: from the click until the window answers again with every row marked, against a
-//    loop of renameat2 calls on the same names (aim: at most 2x, and the window answering
-//    within 1 s of the last rename).
+//  - start: from the click until the window answers again with every row marked, the undo
+//    history kept as in the program, against a loop of renameat2 calls on the same names
+//    (aim: at most 2x, and the window answering within 1 s of the last rename).
 #include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/jobs/job.h"
 #include "core/platform/folderlisting.h"
 #include "core/platform/posix/posixfilesystem.h"
+#include "history/undohistory.h"
 #include "rename/ui/nameencodingwindow.h"
 #include "support/benchsupport.h"
 #include "support/recordingshell.h"
@@ -98,12 +100,16 @@ int rawRenames(const QByteArray& folder, int count) {
 class TimedFileSystem : public platform::PosixFileSystem {
 public:
     QElapsedTimer clock;
+    std::atomic<qint64> firstRenameNs{-1};
     std::atomic<qint64> lastRenameNs{0};
 
 protected:
     int refusal(Call call, unsigned) override {
-        if (call == Call::Rename)
+        if (call == Call::Rename) {
             lastRenameNs = clock.nsecsElapsed();
+            qint64 unset = -1;
+            firstRenameNs.compare_exchange_strong(unset, lastRenameNs);
+        }
         return 0;
     }
 };
@@ -129,15 +135,17 @@ void removeTree(const QByteArray& folder) {
 
 // One start of the real window over fresh names, from the click until the window answers
 // again with every row marked; returns the time and, in answerMs, how long after the last
-// rename the window answered.
+// rename the window answered, in cpuMs the CPU time of the whole program meanwhile.
 double timedStart(browser::MainWindow& window, TimedFileSystem& fileSystem, const QByteArray& base,
-                  const QStringList& names, double& answerMs) {
+                  const QStringList& names, double& answerMs, bool timeline, double& cpuMs) {
     const int count = int(names.size());
     const QByteArray folder = makeNames(base, "start", count);
     ::sync();
     rename::NameEncodingWindow converter(window, common::nameFromBytes(folder), names, &window);
     converter.show();
     auto* start = converter.findChild<QPushButton*>(QStringLiteral("cmdStart"));
+    fileSystem.firstRenameNs = -1;
+    const double cpuBefore = bench::cpuMs(RUSAGE_SELF);
     fileSystem.clock.start();
     QTest::mouseClick(start, Qt::LeftButton);
     if (core::Job* job = converter.job()) {
@@ -146,7 +154,11 @@ double timedStart(browser::MainWindow& window, TimedFileSystem& fileSystem, cons
         loop.exec();
     }
     const qint64 doneNs = fileSystem.clock.nsecsElapsed();
+    cpuMs = bench::cpuMs(RUSAGE_SELF) - cpuBefore;
     answerMs = (doneNs - fileSystem.lastRenameNs) / 1e6;
+    if (timeline)
+        std::printf("  first rename %.1f ms after the click, last at %.1f ms, answering at %.1f ms\n",
+                    fileSystem.firstRenameNs / 1e6, fileSystem.lastRenameNs / 1e6, doneNs / 1e6);
     auto* list = converter.findChild<QTreeView*>(QStringLiteral("lstvNameEncoding"));
     int converted = 0;
     for (int row = 0; row < list->model()->rowCount(); ++row)
@@ -158,12 +170,14 @@ double timedStart(browser::MainWindow& window, TimedFileSystem& fileSystem, cons
     return doneNs / 1e6;
 }
 
-double timedRawRenames(const QByteArray& base, int count) {
+double timedRawRenames(const QByteArray& base, int count, double& cpuMs) {
     const QByteArray folder = makeNames(base, "raw", count);
     ::sync();
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = bench::cpuMs(RUSAGE_SELF);
     rawRenames(folder, count);
+    cpuMs = bench::cpuMs(RUSAGE_SELF) - cpuBefore;
     const double ms = timer.nsecsElapsed() / 1e6;
     removeTree(folder);
     return ms;
@@ -234,19 +248,30 @@ int main(int argc, char* argv[]) {
     }
 
     if (only.isEmpty() || only == "start") {
-        // Three rounds, each on fresh names: the raw loop, then the window.
-        bench::PairedFigure start;
-        double answerMs = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            const double rawMs = timedRawRenames(base, count);
-            double answered = 0;
-            const double oursMs = timedStart(window, fileSystem, base, names, answered);
-            answerMs = std::min(answerMs, answered);
-            start.add(oursMs, rawMs);
+        // The program keeps an undo history, which every start writes ahead to and flushes to
+        // the disk; measured without it too, to tell the converter's own share.
+        history::UndoHistory undoHistory(dir.filePath(QStringLiteral("UndoHistory.txt")));
+        for (const bool withHistory : {true, false}) {
+            history::setActiveHistory(withHistory ? &undoHistory : nullptr);
+            // Three rounds, each on fresh names: the raw loop, then the window.
+            bench::PairedFigure start;
+            double answerMs = 1e300;
+            for (int round = 0; round < 3; ++round) {
+                double rawCpu = 0, oursCpu = 0;
+                const double rawMs = timedRawRenames(base, count, rawCpu);
+                double answered = 0;
+                const double oursMs =
+                    timedStart(window, fileSystem, base, names, answered, only == "start", oursCpu);
+                answerMs = std::min(answerMs, answered);
+                start.add(oursMs, rawMs, oursCpu, rawCpu);
+            }
+            start.print(withHistory ? "converter start until it answers"
+                                    : "the same without the undo history",
+                        "raw renameat2 loop", 2.0);
+            std::printf("window answering %.1f ms after the last rename (limit 1000 ms)%s\n", answerMs,
+                        answerMs > 1000 ? "  OVER" : "");
         }
-        start.print("converter start until it answers", "raw renameat2 loop", 2.0);
-        std::printf("window answering %.1f ms after the last rename (limit 1000 ms)%s\n", answerMs,
-                    answerMs > 1000 ? "  OVER" : "");
+        history::setActiveHistory(nullptr);
     }
     return 0;
 }

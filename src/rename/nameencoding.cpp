@@ -266,8 +266,27 @@ QStringList otherReadings(QByteArrayView bytes, NameEncoding chosen, bool* clean
     return lines;
 }
 
+// The shown form of a path as common::shownText gives it, made for a log line per rename:
+// the folder's form is kept for the next line, and the name is read with the decoder kept
+// for the thread.
 QString shownPathOf(const QString& folder, const QString& name) {
-    return common::shownText(platform::joinPath(folder, name));
+    thread_local QString lastFolder, lastShownFolder;
+    if (lastFolder.isNull() || folder != lastFolder) {
+        lastFolder = folder;
+        lastShownFolder = common::shownText(folder);
+    }
+    QString shownName;
+    if (common::holdsRawBytes(name)) {
+        NameBytes bytes;
+        bytesOf(name, bytes);
+        shownName =
+            decodeBytes(codecName(NameEncoding::Gb18030), QByteArrayView(bytes.constData(), bytes.size()));
+        if (shownName.isEmpty())
+            shownName = common::shownText(name);
+    } else {
+        shownName = name;
+    }
+    return platform::joinPath(lastShownFolder, shownName);
 }
 
 bool isLink(const QString& path) {
@@ -631,6 +650,19 @@ ConversionRun runConversion(platform::FileSystem& fs, const std::vector<NameConv
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].state == ConversionState::Converts && rows[i].ticked)
             byDepth[size_t(rows[i].entry.depth)].push_back(int(i));
+    if (hooks.record && hooks.record->isActive()) {
+        // Written ahead in one go, not a line and a flush per rename.
+        std::vector<history::UndoHistory::Planned> plan;
+        for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level)
+            for (int i : *level) {
+                const EncodingEntry& entry = rows[size_t(i)].entry;
+                plan.push_back(
+                    {history::StepKind::Rename,
+                     common::bytesFromName(platform::joinPath(entry.folder, entry.name)),
+                     common::bytesFromName(platform::joinPath(entry.folder, rows[size_t(i)].newName))});
+            }
+        hooks.record->plan(plan);
+    }
     ConversionRun run;
     for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level) {
         for (int i : *level) {
