@@ -4,9 +4,10 @@
 // NAMES names (10,000 unless given), every tenth already UTF-8, the rest in GBK bytes; LOG 0
 // turns the file log off (it is on by default, as in the program); the last argument measures
 // one of the two alone (under a profiler, say), the preview with more rounds and its parts,
-// the start with the times of its first and last renames. Each figure is
-// the best of paired rounds, ours and the raw loop in turn, so that a busy machine slows both alike; a figure
-// over its limit is flagged OVER.
+// the start with the times of its first and last renames. Each figure is the best of paired
+// rounds, ours and the raw loop in turn, so that a busy machine slows both alike, beside the
+// median of the rounds' ratios and the ratio of the CPU times; a figure over its limit is
+// flagged OVER.
 //  - preview: the window's list of every name with its new name and state, against one
 //    readdir pass that decodes each name from GB18030 (aim: at most 3x, under 100 ms);
 //  - start: from the click until the window answers again with every row marked, the undo
@@ -211,7 +212,6 @@ int main(int argc, char* argv[]) {
                 ::sysconf(_SC_NPROCESSORS_ONLN), count);
 
     if (only.isEmpty() || only == "preview") {
-        // Rounds of several previews each, so that one round is long enough to time well.
         const QByteArray listed = makeNames(base, "preview", count);
         rename::NameEncodingWindow previewing(window, common::nameFromBytes(listed), names, &window);
         bench::PairedFigure preview;
