@@ -9,8 +9,12 @@
 
 #include <QStringDecoder>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace pw::rename {
 
@@ -18,10 +22,14 @@ namespace {
 
 // Characters a decoder yields for bytes it maps to no real character: the private use area
 // (U+E000..U+F8FF and planes 15 and 16) and the C1 controls.
+// The replacement character stands for bytes the decoder could not read at all.
 bool holdsStandIns(QStringView text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 0xE000 && u <= 0xF8FF) || (u >= 0xDB80 && u <= 0xDBFF) || (u >= 0x80 && u <= 0x9F))
+        if (u < 0x80)
+            continue;
+        if ((u >= 0xE000 && u <= 0xF8FF) || (u >= 0xDB80 && u <= 0xDBFF) || u <= 0x9F ||
+            u == QChar::ReplacementCharacter)
             return true;
     }
     return false;
@@ -31,12 +39,13 @@ QString decodeBytes(const char* codec, QByteArrayView bytes) {
     // One decoder per encoding and thread, as opening one costs more than decoding a name. A
     // decoder that met an error goes on reporting it after a reset, so that one is replaced.
     struct Decoder {
-        QByteArray codec;
+        const char* codec;
         QStringDecoder decoder;
     };
     thread_local std::vector<Decoder> decoders;
-    auto it = std::find_if(decoders.begin(), decoders.end(),
-                           [codec](const Decoder& d) { return d.codec == codec; });
+    auto it = std::find_if(decoders.begin(), decoders.end(), [codec](const Decoder& d) {
+        return d.codec == codec || std::strcmp(d.codec, codec) == 0;
+    });
     if (it == decoders.end()) {
         decoders.push_back({codec, QStringDecoder(codec, QStringDecoder::Flag::Stateless)});
         it = decoders.end() - 1;
@@ -50,9 +59,45 @@ QString decodeBytes(const char* codec, QByteArrayView bytes) {
         decoder = QStringDecoder(codec, QStringDecoder::Flag::Stateless);
         return {};
     }
-    if (decoded.contains(QChar::ReplacementCharacter) || holdsStandIns(decoded))
+    if (holdsStandIns(decoded))
         return {};
     return decoded;
+}
+
+// The bytes of a name, made on the stack: a preview turns every name into its bytes once.
+// The escapes of bytes that are not UTF-8 (see common/filenames.h) give their bytes back, the
+// rest is UTF-8; a name holding a stray surrogate of another kind goes the long way.
+using NameBytes = QVarLengthArray<char, 256>;
+void bytesOf(QStringView name, NameBytes& out) {
+    out.clear();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            out.append(char(c - 0xDC00));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            const char32_t code = QChar::surrogateToUcs4(c, name[i + 1].unicode());
+            ++i;
+            out.append(char(0xF0 | (code >> 18)));
+            out.append(char(0x80 | ((code >> 12) & 0x3F)));
+            out.append(char(0x80 | ((code >> 6) & 0x3F)));
+            out.append(char(0x80 | (code & 0x3F)));
+        } else if (QChar::isSurrogate(c)) {
+            const QByteArray bytes = common::bytesFromName(name);
+            out.clear();
+            out.append(bytes.constData(), bytes.size());
+            return;
+        } else {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 struct Tally {
@@ -171,11 +216,27 @@ bool readsOddlyAsUtf8(QStringView text) {
     return false;
 }
 
-bool isAscii(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+enum class NameKind {
+    Ascii,
+    Text, // valid UTF-8 beyond ASCII
+    Raw,  // holds bytes that are not UTF-8
+};
+
+// In one pass what holdsRawBytes and an ASCII test would tell apart.
+NameKind kindOf(QStringView name) {
+    NameKind kind = NameKind::Ascii;
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x80)
+            continue;
+        kind = NameKind::Text;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode()))
+            ++i;
+        else if (c >= 0xDC80 && c <= 0xDCFF)
+            return NameKind::Raw;
+    }
+    return kind;
 }
 
 QString readingLine(NameEncoding encoding, const QString& text) {
@@ -205,8 +266,27 @@ QStringList otherReadings(QByteArrayView bytes, NameEncoding chosen, bool* clean
     return lines;
 }
 
+// The shown form of a path as common::shownText gives it, made for a log line per rename:
+// the folder's form is kept for the next line, and the name is read with the decoder kept
+// for the thread.
 QString shownPathOf(const QString& folder, const QString& name) {
-    return common::shownText(platform::joinPath(folder, name));
+    thread_local QString lastFolder, lastShownFolder;
+    if (lastFolder.isNull() || folder != lastFolder) {
+        lastFolder = folder;
+        lastShownFolder = common::shownText(folder);
+    }
+    QString shownName;
+    if (common::holdsRawBytes(name)) {
+        NameBytes bytes;
+        bytesOf(name, bytes);
+        shownName =
+            decodeBytes(codecName(NameEncoding::Gb18030), QByteArrayView(bytes.constData(), bytes.size()));
+        if (shownName.isEmpty())
+            shownName = common::shownText(name);
+    } else {
+        shownName = name;
+    }
+    return platform::joinPath(lastShownFolder, shownName);
 }
 
 bool isLink(const QString& path) {
@@ -253,10 +333,6 @@ void walk(const QString& folder, int depth, EntrySet& set) {
         if (!isLink(path))
             walk(path, depth + 1, set);
     }
-}
-
-QString nameKey(const QString& name, bool ignoreCase) {
-    return ignoreCase ? name.toCaseFolded() : name;
 }
 
 } // namespace
@@ -353,29 +429,39 @@ void FolderNames::reserve(qsizetype count) {
         grow(capacity);
 }
 
-size_t FolderNames::slotOf(const QString& name) const {
+size_t FolderNames::slotOf(const QString& name, quint32 hash) const {
     const size_t wrap = m_table.size() - 1;
-    size_t at = qHash(name, 0) & wrap;
-    while (m_table[at] >= 0 && m_names[size_t(m_table[at])] != name)
+    size_t at = hash & wrap;
+    // The hash kept in the slot spares reading the names that only share the slot.
+    while (m_table[at].index >= 0 && (m_table[at].hash != hash || m_names[size_t(m_table[at].index)] != name))
         at = (at + 1) & wrap;
     return at;
 }
 
 void FolderNames::grow(size_t capacity) {
-    m_table.assign(capacity, -1);
-    for (size_t i = 0; i < m_names.size(); ++i)
-        m_table[slotOf(m_names[i])] = int(i);
+    const std::vector<Slot> old = std::exchange(m_table, std::vector<Slot>(capacity));
+    const size_t wrap = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.index < 0)
+            continue;
+        size_t at = slot.hash & wrap;
+        while (m_table[at].index >= 0)
+            at = (at + 1) & wrap;
+        m_table[at] = slot;
+    }
 }
 
 void FolderNames::insert(const QString& name, int place) {
     if (2 * (m_names.size() + 1) > m_table.size())
         grow(std::max<size_t>(16, 2 * m_table.size()));
-    const size_t at = slotOf(name);
-    if (m_table[at] >= 0) {
-        m_places[size_t(m_table[at])] = place;
+    const quint32 hash = quint32(qHash(name, 0));
+    const size_t at = slotOf(name, hash);
+    if (m_table[at].index >= 0) {
+        m_places[size_t(m_table[at].index)] = place;
         return;
     }
-    m_table[at] = int(m_names.size());
+    m_textBeyondAscii += kindOf(name) == NameKind::Text ? 1 : 0;
+    m_table[at] = {int(m_names.size()), hash};
     m_names.push_back(name);
     m_places.push_back(place);
 }
@@ -383,7 +469,7 @@ void FolderNames::insert(const QString& name, int place) {
 int FolderNames::find(const QString& name) const {
     if (m_table.empty())
         return -1;
-    const int at = m_table[slotOf(name)];
+    const int at = m_table[slotOf(name, quint32(qHash(name, 0)))].index;
     return at < 0 ? -1 : m_places[size_t(at)];
 }
 
@@ -411,7 +497,7 @@ EntrySet gatherEntries(const QString& folder, const QStringList& names, bool sub
     return set;
 }
 
-std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding encoding) {
+std::vector<NameConversion> planConversion(EntrySet set, NameEncoding encoding) {
     std::vector<NameConversion> rows(set.entries.size());
     // Per folder, name key -> the first row that wants that name. Distinct bytes read in GB18030
     // or Latin-1 never give the same name, so only the other encodings and folders that
@@ -422,26 +508,29 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
     const FolderNames* names = nullptr;
     QHash<QString, int>* firstWithName = nullptr;
     bool ignoreCase = false;
+    NameBytes bytes;
     for (size_t i = 0; i < rows.size(); ++i) {
         NameConversion& row = rows[i];
-        row.entry = set.entries[i];
-        const bool raw = common::holdsRawBytes(row.entry.name);
+        row.entry = std::move(set.entries[i]);
+        const NameKind kind = kindOf(row.entry.name);
+        const bool raw = kind == NameKind::Raw;
         row.state = raw ? ConversionState::Undecodable : ConversionState::AlreadyUtf8;
-        if (!raw && isAscii(row.entry.name)) {
+        if (!raw)
             row.shownName = row.entry.name;
+        // A UTF-8 name is offered only where its bytes look like what other bytes happen to
+        // make in UTF-8: most are not, and need no decoding.
+        if (kind == NameKind::Ascii || (!raw && !readsOddlyAsUtf8(row.entry.name)))
             continue;
-        }
-        const QByteArray bytes = common::bytesFromName(row.entry.name);
-        const NameReading reading = readName(bytes, encoding);
+        bytesOf(row.entry.name, bytes);
+        const QByteArrayView view(bytes.constData(), bytes.size());
+        const NameReading reading = readName(view, encoding);
         if (!raw) {
-            row.shownName = row.entry.name;
             // Valid UTF-8 by accident: offered only where the other reading is the likelier one.
-            if (reading.text.isEmpty() || reading.rare > 0 || reading.text == row.entry.name ||
-                !readsOddlyAsUtf8(row.entry.name))
+            if (reading.text.isEmpty() || reading.rare > 0 || reading.text == row.entry.name)
                 continue;
             if (reading.lessCommon > 0) {
                 bool otherClean = false;
-                otherReadings(bytes, encoding, &otherClean);
+                otherReadings(view, encoding, &otherClean);
                 if (otherClean)
                     continue;
             }
@@ -453,7 +542,7 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
                                 : common::shownText(row.entry.name);
             bool otherClean = false;
             if (reading.text.isEmpty() || reading.rare > 0 || reading.lessCommon > 0)
-                row.otherReadings = otherReadings(bytes, encoding, &otherClean);
+                row.otherReadings = otherReadings(view, encoding, &otherClean);
             if (reading.text.isEmpty())
                 continue;
             if (reading.rare > 0 || (otherClean && reading.lessCommon > 0))
@@ -472,15 +561,17 @@ std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding enc
             row.state = ConversionState::TooLong;
             continue;
         }
-        if (!folder || *folder != row.entry.folder) {
+        // The rows of a folder mostly share its text, so the data is compared first.
+        if (!folder || (folder->constData() != row.entry.folder.constData() && *folder != row.entry.folder)) {
             folder = &row.entry.folder;
             const auto listed = set.namesIn.constFind(*folder);
             names = listed == set.namesIn.cend() ? nullptr : &listed.value();
             ignoreCase = set.ignoringCase.contains(*folder);
             firstWithName = oneToOne && !ignoreCase ? nullptr : &firstWithNameIn[*folder];
         }
-        const QString key = nameKey(name, ignoreCase);
-        if (names && names->contains(key)) {
+        const QString key = ignoreCase ? name.toCaseFolded() : name;
+        // A new name is text beyond ASCII, which a folder that holds no such name cannot have.
+        if (names && (ignoreCase || names->holdsTextBeyondAscii()) && names->contains(key)) {
             row.state = ConversionState::ExistingEntry;
             continue;
         }
@@ -559,6 +650,19 @@ ConversionRun runConversion(platform::FileSystem& fs, const std::vector<NameConv
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].state == ConversionState::Converts && rows[i].ticked)
             byDepth[size_t(rows[i].entry.depth)].push_back(int(i));
+    if (hooks.record && hooks.record->isActive()) {
+        // Written ahead in one go, not a line and a flush per rename.
+        std::vector<history::UndoHistory::Planned> plan;
+        for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level)
+            for (int i : *level) {
+                const EncodingEntry& entry = rows[size_t(i)].entry;
+                plan.push_back(
+                    {history::StepKind::Rename,
+                     common::bytesFromName(platform::joinPath(entry.folder, entry.name)),
+                     common::bytesFromName(platform::joinPath(entry.folder, rows[size_t(i)].newName))});
+            }
+        hooks.record->plan(plan);
+    }
     ConversionRun run;
     for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level) {
         for (int i : *level) {

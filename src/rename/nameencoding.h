@@ -74,14 +74,21 @@ public:
     int find(const QString& name) const;
     bool contains(const QString& name) const { return find(name) >= 0; }
     qsizetype size() const { return qsizetype(m_names.size()); }
+    // Whether a name is valid UTF-8 beyond ASCII, as every name a conversion gives is.
+    bool holdsTextBeyondAscii() const { return m_textBeyondAscii > 0; }
 
 private:
-    size_t slotOf(const QString& name) const;
+    struct Slot {
+        int index = -1; // into m_names, -1 for a free slot
+        quint32 hash = 0;
+    };
+    size_t slotOf(const QString& name, quint32 hash) const;
     void grow(size_t capacity);
 
     std::vector<QString> m_names;
     std::vector<int> m_places;
-    std::vector<int> m_table; // indexes into m_names, -1 for a free slot
+    std::vector<Slot> m_table;
+    int m_textBeyondAscii = 0;
 };
 
 struct EntrySet {
@@ -125,8 +132,8 @@ struct NameConversion {
     bool ticked = false;       // whether a start renames it: rows that convert without doubt
 };
 
-// Every entry with its new name and state, in the order of the set.
-std::vector<NameConversion> planConversion(const EntrySet& set, NameEncoding encoding);
+// Every entry with its new name and state, in the order of the set (whose entries it takes).
+std::vector<NameConversion> planConversion(EntrySet set, NameEncoding encoding);
 
 // The state as the list explains it, and its tooltip, which adds the other readings.
 QString stateText(const NameConversion& row, NameEncoding encoding);

@@ -480,6 +480,35 @@ TEST_F(NameEncodingTest, LogLinesCarryTheOldNamesBytes) {
               QStringLiteral("失败 转换文件名编码 /tmp/x/中文.txt (\\xD6\\xD0\\xCE\\xC4.txt) 原因"));
 }
 
+// A start writes thousands of lines, so their shown paths are made with the folder kept from
+// line to line: each must still read as the path reads everywhere else, whatever the folder
+// before it and whatever the name's bytes.
+TEST(NameEncodingLogTest, EachLineShowsThePathAsTheProgramShowsIt) {
+    const QString gbkFolder = nameFromBytes("/tmp/" + kGbkFolder);
+    const struct {
+        QString folder;
+        QByteArray name;
+    } cases[] = {
+        {gbkFolder, kGbkChinese + ".txt"},
+        {gbkFolder, "\xaa\xa1.txt"},                // private use in GB18030: decoded in parts
+        {QStringLiteral("/tmp/x"), "\xff\xfe.txt"}, // no reading at all
+        {QStringLiteral("/"), kGbkFile},
+        {gbkFolder + QLatin1Char('/'), "plain.txt"},
+        {QStringLiteral("/tmp/x"), "\xe4\xb8\xad" + kGbkZhong + "\xf0\x9f\x98\x80"}, // UTF-8, GBK, emoji
+        {gbkFolder, kGbkChinese + ".txt"},
+    };
+    for (const auto& c : cases) {
+        const RenameStep step{c.folder, nameFromBytes(c.name), QStringLiteral("新.txt")};
+        const QString shown = common::shownText(platform::joinPath(c.folder, step.before));
+        EXPECT_EQ(doneLogLine(step), QStringLiteral("成功 转换文件名编码 ") + shown + QStringLiteral(" (") +
+                                         escapedBytes(step.before) + QStringLiteral(") -> 新.txt"))
+            << c.name.toHex().constData();
+        EXPECT_EQ(failedLogLine({c.folder, step.before}, QStringLiteral("原因")),
+                  QStringLiteral("失败 转换文件名编码 ") + shown + QStringLiteral(" (") +
+                      escapedBytes(step.before) + QStringLiteral(") 原因"));
+    }
+}
+
 // A run killed half-way has logged every rename it did: each line is written as its rename
 // is done.
 TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {

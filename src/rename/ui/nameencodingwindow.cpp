@@ -72,10 +72,11 @@ public:
             return {};
         const size_t i = size_t(index.row());
         const NameConversion& row = m_rows[i];
-        const bool marked = m_failed[i] || (row.state != ConversionState::Converts &&
-                                            row.state != ConversionState::AlreadyUtf8);
-        const bool doubted = m_results[i].isEmpty() && row.state == ConversionState::Converts &&
-                             row.doubt != ConversionDoubt::None;
+        const QString& result = resultOf(i);
+        const bool marked = hasFailed(i) || (row.state != ConversionState::Converts &&
+                                             row.state != ConversionState::AlreadyUtf8);
+        const bool doubted =
+            result.isEmpty() && row.state == ConversionState::Converts && row.doubt != ConversionDoubt::None;
         switch (role) {
         case Qt::DisplayRole:
             switch (index.column()) {
@@ -94,13 +95,13 @@ public:
                 return {};
             return row.ticked ? Qt::Checked : Qt::Unchecked;
         case Qt::ToolTipRole:
-            return m_results[i].isEmpty() ? stateToolTip(row, m_encoding) : m_results[i];
+            return result.isEmpty() ? stateToolTip(row, m_encoding) : result;
         case Qt::ForegroundRole:
             if (marked)
                 return QBrush(QColor(0xB0, 0x00, 0x00));
             if (doubted)
                 return QBrush(QColor(0x90, 0x60, 0x00));
-            if (row.state == ConversionState::AlreadyUtf8 && m_results[i].isEmpty())
+            if (row.state == ConversionState::AlreadyUtf8 && result.isEmpty())
                 return QBrush(QColor(0x70, 0x70, 0x70));
             return {};
         case Qt::BackgroundRole:
@@ -128,7 +129,7 @@ public:
     }
 
     QString stateOf(int i) const {
-        const QString& result = m_results[size_t(i)];
+        const QString& result = resultOf(size_t(i));
         return result.isEmpty() ? stateText(m_rows[size_t(i)], m_encoding) : result;
     }
 
@@ -136,14 +137,16 @@ public:
         beginResetModel();
         m_rows = std::move(rows);
         m_encoding = encoding;
-        m_results.assign(m_rows.size(), QString());
-        m_failed.assign(m_rows.size(), 0);
+        m_results.clear();
+        m_failed.clear();
         endResetModel();
     }
     // After a start: renamed rows carry their new names, failed ones the reason, and every
     // row its folder as it is called now.
     void applyRun(const ConversionRun& run) {
         const PathFollower follower(run.done);
+        m_results.resize(m_rows.size());
+        m_failed.resize(m_rows.size());
         QHash<QString, QString> folderNow; // the rows of one folder follow it once
         for (size_t i = 0; i < m_rows.size(); ++i) {
             NameConversion& row = m_rows[i];
@@ -173,11 +176,17 @@ public:
 
 private:
     bool isTickable(size_t i) const {
-        return m_rows[i].state == ConversionState::Converts && m_results[i] != QStringLiteral("已转换");
+        return m_rows[i].state == ConversionState::Converts && resultOf(i) != QStringLiteral("已转换");
     }
+    const QString& resultOf(size_t i) const {
+        static const QString none;
+        return m_results.empty() ? none : m_results[i];
+    }
+    bool hasFailed(size_t i) const { return !m_failed.empty() && m_failed[i]; }
 
     std::vector<NameConversion> m_rows;
-    std::vector<QString> m_results; // what happened at the last start; empty: the state says it
+    // What happened at the last start (empty: the state says it); empty before any start.
+    std::vector<QString> m_results;
     std::vector<char> m_failed;
     NameEncoding m_encoding = NameEncoding::Gb18030;
 };
