@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ private:
             switch (s.kind) {
             case StepKind::Move:
             case StepKind::Rename:
+            case StepKind::Restore:
                 if (Identity::of(s.to).sameEntry(s.before)) {
                     at = s.to;
                     made = s.before;
@@ -165,6 +167,10 @@ private:
             if (made.valid && !now.sameEntry(made))
                 return skip(s, at, kChanged);
             return restore(s, at);
+        case StepKind::Restore:
+            if (made.valid && !now.sameEntry(made))
+                return skip(s, at, kChanged);
+            return backToTrash(s, at);
         case StepKind::Link: {
             struct stat st {};
             if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || linkTarget(at) != s.from)
@@ -219,6 +225,31 @@ private:
         struct stat st {};
         if (::lstat(info.constData(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(info.constData());
+        done(s);
+    }
+
+    // What a restore took out of the trash goes back under its name there, with the info file
+    // it had: the info first, as a trash is filled, and neither replaces anything.
+    void backToTrash(const HistoryStep& s, const QByteArray& at) {
+        const QByteArray filesFolder = parentOf(s.from);
+        if (baseOf(filesFolder) != "files" || s.kept.isEmpty())
+            return skip(s, at, kChanged);
+        const QByteArray info = parentOf(filesFolder) + "/info/" + baseOf(s.from) + ".trashinfo";
+        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return skipMove(s, at, common::systemErrorText(errno));
+        const bool written = ::write(fd, s.kept.constData(), size_t(s.kept.size())) == s.kept.size();
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(info.constData());
+            return skipMove(s, at, common::systemErrorText(written ? errno : writeError));
+        }
+        const platform::OpResult back =
+            m_fs.renameNoReplace(common::nameFromBytes(at), common::nameFromBytes(s.from));
+        if (!back) {
+            ::unlink(info.constData());
+            return skipMove(s, at, back.error);
+        }
         done(s);
     }
 
