@@ -4,6 +4,7 @@
 #include "common/systemerrors.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/trash.h"
+#include "core/platform/trashcontents.h"
 
 #include <QStandardPaths>
 
@@ -168,7 +169,7 @@ private:
                 return skip(s, at, kChanged);
             return restore(s, at);
         case StepKind::Restore:
-            if (made.valid && !now.sameEntry(made))
+            if (!(now == made))
                 return skip(s, at, kChanged);
             return backToTrash(s, at);
         case StepKind::Link: {
@@ -314,6 +315,42 @@ QString undoQuestion(const std::vector<HistoryCommand>& commands) {
     return QStringLiteral("确定要撤销以下命令吗?(从新到旧)\n\n") + lines.join(QLatin1Char('\n')) +
            QStringLiteral("\n\n移动和重命名的项目将不覆盖地移回原处;复制、新建的项目将移到回收站;"
                           "移到回收站的项目将还原;链接将被删除。\n无法撤销的步骤会列出原因并保留在历史中。");
+}
+
+namespace {
+
+// The info file's text, read bounded and never through a link or from a FIFO.
+QByteArray infoText(const QString& path) {
+    const int fd =
+        ::open(common::bytesFromName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= platform::kTrashInfoLimit) {
+        text.resize(qsizetype(st.st_size));
+        const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
+        text.resize(n < 0 ? 0 : qsizetype(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
+platform::RestoreOutcome recordedRestore(CommandRecord* record, const platform::TrashItem& item,
+                                         platform::FileSystem& fs, const QString& newName) {
+    if (!record || !record->isActive())
+        return platform::restoreFromTrash(item, fs, newName);
+    const QString to =
+        newName.isEmpty() ? item.originalPath : platform::joinPath(item.originalFolder(), newName);
+    const int step = record->beginRestore(item.filePath(), to, infoText(item.infoPath()));
+    platform::RestoreOutcome outcome = platform::restoreFromTrash(item, fs, newName);
+    if (outcome.result == platform::RestoreResult::Restored)
+        record->done(step, outcome.restoredTo == to ? QString() : outcome.restoredTo);
+    else
+        record->notDone(step);
+    return outcome;
 }
 
 } // namespace pw::history

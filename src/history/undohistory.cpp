@@ -861,9 +861,9 @@ void UndoHistory::stepDone(qint64 id, int step, const QByteArray& at) {
     s.at = at.isEmpty() ? s.to : at;
     // A move keeps the entry, or (across volumes) its size and time: what it moved is known
     // already, and its undo accepts either.
-    const bool moved =
-        (s.kind == StepKind::Move || s.kind == StepKind::Rename || s.kind == StepKind::Restore) &&
-        s.before.valid;
+    // A restore's undo sends the entry to the trash: only while it is the same file, known by
+    // all of its identity, as for what a copy made.
+    const bool moved = (s.kind == StepKind::Move || s.kind == StepKind::Rename) && s.before.valid;
     s.made = moved && at.isEmpty() ? s.before : Identity::of(s.at);
     s.state = HistoryStep::Done;
     s.doneOrder = m_nextDoneOrder++;
@@ -871,7 +871,8 @@ void UndoHistory::stepDone(qint64 id, int step, const QByteArray& at) {
     // What a copy made is known by its identity alone: that line goes out at once. A move's
     // line may wait a moment, as its undo finds the moved entry by the identity it had before.
     if (s.kind == StepKind::Copy || s.kind == StepKind::Make || s.kind == StepKind::Link ||
-        s.kind == StepKind::Trash || m_sinceWrite.elapsed() >= kPendingMs || m_pending.size() > 60000)
+        s.kind == StepKind::Trash || s.kind == StepKind::Restore || m_sinceWrite.elapsed() >= kPendingMs ||
+        m_pending.size() > 60000)
         append({}, false);
 }
 
