@@ -1058,6 +1058,15 @@ void MadeStep::done() {
     m_record.done(m_step);
 }
 
+bool recordedMaking(CommandRecord& record, const QString& path, const QString& from,
+                    const std::function<bool()>& make) {
+    MadeStep made(record, path, from);
+    const bool ok = make();
+    if (ok)
+        made.done();
+    return ok;
+}
+
 platform::OpResult recordedRename(platform::FileSystem& fs, CommandRecord* record, const QString& from,
                                   const QString& to, StepKind kind) {
     if (!record || !record->isActive())

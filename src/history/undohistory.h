@@ -263,6 +263,11 @@ private:
     bool m_done = false;
 };
 
+// Makes the file at path through make (which puts it there whole or not at all), recorded
+// in record as a step that makes it (from: what it is made of, if anything).
+bool recordedMaking(CommandRecord& record, const QString& path, const QString& from,
+                    const std::function<bool()>& make);
+
 // A no-replace rename through fs, recorded when record is given.
 platform::OpResult recordedRename(platform::FileSystem& fs, CommandRecord* record, const QString& from,
                                   const QString& to, StepKind kind = StepKind::Rename);

@@ -3,6 +3,7 @@
 // files that are cut short, garbage, a FIFO or huge.
 #include "common/filenames.h"
 #include "common/systemerrors.h"
+#include "compressedfixtures.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/trash.h"
 #include "core/platform/trashcontents.h"
@@ -15,6 +16,8 @@
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "tools/fileexpansion.h"
+#include "tools/htmltools.h"
 #include "treesnapshot.h"
 
 #include <QDir>
@@ -317,6 +320,66 @@ TEST_F(UndoHistoryTest, ARestoreChangedSinceStaysOutOfTheTrash) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "another");
     EXPECT_TRUE(platform::listTrash({platform::TrashPlace{trash, {}}}, fs).items.empty());
+}
+
+// The tools that make new files: each run is one entry; its undo moves what it made to the
+// trash, and one that replaced a file is left alone with its reason.
+TEST_F(UndoHistoryTest, ToolOutputsGoToTheTrashOnUndo) {
+    const QByteArray g = gbk("d6d0cec4"); // 中文 in GBK
+    writeFile(work + "/" + g + ".txt", "line one\r\nline two\r\n", 0644);
+    writeFile(work + "/page.htm", "<p>hello</p>\r\n<b>world</b>\r\n", 0644);
+    writeFile(work + "/in.dl_", pw::testing::szddFile(QByteArray(5000, 'z')), 0644);
+    const struct Case {
+        const char* name;
+        QByteArray target;
+        std::function<bool()> run;
+    } cases[] = {
+        {"text to html", g + ".htm",
+         [&] {
+             tools::TextToHtmlParams params;
+             params.source = p(g + ".txt");
+             params.target = p(g + ".htm");
+             return tools::textToHtml(params).ok;
+         }},
+        {"html to text", g + "-page.txt",
+         [&] { return tools::htmlToText(p("page.htm"), p(g + "-page.txt")).ok; }},
+        {"file expansion", g + ".dll",
+         [&] {
+             return tools::expandFile(p("in.dl_"), p(g + ".dll"), nullptr, tools::ExpandIsolation::InProcess)
+                 .ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = treeSnapshot(work);
+        auto h = open();
+        setActiveHistory(h.get());
+        ASSERT_TRUE(c.run());
+        setActiveHistory(nullptr);
+        const auto after = treeSnapshot(work);
+        ASSERT_NE(after, before);
+        h.reset();
+        auto again = open();
+        ASSERT_FALSE(again->commands().empty());
+        EXPECT_EQ(again->commands().back().steps.size(), 1u);
+        EXPECT_EQ(again->commands().back().stateText(), QStringLiteral("完成"));
+        EXPECT_TRUE(undoNewest(*again).skipped.isEmpty());
+        EXPECT_EQ(treeSnapshot(work), before);
+        // In the trash, whole: nothing was deleted.
+        struct stat st {};
+        EXPECT_EQ(::lstat((common::bytesFromName(trash) + "/files/" + c.target).constData(), &st), 0);
+        // Made again over a file of the user's: its undo leaves that alone.
+        writeFile(work + "/" + c.target, "the user's own", 0600);
+        setActiveHistory(again.get());
+        ASSERT_TRUE(c.run());
+        setActiveHistory(nullptr);
+        const auto replaced = treeSnapshot(work);
+        const UndoReport report = undoNewest(*again);
+        EXPECT_EQ(report.skipped.size(), 1);
+        EXPECT_EQ(treeSnapshot(work), replaced);
+        ::unlink((work + "/" + c.target).constData());
+        ::unlink(common::bytesFromName(historyFile).constData());
+    }
 }
 
 TEST_F(UndoHistoryTest, WhatChangedSinceIsSkippedWithItsReasonAndKeptForLater) {
