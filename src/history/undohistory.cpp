@@ -11,6 +11,8 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,22 +66,6 @@ template <typename N> void appendNumber(QByteArray& out, N value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end - digits);
-}
-
-void appendIdentity(QByteArray& out, const Identity& id) {
-    if (!id.valid) {
-        out += '-';
-        return;
-    }
-    appendNumber(out, id.device);
-    out += ':';
-    appendNumber(out, id.inode);
-    if (!id.whole)
-        return;
-    out += ':';
-    appendNumber(out, id.size);
-    out += ':';
-    appendNumber(out, id.mtimeNs);
 }
 
 // "<type>\t<id>\t<step>": how every step's line begins.
@@ -188,14 +174,15 @@ public:
             m_names.append(e->d_name, length);
         }
         ::closedir(dir);
-        m_index.reserve(qsizetype(raw.size()));
+        m_index.reserve(raw.size());
         bool tried = false;
         for (const Raw& r : raw) {
-            const QByteArrayView name(m_names.constData() + r.offset, r.length);
-            m_index.insert(name, r.entry);
+            const std::string_view name(m_names.constData() + r.offset, size_t(r.length));
+            m_index.emplace(name, r.entry);
             if (!tried && r.entry.type == DT_REG) {
                 tried = true;
-                const Identity id = Identity::of(folder + '/' + name.toByteArray());
+                const Identity id =
+                    Identity::of(folder + '/' + QByteArray(name.data(), qsizetype(name.size())));
                 if (!id.valid || id.device != m_device || id.inode != r.entry.inode)
                     return;
             }
@@ -205,15 +192,15 @@ public:
     const QByteArray& folder() const { return m_folder; }
     bool trusted() const { return m_trusted; }
     quint64 device() const { return m_device; }
-    const Entry* find(QByteArrayView name) const {
-        const auto it = m_index.constFind(name);
-        return it == m_index.constEnd() ? nullptr : &it.value();
+    const Entry* find(std::string_view name) const {
+        const auto it = m_index.find(name);
+        return it == m_index.end() ? nullptr : &it->second;
     }
 
 private:
     QByteArray m_folder;
     QByteArray m_names; // every name, one after the other; the index points into it
-    QHash<QByteArrayView, Entry> m_index;
+    std::unordered_map<std::string_view, Entry> m_index;
     quint64 m_device = 0;
     bool m_trusted = false;
 };
@@ -612,33 +599,125 @@ bool UndoHistory::openForAppend() {
 
 namespace {
 
-void appendStepLine(QByteArray& out, qint64 id, const HistoryStep& s) {
-    out.reserve(out.size() + s.from.size() + s.to.size() + s.kept.size() + 96);
-    appendStepHead(out, 'I', id, s.number);
-    out += '\t';
-    out += kindCode(s.kind);
-    if (s.replaced)
-        out += '+';
-    out += '\t';
-    appendEscaped(out, s.from);
-    out += '\t';
-    appendEscaped(out, s.to);
-    out += '\t';
-    appendIdentity(out, s.before);
-    if (s.kind == StepKind::Restore) {
-        out += '\t';
-        appendEscaped(out, s.kept);
+// A line written in place: out grows by the most it can take, and is cut to what was written
+// when done. The lines of every step go through here, without a growth check per byte.
+class LineWriter {
+public:
+    LineWriter(QByteArray& out, qsizetype most) : m_out(out) {
+        const qsizetype start = out.size();
+        out.resize(start + most);
+        m_p = out.data() + start;
     }
-    out += '\n';
+    ~LineWriter() { m_out.resize(m_p - m_out.constData()); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // The most a field of n bytes can take escaped.
+    static qsizetype most(const QByteArray& field) { return 3 * field.size() + 4; }
+
+    void put(char c) { *m_p++ = c; }
+    void put(const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(m_p, text, n);
+        m_p += n;
+    }
+    template <typename N> void number(N value) { m_p = std::to_chars(m_p, m_p + 24, value).ptr; }
+    void head(char type, qint64 id, int step) {
+        put(type);
+        put('\t');
+        number(id);
+        put('\t');
+        number(step);
+    }
+    void identity(const Identity& id) {
+        if (!id.valid) {
+            put('-');
+            return;
+        }
+        number(id.device);
+        put(':');
+        number(id.inode);
+        if (!id.whole)
+            return;
+        put(':');
+        number(id.size);
+        put(':');
+        number(id.mtimeNs);
+    }
+    // As escapedField gives it: the runs that need no escape go in whole.
+    void escaped(const QByteArray& bytes) {
+        if (bytes.isEmpty()) {
+            put('-');
+            return;
+        }
+        if (bytes.size() == 1 && bytes[0] == '-') {
+            put("%2D");
+            return;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        const char* p = bytes.constData();
+        const qsizetype n = bytes.size();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < n;) {
+            const auto c = uchar(p[i]);
+            if (c > 0x20 && c < 0x7f && c != '%') {
+                ++i;
+                continue;
+            }
+            if (c >= 0x80) {
+                if (const int len = utf8Length(bytes, i)) {
+                    i += len;
+                    continue;
+                }
+            }
+            std::memcpy(m_p, p + run, size_t(i - run));
+            m_p += i - run;
+            put('%');
+            put(hex[c >> 4]);
+            put(hex[c & 15]);
+            run = ++i;
+        }
+        std::memcpy(m_p, p + run, size_t(n - run));
+        m_p += n - run;
+    }
+
+private:
+    QByteArray& m_out;
+    char* m_p;
+};
+
+// Room for a line's numbers, tabs, kind and identities.
+constexpr qsizetype kLineFrame = 192;
+
+void appendStepLine(QByteArray& out, qint64 id, const HistoryStep& s) {
+    LineWriter line(out, kLineFrame + LineWriter::most(s.from) + LineWriter::most(s.to) +
+                             (s.kind == StepKind::Restore ? LineWriter::most(s.kept) : 0));
+    line.head('I', id, s.number);
+    line.put('\t');
+    line.put(kindCode(s.kind));
+    if (s.replaced)
+        line.put('+');
+    line.put('\t');
+    line.escaped(s.from);
+    line.put('\t');
+    line.escaped(s.to);
+    line.put('\t');
+    line.identity(s.before);
+    if (s.kind == StepKind::Restore) {
+        line.put('\t');
+        line.escaped(s.kept);
+    }
+    line.put('\n');
 }
 
 void appendDoneLine(QByteArray& out, qint64 id, const HistoryStep& s) {
-    appendStepHead(out, 'D', id, s.number);
-    out += '\t';
-    appendEscaped(out, s.at);
-    out += '\t';
-    appendIdentity(out, s.made);
-    out += '\n';
+    LineWriter line(out, kLineFrame + LineWriter::most(s.at));
+    line.head('D', id, s.number);
+    line.put('\t');
+    line.escaped(s.at);
+    line.put('\t');
+    line.identity(s.made);
+    line.put('\n');
 }
 
 void appendCommandLine(QByteArray& out, const HistoryCommand& c) {
@@ -810,7 +889,9 @@ std::vector<int> UndoHistory::planSteps(qint64 id, const std::vector<Planned>& s
             folder = std::make_unique<FolderEntries>(parent);
         if (!folder->trusted())
             return Identity::of(path);
-        const FolderEntries::Entry* entry = folder->find(QByteArrayView(path).sliced(parent.size() + 1));
+        const qsizetype nameAt = path.lastIndexOf('/') + 1;
+        const FolderEntries::Entry* entry =
+            folder->find(std::string_view(path.constData() + nameAt, size_t(path.size() - nameAt)));
         if (!entry)
             return takesAway ? Identity::of(path) : Identity(); // nothing stands there
         // Only a regular file or link is taken as read: a folder may be a mount point.
