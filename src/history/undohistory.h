@@ -23,16 +23,17 @@
 //
 // Write-ahead: the I line of a step is handed to the kernel (written) before the step, the D
 // line after it. A kill at any moment therefore leaves every step that was begun in the file.
-// The flush to the disk (fdatasync) is asked for when a command begins, at least once a second
-// while it works, and when it ends; a thread of the history's own does it, so the work never
-// waits for the disk, and a power cut loses at most the last second or so of lines. A step
-// with an I line and no D or X line may or may not have happened: its undo looks at the files
+// The flush to the disk (fdatasync) is asked for when a command's first steps (or a batch's
+// plan) are written, at least once a second while it works, and when it ends; a thread of the history's own
+// does it, so the work never waits for the disk, and a power cut loses at most the last second or so of
+// lines. A step with an I line and no D or X line may or may not have happened: its undo looks at the files
 // to tell. A command without its E line, or with a step of that kind, is "未完成".
 //
-// Recording costs a few microseconds a step: a batch writes its I lines in one go, built in
-// one buffer; the steps it takes are matched to the plan by their names as given, without
-// converting them again; D lines go out in batches (those of a copy, a new item, a link or
-// the trash at once).
+// Recording costs a microsecond or two a step: a batch writes its I lines in one go, built in
+// place in one buffer, its identities read from each folder in one pass; the steps it takes
+// are matched to the plan by their names as given, without converting them again; D lines go
+// out in batches (those of a copy, a new item, a link, the trash and a restore at once, as
+// their undo knows them by the identity the D line holds).
 //
 // The file keeps the last 100 commands; older ones are dropped whole when it is rewritten
 // (through the safe writer, so a crash leaves the old file or the new one). Reading is
