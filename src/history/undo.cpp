@@ -115,6 +115,18 @@ private:
     }
     void neverHappened(const HistoryStep& s) { m_history.stepNotDone(m_command.id, s.number); }
 
+    // A file copy is put in place whole, with the source's size and time: a regular file at a
+    // name where nothing stood, that matches its source so, is the copy whose D line a kill
+    // cut off.
+    static bool isCopyOf(const HistoryStep& s, const Identity& there) {
+        if (s.kind != StepKind::Copy || s.replaced || s.before.valid || !there.valid)
+            return false;
+        struct stat st {};
+        const Identity source = Identity::of(s.from);
+        return ::lstat(s.to.constData(), &st) == 0 && S_ISREG(st.st_mode) && source.valid &&
+               !source.sameEntry(there) && source.size == there.size && source.mtimeNs == there.mtimeNs;
+    }
+
     void undoStep(const HistoryStep& s) {
         QByteArray at = s.at;
         Identity made = s.made;
@@ -147,6 +159,11 @@ private:
                 const Identity there = Identity::of(s.to);
                 if ((!there.valid && !s.replaced) || (s.before.valid && there == s.before))
                     return neverHappened(s);
+                if (isCopyOf(s, there)) {
+                    at = s.to;
+                    made = there;
+                    break;
+                }
                 return skip(s, s.to, kUnsure);
             }
             }

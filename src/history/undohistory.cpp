@@ -949,11 +949,12 @@ void UndoHistory::stepDone(qint64 id, int step, const QByteArray& at) {
     s.state = HistoryStep::Done;
     s.doneOrder = m_nextDoneOrder++;
     appendDoneLine(m_pending, id, s);
-    // What a copy made is known by its identity alone: that line goes out at once. A move's
-    // line may wait a moment, as its undo finds the moved entry by the identity it had before.
-    if (s.kind == StepKind::Copy || s.kind == StepKind::Make || s.kind == StepKind::Link ||
-        s.kind == StepKind::Trash || s.kind == StepKind::Restore || m_sinceWrite.elapsed() >= kPendingMs ||
-        m_pending.size() > 60000)
+    // What a new item or a link made is known by its identity alone: that line goes out at
+    // once. A move's line may wait a moment, as its undo finds the moved entry by the identity
+    // it had before; so may a file copy's, as its undo knows the copy by its source's size and
+    // time.
+    if (s.kind == StepKind::Make || s.kind == StepKind::Link || s.kind == StepKind::Trash ||
+        s.kind == StepKind::Restore || m_sinceWrite.elapsed() >= kPendingMs || m_pending.size() > 60000)
         append({}, false);
 }
 

@@ -32,8 +32,9 @@
 // Recording costs a microsecond or two a step: a batch writes its I lines in one go, built in
 // place in one buffer, its identities read from each folder in one pass; the steps it takes
 // are matched to the plan by their names as given, without converting them again; D lines go
-// out in batches (those of a copy, a new item, a link, the trash and a restore at once, as
-// their undo knows them by the identity the D line holds).
+// out in batches (those of a new item, a link, the trash and a restore at once, as their undo
+// knows them by the identity the D line holds; a file copy cut off before its D line is known
+// by its source's size and time).
 //
 // The file keeps the last 100 commands; older ones are dropped whole when it is rewritten
 // (through the safe writer, so a crash leaves the old file or the new one). Reading is

@@ -382,6 +382,33 @@ TEST_F(UndoHistoryTest, ToolOutputsGoToTheTrashOnUndo) {
     }
 }
 
+// A file copy's D line waits a moment: one a kill cut off is known by its source's size and
+// time, and goes to the trash on undo; a file someone else put at that name stays.
+TEST_F(UndoHistoryTest, ACopyCutOffBeforeItsDoneLineIsKnownByItsSource) {
+    auto& fs = platform::systemFileSystem();
+    writeFile(work + "/a.txt", "AAAA");
+    writeFile(work + "/b.txt", "BBBB");
+    ::mkdir((work + "/dst").constData(), 0755);
+    const auto before = treeSnapshot(work);
+    {
+        auto h = open();
+        CommandRecord record(QStringLiteral("复制"), h.get());
+        record.begin(StepKind::Copy, p("a.txt"), p("dst/a.txt"));
+        ASSERT_TRUE(fs.copyFile(p("a.txt"), p("dst/a.txt"), false));
+        record.begin(StepKind::Copy, p("b.txt"), p("dst/b.txt"));
+    }
+    // Not the copy: written by someone else after the kill, with the same size.
+    writeFile(work + "/dst/b.txt", "bbbb");
+    auto again = open();
+    EXPECT_EQ(again->commands().back().stateText(), QStringLiteral("未完成"));
+    const UndoReport report = undoNewest(*again);
+    ASSERT_EQ(report.skipped.size(), 1);
+    EXPECT_TRUE(report.skipped.front().contains(QStringLiteral("b.txt")))
+        << report.skipped.front().toStdString();
+    ::unlink((work + "/dst/b.txt").constData());
+    EXPECT_EQ(treeSnapshot(work), before);
+}
+
 TEST_F(UndoHistoryTest, WhatChangedSinceIsSkippedWithItsReasonAndKeptForLater) {
     auto& fs = platform::systemFileSystem();
     writeFile(work + "/a.txt", "A");
