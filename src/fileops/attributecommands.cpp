@@ -4,6 +4,7 @@
 #include "common/filenames.h"
 #include "core/jobs/cancelflag.h"
 #include "core/jobs/jobseams.h"
+#include "history/undohistory.h"
 
 #include <QDir>
 
@@ -251,8 +252,10 @@ std::optional<QString> renameCurrentFile(const FileSelection& files, AttributeSe
         answer.contains(QLatin1Char('/')) || answer == QLatin1String(".") || answer == QLatin1String("..")
             ? OpResult::failure(platform::systemErrorText(EINVAL))
             : OpResult::success();
-    if (renamed && target != path)
-        renamed = seams.fs.renameNoReplace(path, target);
+    if (renamed && target != path) {
+        history::CommandRecord record(QStringLiteral("文件重命名"));
+        renamed = history::recordedRename(seams.fs, &record, path, target);
+    }
     if (!renamed) {
         seams.prompts.message(QStringLiteral("错误"), QStringLiteral("重命名失败!\n") + renamed.error,
                               MessageIcon::Critical);

@@ -355,16 +355,16 @@ private:
 void BatchRun::walk() {
     const int total = m_batch.items.size();
     if (m_batch.plannedStep && m_record->isActive()) {
-        std::vector<history::UndoHistory::Planned> plan;
+        std::vector<history::CommandRecord::PlannedName> plan;
         plan.reserve(size_t(total));
         for (int i = 0; i < total; ++i) {
             const QString& item = m_batch.items.at(m_batch.lastFirst ? total - 1 - i : i);
-            plan.push_back({*m_batch.plannedStep, common::bytesFromName(item),
+            plan.push_back({*m_batch.plannedStep, item,
                             *m_batch.plannedStep == history::StepKind::Trash
-                                ? QByteArray()
-                                : common::bytesFromName(joinPath(m_batch.target, nameOf(item)))});
+                                ? QString()
+                                : joinPath(m_batch.target, nameOf(item))});
         }
-        m_record->plan(plan);
+        m_record->planNames(plan);
     }
     m_boxLead = m_batch.boxText;
     if (!m_batch.boxCaption.isEmpty() && total > 0)

@@ -4,12 +4,14 @@
 #include "common/systemerrors.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/trash.h"
+#include "core/platform/trashcontents.h"
 
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,18 @@ private:
     }
     void neverHappened(const HistoryStep& s) { m_history.stepNotDone(m_command.id, s.number); }
 
+    // A file copy is put in place whole, with the source's size and time: a regular file at a
+    // name where nothing stood, that matches its source so, is the copy whose D line a kill
+    // cut off.
+    static bool isCopyOf(const HistoryStep& s, const Identity& there) {
+        if (s.kind != StepKind::Copy || s.replaced || s.before.valid || !there.valid)
+            return false;
+        struct stat st {};
+        const Identity source = Identity::of(s.from);
+        return ::lstat(s.to.constData(), &st) == 0 && S_ISREG(st.st_mode) && source.valid &&
+               !source.sameEntry(there) && source.size == there.size && source.mtimeNs == there.mtimeNs;
+    }
+
     void undoStep(const HistoryStep& s) {
         QByteArray at = s.at;
         Identity made = s.made;
@@ -121,6 +135,7 @@ private:
             switch (s.kind) {
             case StepKind::Move:
             case StepKind::Rename:
+            case StepKind::Restore:
                 if (Identity::of(s.to).sameEntry(s.before)) {
                     at = s.to;
                     made = s.before;
@@ -144,6 +159,11 @@ private:
                 const Identity there = Identity::of(s.to);
                 if ((!there.valid && !s.replaced) || (s.before.valid && there == s.before))
                     return neverHappened(s);
+                if (isCopyOf(s, there)) {
+                    at = s.to;
+                    made = there;
+                    break;
+                }
                 return skip(s, s.to, kUnsure);
             }
             }
@@ -165,6 +185,10 @@ private:
             if (made.valid && !now.sameEntry(made))
                 return skip(s, at, kChanged);
             return restore(s, at);
+        case StepKind::Restore:
+            if (!(now == made))
+                return skip(s, at, kChanged);
+            return backToTrash(s, at);
         case StepKind::Link: {
             struct stat st {};
             if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || linkTarget(at) != s.from)
@@ -219,6 +243,31 @@ private:
         struct stat st {};
         if (::lstat(info.constData(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(info.constData());
+        done(s);
+    }
+
+    // What a restore took out of the trash goes back under its name there, with the info file
+    // it had: the info first, as a trash is filled, and neither replaces anything.
+    void backToTrash(const HistoryStep& s, const QByteArray& at) {
+        const QByteArray filesFolder = parentOf(s.from);
+        if (baseOf(filesFolder) != "files" || s.kept.isEmpty())
+            return skip(s, at, kChanged);
+        const QByteArray info = parentOf(filesFolder) + "/info/" + baseOf(s.from) + ".trashinfo";
+        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return skipMove(s, at, common::systemErrorText(errno));
+        const bool written = ::write(fd, s.kept.constData(), size_t(s.kept.size())) == s.kept.size();
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(info.constData());
+            return skipMove(s, at, common::systemErrorText(written ? errno : writeError));
+        }
+        const platform::OpResult back =
+            m_fs.renameNoReplace(common::nameFromBytes(at), common::nameFromBytes(s.from));
+        if (!back) {
+            ::unlink(info.constData());
+            return skipMove(s, at, back.error);
+        }
         done(s);
     }
 
@@ -283,6 +332,42 @@ QString undoQuestion(const std::vector<HistoryCommand>& commands) {
     return QStringLiteral("确定要撤销以下命令吗?(从新到旧)\n\n") + lines.join(QLatin1Char('\n')) +
            QStringLiteral("\n\n移动和重命名的项目将不覆盖地移回原处;复制、新建的项目将移到回收站;"
                           "移到回收站的项目将还原;链接将被删除。\n无法撤销的步骤会列出原因并保留在历史中。");
+}
+
+namespace {
+
+// The info file's text, read bounded and never through a link or from a FIFO.
+QByteArray infoText(const QString& path) {
+    const int fd =
+        ::open(common::bytesFromName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= platform::kTrashInfoLimit) {
+        text.resize(qsizetype(st.st_size));
+        const ssize_t n = ::read(fd, text.data(), size_t(text.size()));
+        text.resize(n < 0 ? 0 : qsizetype(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
+platform::RestoreOutcome recordedRestore(CommandRecord* record, const platform::TrashItem& item,
+                                         platform::FileSystem& fs, const QString& newName) {
+    if (!record || !record->isActive())
+        return platform::restoreFromTrash(item, fs, newName);
+    const QString to =
+        newName.isEmpty() ? item.originalPath : platform::joinPath(item.originalFolder(), newName);
+    const int step = record->beginRestore(item.filePath(), to, infoText(item.infoPath()));
+    platform::RestoreOutcome outcome = platform::restoreFromTrash(item, fs, newName);
+    if (outcome.result == platform::RestoreResult::Restored)
+        record->done(step, outcome.restoredTo == to ? QString() : outcome.restoredTo);
+    else
+        record->notDone(step);
+    return outcome;
 }
 
 } // namespace pw::history

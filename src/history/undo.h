@@ -50,3 +50,17 @@ UndoReport undoCommands(UndoHistory& history, const std::vector<qint64>& ids, pl
 QString undoQuestion(const std::vector<HistoryCommand>& commands);
 
 } // namespace pw::history
+
+namespace pw::platform {
+struct TrashItem;
+struct RestoreOutcome;
+} // namespace pw::platform
+
+namespace pw::history {
+
+// Restores the item from the trash as platform::restoreFromTrash does, recorded when record
+// is given: its undo puts it back in the trash under its name there, with the info it had.
+platform::RestoreOutcome recordedRestore(CommandRecord* record, const platform::TrashItem& item,
+                                         platform::FileSystem& fs, const QString& newName = QString());
+
+} // namespace pw::history

@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +44,8 @@ const char* kindCode(StepKind kind) {
         return "link";
     case StepKind::Trash:
         return "trash";
+    case StepKind::Restore:
+        return "restore";
     }
     return "move";
 }
@@ -47,18 +54,27 @@ std::optional<StepKind> kindFromCode(QByteArray code, bool* replaced) {
     *replaced = code.endsWith('+');
     if (*replaced)
         code.chop(1);
-    for (StepKind kind :
-         {StepKind::Move, StepKind::Rename, StepKind::Copy, StepKind::Make, StepKind::Link, StepKind::Trash})
+    for (StepKind kind : {StepKind::Move, StepKind::Rename, StepKind::Copy, StepKind::Make, StepKind::Link,
+                          StepKind::Trash, StepKind::Restore})
         if (code == kindCode(kind))
             return kind;
     return std::nullopt;
 }
 
-QByteArray identityField(const Identity& id) {
-    if (!id.valid)
-        return "-";
-    return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode) + ':' +
-           QByteArray::number(id.size) + ':' + QByteArray::number(id.mtimeNs);
+// Numbers go straight into the line, with no text made for them on the way.
+template <typename N> void appendNumber(QByteArray& out, N value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// "<type>\t<id>\t<step>": how every step's line begins.
+void appendStepHead(QByteArray& out, char type, qint64 id, int step) {
+    out += type;
+    out += '\t';
+    appendNumber(out, id);
+    out += '\t';
+    appendNumber(out, step);
 }
 
 bool parseIdentity(const QByteArray& field, Identity* id) {
@@ -66,13 +82,16 @@ bool parseIdentity(const QByteArray& field, Identity* id) {
     if (field == "-")
         return true;
     const QList<QByteArray> parts = field.split(':');
-    if (parts.size() != 4)
+    if (parts.size() != 4 && parts.size() != 2)
         return false;
-    bool ok[4] = {};
+    bool ok[4] = {true, true, true, true};
     id->device = parts[0].toULongLong(&ok[0]);
     id->inode = parts[1].toULongLong(&ok[1]);
-    id->size = parts[2].toLongLong(&ok[2]);
-    id->mtimeNs = parts[3].toLongLong(&ok[3]);
+    id->whole = parts.size() == 4;
+    if (id->whole) {
+        id->size = parts[2].toLongLong(&ok[2]);
+        id->mtimeNs = parts[3].toLongLong(&ok[3]);
+    }
     id->valid = ok[0] && ok[1] && ok[2] && ok[3];
     return id->valid;
 }
@@ -118,6 +137,74 @@ int hexValue(char c) {
     return -1;
 }
 
+QByteArray parentOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The entries of one folder as one read of it tells them: for a plan of many steps in a folder
+// this costs a fraction of a stat of each. Trusted only where the folder's entries tell the
+// inodes a stat tells (not so on some layered volumes): that is tried on one of them.
+class FolderEntries {
+public:
+    struct Entry {
+        quint64 inode;
+        unsigned char type;
+    };
+    explicit FolderEntries(const QByteArray& folder) : m_folder(folder) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        m_device = quint64(st.st_dev);
+        struct Raw {
+            qsizetype offset;
+            qsizetype length;
+            Entry entry;
+        };
+        std::vector<Raw> raw;
+        while (const dirent* e = ::readdir(dir)) {
+            const qsizetype length = qsizetype(std::strlen(e->d_name));
+            raw.push_back({m_names.size(), length, {quint64(e->d_ino), e->d_type}});
+            m_names.append(e->d_name, length);
+        }
+        ::closedir(dir);
+        m_index.reserve(raw.size());
+        bool tried = false;
+        for (const Raw& r : raw) {
+            const std::string_view name(m_names.constData() + r.offset, size_t(r.length));
+            m_index.emplace(name, r.entry);
+            if (!tried && r.entry.type == DT_REG) {
+                tried = true;
+                const Identity id =
+                    Identity::of(folder + '/' + QByteArray(name.data(), qsizetype(name.size())));
+                if (!id.valid || id.device != m_device || id.inode != r.entry.inode)
+                    return;
+            }
+        }
+        m_trusted = true;
+    }
+    const QByteArray& folder() const { return m_folder; }
+    bool trusted() const { return m_trusted; }
+    quint64 device() const { return m_device; }
+    const Entry* find(std::string_view name) const {
+        const auto it = m_index.find(name);
+        return it == m_index.end() ? nullptr : &it->second;
+    }
+
+private:
+    QByteArray m_folder;
+    QByteArray m_names; // every name, one after the other; the index points into it
+    std::unordered_map<std::string_view, Entry> m_index;
+    quint64 m_device = 0;
+    bool m_trusted = false;
+};
+
 } // namespace
 
 Identity Identity::of(const QByteArray& path) {
@@ -147,59 +234,55 @@ QString kindWord(StepKind kind) {
         return QStringLiteral("链接");
     case StepKind::Trash:
         return QStringLiteral("移到回收站");
+    case StepKind::Restore:
+        return QStringLiteral("还原");
     }
     return {};
 }
 
 namespace {
 
-// Appends the field as escapedField gives it.
+// Appends the field as escapedField gives it, straight into out: the runs that need no
+// escape (most names are all one run) go in whole.
 void appendEscaped(QByteArray& out, const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes == "-") {
-        out += bytes.isEmpty() ? "-" : "%2D";
+    if (bytes.isEmpty()) {
+        out += '-';
         return;
     }
-    // Most names need no escape: plain printable ASCII goes in as it is, in one piece.
-    qsizetype plain = 0;
-    for (const char ch : bytes) {
-        const auto c = uchar(ch);
-        if (c <= 0x20 || c >= 0x7f || c == '%')
-            break;
-        ++plain;
-    }
-    if (plain == bytes.size()) {
-        out += bytes;
+    if (bytes.size() == 1 && bytes[0] == '-') {
+        out += "%2D";
         return;
     }
-    out += escapedField(bytes);
+    static const char hex[] = "0123456789ABCDEF";
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype run = 0; // where the run of bytes kept as they are began
+    for (qsizetype i = 0; i < n;) {
+        const auto c = uchar(p[i]);
+        if (c > 0x20 && c < 0x7f && c != '%') {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const int len = utf8Length(bytes, i)) {
+                i += len;
+                continue;
+            }
+        }
+        out.append(p + run, i - run);
+        const char escaped[3] = {'%', hex[c >> 4], hex[c & 15]};
+        out.append(escaped, 3);
+        run = ++i;
+    }
+    out.append(p + run, n - run);
 }
 
 } // namespace
 
 QByteArray escapedField(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return "-";
     QByteArray out;
     out.reserve(bytes.size() + 8);
-    static const char hex[] = "0123456789ABCDEF";
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto c = uchar(bytes[i]);
-        if (c >= 0x80) {
-            if (const int n = utf8Length(bytes, i)) {
-                out.append(bytes.constData() + i, n);
-                i += n;
-                continue;
-            }
-        } else if (c > 0x20 && c != 0x7f && c != '%' && !(i == 0 && c == '-' && bytes.size() == 1)) {
-            out.append(char(c));
-            ++i;
-            continue;
-        }
-        out.append('%');
-        out.append(hex[c >> 4]);
-        out.append(hex[c & 15]);
-        ++i;
-    }
+    appendEscaped(out, bytes);
     return out;
 }
 
@@ -290,9 +373,18 @@ UndoHistory::~UndoHistory() {
         std::lock_guard lock(m_mutex);
         if (m_fd >= 0) {
             if (!m_pending.isEmpty())
-                append({}, true);
+                append({}, false);
+            ::fdatasync(m_fd);
             ::close(m_fd);
         }
+    }
+    if (m_syncer.joinable()) {
+        {
+            std::lock_guard lock(m_syncMutex);
+            m_syncStop = true;
+        }
+        m_syncWake.notify_one();
+        m_syncer.join();
     }
 }
 
@@ -415,15 +507,17 @@ void UndoHistory::parseLine(const QByteArray& line, int* garbage) {
         ++*garbage;
         return;
     }
-    if (type == 'I' && f.size() == 7) {
+    if (type == 'I' && (f.size() == 7 || f.size() == 8)) {
         HistoryStep s;
         s.number = number;
-        bool okFrom = false, okTo = false;
+        bool okFrom = false, okTo = false, okKept = true;
         const std::optional<StepKind> kind = kindFromCode(f[3], &s.replaced);
         s.from = unescapedField(f[4], &okFrom);
         s.to = unescapedField(f[5], &okTo);
-        if (!kind || !okFrom || !okTo || !parseIdentity(f[6], &s.before) ||
-            number != int(c->steps.size()) + 1) {
+        if (f.size() == 8)
+            s.kept = unescapedField(f[7], &okKept);
+        if (!kind || !okFrom || !okTo || !okKept || (f.size() == 8) != (*kind == StepKind::Restore) ||
+            !parseIdentity(f[6], &s.before) || number != int(c->steps.size()) + 1) {
             ++*garbage;
             return;
         }
@@ -503,35 +597,169 @@ bool UndoHistory::openForAppend() {
     return true;
 }
 
+namespace {
+
+// A line written in place: out grows by the most it can take, and is cut to what was written
+// when done. The lines of every step go through here, without a growth check per byte.
+class LineWriter {
+public:
+    LineWriter(QByteArray& out, qsizetype most) : m_out(out) {
+        const qsizetype start = out.size();
+        out.resize(start + most);
+        m_p = out.data() + start;
+    }
+    ~LineWriter() { m_out.resize(m_p - m_out.constData()); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // The most a field of n bytes can take escaped.
+    static qsizetype most(const QByteArray& field) { return 3 * field.size() + 4; }
+
+    void put(char c) { *m_p++ = c; }
+    void put(const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(m_p, text, n);
+        m_p += n;
+    }
+    template <typename N> void number(N value) { m_p = std::to_chars(m_p, m_p + 24, value).ptr; }
+    void head(char type, qint64 id, int step) {
+        put(type);
+        put('\t');
+        number(id);
+        put('\t');
+        number(step);
+    }
+    void identity(const Identity& id) {
+        if (!id.valid) {
+            put('-');
+            return;
+        }
+        number(id.device);
+        put(':');
+        number(id.inode);
+        if (!id.whole)
+            return;
+        put(':');
+        number(id.size);
+        put(':');
+        number(id.mtimeNs);
+    }
+    // As escapedField gives it: the runs that need no escape go in whole.
+    void escaped(const QByteArray& bytes) {
+        if (bytes.isEmpty()) {
+            put('-');
+            return;
+        }
+        if (bytes.size() == 1 && bytes[0] == '-') {
+            put("%2D");
+            return;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        const char* p = bytes.constData();
+        const qsizetype n = bytes.size();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < n;) {
+            const auto c = uchar(p[i]);
+            if (c > 0x20 && c < 0x7f && c != '%') {
+                ++i;
+                continue;
+            }
+            if (c >= 0x80) {
+                if (const int len = utf8Length(bytes, i)) {
+                    i += len;
+                    continue;
+                }
+            }
+            std::memcpy(m_p, p + run, size_t(i - run));
+            m_p += i - run;
+            put('%');
+            put(hex[c >> 4]);
+            put(hex[c & 15]);
+            run = ++i;
+        }
+        std::memcpy(m_p, p + run, size_t(n - run));
+        m_p += n - run;
+    }
+
+private:
+    QByteArray& m_out;
+    char* m_p;
+};
+
+// Room for a line's numbers, tabs, kind and identities.
+constexpr qsizetype kLineFrame = 192;
+
+void appendStepLine(QByteArray& out, qint64 id, const HistoryStep& s) {
+    LineWriter line(out, kLineFrame + LineWriter::most(s.from) + LineWriter::most(s.to) +
+                             (s.kind == StepKind::Restore ? LineWriter::most(s.kept) : 0));
+    line.head('I', id, s.number);
+    line.put('\t');
+    line.put(kindCode(s.kind));
+    if (s.replaced)
+        line.put('+');
+    line.put('\t');
+    line.escaped(s.from);
+    line.put('\t');
+    line.escaped(s.to);
+    line.put('\t');
+    line.identity(s.before);
+    if (s.kind == StepKind::Restore) {
+        line.put('\t');
+        line.escaped(s.kept);
+    }
+    line.put('\n');
+}
+
+void appendDoneLine(QByteArray& out, qint64 id, const HistoryStep& s) {
+    LineWriter line(out, kLineFrame + LineWriter::most(s.at));
+    line.head('D', id, s.number);
+    line.put('\t');
+    line.escaped(s.at);
+    line.put('\t');
+    line.identity(s.made);
+    line.put('\n');
+}
+
+void appendCommandLine(QByteArray& out, const HistoryCommand& c) {
+    out += "C\t";
+    appendNumber(out, c.id);
+    out += '\t';
+    appendNumber(out, c.when.toSecsSinceEpoch());
+    out += '\t';
+    appendEscaped(out, c.title.toUtf8());
+    out += '\n';
+}
+
+} // namespace
+
 void UndoHistory::rewrite() {
     m_needsRewrite = false;
     if (int(m_commands.size()) > kKeptCommands)
         m_commands.erase(m_commands.begin(), m_commands.end() - kKeptCommands);
     QByteArray out = kHeader;
     for (const HistoryCommand& c : m_commands) {
-        out += "C\t" + QByteArray::number(c.id) + '\t' + QByteArray::number(c.when.toSecsSinceEpoch()) +
-               '\t' + escapedField(c.title.toUtf8()) + '\n';
+        appendCommandLine(out, c);
         std::vector<const HistoryStep*> doneOrder;
         for (const HistoryStep& s : c.steps) {
-            out += "I\t" + QByteArray::number(c.id) + '\t' + QByteArray::number(s.number) + '\t' +
-                   kindCode(s.kind) + (s.replaced ? "+" : "") + '\t' + escapedField(s.from) + '\t' +
-                   escapedField(s.to) + '\t' + identityField(s.before) + '\n';
+            appendStepLine(out, c.id, s);
             if (s.doneOrder > 0)
                 doneOrder.push_back(&s);
         }
         std::sort(doneOrder.begin(), doneOrder.end(),
                   [](const HistoryStep* a, const HistoryStep* b) { return a->doneOrder < b->doneOrder; });
         for (const HistoryStep* s : doneOrder)
-            out += "D\t" + QByteArray::number(c.id) + '\t' + QByteArray::number(s->number) + '\t' +
-                   escapedField(s->at) + '\t' + identityField(s->made) + '\n';
+            appendDoneLine(out, c.id, *s);
         for (const HistoryStep& s : c.steps) {
-            if (s.state == HistoryStep::NotDone)
-                out += "X\t" + QByteArray::number(c.id) + '\t' + QByteArray::number(s.number) + '\n';
-            else if (s.state == HistoryStep::Undone)
-                out += "U\t" + QByteArray::number(c.id) + '\t' + QByteArray::number(s.number) + '\n';
+            if (s.state == HistoryStep::NotDone || s.state == HistoryStep::Undone) {
+                appendStepHead(out, s.state == HistoryStep::NotDone ? 'X' : 'U', c.id, s.number);
+                out += '\n';
+            }
         }
-        if (c.ended)
-            out += "E\t" + QByteArray::number(c.id) + '\n';
+        if (c.ended) {
+            out += "E\t";
+            appendNumber(out, c.id);
+            out += '\n';
+        }
     }
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -545,8 +773,10 @@ void UndoHistory::rewrite() {
 void UndoHistory::append(const QByteArray& lines, bool mustReachDisk) {
     if (!openForAppend())
         return;
-    QByteArray data = m_pending + lines;
-    m_pending.clear();
+    // What waits goes first, in the same write.
+    if (!m_pending.isEmpty())
+        m_pending += lines;
+    const QByteArray& data = m_pending.isEmpty() ? lines : m_pending;
     const char* p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
@@ -560,16 +790,54 @@ void UndoHistory::append(const QByteArray& lines, bool mustReachDisk) {
         p += n;
         left -= n;
     }
+    m_pending.resize(0); // keeps its room for the next lines
     m_sinceWrite.restart();
     if (mustReachDisk || m_sinceSync.elapsed() >= kSyncEveryMs) {
-        ::fdatasync(m_fd);
+        askForSync();
         m_sinceSync.restart();
+    }
+}
+
+void UndoHistory::askForSync() {
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        ::fdatasync(m_fd);
+        return;
+    }
+    {
+        std::lock_guard lock(m_syncMutex);
+        if (m_syncFd >= 0)
+            ::close(m_syncFd); // the newer request syncs the same lines and more
+        m_syncFd = fd;
+    }
+    if (!m_syncer.joinable())
+        m_syncer = std::thread([this] { syncLoop(); });
+    m_syncWake.notify_one();
+}
+
+void UndoHistory::syncLoop() {
+    std::unique_lock lock(m_syncMutex);
+    for (;;) {
+        m_syncWake.wait(lock, [this] { return m_syncStop || m_syncFd >= 0; });
+        if (m_syncFd >= 0) {
+            const int fd = std::exchange(m_syncFd, -1);
+            lock.unlock();
+            ::fdatasync(fd);
+            ::close(fd);
+            lock.lock();
+            continue;
+        }
+        return;
     }
 }
 
 void UndoHistory::sync() {
     std::lock_guard lock(m_mutex);
-    append({}, true);
+    append({}, false);
+    if (m_fd >= 0) {
+        ::fdatasync(m_fd);
+        m_sinceSync.restart();
+    }
 }
 
 qint64 UndoHistory::beginCommand(const QString& title) {
@@ -584,16 +852,16 @@ qint64 UndoHistory::beginCommand(const QString& title) {
     c.id = m_nextId++;
     c.when = QDateTime::currentDateTimeUtc();
     c.title = title;
-    m_commands.push_back(c);
-    append("C\t" + QByteArray::number(c.id) + '\t' + QByteArray::number(c.when.toSecsSinceEpoch()) + '\t' +
-               escapedField(title.toUtf8()) + '\n',
-           false);
-    return c.id;
+    QByteArray line;
+    appendCommandLine(line, c);
+    m_commands.push_back(std::move(c));
+    append(line, false);
+    return m_commands.back().id;
 }
 
 int UndoHistory::beginStep(qint64 id, StepKind kind, const QByteArray& from, const QByteArray& to,
                            bool replaced) {
-    const std::vector<int> n = planSteps(id, {{kind, from, to, replaced}});
+    const std::vector<int> n = planSteps(id, {{kind, from, to, replaced, {}}});
     return n.empty() ? 0 : n.front();
 }
 
@@ -605,8 +873,47 @@ std::vector<int> UndoHistory::planSteps(qint64 id, const std::vector<Planned>& s
     std::vector<int> numbers;
     numbers.reserve(steps.size());
     QByteArray lines;
-    const QByteArray idText = QByteArray::number(id);
+    lines.reserve(qsizetype(steps.size()) * 160);
     c->steps.reserve(c->steps.size() + steps.size());
+    // A plan of many reads each folder once instead of a stat of each step's name.
+    std::unique_ptr<FolderEntries> folder;
+    QByteArray sameVolumeFolder; // a move's target folder known to be on the source's volume
+    const auto identityBefore = [&](const Planned& p) {
+        const bool takesAway = p.kind == StepKind::Move || p.kind == StepKind::Rename ||
+                               p.kind == StepKind::Trash || p.kind == StepKind::Restore;
+        const QByteArray& path = takesAway ? p.from : p.to;
+        if (steps.size() < kReadFolderFrom)
+            return Identity::of(path);
+        const QByteArray parent = parentOf(path);
+        if (!folder || folder->folder() != parent)
+            folder = std::make_unique<FolderEntries>(parent);
+        if (!folder->trusted())
+            return Identity::of(path);
+        const qsizetype nameAt = path.lastIndexOf('/') + 1;
+        const FolderEntries::Entry* entry =
+            folder->find(std::string_view(path.constData() + nameAt, size_t(path.size() - nameAt)));
+        if (!entry)
+            return takesAway ? Identity::of(path) : Identity(); // nothing stands there
+        // Only a regular file or link is taken as read: a folder may be a mount point.
+        if (!takesAway || (entry->type != DT_REG && entry->type != DT_LNK))
+            return Identity::of(path);
+        // A move to another volume is undone by size and time: those need the stat.
+        if (p.kind == StepKind::Move) {
+            const QByteArray target = parentOf(p.to);
+            if (target != sameVolumeFolder) {
+                struct stat st {};
+                if (::stat(target.constData(), &st) != 0 || quint64(st.st_dev) != folder->device())
+                    return Identity::of(path);
+                sameVolumeFolder = target;
+            }
+        }
+        Identity id;
+        id.device = folder->device();
+        id.inode = entry->inode;
+        id.valid = true;
+        id.whole = false;
+        return id;
+    };
     for (const Planned& p : steps) {
         HistoryStep& s = c->steps.emplace_back();
         s.number = int(c->steps.size());
@@ -614,29 +921,13 @@ std::vector<int> UndoHistory::planSteps(qint64 id, const std::vector<Planned>& s
         s.from = p.from;
         s.to = p.to;
         s.replaced = p.replaced;
+        s.kept = p.kept;
         // What the step takes away, or for what it makes, what stood at its name before.
-        s.before = p.kind == StepKind::Move || p.kind == StepKind::Rename || p.kind == StepKind::Trash
-                       ? Identity::of(p.from)
-                       : Identity::of(p.to);
-        lines.reserve(lines.size() + p.from.size() + p.to.size() + 96);
-        lines += "I\t";
-        lines += idText;
-        lines += '\t';
-        lines += QByteArray::number(s.number);
-        lines += '\t';
-        lines += kindCode(s.kind);
-        if (s.replaced)
-            lines += '+';
-        lines += '\t';
-        appendEscaped(lines, s.from);
-        lines += '\t';
-        appendEscaped(lines, s.to);
-        lines += '\t';
-        lines += identityField(s.before);
-        lines += '\n';
+        s.before = identityBefore(p);
+        appendStepLine(lines, id, s);
         numbers.push_back(s.number);
     }
-    // The first steps of a command, and a plan of many, reach the disk before they are done;
+    // The first steps of a command, and a plan of many, are flushed to the disk soon;
     // single later ones at least once a second.
     append(lines, c->steps.size() == steps.size() || steps.size() > 1);
     return numbers;
@@ -651,23 +942,19 @@ void UndoHistory::stepDone(qint64 id, int step, const QByteArray& at) {
     s.at = at.isEmpty() ? s.to : at;
     // A move keeps the entry, or (across volumes) its size and time: what it moved is known
     // already, and its undo accepts either.
+    // A restore's undo sends the entry to the trash: only while it is the same file, known by
+    // all of its identity, as for what a copy made.
     const bool moved = (s.kind == StepKind::Move || s.kind == StepKind::Rename) && s.before.valid;
     s.made = moved && at.isEmpty() ? s.before : Identity::of(s.at);
     s.state = HistoryStep::Done;
     s.doneOrder = m_nextDoneOrder++;
-    m_pending += "D\t";
-    m_pending += QByteArray::number(id);
-    m_pending += '\t';
-    m_pending += QByteArray::number(step);
-    m_pending += '\t';
-    appendEscaped(m_pending, s.at);
-    m_pending += '\t';
-    m_pending += identityField(s.made);
-    m_pending += '\n';
-    // What a copy made is known by its identity alone: that line goes out at once. A move's
-    // line may wait a moment, as its undo finds the moved entry by the identity it had before.
-    if (s.kind == StepKind::Copy || s.kind == StepKind::Make || s.kind == StepKind::Link ||
-        s.kind == StepKind::Trash || m_sinceWrite.elapsed() >= kPendingMs || m_pending.size() > 60000)
+    appendDoneLine(m_pending, id, s);
+    // What a new item or a link made is known by its identity alone: that line goes out at
+    // once. A move's line may wait a moment, as its undo finds the moved entry by the identity
+    // it had before; so may a file copy's, as its undo knows the copy by its source's size and
+    // time.
+    if (s.kind == StepKind::Make || s.kind == StepKind::Link || s.kind == StepKind::Trash ||
+        s.kind == StepKind::Restore || m_sinceWrite.elapsed() >= kPendingMs || m_pending.size() > 60000)
         append({}, false);
 }
 
@@ -677,7 +964,8 @@ void UndoHistory::stepNotDone(qint64 id, int step) {
     if (!c || step <= 0 || step > int(c->steps.size()))
         return;
     c->steps[size_t(step - 1)].state = HistoryStep::NotDone;
-    m_pending += "X\t" + QByteArray::number(id) + '\t' + QByteArray::number(step) + '\n';
+    appendStepHead(m_pending, 'X', id, step);
+    m_pending += '\n';
 }
 
 void UndoHistory::endCommand(qint64 id) {
@@ -686,8 +974,10 @@ void UndoHistory::endCommand(qint64 id) {
     if (!c)
         return;
     c->ended = true;
-    // Without its end line a command only shows as 未完成: no reason to wait for the disk.
-    append("E\t" + QByteArray::number(id) + '\n', false);
+    m_pending += "E\t";
+    appendNumber(m_pending, id);
+    m_pending += '\n';
+    append({}, true);
 }
 
 void UndoHistory::markUndone(qint64 id, int step) {
@@ -696,7 +986,8 @@ void UndoHistory::markUndone(qint64 id, int step) {
     if (!c || step <= 0 || step > int(c->steps.size()))
         return;
     c->steps[size_t(step - 1)].state = HistoryStep::Undone;
-    m_pending += "U\t" + QByteArray::number(id) + '\t' + QByteArray::number(step) + '\n';
+    appendStepHead(m_pending, 'U', id, step);
+    m_pending += '\n';
     if (m_sinceWrite.elapsed() >= kPendingMs || m_pending.size() > 60000)
         append({}, false);
 }
@@ -739,7 +1030,26 @@ void CommandRecord::ensureBegun() {
 int CommandRecord::begin(StepKind kind, const QString& from, const QString& to, bool replaced) {
     if (!m_history)
         return 0;
+    // The next planned step, as the batch planned it by name: taken without a conversion.
+    if (m_next < m_plan.size() && !replaced) {
+        PlannedStep& next = m_plan[m_next];
+        if (next.byName && next.step.kind == kind && next.fromName == from && next.toName == to) {
+            next.taken = true;
+            while (m_next < m_plan.size() && m_plan[m_next].taken)
+                ++m_next;
+            return next.number;
+        }
+    }
     return beginBytes(kind, common::bytesFromName(from), common::bytesFromName(to), replaced);
+}
+
+int CommandRecord::beginRestore(const QString& from, const QString& to, const QByteArray& info) {
+    if (!m_history)
+        return 0;
+    ensureBegun();
+    const std::vector<int> n = m_history->planSteps(
+        m_id, {{StepKind::Restore, common::bytesFromName(from), common::bytesFromName(to), false, info}});
+    return n.empty() ? 0 : n.front();
 }
 
 int CommandRecord::beginBytes(StepKind kind, const QByteArray& from, const QByteArray& to, bool replaced) {
@@ -772,7 +1082,22 @@ void CommandRecord::plan(const std::vector<UndoHistory::Planned>& steps) {
     const std::vector<int> numbers = m_history->planSteps(m_id, steps);
     m_plan.reserve(m_plan.size() + numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i)
-        m_plan.push_back({steps[i], numbers[i], false});
+        m_plan.push_back({steps[i], numbers[i], false, false, {}, {}});
+    m_planIndex.clear();
+}
+
+void CommandRecord::planNames(const std::vector<PlannedName>& steps) {
+    if (!m_history || steps.empty())
+        return;
+    std::vector<UndoHistory::Planned> planned;
+    planned.reserve(steps.size());
+    for (const PlannedName& p : steps)
+        planned.push_back({p.kind, common::bytesFromName(p.from), common::bytesFromName(p.to), false, {}});
+    ensureBegun();
+    const std::vector<int> numbers = m_history->planSteps(m_id, planned);
+    m_plan.reserve(m_plan.size() + numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        m_plan.push_back({std::move(planned[i]), numbers[i], false, true, steps[i].from, steps[i].to});
     m_planIndex.clear();
 }
 
@@ -813,6 +1138,15 @@ MadeStep::~MadeStep() {
 void MadeStep::done() {
     m_done = true;
     m_record.done(m_step);
+}
+
+bool recordedMaking(CommandRecord& record, const QString& path, const QString& from,
+                    const std::function<bool()>& make) {
+    MadeStep made(record, path, from);
+    const bool ok = make();
+    if (ok)
+        made.done();
+    return ok;
 }
 
 platform::OpResult recordedRename(platform::FileSystem& fs, CommandRecord* record, const QString& from,

@@ -9,22 +9,32 @@
 //   # a comment (the first line says what the file is)
 //   C <id> <seconds since 1970, UTC> <title>         a command begins
 //   I <id> <step> <kind> <from> <to> <identity>       a step is about to be done
+//   I <id> <step> restore <from> <to> <identity> <info>   (a restore: its .trashinfo's bytes)
 //   D <id> <step> <at> <identity>                     the step was done; at: where it ended
 //   X <id> <step>                                     the step failed or was passed over
 //   E <id>                                            the command ended
 //   U <id> <step>                                     the step was undone
 //
-// kind: move, rename, copy, make, link, trash; a "+" after it (copy+, move+) says that the
-// step replaced a file that stood at <to>. Names are the exact bytes of the path: valid
-// UTF-8 as it is; every other byte, and "%", tab, line ends and the other control bytes, as
-// %HH. An empty field is "-". An identity is "device:inode:size:mtime-nanoseconds", or "-".
+// kind: move, rename, copy, make, link, trash, restore (from the trash); a "+" after it (copy+, move+) says
+// that the step replaced a file that stood at <to>. Names are the exact bytes of the path: valid UTF-8 as it
+// is; every other byte, and "%", tab, line ends and the other control bytes, as %HH. An empty field is "-".
+// An identity is "device:inode:size:mtime-nanoseconds"; for a planned move or rename within one volume
+// "device:inode" (the entry, as one read of its folder tells it, not a stat of each); or "-".
 //
-// Write-ahead: the I line of a step is written before the step, the D line after it. A
-// kill at any moment therefore leaves every step that was begun in the file; the file is
-// flushed to the disk when a command begins, at least once a second while it works, and
-// when it ends, so a power cut loses at most the last second's lines. A step with an I line
-// and no D or X line may or may not have happened: its undo looks at the files to tell.
-// A command without its E line, or with a step of that kind, is "未完成".
+// Write-ahead: the I line of a step is handed to the kernel (written) before the step, the D
+// line after it. A kill at any moment therefore leaves every step that was begun in the file.
+// The flush to the disk (fdatasync) is asked for when a command's first steps (or a batch's
+// plan) are written, at least once a second while it works, and when it ends; a thread of the history's own
+// does it, so the work never waits for the disk, and a power cut loses at most the last second or so of
+// lines. A step with an I line and no D or X line may or may not have happened: its undo looks at the files
+// to tell. A command without its E line, or with a step of that kind, is "未完成".
+//
+// Recording costs a microsecond or two a step: a batch writes its I lines in one go, built in
+// place in one buffer, its identities read from each folder in one pass; the steps it takes
+// are matched to the plan by their names as given, without converting them again; D lines go
+// out in batches (those of a new item, a link, the trash and a restore at once, as their undo
+// knows them by the identity the D line holds; a file copy cut off before its D line is known
+// by its source's size and time).
 //
 // The file keeps the last 100 commands; older ones are dropped whole when it is rewritten
 // (through the safe writer, so a crash leaves the old file or the new one). Reading is
@@ -38,10 +48,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace pw::platform {
@@ -51,7 +63,7 @@ struct OpResult;
 
 namespace pw::history {
 
-enum class StepKind { Move, Rename, Copy, Make, Link, Trash };
+enum class StepKind { Move, Rename, Copy, Make, Link, Trash, Restore };
 
 // What a step moved or made, as the file system tells it apart.
 struct Identity {
@@ -60,6 +72,7 @@ struct Identity {
     qint64 size = 0;
     qint64 mtimeNs = 0;
     bool valid = false;
+    bool whole = true; // size and time known too, not only the entry
 
     // The entry itself, a link not followed; invalid when nothing has the name.
     static Identity of(const QByteArray& path);
@@ -67,8 +80,8 @@ struct Identity {
         return valid && other.valid && device == other.device && inode == other.inode;
     }
     bool operator==(const Identity& other) const {
-        return valid == other.valid && device == other.device && inode == other.inode && size == other.size &&
-               mtimeNs == other.mtimeNs;
+        return valid == other.valid && whole == other.whole && device == other.device &&
+               inode == other.inode && size == other.size && mtimeNs == other.mtimeNs;
     }
 };
 
@@ -81,8 +94,9 @@ struct HistoryStep {
     Identity before; // of `from` before the step (moves, renames, trash); else of what stood at `to`
     enum State { Begun, Done, NotDone, Undone };
     State state = Begun;
-    QByteArray at; // where it ended (the trash's name for it, a numbered name)
-    Identity made; // of what stands at `at` after the step
+    QByteArray at;   // where it ended (the trash's name for it, a numbered name)
+    QByteArray kept; // a restore's: the .trashinfo it had, written again by its undo
+    Identity made;   // of what stands at `at` after the step
     int doneOrder = 0;
 };
 
@@ -116,6 +130,7 @@ public:
     static constexpr int kKeptCommands = 100;
     static constexpr qint64 kReadLimit = 16LL << 20;
     static constexpr int kLineLimit = 64 * 1024;
+    static constexpr size_t kReadFolderFrom = 32; // steps planned at once
 
     QString file() const { return m_file; }
     // A copy of the entries, oldest first.
@@ -132,6 +147,7 @@ public:
         QByteArray from;
         QByteArray to;
         bool replaced = false;
+        QByteArray kept;
     };
     std::vector<int> planSteps(qint64 id, const std::vector<Planned>& steps);
     void stepDone(qint64 id, int step, const QByteArray& at);
@@ -149,6 +165,8 @@ private:
     bool openForAppend();
     void rewrite();
     void tell(const QString& line) const;
+    void askForSync();
+    void syncLoop();
 
     QString m_file;
     std::function<void(const QString&)> m_log;
@@ -161,6 +179,14 @@ private:
     QByteArray m_pending; // D lines not yet written
     QElapsedTimer m_sinceSync;
     QElapsedTimer m_sinceWrite;
+
+    // The flush to the disk, on a thread of its own: it syncs a duplicate of the file's
+    // descriptor handed to it, so the file may be rewritten meanwhile.
+    std::mutex m_syncMutex;
+    std::condition_variable m_syncWake;
+    int m_syncFd = -1; // handed over, not yet synced
+    bool m_syncStop = false;
+    std::thread m_syncer;
 };
 
 // The history the commands record into, set by the program once at start-up; none in tools
@@ -182,9 +208,18 @@ public:
     // else its line is written now.
     int begin(StepKind kind, const QString& from, const QString& to, bool replaced = false);
     int beginBytes(StepKind kind, const QByteArray& from, const QByteArray& to, bool replaced = false);
+    // A restore from the trash: info is the .trashinfo's text, kept for its undo.
+    int beginRestore(const QString& from, const QString& to, const QByteArray& info);
     // The steps a batch expects to take, written ahead in one go (one write, one flush to the
     // disk instead of one per step). Those it never takes are told not done at its end.
     void plan(const std::vector<UndoHistory::Planned>& steps);
+    // The same by names as the steps will give them to begin(): those are matched as given.
+    struct PlannedName {
+        StepKind kind;
+        QString from;
+        QString to;
+    };
+    void planNames(const std::vector<PlannedName>& steps);
     // at: where the step ended; empty: its `to`.
     void done(int step, const QString& at = {});
     void doneBytes(int step, const QByteArray& at);
@@ -204,6 +239,9 @@ private:
         UndoHistory::Planned step;
         int number = 0;
         bool taken = false;
+        bool byName = false; // planned by the names below
+        QString fromName;
+        QString toName;
     };
     std::vector<PlannedStep> m_plan;
     size_t m_next = 0;
@@ -226,6 +264,11 @@ private:
     int m_step = 0;
     bool m_done = false;
 };
+
+// Makes the file at path through make (which puts it there whole or not at all), recorded
+// in record as a step that makes it (from: what it is made of, if anything).
+bool recordedMaking(CommandRecord& record, const QString& path, const QString& from,
+                    const std::function<bool()>& make);
 
 // A no-replace rename through fs, recorded when record is given.
 platform::OpResult recordedRename(platform::FileSystem& fs, CommandRecord* record, const QString& from,

@@ -217,14 +217,13 @@ BatchResult runRenames(platform::FileSystem& fs, const QString& folder, const st
         return history::recordedRename(fs, record, from, to);
     };
     if (record && record->isActive()) {
-        std::vector<history::UndoHistory::Planned> plan;
+        std::vector<history::CommandRecord::PlannedName> plan;
         plan.reserve(moves.size());
         for (const Move& move : moves)
             if (move.from != move.to)
-                plan.push_back({history::StepKind::Rename,
-                                common::bytesFromName(platform::joinPath(folder, move.from)),
-                                common::bytesFromName(platform::joinPath(folder, move.to))});
-        record->plan(plan);
+                plan.push_back({history::StepKind::Rename, platform::joinPath(folder, move.from),
+                                platform::joinPath(folder, move.to)});
+        record->planNames(plan);
     }
     const int count = int(moves.size());
     BatchResult result;

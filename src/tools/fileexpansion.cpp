@@ -4,6 +4,7 @@
 #include "common/fileio.h"
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
+#include "history/undohistory.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -467,7 +468,8 @@ ExpandResult expandFile(const QString& source, const QString& target, const std:
     else
         result = resultOf(extraction);
     // Uncommitted, the hidden file goes with the writer.
-    if (result.ok && !output.commit())
+    history::CommandRecord record(QStringLiteral("文件展开"));
+    if (result.ok && !history::recordedMaking(record, target, source, [&] { return output.commit(); }))
         result = failure(output.errorString());
     return result;
 }

@@ -5,6 +5,7 @@
 #include "core/jobs/cancelflag.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
+#include "history/undohistory.h"
 #include "textencoding.h"
 #include "toolnumbers.h"
 
@@ -273,7 +274,9 @@ ToolResult textToHtml(const TextToHtmlParams& params) {
         return cancelledResult();
     if (!readOk)
         return failure(params.source, platform::systemErrorText(errno));
-    ok = ok && out.write("</font>\r\n") && out.commit();
+    ok = ok && out.write("</font>\r\n");
+    history::CommandRecord record(QStringLiteral("Txt 转换 Html"));
+    ok = ok && history::recordedMaking(record, params.target, params.source, [&] { return out.commit(); });
     if (!ok)
         return failure(params.target, out.errorString());
     return {true, {}, {}};
@@ -330,7 +333,8 @@ ToolResult htmlToText(const QString& page, const QString& target,
         return cancelledResult();
     if (!readOk && out.errorString().isEmpty())
         return failure(page, platform::systemErrorText(errno));
-    if (!readOk || !out.commit())
+    history::CommandRecord record(QStringLiteral("Html 转换 Txt"));
+    if (!readOk || !history::recordedMaking(record, target, page, [&] { return out.commit(); }))
         return failure(target, out.errorString());
     return {true, {}, {}};
 }

@@ -3,18 +3,26 @@
 // files that are cut short, garbage, a FIFO or huge.
 #include "common/filenames.h"
 #include "common/systemerrors.h"
+#include "compressedfixtures.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/trash.h"
+#include "core/platform/trashcontents.h"
+#include "fileops/attributecommands.h"
 #include "history/undo.h"
 #include "history/undohistory.h"
 #include "rename/nameencoding.h"
 #include "rename/renamebatch.h"
 #include "support/bytenames.h"
+#include "support/recordingprogressbox.h"
+#include "support/scriptedprompts.h"
 #include "support/testfiles.h"
+#include "tools/fileexpansion.h"
+#include "tools/htmltools.h"
 #include "treesnapshot.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +77,7 @@ protected:
     QByteArray root, work;
     QString historyFile, trash;
     QStringList logged;
+    UndoHistory* r_history = nullptr; // the history a hook records into as the active one
 };
 
 } // namespace
@@ -192,6 +201,212 @@ TEST_F(UndoHistoryTest, EachKindOfStepIsUndoneAndTheTreeIsAsBefore) {
         EXPECT_TRUE(undoNewest(*again).skipped.isEmpty());
         EXPECT_EQ(treeSnapshot(work), before);
     }
+}
+
+// The commands recorded through their own hooks: each is one entry, undone byte-exact (the
+// trash's info files by content: a trash keeps no time of them), and done again after.
+TEST_F(UndoHistoryTest, RestoresAndSingleRenamesAreUndoneAndTheTreeIsAsBefore) {
+    auto& fs = platform::systemFileSystem();
+    const QByteArray g = gbk("d6d0cec4"); // 中文 in GBK
+    const QByteArray trashBytes = common::bytesFromName(trash);
+    pw::testing::ScriptedPrompts prompts;
+    pw::testing::RecordingProgressBox box;
+    const fileops::AttributeSeams seams{fs, prompts, [](const QString&, core::LogKind) {}, box};
+    const auto trashed = [&] {
+        std::vector<platform::TrashItem> items =
+            platform::listTrash({platform::TrashPlace{trash, {}}}, fs).items;
+        std::sort(items.begin(), items.end(),
+                  [](const platform::TrashItem& a, const platform::TrashItem& b) { return a.name < b.name; });
+        return items;
+    };
+
+    const struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void(CommandRecord&)> run;
+    } cases[] = {
+        {"restore from the trash, one under another name",
+         [&] {
+             writeFile(work + "/" + g + ".txt", "gbk-content", 0600);
+             writeFile(work + "/taken.txt", "first", 0644);
+             platform::TrashBin bin(trash, fs);
+             ASSERT_TRUE(bin.moveToTrash(p(g + ".txt")));
+             ASSERT_TRUE(bin.moveToTrash(p("taken.txt")));
+             writeFile(work + "/taken.txt", "second", 0644);
+         },
+         [&](CommandRecord& r) {
+             const std::vector<platform::TrashItem> items = trashed();
+             ASSERT_EQ(items.size(), 2u);
+             for (const platform::TrashItem& item : items) {
+                 platform::RestoreOutcome outcome = recordedRestore(&r, item, fs);
+                 if (outcome.result == platform::RestoreResult::NameTaken)
+                     outcome = recordedRestore(&r, item, fs, QStringLiteral("taken (2).txt"));
+                 ASSERT_EQ(outcome.result, platform::RestoreResult::Restored) << outcome.reason.toStdString();
+             }
+         }},
+        {"rename on the attribute page", [&] { writeFile(work + "/" + g + "-old.txt", "old", 0640); },
+         [&](CommandRecord&) {
+             prompts.inputAnswers = {QStringLiteral("新名字.txt")};
+             setActiveHistory(r_history);
+             const std::optional<QString> renamed =
+                 fileops::renameCurrentFile({common::nameFromBytes(work),
+                                             common::nameFromBytes(g + "-old.txt"),
+                                             {common::nameFromBytes(g + "-old.txt")}},
+                                            seams);
+             setActiveHistory(nullptr);
+             ASSERT_EQ(renamed, std::optional<QString>(QStringLiteral("新名字.txt")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pw::testing::removeByteTree(work);
+        pw::testing::removeByteTree(trashBytes);
+        ::mkdir(work.constData(), 0755);
+        c.prepare();
+        const auto before = treeSnapshot(work);
+        const auto trashBefore = treeSnapshot(trashBytes, false);
+        auto h = open();
+        r_history = h.get();
+        {
+            CommandRecord record(QString::fromUtf8(c.name), h.get());
+            c.run(record);
+        }
+        const auto after = treeSnapshot(work, false);
+        ASSERT_NE(treeSnapshot(work), before);
+        h.reset();
+        auto again = open();
+        r_history = again.get();
+        ASSERT_FALSE(again->commands().empty());
+        EXPECT_EQ(again->commands().back().stateText(), QStringLiteral("完成"));
+        EXPECT_EQ(again->commands().size(), 1u);
+        const UndoReport report = undoNewest(*again);
+        EXPECT_TRUE(report.skipped.isEmpty()) << report.skipped.join('\n').toStdString();
+        EXPECT_EQ(treeSnapshot(work), before);
+        EXPECT_EQ(treeSnapshot(trashBytes, false), trashBefore);
+        EXPECT_EQ(again->commands().back().stateText(), QStringLiteral("已撤销"));
+        {
+            CommandRecord record(QString::fromUtf8(c.name), again.get());
+            c.run(record);
+        }
+        EXPECT_EQ(treeSnapshot(work, false), after);
+        EXPECT_TRUE(undoNewest(*again).skipped.isEmpty());
+        EXPECT_EQ(treeSnapshot(work), before);
+        EXPECT_EQ(treeSnapshot(trashBytes, false), trashBefore);
+        again.reset();
+        ::unlink(common::bytesFromName(historyFile).constData());
+    }
+}
+
+// What was restored and changed since stays where it is; a name taken in the trash meanwhile
+// is not replaced.
+TEST_F(UndoHistoryTest, ARestoreChangedSinceStaysOutOfTheTrash) {
+    auto& fs = platform::systemFileSystem();
+    writeFile(work + "/a.txt", "A");
+    platform::TrashBin bin(trash, fs);
+    ASSERT_TRUE(bin.moveToTrash(p("a.txt")));
+    auto h = open();
+    {
+        CommandRecord record(QStringLiteral("还原"), h.get());
+        const std::vector<platform::TrashItem> items =
+            platform::listTrash({platform::TrashPlace{trash, {}}}, fs).items;
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(recordedRestore(&record, items[0], fs).result, platform::RestoreResult::Restored);
+    }
+    ::unlink((work + "/a.txt").constData());
+    writeFile(work + "/a.txt", "another");
+    const UndoReport report = undoNewest(*h);
+    ASSERT_EQ(report.skipped.size(), 1);
+    QFile kept(p("a.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "another");
+    EXPECT_TRUE(platform::listTrash({platform::TrashPlace{trash, {}}}, fs).items.empty());
+}
+
+// The tools that make new files: each run is one entry; its undo moves what it made to the
+// trash, and one that replaced a file is left alone with its reason.
+TEST_F(UndoHistoryTest, ToolOutputsGoToTheTrashOnUndo) {
+    const QByteArray g = gbk("d6d0cec4"); // 中文 in GBK
+    writeFile(work + "/" + g + ".txt", "line one\r\nline two\r\n", 0644);
+    writeFile(work + "/page.htm", "<p>hello</p>\r\n<b>world</b>\r\n", 0644);
+    writeFile(work + "/in.dl_", pw::testing::szddFile(QByteArray(5000, 'z')), 0644);
+    const struct Case {
+        const char* name;
+        QByteArray target;
+        std::function<bool()> run;
+    } cases[] = {
+        {"text to html", g + ".htm",
+         [&] {
+             tools::TextToHtmlParams params;
+             params.source = p(g + ".txt");
+             params.target = p(g + ".htm");
+             return tools::textToHtml(params).ok;
+         }},
+        {"html to text", g + "-page.txt",
+         [&] { return tools::htmlToText(p("page.htm"), p(g + "-page.txt")).ok; }},
+        {"file expansion", g + ".dll",
+         [&] {
+             return tools::expandFile(p("in.dl_"), p(g + ".dll"), nullptr, tools::ExpandIsolation::InProcess)
+                 .ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = treeSnapshot(work);
+        auto h = open();
+        setActiveHistory(h.get());
+        ASSERT_TRUE(c.run());
+        setActiveHistory(nullptr);
+        const auto after = treeSnapshot(work);
+        ASSERT_NE(after, before);
+        h.reset();
+        auto again = open();
+        ASSERT_FALSE(again->commands().empty());
+        EXPECT_EQ(again->commands().back().steps.size(), 1u);
+        EXPECT_EQ(again->commands().back().stateText(), QStringLiteral("完成"));
+        EXPECT_TRUE(undoNewest(*again).skipped.isEmpty());
+        EXPECT_EQ(treeSnapshot(work), before);
+        // In the trash, whole: nothing was deleted.
+        struct stat st {};
+        EXPECT_EQ(::lstat((common::bytesFromName(trash) + "/files/" + c.target).constData(), &st), 0);
+        // Made again over a file of the user's: its undo leaves that alone.
+        writeFile(work + "/" + c.target, "the user's own", 0600);
+        setActiveHistory(again.get());
+        ASSERT_TRUE(c.run());
+        setActiveHistory(nullptr);
+        const auto replaced = treeSnapshot(work);
+        const UndoReport report = undoNewest(*again);
+        EXPECT_EQ(report.skipped.size(), 1);
+        EXPECT_EQ(treeSnapshot(work), replaced);
+        ::unlink((work + "/" + c.target).constData());
+        ::unlink(common::bytesFromName(historyFile).constData());
+    }
+}
+
+// A file copy's D line waits a moment: one a kill cut off is known by its source's size and
+// time, and goes to the trash on undo; a file someone else put at that name stays.
+TEST_F(UndoHistoryTest, ACopyCutOffBeforeItsDoneLineIsKnownByItsSource) {
+    auto& fs = platform::systemFileSystem();
+    writeFile(work + "/a.txt", "AAAA");
+    writeFile(work + "/b.txt", "BBBB");
+    ::mkdir((work + "/dst").constData(), 0755);
+    const auto before = treeSnapshot(work);
+    {
+        auto h = open();
+        CommandRecord record(QStringLiteral("复制"), h.get());
+        record.begin(StepKind::Copy, p("a.txt"), p("dst/a.txt"));
+        ASSERT_TRUE(fs.copyFile(p("a.txt"), p("dst/a.txt"), false));
+        record.begin(StepKind::Copy, p("b.txt"), p("dst/b.txt"));
+    }
+    // Not the copy: written by someone else after the kill, with the same size.
+    writeFile(work + "/dst/b.txt", "bbbb");
+    auto again = open();
+    EXPECT_EQ(again->commands().back().stateText(), QStringLiteral("未完成"));
+    const UndoReport report = undoNewest(*again);
+    ASSERT_EQ(report.skipped.size(), 1);
+    EXPECT_TRUE(report.skipped.front().contains(QStringLiteral("b.txt")))
+        << report.skipped.front().toStdString();
+    ::unlink((work + "/dst/b.txt").constData());
+    EXPECT_EQ(treeSnapshot(work), before);
 }
 
 TEST_F(UndoHistoryTest, WhatChangedSinceIsSkippedWithItsReasonAndKeptForLater) {

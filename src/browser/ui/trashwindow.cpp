@@ -10,6 +10,7 @@
 #include "core/logwriter.h"
 #include "core/ui/jobrunner.h"
 #include "filelistview.h"
+#include "history/undo.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -339,6 +340,7 @@ void TrashWindow::restoreSelected() {
             core::JobLog lines(job, *log);
             progress.show(QStringLiteral("正在还原..."), QStringLiteral("还原"));
             qint64 done = 0;
+            history::CommandRecord record(QStringLiteral("还原"));
             QElapsedTimer sinceText; // the box's text changes a few times a second, not per item
             for (const platform::TrashItem& item : *items) {
                 if (job.isCancelled())
@@ -353,7 +355,7 @@ void TrashWindow::restoreSelected() {
                                             QLatin1Char(')');
                     continue;
                 }
-                platform::RestoreOutcome outcome = platform::restoreFromTrash(item, *fs);
+                platform::RestoreOutcome outcome = history::recordedRestore(&record, item, *fs);
                 // A name taken in the original folder: the user gives another, or skips it.
                 while (outcome.result == platform::RestoreResult::NameTaken) {
                     const QString folder = item.originalFolder();
@@ -372,7 +374,7 @@ void TrashWindow::restoreSelected() {
                         result->skipped << shownItem(item);
                         break;
                     }
-                    outcome = platform::restoreFromTrash(item, *fs, *answer);
+                    outcome = history::recordedRestore(&record, item, *fs, *answer);
                 }
                 if (outcome.result == platform::RestoreResult::Restored) {
                     ++result->done;

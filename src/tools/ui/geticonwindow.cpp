@@ -7,6 +7,7 @@
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
 #include "core/ui/jobrunner.h"
+#include "history/undohistory.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -312,7 +313,9 @@ void GetIconWindow::saveIcon(int box) {
     const bool asIcon = !target.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
     const QByteArray bytes = asIcon ? icoFileBytes(*group) : bmpBytes(boxPicture(box));
     QString error;
-    if (common::writeFileAtomically(target, bytes, &error))
+    history::CommandRecord record(QStringLiteral("提取图标"));
+    if (history::recordedMaking(record, target, m_source,
+                                [&] { return common::writeFileAtomically(target, bytes, &error); }))
         m_prompts.message(kSaveTitle, QStringLiteral("保存成功!"), common::MessageIcon::Information);
     else
         m_prompts.message(QStringLiteral("错误"), QStringLiteral("保存图标失败!\r\n") + error,
@@ -341,6 +344,7 @@ void GetIconWindow::savePage() {
                                   QStringLiteral(" 所有的包含图标..."),
                               QStringLiteral("图标提取"));
             const QString base = QFileInfo(source).completeBaseName();
+            history::CommandRecord record(QStringLiteral("提取图标"));
             for (int b = 0; b < kBoxes && first + b < file->count() && !job.isCancelled(); ++b) {
                 // Files are named by the icon's number in the file, so the pages never
                 // overwrite each other.
@@ -364,7 +368,9 @@ void GetIconWindow::savePage() {
                         continue;
                 }
                 QString error;
-                if (!common::writeFileAtomically(target, icoFileBytes(*group), &error))
+                if (!history::recordedMaking(record, target, source, [&] {
+                        return common::writeFileAtomically(target, icoFileBytes(*group), &error);
+                    }))
                     *failures << common::shownText(target) + QStringLiteral(": ") + error;
             }
             job.progress.close();

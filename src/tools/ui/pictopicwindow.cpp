@@ -3,6 +3,7 @@
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "core/logwriter.h"
+#include "history/undohistory.h"
 #include "tools/ui/toolwindowsupport.h"
 
 #include <QCloseEvent>
@@ -241,8 +242,12 @@ void PicToPicWindow::convert() {
             job.progress.show(QStringLiteral("正在转换图片..."), kTitle);
             const std::unique_ptr<Picture> picture = Picture::load(source, &outcome->error, job.cancelFlag());
             outcome->loaded = picture != nullptr;
-            if (picture)
-                outcome->saved = picture->save(target, chosen, &outcome->error, job.cancelFlag());
+            if (picture) {
+                history::CommandRecord record(QStringLiteral("图片格式转换"));
+                outcome->saved = history::recordedMaking(record, target, source, [&] {
+                    return picture->save(target, chosen, &outcome->error, job.cancelFlag());
+                });
+            }
             job.progress.close();
         },
         [this, outcome, setBusy] {
