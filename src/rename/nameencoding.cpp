@@ -659,7 +659,9 @@ ConversionRun runConversion(platform::FileSystem& fs, const std::vector<NameConv
                 plan.push_back(
                     {history::StepKind::Rename,
                      common::bytesFromName(platform::joinPath(entry.folder, entry.name)),
-                     common::bytesFromName(platform::joinPath(entry.folder, rows[size_t(i)].newName))});
+                     common::bytesFromName(platform::joinPath(entry.folder, rows[size_t(i)].newName)),
+                     false,
+                     {}});
             }
         hooks.record->plan(plan);
     }
