@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -274,4 +275,73 @@ TEST_F(DiskOpsTest, AFolderCopyNeverFollowsAFileSwappedForALink) {
     swapping.linkTarget = path("private.txt");
     swapping.copyFolder(path("tree"), path("copy"), false);
     EXPECT_NE(readBytes(path("copy") + "/a.txt"), "not in the tree");
+}
+
+namespace {
+
+// Counts the calls that write a copy's bytes.
+class CountingFileSystem : public platform::PosixFileSystem {
+public:
+    int writes = 0;
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Write)
+            ++writes;
+        return 0;
+    }
+};
+
+} // namespace
+
+// Many small files cost one write call each, as cp's: no call to find the end of a file
+// whose size was read, and a volume that cannot share blocks is asked so once, not per file.
+TEST_F(DiskOpsTest, SmallFilesAreCopiedWithOneWriteCallEach) {
+    constexpr int kFiles = 40;
+    QDir().mkpath(path("tree/sub"));
+    QStringList flat;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString file = path(i % 2 ? "tree" : "tree/sub") + QStringLiteral("/f%1").arg(i);
+        writeBytes(file, QByteArray(100 + i, static_cast<char>('a' + i % 26)));
+        flat << file;
+    }
+    CountingFileSystem counting;
+    ASSERT_TRUE(counting.copyFolder(path("tree"), path("copy"), false));
+    EXPECT_LE(counting.writes, kFiles + 1);
+    QDir().mkpath(path("pasted"));
+    counting.writes = 0;
+    for (const QString& file : flat)
+        ASSERT_TRUE(counting.copyFile(file, path("pasted") + '/' + QFileInfo(file).fileName(), false));
+    EXPECT_LE(counting.writes, kFiles + 1);
+    for (int i = 0; i < kFiles; ++i) {
+        const QString rel = QStringLiteral("%1/f%2").arg(i % 2 ? "" : "/sub").arg(i);
+        EXPECT_EQ(readBytes(path("copy") + rel), readBytes(path("tree") + rel)) << rel.toStdString();
+        EXPECT_EQ(readBytes(path("pasted") + QStringLiteral("/f%1").arg(i)), readBytes(flat[i]));
+    }
+}
+
+// A small file copied without replacing finds a clash only when it is put in place: the
+// target stays as it was, no partial copy stays beside it, and a copy onto itself says so.
+TEST_F(DiskOpsTest, ASmallCopyThatMeetsATakenNameLeavesBothAsTheyWere) {
+    writeBytes(path("a.txt"), "new");
+    writeBytes(path("b.txt"), "old");
+    QDir().mkpath(path("folder"));
+    struct Case {
+        const char* target;
+        QString error;
+    };
+    const Case cases[] = {
+        {"b.txt", platform::systemErrorText(EEXIST)},
+        {"folder", platform::systemErrorText(EEXIST)},
+        {"a.txt", QStringLiteral("不能将文件复制到它自身")},
+    };
+    for (const Case& c : cases) {
+        const platform::OpResult r = fs.copyFile(path("a.txt"), path(c.target), false);
+        EXPECT_FALSE(r) << c.target;
+        EXPECT_EQ(r.error, c.error) << c.target;
+    }
+    EXPECT_EQ(readBytes(path("a.txt")), "new");
+    EXPECT_EQ(readBytes(path("b.txt")), "old");
+    EXPECT_EQ(entries(), (QStringList{"a.txt", "b.txt", "folder"}));
+    EXPECT_TRUE(QDir(path("folder")).isEmpty());
 }

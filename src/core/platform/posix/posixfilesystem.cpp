@@ -526,8 +526,12 @@ public:
         if (!in.valid())
             return errnoFailure(errno == EINVAL || errno == EISDIR || errno == ELOOP ? EOPNOTSUPP : errno);
 
+        // A small file that is not to replace anything finds a taken name when it is put in
+        // place, which refuses it as this look would: the look is spared for every file of a
+        // batch that meets no clash.
+        const bool clashFoundLate = !replace && source.st_size < kUnnamedCopyFrom;
         struct stat target {};
-        if (!known.targetAbsent && ::stat(to.constData(), &target) == 0) {
+        if (!known.targetAbsent && !clashFoundLate && ::stat(to.constData(), &target) == 0) {
             if (sameInode(source, target))
                 return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
             if (OpResult r = checkReplaceable(target, replace); !r)
@@ -571,8 +575,11 @@ public:
             copied = errnoFailure();
         if (copied)
             copied = putInPlace(temp, to, replace);
-        if (!copied)
+        if (!copied) {
             ::unlink(temp.constData());
+            if (clashFoundLate && ::stat(to.constData(), &target) == 0 && sameInode(source, target))
+                return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
+        }
         return copied;
     }
 
@@ -821,10 +828,14 @@ private:
         };
         qint64 done = 0;
         bool finished = false;
-        if (total > 0) {
+        if (total > 0 && m_fs.m_noCloneFrom.load(std::memory_order_relaxed) != source.st_dev) {
             if (refused(Call::Write))
                 return errnoFailure();
             finished = ::ioctl(out, FICLONE, in) == 0;
+            // Refused by the volume itself (not for this pair of files or volumes): so it is
+            // for every file on it.
+            if (!finished && errno == EOPNOTSUPP)
+                m_fs.m_noCloneFrom.store(source.st_dev, std::memory_order_relaxed);
             if (finished && progress)
                 progress(shown, total, total);
         }
@@ -879,6 +890,9 @@ private:
             done += got;
             if (progress)
                 progress(shown, done, std::max(total, done));
+            // A small file's size, all copied: the call that would find its end is spared.
+            if (done == total && total < kUnnamedCopyFrom)
+                break;
         }
         char attr[64];
         const ssize_t n = ::fgetxattr(in, kDosAttribName, attr, sizeof attr);
@@ -914,16 +928,20 @@ private:
     // One entry of a tree, as it is: a link stays a link. With resume, an entry already at
     // the target that matches the source (a file of the same bytes, a link to the same place)
     // counts as copied; any other one is a clash.
+    // In a folder the copy has just made (freshFolder), nothing has the target's name: the
+    // look for it is spared, and nothing that appears meanwhile is replaced.
     OpResult copyEntry(const QByteArray& from, const QByteArray& to, bool replace,
-                       std::vector<QByteArray>* created, bool resume = false) {
+                       std::vector<QByteArray>* created, bool resume = false, bool freshFolder = false) {
         struct stat st {};
         if (::lstat(from.constData(), &st) != 0)
             return errnoFailure();
+        if (freshFolder)
+            replace = resume = false;
         if (S_ISDIR(st.st_mode))
             return copyDirectory(from, to, st, replace, created, resume);
         struct stat existing {};
-        const bool existed = ::lstat(to.constData(), &existing) == 0;
-        const bool absent = !existed && errno == ENOENT;
+        const bool existed = !freshFolder && ::lstat(to.constData(), &existing) == 0;
+        const bool absent = freshFolder || (!existed && errno == ENOENT);
         if (existed && resume)
             return sameEntryContent(from, st, to, existing) ? OpResult::success() : errnoFailure(EEXIST);
         OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace)
@@ -952,7 +970,7 @@ private:
         for (const QByteArray& name : names) {
             if (cancelRequested())
                 return errnoFailure(ECANCELED);
-            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created, resume);
+            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created, resume, made);
             if (!r)
                 return r;
         }
