@@ -1,8 +1,9 @@
 // Opening a folder of 100,000 files and the selection commands over it, as ratios to the
 // raw readdir + stat walk of the same folder measured in the same run. Runs offscreen.
 //   browser_bench [FILES]
-//   browser_bench --open FILES...   only the open, at each size: three rounds, each the raw walk
-//                                   then the open, with the machine's load (limit 1.5x the walk)
+//   browser_bench --open FILES...   only the open, at each size: paired rounds of the raw walk
+//                                   and the open (PW_BENCH_ROUNDS, at least 3) with the load
+//                                   and the CPU times (limit 1.5x the walk)
 #include "browser/folderbrowser.h"
 #include "browser/ui/filelistview.h"
 #include "core/logwriter.h"
@@ -63,24 +64,46 @@ int openOnly(const std::vector<int>& sizes) {
                 ::close(fd);
         }
         rawWalk(native); // both start from a warm cache
-        for (int round = 1; round <= 3; ++round) {
+        // Paired rounds, each side first in turn; the CPU time (this process's, all threads) is
+        // less moved by the neighbours than the wall time.
+        const int rounds = std::max(3, qEnvironmentVariableIntValue("PW_BENCH_ROUNDS"));
+        pw::bench::PairedFigure figure;
+        for (int round = 1; round <= rounds; ++round) {
             const QByteArray loadBefore = loadAverage();
             int rawFiles = 0;
-            const double rawMs = bestMs([&] { rawFiles = rawWalk(native); }, 1);
-            browser.goToFolder(dir.path());
-            QApplication::processEvents();
-            QElapsedTimer t;
-            t.start();
-            browser.goToFolder(folder);
-            QApplication::processEvents();
-            const double openMs = t.nsecsElapsed() / 1e6;
+            double rawMs = 0, rawCpu = 0, openMs = 0, openCpu = 0;
+            const auto raw = [&] {
+                const double cpu = pw::bench::cpuMs(RUSAGE_SELF);
+                rawMs = bestMs([&] { rawFiles = rawWalk(native); }, 1);
+                rawCpu = pw::bench::cpuMs(RUSAGE_SELF) - cpu;
+            };
+            const auto open = [&] {
+                browser.goToFolder(dir.path());
+                QApplication::processEvents();
+                const double cpu = pw::bench::cpuMs(RUSAGE_SELF);
+                QElapsedTimer t;
+                t.start();
+                browser.goToFolder(folder);
+                QApplication::processEvents();
+                openMs = t.nsecsElapsed() / 1e6;
+                openCpu = pw::bench::cpuMs(RUSAGE_SELF) - cpu;
+            };
+            if (round % 2) {
+                raw();
+                open();
+            } else {
+                open();
+                raw();
+            }
+            figure.add(openMs, rawMs, openCpu, rawCpu);
             const double ratio = openMs / rawMs;
-            std::printf(
-                "%d files, round %d: open %.0f ms, raw readdir+stat %.0f ms, ratio %.2f (limit 1.50)%s%s; "
-                "load %s\n",
-                count, round, openMs, rawMs, ratio, ratio > 1.5 ? "  OVER" : "",
-                browser.files().count() == rawFiles ? "" : "  MISMATCH", loadBefore.constData());
+            std::printf("%d files, round %d: open %.0f ms (cpu %.0f), raw readdir+stat %.0f ms (cpu %.0f), "
+                        "ratio %.2f, "
+                        "cpu %.2f%s; load %s\n",
+                        count, round, openMs, openCpu, rawMs, rawCpu, ratio, openCpu / rawCpu,
+                        browser.files().count() == rawFiles ? "" : "  MISMATCH", loadBefore.constData());
         }
+        figure.print(qPrintable(QStringLiteral("open of %1 files").arg(count)), "readdir+stat", 1.5);
         browser.goToFolder(dir.path());
         pw::platform::removeFolder(folder);
     }

@@ -315,6 +315,7 @@ protected:
     void run() override {
         m_work = {[this](const QString& path, qint64 done, qint64 total) { onProgress(path, done, total); },
                   cancelFlag()};
+        m_work.staging = platform::newCopyStaging();
         m_sincePulse.start();
         walk();
         m_record.reset();
@@ -410,6 +411,9 @@ void BatchRun::walk() {
 }
 
 void BatchRun::closeBox() {
+    // Every end of the work passes here, before the lists are read again: the copies' hidden
+    // folder goes first.
+    m_work.staging.reset();
     if (m_host.progressBox().isShown())
         m_host.progressBox().close();
 }

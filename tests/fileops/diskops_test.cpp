@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -274,4 +275,159 @@ TEST_F(DiskOpsTest, AFolderCopyNeverFollowsAFileSwappedForALink) {
     swapping.linkTarget = path("private.txt");
     swapping.copyFolder(path("tree"), path("copy"), false);
     EXPECT_NE(readBytes(path("copy") + "/a.txt"), "not in the tree");
+}
+
+namespace {
+
+// Counts the calls that write a copy's bytes.
+class CountingFileSystem : public platform::PosixFileSystem {
+public:
+    int writes = 0;
+
+protected:
+    int refusal(Call call, unsigned) override {
+        if (call == Call::Write)
+            ++writes;
+        return 0;
+    }
+};
+
+} // namespace
+
+// Many small files cost one write call each, as cp's: no call to find the end of a file
+// whose size was read, and a volume that cannot share blocks is asked so once, not per file.
+TEST_F(DiskOpsTest, SmallFilesAreCopiedWithOneWriteCallEach) {
+    constexpr int kFiles = 40;
+    QDir().mkpath(path("tree/sub"));
+    QStringList flat;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString file = path(i % 2 ? "tree" : "tree/sub") + QStringLiteral("/f%1").arg(i);
+        writeBytes(file, QByteArray(100 + i, static_cast<char>('a' + i % 26)));
+        flat << file;
+    }
+    CountingFileSystem counting;
+    ASSERT_TRUE(counting.copyFolder(path("tree"), path("copy"), false));
+    EXPECT_LE(counting.writes, kFiles + 1);
+    QDir().mkpath(path("pasted"));
+    counting.writes = 0;
+    for (const QString& file : flat)
+        ASSERT_TRUE(counting.copyFile(file, path("pasted") + '/' + QFileInfo(file).fileName(), false));
+    EXPECT_LE(counting.writes, kFiles + 1);
+    for (int i = 0; i < kFiles; ++i) {
+        const QString rel = QStringLiteral("%1/f%2").arg(i % 2 ? "" : "/sub").arg(i);
+        EXPECT_EQ(readBytes(path("copy") + rel), readBytes(path("tree") + rel)) << rel.toStdString();
+        EXPECT_EQ(readBytes(path("pasted") + QStringLiteral("/f%1").arg(i)), readBytes(flat[i]));
+    }
+}
+
+// A small file copied without replacing finds a clash only when it is put in place: the
+// target stays as it was, no partial copy stays beside it, and a copy onto itself says so.
+TEST_F(DiskOpsTest, ASmallCopyThatMeetsATakenNameLeavesBothAsTheyWere) {
+    writeBytes(path("a.txt"), "new");
+    writeBytes(path("b.txt"), "old");
+    QDir().mkpath(path("folder"));
+    struct Case {
+        const char* target;
+        QString error;
+    };
+    const Case cases[] = {
+        {"b.txt", platform::systemErrorText(EEXIST)},
+        {"folder", platform::systemErrorText(EEXIST)},
+        {"a.txt", QStringLiteral("不能将文件复制到它自身")},
+    };
+    for (const Case& c : cases) {
+        const platform::OpResult r = fs.copyFile(path("a.txt"), path(c.target), false);
+        EXPECT_FALSE(r) << c.target;
+        EXPECT_EQ(r.error, c.error) << c.target;
+    }
+    EXPECT_EQ(readBytes(path("a.txt")), "new");
+    EXPECT_EQ(readBytes(path("b.txt")), "old");
+    EXPECT_EQ(entries(), (QStringList{"a.txt", "b.txt", "folder"}));
+    EXPECT_TRUE(QDir(path("folder")).isEmpty());
+}
+
+// A run's small copies are written in one locked hidden folder beside their targets, which
+// goes when the run lets it go; a tree's copy has one of its own for the call.
+TEST_F(DiskOpsTest, ARunsSmallCopiesGoThroughOneHiddenFolderThatGoesWithTheRun) {
+    QDir().mkpath(path("from/sub"));
+    for (int i = 0; i < 5; ++i) {
+        writeBytes(path("from") + QStringLiteral("/f%1").arg(i), QByteArray(10 + i, 'f'));
+        writeBytes(path("from/sub") + QStringLiteral("/g%1").arg(i), QByteArray(20 + i, 'g'));
+    }
+    QDir().mkpath(path("to"));
+    const auto stages = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral(".pwstage-*")}, QDir::Dirs | QDir::Hidden);
+    };
+    QStringList seen;
+    platform::WorkContext work{[&](const QString&, qint64, qint64) { seen << stages(path("to")); }};
+    work.staging = platform::newCopyStaging();
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("/f%1").arg(i);
+        ASSERT_TRUE(fs.copyFile(path("from") + name, path("to") + name, false, work));
+    }
+    ASSERT_TRUE(fs.copyFolder(path("from/sub"), path("to/sub"), false, work));
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), 1) << seen.join(' ').toStdString();
+    work.staging.reset();
+    EXPECT_EQ(QDir(path("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"f0", "f1", "f2", "f3", "f4", "sub"}));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(readBytes(path("to") + QStringLiteral("/f%1").arg(i)), QByteArray(10 + i, 'f'));
+        EXPECT_EQ(readBytes(path("to/sub") + QStringLiteral("/g%1").arg(i)), QByteArray(20 + i, 'g'));
+    }
+    // Without a run's staging, a tree's copy makes and removes its own.
+    seen.clear();
+    const platform::WorkContext own{[&](const QString&, qint64, qint64) { seen << stages(path("to")); }};
+    ASSERT_TRUE(fs.copyFolder(path("from"), path("to/again"), false, own));
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(stages(path("to")).isEmpty());
+    EXPECT_EQ(readBytes(path("to/again/sub/g4")), QByteArray(24, 'g'));
+}
+
+// A run killed while a small file is in its staging folder leaves the folder; the next copy
+// into that folder removes it, but never one a running copy holds nor a user's own folder.
+TEST_F(DiskOpsTest, AKilledRunsStagingFolderIsRemovedByTheNextCopyThere) {
+    writeBytes(path("small"), "small");
+    const QString dst = path("dst");
+    ASSERT_TRUE(QDir().mkpath(dst + "/.pwstage-busy1"));
+    ASSERT_TRUE(QDir().mkpath(dst + "/.pwstage-notmine"));
+    writeBytes(dst + "/.pwstage-notmine/1", "user's");
+    const int busy = ::open(QFile::encodeName(dst + "/.pwstage-busy1").constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        FaultyFileSystem copier;
+        platform::WorkContext work{[&](const QString&, qint64 done, qint64) {
+            if (done == 0 && ::write(ready[1], "k", 1) == 1)
+                for (;;)
+                    ::pause();
+        }};
+        work.staging = platform::newCopyStaging();
+        copier.copyFile(path("small"), dst + "/target", false, work);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool inStage = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(inStage);
+    const QStringList left =
+        QDir(dst).entryList({QStringLiteral(".pwstage-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(dst + "/target"));
+
+    FaultyFileSystem next;
+    ASSERT_TRUE(next.copyFile(path("small"), dst + "/small", false));
+    EXPECT_EQ(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{".pwstage-busy1", ".pwstage-notmine", "small"}));
+    EXPECT_EQ(readBytes(dst + "/.pwstage-notmine/1"), "user's");
+    ::close(busy);
 }

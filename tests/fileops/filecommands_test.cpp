@@ -1329,6 +1329,8 @@ TEST_F(PasteClashTest, TheClashQuestionOffersSkipRenameAndOneAnswerForAll) {
         EXPECT_EQ(inDst("old"), 6 - c.replaced);
         EXPECT_EQ(QDir(dst).entryList({"* (2).txt"}, QDir::Files).size(), c.renamed);
         EXPECT_EQ(fileLog().last(), counted("成功 粘贴复制到 " + dst, c.done, c.skipped, 0));
+        EXPECT_TRUE(QDir(dst).entryList({".pwstage-*"}, QDir::Dirs | QDir::Hidden).isEmpty())
+            << "the copies' hidden folder goes with the work";
     }
 }
 
@@ -1348,6 +1350,7 @@ TEST_F(PasteClashTest, CancelInTheQuestionStopsThePaste) {
     EXPECT_EQ(inDst("new"), 0);
     EXPECT_EQ(fileLog().last(), counted("取消 粘贴 已复制 0/200 个项目", 0, 60, 0));
     EXPECT_FALSE(box.isShown());
+    EXPECT_TRUE(QDir(dst).entryList({".pwstage-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 // A cut pasted onto a taken name asks the same question instead of failing: skipped, the file

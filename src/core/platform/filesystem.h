@@ -83,12 +83,21 @@ using ProgressHandler = std::function<void(const QString& path, qint64 done, qin
 // report the file in hand and its bytes; copies (between files and every few megabytes inside
 // one) and folder removals (between entries) stop once *cancel turns true and fail with the
 // system's text for ECANCELED. A file cut short is removed; what was finished before stays.
+class CopyStaging;
+
 struct WorkContext {
     ProgressHandler progress;
     const std::atomic_bool* cancel = nullptr;
+    // Given (newCopyStaging), the copies of one run write small files in a locked hidden folder
+    // of their own beside the target and move each into place once whole: cheaper on a big
+    // folder than a hidden name beside the target each. The folders go when it is released.
+    std::shared_ptr<CopyStaging> staging = nullptr;
 
     bool cancelRequested() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
+
+// The staging of one run's copies, for a WorkContext; used from one thread at a time.
+std::shared_ptr<CopyStaging> newCopyStaging();
 
 // What a secure removal did to a name.
 enum class ScrubKind {

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +70,32 @@ bool ignoresLetterCase(int dirFd) {
     return ::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
 }
 
+// user.DOSATTRIB of the entry `name` of the open folder, looked up in that folder alone as a
+// stat of it is (getxattrat, Linux 6.13); -1 with ENOSYS where the kernel has no such call,
+// which the caller then asks by the whole path.
+ssize_t storedAttributeAt(int dirFd, const char* name, char* value, size_t size) {
+#if defined(__x86_64__) || defined(__aarch64__)
+    static std::atomic_bool missing{false};
+    if (!missing.load(std::memory_order_relaxed)) {
+        struct {
+            __u64 value;
+            __u32 size;
+            __u32 flags;
+        } args{reinterpret_cast<__u64>(value), __u32(size), 0};
+        constexpr long kGetxattrat = 464;
+        const long got = ::syscall(kGetxattrat, dirFd, name, 0, "user.DOSATTRIB", &args, sizeof args);
+        // A sandbox may refuse a call it does not know with EPERM.
+        if (got >= 0 || (errno != ENOSYS && errno != EPERM))
+            return got;
+        missing.store(true, std::memory_order_relaxed);
+    }
+#else
+    (void)dirFd, (void)name, (void)value, (void)size;
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
 // The hidden bit kept beside the name: user.DOSATTRIB ("0x22") or the FAT attribute byte.
 bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, bool fat) {
     if (fat) {
@@ -80,9 +108,12 @@ bool hasStoredHiddenBit(int dirFd, const QByteArray& folder, const char* name, b
         ::close(fd);
         return hidden;
     }
-    const QByteArray full = folder + '/' + name;
     char value[32];
-    const ssize_t size = ::getxattr(full.constData(), "user.DOSATTRIB", value, sizeof value - 1);
+    ssize_t size = storedAttributeAt(dirFd, name, value, sizeof value - 1);
+    if (size < 0 && errno == ENOSYS) {
+        const QByteArray full = folder + '/' + name;
+        size = ::getxattr(full.constData(), "user.DOSATTRIB", value, sizeof value - 1);
+    }
     if (size <= 0)
         return false;
     value[size] = '\0';

@@ -34,6 +34,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -309,6 +311,24 @@ bool isCopyLeftoverName(const char* name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// A run's staging folder: the marker and up to eight hex digits.
+constexpr char kStageMarker[] = ".pwstage-";
+
+bool isStageLeftoverName(const char* name) {
+    const QByteArray text(name);
+    if (!text.startsWith(kStageMarker))
+        return false;
+    const QByteArray digits = text.mid(qsizetype(sizeof kStageMarker) - 1);
+    return !digits.isEmpty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// The names a staging folder gives its files.
+bool isStagedName(const char* name) {
+    return *name && std::all_of(name, name + std::strlen(name), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool sameFile(const QByteArray& a, const QByteArray& b) {
     struct stat sa {
     }, sb{};
@@ -388,6 +408,38 @@ struct KnownEntry {
 
 } // namespace
 
+// A run's hidden folders for its small copies, one per target folder (a tree's copy uses the
+// one of the folder it goes into), each locked while the run lives: the lock tells them from
+// the leftovers of a run that was killed, which the next copy into the folder removes.
+class CopyStaging {
+public:
+    CopyStaging() = default;
+    CopyStaging(const CopyStaging&) = delete;
+    CopyStaging& operator=(const CopyStaging&) = delete;
+    ~CopyStaging() {
+        for (auto& [folder, stage] : m_stages) {
+            if (stage.fd < 0)
+                continue;
+            ::rmdir(stage.path.constData());
+            ::close(stage.fd);
+        }
+    }
+
+private:
+    friend class PosixDiskOps;
+    struct Stage {
+        QByteArray path;
+        int fd = -1;
+        quint64 next = 0;
+        bool unusable = false;
+    };
+    std::map<QByteArray, Stage> m_stages;
+};
+
+std::shared_ptr<CopyStaging> newCopyStaging() {
+    return std::make_shared<CopyStaging>();
+}
+
 // The recursive and fallback work of PosixFileSystem. Every call that changes the disk goes
 // through one of the gated wrappers, so a refusal reaches the middle of a walk as well.
 // Temporary files and the undo of a failed move are cleaned with plain calls: those touch
@@ -398,6 +450,9 @@ public:
 
     // work belongs to the call that makes these operations and outlives them.
     explicit PosixDiskOps(PosixFileSystem& fs, const WorkContext& work = noWork()) : m_fs(fs), m_work(work) {}
+
+    // A copy of one file asked for as such may go through the run's staging folder.
+    void allowStaging() { m_mayStage = true; }
 
     int rename(const QByteArray& from, const QByteArray& to, unsigned flags) {
         return refused(Call::Rename, flags)
@@ -526,8 +581,12 @@ public:
         if (!in.valid())
             return errnoFailure(errno == EINVAL || errno == EISDIR || errno == ELOOP ? EOPNOTSUPP : errno);
 
+        // A small file that is not to replace anything finds a taken name when it is put in
+        // place, which refuses it as this look would: the look is spared for every file of a
+        // batch that meets no clash.
+        const bool clashFoundLate = !replace && source.st_size < kUnnamedCopyFrom;
         struct stat target {};
-        if (!known.targetAbsent && ::stat(to.constData(), &target) == 0) {
+        if (!known.targetAbsent && !clashFoundLate && ::stat(to.constData(), &target) == 0) {
             if (sameInode(source, target))
                 return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
             if (OpResult r = checkReplaceable(target, replace); !r)
@@ -558,22 +617,75 @@ public:
             if (::lseek(in.get(), 0, SEEK_SET) != 0)
                 return errnoFailure();
         }
-        // Elsewhere it has a hidden name beside the target, locked while it is written: the
-        // lock tells a running copy from the leftover of one that was killed.
-        const QByteArray temp = temporarySibling(to, kCopyMarker);
-        FileDescriptor out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!out.valid())
-            return errnoFailure();
-        ::flock(out.get(), LOCK_EX | LOCK_NB);
-        OpResult copied = copyContent(in.get(), out.get(), source, from);
-        // Some network volumes tell of a failed write only here, before the target is touched.
-        if (::close(out.release()) != 0 && copied)
-            copied = errnoFailure();
-        if (copied)
-            copied = putInPlace(temp, to, replace);
-        if (!copied)
-            ::unlink(temp.constData());
-        return copied;
+        // Elsewhere it has a hidden name in the run's locked staging folder or, without one,
+        // beside the target, locked while it is written: the lock tells a running copy from the
+        // leftover of one that was killed.
+        const QByteArray stageFolder = !m_treeTarget.isEmpty() ? m_treeTarget
+                                       : m_mayStage            ? folder
+                                                               : QByteArray();
+        for (bool mayStage = !stageFolder.isEmpty();; mayStage = false) {
+            QByteArray temp = mayStage ? stagedName(stageFolder) : QByteArray();
+            const bool staged = !temp.isEmpty();
+            if (!staged)
+                temp = temporarySibling(to, kCopyMarker);
+            FileDescriptor out(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (!out.valid())
+                return errnoFailure();
+            if (!staged)
+                ::flock(out.get(), LOCK_EX | LOCK_NB);
+            OpResult copied = copyContent(in.get(), out.get(), source, from);
+            // Some network volumes tell of a failed write only here, before the target is touched.
+            if (::close(out.release()) != 0 && copied)
+                copied = errnoFailure();
+            if (copied) {
+                const int err = replace ? (rename(temp, to, 0) == 0 ? 0 : errno) : placeNoReplace(temp, to);
+                if (err == EXDEV && staged) {
+                    // A volume mounted inside the tree: the copy goes beside its target instead.
+                    ::unlink(temp.constData());
+                    if (::lseek(in.get(), 0, SEEK_SET) != 0)
+                        return errnoFailure();
+                    continue;
+                }
+                copied = err == 0 ? OpResult::success() : errnoFailure(err);
+            }
+            if (!copied) {
+                ::unlink(temp.constData());
+                if (clashFoundLate && ::stat(to.constData(), &target) == 0 && sameInode(source, target))
+                    return OpResult::failure(QObject::tr("不能将文件复制到它自身"));
+            }
+            return copied;
+        }
+    }
+
+    // A free name in the run's staging folder for `folder`, made at the first need; empty
+    // where the run has none or the folder cannot hold one.
+    QByteArray stagedName(const QByteArray& folder) {
+        CopyStaging* staging = m_work.staging ? m_work.staging.get() : m_ownStaging.get();
+        if (!staging)
+            return {};
+        CopyStaging::Stage& stage = staging->m_stages[folder];
+        if (stage.unusable)
+            return {};
+        if (stage.fd < 0) {
+            sweepLeftovers(folder);
+            const QByteArray path = (folder.endsWith('/') ? folder : folder + '/') + kStageMarker +
+                                    QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            // Made with plain calls, as the temporary files are: only this run's own.
+            stage.unusable = ::mkdir(path.constData(), 0700) != 0;
+            if (stage.unusable)
+                return {};
+            stage.fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (stage.fd < 0 || ::flock(stage.fd, LOCK_EX | LOCK_NB) != 0) {
+                if (stage.fd >= 0)
+                    ::close(stage.fd);
+                stage.fd = -1;
+                ::rmdir(path.constData());
+                stage.unusable = true;
+                return {};
+            }
+            stage.path = path;
+        }
+        return stage.path + '/' + QByteArray::number(++stage.next);
     }
 
     OpResult copyFolder(const QString& from, const QString& to, bool replace) {
@@ -586,6 +698,12 @@ public:
             return errnoFailure(ENOTDIR);
         if (holdsPath(source, dst))
             return OpResult::failure(QObject::tr("不能将文件夹复制到它自身或它的子文件夹中"));
+        // The tree's small files are written in one staging folder beside it.
+        m_treeTarget = parentText(dst);
+        if (m_treeTarget.isEmpty())
+            m_treeTarget = "/";
+        if (!m_work.staging)
+            m_ownStaging = std::make_unique<CopyStaging>();
         return copyDirectory(src, dst, source, replace, nullptr);
     }
 
@@ -730,11 +848,16 @@ private:
         if (!dir)
             return;
         listed.release(); // closed with dir
+        std::vector<QByteArray> stages;
         while (dirent* entry = ::readdir(dir)) {
             if (isCopyLeftoverName(entry->d_name))
                 names.emplace_back(entry->d_name);
+            else if (isStageLeftoverName(entry->d_name))
+                stages.emplace_back(entry->d_name);
         }
         ::closedir(dir);
+        for (const QByteArray& name : stages)
+            sweepStage(dirFd.get(), name);
         for (const QByteArray& name : names) {
             FileDescriptor fd(
                 ::openat(dirFd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -748,6 +871,35 @@ private:
                 sameInode(opened, named))
                 ::unlinkat(dirFd.get(), name.constData(), 0);
         }
+    }
+
+    // A staging folder that no running copy holds locked: its files and then itself go. Only
+    // what it holds under the names a staging folder gives is removed.
+    static void sweepStage(int dirFd, const QByteArray& name) {
+        FileDescriptor stage(
+            ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!stage.valid() || ::fstat(stage.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+            ::flock(stage.get(), LOCK_EX | LOCK_NB) != 0)
+            return;
+        std::vector<QByteArray> files;
+        FileDescriptor listed(::dup(stage.get()));
+        DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+        if (!dir)
+            return;
+        listed.release(); // closed with dir
+        while (dirent* entry = ::readdir(dir)) {
+            if (isStagedName(entry->d_name))
+                files.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        for (const QByteArray& file : files) {
+            struct stat named {};
+            if (::fstatat(stage.get(), file.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(named.st_mode) && named.st_nlink == 1)
+                ::unlinkat(stage.get(), file.constData(), 0);
+        }
+        ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
     }
 
     bool refused(Call call, unsigned flags = 0) {
@@ -821,10 +973,14 @@ private:
         };
         qint64 done = 0;
         bool finished = false;
-        if (total > 0) {
+        if (total > 0 && m_fs.m_noCloneFrom.load(std::memory_order_relaxed) != source.st_dev) {
             if (refused(Call::Write))
                 return errnoFailure();
             finished = ::ioctl(out, FICLONE, in) == 0;
+            // Refused by the volume itself (not for this pair of files or volumes): so it is
+            // for every file on it.
+            if (!finished && errno == EOPNOTSUPP)
+                m_fs.m_noCloneFrom.store(source.st_dev, std::memory_order_relaxed);
             if (finished && progress)
                 progress(shown, total, total);
         }
@@ -879,6 +1035,9 @@ private:
             done += got;
             if (progress)
                 progress(shown, done, std::max(total, done));
+            // A small file's size, all copied: the call that would find its end is spared.
+            if (done == total && total < kUnnamedCopyFrom)
+                break;
         }
         char attr[64];
         const ssize_t n = ::fgetxattr(in, kDosAttribName, attr, sizeof attr);
@@ -914,16 +1073,20 @@ private:
     // One entry of a tree, as it is: a link stays a link. With resume, an entry already at
     // the target that matches the source (a file of the same bytes, a link to the same place)
     // counts as copied; any other one is a clash.
+    // In a folder the copy has just made (freshFolder), nothing has the target's name: the
+    // look for it is spared, and nothing that appears meanwhile is replaced.
     OpResult copyEntry(const QByteArray& from, const QByteArray& to, bool replace,
-                       std::vector<QByteArray>* created, bool resume = false) {
+                       std::vector<QByteArray>* created, bool resume = false, bool freshFolder = false) {
         struct stat st {};
         if (::lstat(from.constData(), &st) != 0)
             return errnoFailure();
+        if (freshFolder)
+            replace = resume = false;
         if (S_ISDIR(st.st_mode))
             return copyDirectory(from, to, st, replace, created, resume);
         struct stat existing {};
-        const bool existed = ::lstat(to.constData(), &existing) == 0;
-        const bool absent = !existed && errno == ENOENT;
+        const bool existed = !freshFolder && ::lstat(to.constData(), &existing) == 0;
+        const bool absent = freshFolder || (!existed && errno == ENOENT);
         if (existed && resume)
             return sameEntryContent(from, st, to, existing) ? OpResult::success() : errnoFailure(EEXIST);
         OpResult r = S_ISLNK(st.st_mode) ? copyLink(from, to, replace)
@@ -952,7 +1115,7 @@ private:
         for (const QByteArray& name : names) {
             if (cancelRequested())
                 return errnoFailure(ECANCELED);
-            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created, resume);
+            OpResult r = copyEntry(from + "/" + name, to + "/" + name, replace, created, resume, made);
             if (!r)
                 return r;
         }
@@ -1195,6 +1358,9 @@ private:
 
     PosixFileSystem& m_fs;
     const WorkContext& m_work;
+    bool m_mayStage = false;
+    QByteArray m_treeTarget;                   // the folder a tree's copy goes into
+    std::unique_ptr<CopyStaging> m_ownStaging; // a tree's, where the run has none
 };
 
 bool PosixFileSystem::fileExists(const QString& path) const {
@@ -1446,7 +1612,9 @@ OpResult PosixFileSystem::renameNoReplace(const QString& from, const QString& to
 
 OpResult PosixFileSystem::copyFile(const QString& from, const QString& to, bool replace,
                                    const WorkContext& work) {
-    return PosixDiskOps(*this, work).copyFile(nativePath(from), nativePath(to), replace);
+    PosixDiskOps ops(*this, work);
+    ops.allowStaging();
+    return ops.copyFile(nativePath(from), nativePath(to), replace);
 }
 
 OpResult PosixFileSystem::copyFolder(const QString& from, const QString& to, bool replace,

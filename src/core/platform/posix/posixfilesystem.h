@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <mutex>
 #include <set>
+#include <sys/types.h>
 
 namespace pw::platform {
 
@@ -65,6 +67,9 @@ private:
     // The folders already cleared of the partial copies of killed runs.
     std::mutex m_sweptLock;
     std::set<QByteArray> m_swept;
+    // The last volume whose files were found unable to share blocks with a copy, so that the
+    // copies of a big batch from it do not each ask again.
+    std::atomic<dev_t> m_noCloneFrom{0};
 };
 
 } // namespace pw::platform
