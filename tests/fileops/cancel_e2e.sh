@@ -29,7 +29,7 @@ close_tips "$run"
 window=$("$xtool" wait-window "Pathwick" 10000 "$run") || fail "no main window"
 click_file_list
 key ctrl+c
-await 5 "the copy did not put the file on the clipboard" clipboard_offers "$folder/big.bin"
+await_clipboard_offers "$folder/big.bin" "the copy did not put the file on the clipboard"
 # Pasted where it is: a numbered copy beside it.
 key ctrl+v
 box=$("$xtool" wait-window "复制文件" 10000 "$run") || fail "no progress box"

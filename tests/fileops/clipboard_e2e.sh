@@ -26,7 +26,7 @@ start main "$ours/我的 文件.txt"
 window=$("$xtool" wait-window "Pathwick" 15000 "$main") || fail "no Pathwick window"
 click_file_list
 key ctrl+c
-await 5 "Pathwick did not put the file on the clipboard" clipboard_offers "$ours/我的 文件.txt"
+await_clipboard_offers "$ours/我的 文件.txt" "Pathwick did not put the file on the clipboard"
 
 pcmanfm-qt "$theirs" >"$work/peer.log" 2>&1 &
 pids+=($!)

@@ -219,11 +219,10 @@ offer_uris() {
   for path in "$@"; do uris+=("$(file_uri "$path")"); done
   printf '%s\r\n' "${uris[@]}" | xclip -quiet -selection clipboard -t text/uri-list >/dev/null 2>&1 &
   pids+=($!)
-  await 5 "the clipboard does not offer $1" clipboard_offers "$1"
+  await 5 "the clipboard does not offer $1" clipboard_holds_uri "${uris[0]}"
 }
-# clipboard_offers PATH: the clipboard's URI list names that file.
-clipboard_offers() {
-  xclip -o -selection clipboard -t text/uri-list 2>/dev/null | tr -d '\r' | grep -qxF "$(file_uri "$1")"
-}
+# await_clipboard_offers PATH WHAT: waits until the clipboard's URI list names that file.
+await_clipboard_offers() { await 5 "$2" clipboard_holds_uri "$(file_uri "$1")"; }
+clipboard_holds_uri() { xclip -o -selection clipboard -t text/uri-list 2>/dev/null | tr -d '\r' | grep -qxF "$1"; }
 
 last_log_line() { tail -n 1 "$work/inst/Log/System.log" | tr -d '\r'; }
