@@ -34,7 +34,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,13 +141,13 @@ public:
             }
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (!top->isVisible() || before.contains(top) || m_visiting.contains(top) ||
-                    m_skipped.contains(QPointer<QWidget>(top)) || qobject_cast<QMenu*>(top) ||
+                    m_skipped.contains(top) || qobject_cast<QMenu*>(top) ||
                     top->windowType() == Qt::ToolTip || top->windowType() == Qt::Popup)
                     continue;
                 // Inner windows first: the newest modal box is the one that takes the keys.
                 QWidget* modal = QApplication::activeModalWidget();
                 if (modal && modal != top && modal->isVisible() && !m_visiting.contains(modal) &&
-                    !before.contains(modal) && !m_skipped.contains(QPointer<QWidget>(modal)))
+                    !before.contains(modal) && !m_skipped.contains(modal))
                     top = modal;
                 watcher.stop();
                 visit(top, label);
@@ -433,8 +432,7 @@ private:
     bool m_dark;
     QElapsedTimer m_clock;
     QList<QWidget*> m_visiting;
-    // Guarded: a later window may be made at the address of one that went.
-    QList<QPointer<QWidget>> m_skipped;
+    QSet<QWidget*> m_skipped;
 };
 
 // Over the accessibility bus, as a screen reader hears it: selecting in the file list sends
