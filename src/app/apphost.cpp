@@ -4,6 +4,7 @@
 
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/mainwindow.h"
+#include "common/ui/buttonfocus.h"
 #include "core/platform/volumes.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
@@ -31,7 +32,9 @@
 namespace pw::app {
 
 AppHost::AppHost(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell)
-    : m_session(session), m_prompts(prompts), m_shell(shell) {}
+    : m_session(session), m_prompts(prompts), m_shell(shell) {
+    common::showButtonFocus();
+}
 
 AppHost::~AppHost() = default;
 

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/programoptions.h"
+#include "common/ui/buttonfocus.h"
 #include "common/ui/qtprompts.h"
 #include "common/ui/qtshell.h"
 #include "common/ui/qttranslations.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     pw::common::installQtTranslations(app);
     pw::common::fitWindowsToScreen();
+    pw::common::showButtonFocus();
     pw::common::QtPrompts prompts;
     pw::common::QtShell shell;
     entitor::ConverterWindow window(QCoreApplication::applicationDirPath(), pw::common::CodePage::system(),

@@ -7,6 +7,7 @@
 
 #include "common/instanceguard.h"
 #include "common/programoptions.h"
+#include "common/ui/buttonfocus.h"
 #include "common/ui/qtprompts.h"
 #include "common/ui/qtshell.h"
 #include "common/ui/qttranslations.h"
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     pw::common::installQtTranslations(app);
     pw::common::fitWindowsToScreen();
+    pw::common::showButtonFocus();
     app.setApplicationName(QStringLiteral("Traymate"));
     // Lives in the tray: closing a message box while the window is hidden
     // must not end the program.

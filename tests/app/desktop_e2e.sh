@@ -35,11 +35,11 @@ grep -q -- '--no-such-option' "$work/option.err" || fail "no message for the unk
 # The desktop's "show in folder": the folder opens with the item current.
 start main "$docs/a.txt"
 window=$("$xtool" wait-window "Pathwick" 10000 "$main") || fail "no main window"
-for ((i = 0; i < 250; i++)); do
+file_manager_on_bus() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:org.freedesktop.FileManager1 2>/dev/null | grep -q 'boolean true' && break
-  sleep 0.02
-done
+    string:org.freedesktop.FileManager1 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 5 file_manager_on_bus
 dbus-send --session --print-reply --dest=org.freedesktop.FileManager1 /org/freedesktop/FileManager1 \
   org.freedesktop.FileManager1.ShowItems "array:string:file://$docs/sub/c.txt" string: >/dev/null ||
   fail "ShowItems was not answered"
@@ -101,11 +101,8 @@ xdg-mime default org.pathwick.Pathwick.desktop inode/directory
 xdg-open "$work/three" >"$work/xdg-open.log" 2>&1 &
 pids+=($!)
 opened=
-for ((i = 0; i < 500; i++)); do
-  opened=$(pgrep -f "^$work/inst/Pathwick $work/three" | head -n1) && [[ -n $opened ]] && break
-  sleep 0.02
-done
-[[ -n $opened ]] || fail "xdg-open did not start Pathwick"
+started_by_xdg_open() { opened=$(pgrep -f "^$work/inst/Pathwick $work/three" | head -n1) && [[ -n $opened ]]; }
+await 10 "xdg-open did not start Pathwick" started_by_xdg_open
 pids+=("$opened")
 close_tips "$opened"
 window=$("$xtool" wait-window "Pathwick" 10000 "$opened") || fail "no main window from xdg-open"
@@ -121,9 +118,9 @@ started=$(date +%s%N)
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 ((elapsed_ms < 1000)) || fail "the second start took $elapsed_ms ms"
 echo "a second start handed over and ended in $elapsed_ms ms"
-sleep 0.5
-focused=$(xdotool getwindowfocus 2>/dev/null)
-[[ $focused == "$window" ]] || fail "the running window is not active after the second start ($focused, not $window)"
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+wait_for 2 has_focus "$window" ||
+  fail "the running window is not active after the second start ($(xdotool getwindowfocus 2>/dev/null), not $window)"
 # Started by xdg-open, so not this shell's child: it has ended well when its closing line is there.
 "$xtool" close "$window"
 wait_for 10 gone "$opened" || fail "the xdg-open run did not end"

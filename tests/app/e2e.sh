@@ -19,16 +19,15 @@ install_pathwick
 # silently and no improper exit recorded. Closing it saves everything.
 start first
 window=$("$xtool" wait-window "Pathwick" 10000 "$first") || fail "no main window after the first start"
-sleep 0.5
+# The start-up has written what it made; a box it showed on the way would be up by then.
+await 5 "the first start did not log what it created" log_has "完成 首次启动,已建立文件夹 $work/inst/Config"
+for f in Config.cfg FileScanList.lst ShellList.lst FileFind.lst Folder.lst NewFileType.cfg; do
+  await 5 "no $f after start-up" test -e "$work/inst/Config/$f"
+done
 for title in 错误 配置 还原设置; do
   "$xtool" wait-window "$title" 0 "$first" >/dev/null 2>&1 && fail "a \"$title\" box at the first start"
 done
 log_has "发生异常" && fail "the first start recorded an improper exit"
-log_has "完成 首次启动,已建立文件夹 $work/inst/Config" || fail "the first start did not log what it created"
-[[ -e $work/inst/Config/Config.cfg ]] || fail "no Config.cfg after start-up"
-for f in FileScanList.lst ShellList.lst FileFind.lst Folder.lst NewFileType.cfg; do
-  [[ -e $work/inst/Config/$f ]] || fail "no $f"
-done
 end_by_closing "$window" "$first" "the first run"
 log_has "退出成功" && fail "a run that restored defaults wrote the closing line"
 [[ -e $work/inst/Temp/Del.del ]] && fail "scratch files left after shutdown"

@@ -275,8 +275,10 @@ private:
                 continue;
             }
             if (auto* editor = qobject_cast<QPlainTextEdit*>(widget)) {
+                // Room for a few lines wherever the editor may grow that tall: one line is a
+                // box, not an editor.
                 const int lines = editor->viewport()->height() / editor->fontMetrics().lineSpacing();
-                if (lines < 1 && editor->maximumHeight() > editor->fontMetrics().lineSpacing() * 4)
+                if (lines < 3 && editor->maximumHeight() > editor->fontMetrics().lineSpacing() * 4)
                     cut << name + QStringLiteral(" shows %1 lines").arg(lines);
                 continue;
             }
@@ -321,20 +323,10 @@ private:
                     needed =
                         std::max(needed, metrics.horizontalAdvance(QString(line).remove(QLatin1Char('&'))));
             } else if (auto* edit = qobject_cast<QLineEdit*>(widget);
-                       edit && !edit->text().isEmpty() && edit->echoMode() == QLineEdit::Normal &&
-                       !qobject_cast<QComboBox*>(edit->parentWidget()) &&
-                       !edit->text().startsWith(QLatin1Char('/'))) {
-                // A box of a drop-down list (the address) and a path of any length scroll to
-                // their end, as typing does.
-                QStyleOptionFrame option;
-                option.initFrom(edit);
-                option.lineWidth =
-                    edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-                                     : 0;
-                text = edit->text();
-                // Less the line edit's own margin of two pixels each side.
-                room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
-                needed = metrics.horizontalAdvance(text);
+                       edit && !edit->text().isEmpty() && edit->echoMode() == QLineEdit::Normal) {
+                if (const QString fault = lineEditCut(edit); !fault.isEmpty())
+                    cut << name + QLatin1Char(' ') + fault;
+                continue;
             }
             if (!text.isEmpty() && room < needed)
                 cut << name + QStringLiteral(" \"%1\" shows %2 of %3").arg(text).arg(room).arg(needed);
@@ -346,6 +338,45 @@ private:
                 cut << name + QStringLiteral(" reaches outside %1").arg(parent->objectName());
         }
         return cut;
+    }
+
+    // A box showing less than its text: without the focus it must show the text's start, a
+    // path's root included (a box that elides says what it shows, and that must fit and keep
+    // both ends); with the focus the cursor's end shows, as typing needs.
+    static QString lineEditCut(QLineEdit* edit) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QString text = edit->text();
+        const QMargins margins = edit->textMargins();
+        // Less the line edit's own margin of two pixels each side.
+        const QRect contents = edit->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .adjusted(margins.left() + 2, 0, -margins.right() - 2, 0);
+        const QFontMetrics metrics(edit->font());
+        const int needed = metrics.horizontalAdvance(text);
+        if (needed <= contents.width() || edit->hasFocus())
+            return {};
+        if (const QVariant shown = edit->property("shownText"); shown.isValid()) {
+            const QString shownText = shown.toString();
+            if (metrics.horizontalAdvance(shownText) <= contents.width() && !shownText.isEmpty() &&
+                text.startsWith(shownText.front()) && text.endsWith(shownText.back()))
+                return {};
+            return QStringLiteral("\"%1\" shows \"%2\"").arg(text, shownText);
+        }
+        // Where the text's first character is drawn: the cursor's place less the text before it.
+        const int cursorX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() + 5;
+        const int firstX = cursorX - metrics.horizontalAdvance(text.left(edit->cursorPosition()));
+        if (firstX < contents.left() - 2)
+            return QStringLiteral("\"%1\" is cut at its start (shows %2 of %3)")
+                .arg(text)
+                .arg(contents.width())
+                .arg(needed);
+        // A box of a drop-down list and a path keep their start in sight; other texts show whole.
+        if (!qobject_cast<QComboBox*>(edit->parentWidget()) && !text.startsWith(QLatin1Char('/')))
+            return QStringLiteral("\"%1\" shows %2 of %3").arg(text).arg(contents.width()).arg(needed);
+        return {};
     }
 
     // Widgets whose own paint is mostly near-white although the palette is dark.

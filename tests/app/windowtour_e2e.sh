@@ -14,10 +14,9 @@ wm_home=$(mktemp -d "${TMPDIR:-/tmp}/pathwick-tour.XXXXXX")
 HOME=$wm_home openbox --sm-disable >"$wm_home/wm.log" 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; wait $wm 2>/dev/null; rm -rf "$wm_home"' EXIT
-for ((i = 0; i < 1000; i++)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.02
-done
+# shellcheck source=../support/e2e_lib.sh
+source "$here/../support/e2e_lib.sh"
+wait_for 20 window_manager_up || { echo "the window manager did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 case $mode in
   bus) "$here/../support/a11y_bus_run.sh" "$tour" "$out" ;;

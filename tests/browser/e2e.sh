@@ -2,7 +2,7 @@
 # The real program on an X display: the user types a folder into the address box and the
 # file list shows that folder's files (the first one becomes the current file, which the
 # shutdown keeps as LastFile), and the typed text joins the address history.
-# usage: e2e.sh PATHWICK XTOOL [SCREENSHOT]   (DISPLAY must be a private X server)
+# usage: e2e.sh PATHWICK XTOOL [SCREENSHOT]   (DISPLAY: a private X server; under a11y_bus_run.sh)
 set -uo pipefail
 
 pathwick=$(realpath "$1")
@@ -10,7 +10,7 @@ xtool=$(realpath "$2")
 shot=${3:-}
 # shellcheck source=../support/e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
-e2e_begin pathwick-browser-e2e no-bus
+e2e_begin pathwick-browser-e2e
 
 install_pathwick ran-before
 docs=$work/docs
@@ -21,7 +21,7 @@ cd "$HOME"
 start run
 window=$("$xtool" wait-window "Pathwick" 10000 "$run") || fail "no main window"
 enter_address "$docs"
-sleep 1.5
+await 15 "the typed folder is not shown with its first file current" hears "$run" "文件名称:Alpha.txt"
 [[ -n $shot ]] && "$xtool" shot "$window" "$shot"
 end_by_closing "$window" "$run"
 

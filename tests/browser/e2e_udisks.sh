@@ -15,6 +15,9 @@ udisksd=/usr/libexec/udisks2/udisksd
 command -v losetup >/dev/null && command -v mkfs.ext4 >/dev/null || skip "needs losetup and mkfs.ext4"
 
 work=$(mktemp -d)
+# For its waits only: this script keeps its own clean-up.
+# shellcheck source=../support/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
 label="PWE2E$$"
 loop=""
 bus_pid=""
@@ -57,11 +60,11 @@ cat >"$work/bus.conf" <<CONF
 CONF
 dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/address" &
 bus_pid=$!
-for _ in $(seq 50); do [[ -s "$work/address" ]] && break; sleep 0.1; done
+await 5 "the private system bus did not start" test -s "$work/address"
 address=$(head -n1 "$work/address")
 DBUS_SYSTEM_BUS_ADDRESS="$address" "$udisksd" >"$work/udisksd.log" 2>&1 &
 daemon_pid=$!
-for _ in $(seq 100); do grep -q "Acquired the name" "$work/udisksd.log" && break; sleep 0.1; done
+await 10 "udisksd did not take its name on the bus" grep -q "Acquired the name" "$work/udisksd.log"
 
 status=0
 PW_REAL_UDISKS_ADDRESS="$address" PW_REAL_UDISKS_LABEL="$label" \

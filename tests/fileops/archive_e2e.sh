@@ -7,7 +7,6 @@ set -uo pipefail
 
 pathwick=$1
 xtool=$2
-texts=$(dirname "${BASH_SOURCE[0]}")/../support/atspi_texts.py
 command -v bsdtar >/dev/null || { echo "bsdtar is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 # shellcheck source=../support/e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
@@ -30,15 +29,15 @@ window=$("$xtool" wait-window "Pathwick" 15000 "$main") || fail "no Pathwick win
 click_file_list
 key Return
 
-heard() { "$texts" "$main" 5000 >"$work/heard.txt" 2>>"$work/atspi.log" && grep -qF "$1" "$work/heard.txt"; }
-wait_for 15 heard "报告.txt" || fail "the archive's names do not read as Chinese: $(grep -F .txt "$work/heard.txt" | head -5)"
+wait_for 15 hears "$main" "报告.txt" ||
+  fail "the archive's names do not read as Chinese: $(grep -F .txt "$work/heard.txt" | head -5)"
 grep -qF "预算.txt" "$work/heard.txt" || fail "the second name is not readable"
 
 click_file_list
 key ctrl+KP_Add
 key ctrl+c
 enter_address "$out"
-sleep 0.5
+await 15 "the typed folder is not shown" folder_shown "$main" "$out"
 click_file_list
 key ctrl+v
 wait_for 15 file_holds "$out/报告.txt" report || fail "报告.txt did not arrive under its UTF-8 name: $(ls "$out")"

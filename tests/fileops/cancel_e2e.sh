@@ -9,6 +9,7 @@ pathwick=$(realpath "$1")
 xtool=$(realpath "$2")
 # shellcheck source=../support/e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
+command -v xclip >/dev/null || { echo "xclip is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 e2e_begin pathwick-cancel-e2e no-bus
 e2e_report() { ls -la "$folder" >&2; }
 
@@ -28,7 +29,7 @@ close_tips "$run"
 window=$("$xtool" wait-window "Pathwick" 10000 "$run") || fail "no main window"
 click_file_list
 key ctrl+c
-sleep 0.2
+await_clipboard_offers "$folder/big.bin" "the copy did not put the file on the clipboard"
 # Pasted where it is: a numbered copy beside it.
 key ctrl+v
 box=$("$xtool" wait-window "复制文件" 10000 "$run") || fail "no progress box"

@@ -26,6 +26,7 @@ start main "$ours/我的 文件.txt"
 window=$("$xtool" wait-window "Pathwick" 15000 "$main") || fail "no Pathwick window"
 click_file_list
 key ctrl+c
+await_clipboard_offers "$ours/我的 文件.txt" "Pathwick did not put the file on the clipboard"
 
 pcmanfm-qt "$theirs" >"$work/peer.log" 2>&1 &
 pids+=($!)
@@ -39,10 +40,7 @@ wait_for 15 file_holds "$theirs/我的 文件.txt" from-pathwick || fail "pcmanf
 # The other way: another X program offers a file as a URI list (pcmanfm-qt's own copy
 # command cannot be reached by keys on a display without a window manager), and it is pasted.
 xdotool windowunmap --sync "$peer_window" || fail "could not hide pcmanfm-qt"
-printf '%s\r\n' "$(python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$theirs/their file.txt")" |
-  xclip -selection clipboard -t text/uri-list -loops 1 &
-pids+=($!)
-sleep 0.5
+offer_uris "$theirs/their file.txt"
 click_file_list
 key ctrl+v
 wait_for 15 file_holds "$ours/their file.txt" from-peer || fail "Pathwick did not paste what the other program offered"

@@ -7,7 +7,6 @@ set -uo pipefail
 
 pathwick=$1
 xtool=$2
-texts=$(dirname "${BASH_SOURCE[0]}")/../support/atspi_texts.py
 # shellcheck source=../support/e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_lib.sh"
 e2e_begin pathwick-gbk-e2e
@@ -22,8 +21,7 @@ touch -d '2020-05-06 07:08:09' "$old/$gbk"
 start main "$old/$gbk"
 window=$("$xtool" wait-window "Pathwick" 15000 "$main") || fail "no Pathwick window"
 
-heard() { "$texts" "$main" 5000 >"$work/heard.txt" 2>>"$work/atspi.log" && grep -qF "$1" "$work/heard.txt"; }
-wait_for 15 heard "文件名称:gbk_中文.txt" || fail "the information panel does not name the file readably"
+await 15 "the information panel does not name the file readably" hears "$main" "文件名称:gbk_中文.txt"
 grep -qF "文件大小:3 字节" "$work/heard.txt" || fail "the information panel has no size: $(grep -F 文件大小 "$work/heard.txt")"
 grep -qF "修改日期:2020" "$work/heard.txt" || grep -qF "修改日期:6 May 2020" "$work/heard.txt" ||
   fail "the information panel has no date: $(grep -F 修改日期 "$work/heard.txt")"
@@ -31,14 +29,14 @@ grep -qF "修改日期:2020" "$work/heard.txt" || grep -qF "修改日期:6 May 2
 click_file_list
 key ctrl+c
 enter_address "$out"
-sleep 0.5
+await 15 "the typed folder is not shown" folder_shown "$main" "$out"
 click_file_list
 key ctrl+v
 wait_for 15 file_holds "$out/$gbk" abc || fail "the copy did not arrive under the same bytes: $(ls "$out")"
 file_holds "$old/$gbk" abc || fail "the copy changed its source"
 
 enter_address "$old"
-sleep 0.5
+await 15 "the typed folder is not shown" folder_shown "$main" "$old"
 click_file_list
 key ctrl+alt+e
 box=$("$xtool" wait-window "文件重命名" 5000 "$main") || fail "no rename box"

@@ -29,11 +29,7 @@ start main "$ours/同名1.txt"
 close_tips "$main"
 window=$("$xtool" wait-window "Pathwick" 15000 "$main") || fail "no Pathwick window"
 
-uri() { python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$1"; }
-printf '%s\r\n' "$(uri "$theirs/同名1.txt")" "$(uri "$theirs/同名2.txt")" |
-  xclip -selection clipboard -t text/uri-list -loops 1 &
-pids+=($!)
-sleep 0.5
+offer_uris "$theirs/同名1.txt" "$theirs/同名2.txt"
 click_file_list
 key ctrl+v
 box=$("$xtool" wait-window "粘贴" 10000 "$main") || fail "no clash question"
@@ -48,9 +44,7 @@ wait_for 5 grep -q "成功 粘贴复制到 $ours (完成 2 个,跳过 0 个,失�
   fail "the log does not count the renamed copies"
 
 # A folder offered by another program arrives whole, and the program closes normally.
-printf '%s\r\n' "$(uri "$theirs/相册")" | xclip -selection clipboard -t text/uri-list -loops 1 &
-pids+=($!)
-sleep 0.5
+offer_uris "$theirs/相册"
 click_file_list
 key ctrl+v
 wait_for 15 file_holds "$ours/相册/内层/2.txt" two || fail "the folder was not pasted"

@@ -11,13 +11,14 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PW_ACCESSIBILITY_BUS=1 QT_QPA_PLATFORM=xcb
-dbus-run-session -- bash -c '
+PW_E2E_LIB=$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh dbus-run-session -- bash -c '
+  source "$PW_E2E_LIB"
   "$0" --launch-immediately & launcher=$!
-  for ((i = 0; i < 250; i++)); do
+  a11y_bus_up() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-      string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" && break
-    sleep 0.02
-  done
+      string:org.a11y.Bus 2>/dev/null | grep -q "boolean true"
+  }
+  wait_for 5 a11y_bus_up
   "$@"; status=$?
   kill $launcher 2>/dev/null
   exit $status' "$launcher" "$@"

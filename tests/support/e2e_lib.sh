@@ -51,7 +51,18 @@ wait_for() {
   done
 }
 
+# await SECONDS WHAT COMMAND...: waits until COMMAND succeeds; when the time is up the run
+# fails, saying that WHAT did not come. The scripts wait for what they check next, never for
+# a fixed time.
+await() {
+  local seconds=$1 what=$2
+  shift 2
+  wait_for "$seconds" "$@" || fail "$what (not within $seconds s)"
+}
+
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# A window manager has claimed the screen.
+window_manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 # file_holds FILE TEXT: the file is there with that text.
 file_holds() { [[ $(cat "$1" 2>/dev/null) == "$2" ]]; }
 key() { xdotool key --delay 0 "$@" || fail "xdotool key $*"; }
@@ -82,22 +93,28 @@ start() {
 # write the file log); the boxes about the missing folders and settings, where it shows them,
 # get Return, and the main window is closed again.
 first_start() {
-  local first window box title deadline=$((SECONDS + 20))
+  local first window
   start first
-  until window=$("$xtool" wait-window "Pathwick" 0 "$first" 2>/dev/null); do
-    ((SECONDS <= deadline)) || fail "no main window at the first start"
+  # One step: the main window is there, or a box is answered (and gone) on the way to it.
+  first_start_step() {
+    window=$("$xtool" wait-window "Pathwick" 0 "$first" 2>/dev/null) && return 0
     gone "$first" && fail "the first start ended without a main window"
+    local title box
     for title in 错误 配置 还原设置; do
       if box=$("$xtool" wait-window "$title" 0 "$first" 2>/dev/null); then
         timeout 5 xdotool windowfocus --sync "$box" && xdotool key --delay 0 Return
-        sleep 0.2
+        await 5 "the \"$title\" box of the first start stayed" box_gone "$title" "$box" "$first"
       fi
     done
-    sleep 0.05
-  done
+    return 1
+  }
+  await 20 "no main window at the first start" first_start_step
   "$xtool" close "$window"
   wait "$first" || fail "the first start failed"
 }
+
+# box_gone TITLE BOX PID: the program no longer shows that box (another may carry its title).
+box_gone() { [[ $("$xtool" wait-window "$1" 0 "$3" 2>/dev/null) != "$2" ]]; }
 
 # close_tips PID: the restored defaults show the tips window at every later start, over the
 # main window.
@@ -118,37 +135,51 @@ end_by_closing() {
 
 # answer TITLE PID: the program's box with that title gets Return (its default button).
 answer() {
-  local box deadline=$((SECONDS + 5))
+  local box
   box=$("$xtool" wait-window "$1" 10000 "$2") || fail "no \"$1\" box"
   timeout 5 xdotool windowfocus --sync "$box" || fail "could not focus \"$1\""
   xdotool key --delay 0 Return || fail "xdotool key Return"
   # The next box may carry the same title: wait until this one is no longer the one shown.
-  while [[ $("$xtool" wait-window "$1" 0 "$2" 2>/dev/null) == "$box" ]]; do
-    ((SECONDS <= deadline)) || fail "\"$1\" box stayed"
-    sleep 0.02
-  done
+  await 5 "the \"$1\" box stayed" box_gone "$1" "$box" "$2"
 }
 
 # The main window ($window), in front.
 focus_main() { timeout 5 xdotool windowfocus --sync "$window" || fail "could not focus the main window"; }
 
-# The file list's first row: at start-up, the file the command line named.
+# The file list's first row: at start-up, the file the command line named. The keys that
+# follow reach the program after the click (X keeps its events in order); a second click on
+# the same row within the double-click time would open the row instead.
+last_click_ms=0
 click_file_list() {
   focus_main
+  await 2 "the double-click time did not pass" double_click_time_passed
   xdotool mousemove --window "$window" 400 96 click 1 || fail "click in the file list"
-  sleep 0.3
+  last_click_ms=$(now_ms)
 }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Qt's double-click time is 400 ms unless the desktop sets another.
+double_click_time_passed() { (($(now_ms) - last_click_ms > 450)); }
 
 # enter_address PATH: 导航(&N) > 编辑路径(&E) selects the address box's text; the typed address
-# replaces it.
+# replaces it. The keys reach the program in order: the menu's, then the text, then Return.
+# Whoever checks the folder waits for it (folder_shown, with a screen reader's bus).
 enter_address() {
   focus_main
   xdotool key --delay 50 alt+n e || fail "xdotool menu keys"
-  sleep 0.3
   xdotool type --delay 5 "$1" || fail "xdotool type"
-  sleep 0.3
   xdotool key Return || fail "xdotool Return"
 }
+
+# ---- Through a screen reader's bus (scripts run under a11y_bus_run.sh) -------------------------
+
+# hears PID TEXT: a screen reader reads TEXT somewhere in the program's windows now; what it
+# read is left in $work/heard.txt.
+hears() {
+  "$(dirname "${BASH_SOURCE[0]}")/atspi_texts.py" "$1" 5000 >"$work/heard.txt" 2>>"$work/atspi.log" &&
+    grep -qF -- "$2" "$work/heard.txt"
+}
+# folder_shown PID PATH: the folder is the open one: the command line's prompt names it.
+folder_shown() { hears "$1" "$2>"; }
 
 # Config.cfg: config_offset FIELDS gives where a field starts after the fields before it, given
 # as t (a text: a 16-bit length and its bytes) and f (a flag) letters.
@@ -177,4 +208,21 @@ last_file() {
   length=$(od -An -tu2 --endian=little -j "$offset" -N2 "$work/inst/Config/Config.cfg" | tr -d ' ')
   dd if="$work/inst/Config/Config.cfg" bs=1 skip=$((offset + 2)) count="$length" status=none
 }
+# ---- The desktop's clipboard (xclip) ----------------------------------------------------------
+
+# file_uri PATH: the path as a file URI, the way file managers put it in a URI list.
+file_uri() { python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$1"; }
+# offer_uris PATH...: another X program holds the clipboard with these files as a URI list, and
+# serves it until another program takes the clipboard or the display ends.
+offer_uris() {
+  local path uris=()
+  for path in "$@"; do uris+=("$(file_uri "$path")"); done
+  printf '%s\r\n' "${uris[@]}" | xclip -quiet -selection clipboard -t text/uri-list >/dev/null 2>&1 &
+  pids+=($!)
+  await 5 "the clipboard does not offer $1" clipboard_holds_uri "${uris[0]}"
+}
+# await_clipboard_offers PATH WHAT: waits until the clipboard's URI list names that file.
+await_clipboard_offers() { await 5 "$2" clipboard_holds_uri "$(file_uri "$1")"; }
+clipboard_holds_uri() { xclip -o -selection clipboard -t text/uri-list 2>/dev/null | tr -d '\r' | grep -qxF "$1"; }
+
 last_log_line() { tail -n 1 "$work/inst/Log/System.log" | tr -d '\r'; }

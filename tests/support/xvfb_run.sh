@@ -2,6 +2,9 @@
 # Runs a command against a private Xvfb on a free display number, so that no
 # test ever grabs keys on or sends keys to the user's own desktop.
 set -uo pipefail
+# For its waits only.
+# shellcheck source=e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 # One private X server at a time: servers started side by side by a parallel test run have
 # been seen to lose their display to each other. A nested run already holds the lock.
@@ -34,18 +37,16 @@ start_server() {
   Xvfb ":$1" -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp \
     3>"$dir/display" 2>"$dir/xvfb.log" 9>&- &
   xvfb_pid=$!
-  local i
-  for ((i = 0; i < 250; i++)); do
-    [[ -s $dir/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.02
-  done
+  wait_for 5 server_said_or_ended
   if [[ -s $dir/display ]] && DISPLAY=":$1" timeout 10 xdpyinfo >/dev/null 2>&1; then
     return 0
   fi
   stop_server
   return 1
 }
+
+# The server has said its display number, or has ended.
+server_said_or_ended() { [[ -s $dir/display ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
 
 started=
 first=$((100 + RANDOM % 800))

@@ -31,12 +31,11 @@ first=$!
 pids+=("$first")
 # Ready once Shift+F8 works. X delivers keys in order, so once the Shift+F9
 # behind the presses is recorded, every earlier press has been handled.
-for ((i = 0; i < 100; i++)); do
+pressed_and_recorded() {
   key shift+F8
-  [[ -s $work/drive.log ]] && break
-  sleep 0.05
-done
-[[ -s $work/drive.log ]] || fail "Shift+F8 never reached Traymate"
+  [[ -s $work/drive.log ]]
+}
+await 5 "Shift+F8 never reached Traymate" pressed_and_recorded
 key shift+F9
 wait_for 5 last_is close || fail "Shift+F9 never reached Traymate"
 skip=$(wc -l <"$work/drive.log")

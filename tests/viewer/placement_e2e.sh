@@ -9,9 +9,5 @@ e2e_begin pathwick-placement no-bus
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 pids+=($!)
-# The manager is up once it has claimed the screen's selection.
-for ((i = 0; i < 1000; i++)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.02
-done
+await 20 "the window manager did not start" window_manager_up
 QT_QPA_PLATFORM=xcb "$1"

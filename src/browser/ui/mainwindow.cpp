@@ -10,6 +10,7 @@
 #include "common/shell.h"
 #include "common/ui/colourcontrast.h"
 #include "common/ui/namedcombobox.h"
+#include "common/ui/pathlineedit.h"
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
@@ -284,7 +285,8 @@ void MainWindow::buildLayout() {
     m_cbDir = new QComboBox(central);
     m_cbDir->setObjectName(QStringLiteral("cbDir"));
     m_cbDir->setAccessibleName(QStringLiteral("地址"));
-    m_cbDir->setEditable(true);
+    // A long path shows its root and its folder, not only its end.
+    m_cbDir->setLineEdit(new common::PathLineEdit(m_cbDir));
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     auto* shownPaths = new ShownPathsModel(m_cbDir);
     shownPaths->setSourceModel(&m_session.folderList());

@@ -36,9 +36,8 @@ QString templateExtension(const QString& templatePath) {
 
 NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& prompts,
                                platform::FileSystem& fs, QString folder, QWidget* owner, bool topmost)
-    : QDialog(owner,
-              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_session(session), m_prompts(prompts), m_fs(fs), m_folder(std::move(folder)) {
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session),
+      m_prompts(prompts), m_fs(fs), m_folder(std::move(folder)) {
     setObjectName(QStringLiteral("frmFileNewFiles"));
     setWindowTitle(QStringLiteral("新建文件"));
 
@@ -96,6 +95,10 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     named(m_txtFile, "txtFile");
     m_txtFile->setEnabled(false);
     m_txtFile->installEventFilter(this);
+    // Typed content needs a few lines in sight; on a short screen the window gives way
+    // elsewhere, and a taller window gives the editor the room.
+    m_txtFile->setMinimumHeight(m_txtFile->fontMetrics().lineSpacing() * 4 + 2 * m_txtFile->frameWidth() +
+                                int(2 * m_txtFile->document()->documentMargin()));
     m_txtFromFile = new QLineEdit(fraFile);
     named(m_txtFromFile, "txtFromFile");
     m_txtFromFile->setReadOnly(true);
@@ -109,6 +112,7 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     fileLayout->addWidget(m_obFile[0], 0, 0, 1, 2);
     fileLayout->addWidget(m_obFile[1], 1, 0, 1, 2);
     fileLayout->addWidget(m_txtFile, 2, 0, 1, 2);
+    fileLayout->setRowStretch(2, 1);
     fileLayout->addWidget(m_obFile[2], 3, 0, 1, 2);
     fileLayout->addWidget(m_txtFromFile, 4, 0);
     fileLayout->addWidget(m_cmdBrowse, 4, 1);
@@ -124,16 +128,19 @@ NewFilesWindow::NewFilesWindow(core::AppSession& session, common::UserPrompts& p
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
 
+    // The type beside the name, and the extension beside the count: the room goes to the
+    // content, which is the one part that grows.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_fraFileType);
-    layout->addWidget(fraName);
+    auto* typeAndName = new QHBoxLayout;
+    typeAndName->addWidget(m_fraFileType, 1);
+    typeAndName->addWidget(fraName, 1);
+    layout->addLayout(typeAndName);
     auto* extAndCount = new QHBoxLayout;
     extAndCount->addWidget(fraExtName, 2);
     extAndCount->addWidget(fraCount, 1);
     layout->addLayout(extAndCount);
-    layout->addWidget(fraFile);
+    layout->addWidget(fraFile, 1);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_cbFileType, &QComboBox::currentIndexChanged, this, &NewFilesWindow::typeChosen);
     connect(m_chkExtName, &QCheckBox::toggled, m_txtExtName, &QLineEdit::setEnabled);
