@@ -2,6 +2,7 @@
 
 #include "browser/folderbrowser.h"
 #include "browser/ui/partialmenu.h"
+#include "browser/ui/windowparts.h"
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "common/shell.h"
@@ -14,7 +15,6 @@
 #include "previewpanel.h"
 #include "viewer/commandline.h"
 #include "viewer/openrules.h"
-#include "viewerhost.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -45,7 +45,8 @@ QString extensionOfPath(const QString& path) {
 
 } // namespace
 
-ViewerCommands::ViewerCommands(ViewerHost& window) : QObject(window.hostWindow()), m_window(window) {
+ViewerCommands::ViewerCommands(browser::WindowParts& window)
+    : QObject(window.hostWindow()), m_window(window) {
     setObjectName(QStringLiteral("ViewerCommands"));
     flashCommand = [](const QString& path) {
         const QString id = defaultDesktopIdFor(QStringLiteral("application/x-shockwave-flash"));
@@ -488,7 +489,7 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
     setCommandText(line);
 }
 
-ViewerCommands* installViewerCommands(ViewerHost& window) {
+ViewerCommands* installViewerCommands(browser::WindowParts& window) {
     return new ViewerCommands(window);
 }
 
