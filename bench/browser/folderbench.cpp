@@ -82,7 +82,7 @@ int openOnly(const std::vector<int>& sizes) {
                 browser.files().count() == rawFiles ? "" : "  MISMATCH", loadBefore.constData());
         }
         browser.goToFolder(dir.path());
-        pw::platform::removeFolder(folder);
+        pw::platform::systemFileSystem().removeFolder(folder);
     }
     std::printf("peak memory: %ld MB\n", peakRssMb());
     return 0;
@@ -260,6 +260,6 @@ int main(int argc, char* argv[]) {
 
     std::printf("peak memory: %ld MB (%ld MB before the browser; %d files)\n", peakRssMb(), rssBefore, count);
     // The temporary folder's own removal cannot reach names that are not UTF-8.
-    pw::platform::removeFolder(gbkFolder);
+    pw::platform::systemFileSystem().removeFolder(gbkFolder);
     return 0;
 }

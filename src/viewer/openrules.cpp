@@ -1,6 +1,7 @@
 #include "openrules.h"
 
 #include "common/filenames.h"
+#include "core/platform/entryfacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 namespace pw::viewer {
 
@@ -26,10 +25,9 @@ bool runsAsProgram(const QString& path) {
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (isGuardedExtension(extension) || extension == QLatin1String("desktop"))
         return true;
-    struct stat facts {};
-    if (::stat(common::bytesFromName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return false;
-    return (facts.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    const std::optional<platform::EntryFacts> facts = platform::entryFacts(path, platform::FollowLinks::Yes);
+    // Executable by its owner, its group or anyone.
+    return facts && facts->isFile() && (facts->permissions & 0111) != 0;
 }
 
 QString fileUrlText(const QString& path) {

@@ -195,7 +195,7 @@ void FileInfoPanel::saveInformation() {
     QString error;
     bool saved = false;
     // Replacing the file would go past its read-only flag.
-    if (platform::isReadOnlyFile(target)) {
+    if (platform::systemFileSystem().isReadOnlyFile(target)) {
         error = platform::systemErrorText(EACCES);
     } else {
         const QStringList lines =

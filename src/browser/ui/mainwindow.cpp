@@ -577,11 +577,11 @@ void MainWindow::wireNavigation() {
     syncFolderHistoryMenu();
 
     const QString systemFolders[] = {
-        platform::specialFolder(platform::SpecialFolder::Windows),
-        platform::specialFolder(platform::SpecialFolder::System),
+        m_fileSystem->specialFolder(platform::SpecialFolder::Windows),
+        m_fileSystem->specialFolder(platform::SpecialFolder::System),
         // The 16-bit system folder of old Windows has its counterpart in the library folder.
         QStringLiteral("/usr/lib"),
-        platform::specialFolder(platform::SpecialFolder::Temporary),
+        m_fileSystem->specialFolder(platform::SpecialFolder::Temporary),
     };
     for (int i = 0; i < 4; ++i) {
         const QString target = systemFolders[i];
@@ -594,7 +594,7 @@ void MainWindow::wireNavigation() {
     for (int i = 0; i < 5; ++i) {
         const platform::SpecialFolder which = special[i];
         on(QStringLiteral("mnuGoToDir%1").arg(i),
-           [this, which] { goToSpecialFolder(platform::specialFolder(which)); });
+           [this, which] { goToSpecialFolder(m_fileSystem->specialFolder(which)); });
     }
     on(QStringLiteral("mnuGoToDir5"),
        [this] { goToSpecialFolder(m_session.installation().installFolder()); });

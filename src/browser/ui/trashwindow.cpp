@@ -8,6 +8,7 @@
 #include "core/jobs/job.h"
 #include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
+#include "core/platform/entryfacts.h"
 #include "core/ui/jobrunner.h"
 #include "filelistview.h"
 
@@ -25,8 +26,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 namespace pw::browser {
 
@@ -65,8 +64,7 @@ QString listed(const QStringList& lines) {
 }
 
 bool taken(const QString& path) {
-    struct stat st {};
-    return ::lstat(common::bytesFromName(path).constData(), &st) == 0;
+    return platform::entryFacts(path, platform::FollowLinks::No).has_value();
 }
 
 // "a (2).txt", the first number whose name is free in the folder.

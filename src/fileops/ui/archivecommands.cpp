@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace pw::fileops {
 
@@ -256,12 +255,13 @@ void ArchiveCommands::runExtraction(std::vector<Unpack> work) {
             QElapsedTimer shown;
             shown.start();
             for (const Unpack& unpack : work) {
-                if (!QFileInfo(unpack.target).isDir() &&
-                    ::mkdir(common::bytesFromName(unpack.target).constData(), 0777) != 0) {
-                    outcome->stopped =
-                        QStringLiteral("无法建立文件夹 %1: %2")
-                            .arg(common::shownText(unpack.target), platform::systemErrorText(errno));
-                    break;
+                if (!QFileInfo(unpack.target).isDir()) {
+                    const platform::OpResult made = job.fileSystem.makeFolder(unpack.target);
+                    if (!made) {
+                        outcome->stopped = QStringLiteral("无法建立文件夹 %1: %2")
+                                               .arg(common::shownText(unpack.target), made.error);
+                        break;
+                    }
                 }
                 ExtractRequest request;
                 request.archivePath = unpack.archive;

@@ -368,7 +368,8 @@ void ViewerCommands::copyPicture() {
 void ViewerCommands::setWallpaper() {
     const QString path = m_window.browser().currentFilePath();
     bool done = false;
-    if (!path.isEmpty() && extensionOfPath(path) == QLatin1String("bmp") && platform::fileExists(path)) {
+    if (!path.isEmpty() && extensionOfPath(path) == QLatin1String("bmp") &&
+        platform::systemFileSystem().fileExists(path)) {
         const QList<QStringList> commands = wallpaperCommands(currentDesktop(), path);
         done = !commands.isEmpty();
         for (const QStringList& command : commands) {
@@ -464,11 +465,11 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
         return;
     const QString folder = m_window.browser().openFolder();
     const QString run = lineToRun(line, m_shownInBox);
-    const CommandLineAction action =
-        decideCommandLine(run, folder, [](const QString& path) { return platform::fileExists(path); });
+    const CommandLineAction action = decideCommandLine(
+        run, folder, [](const QString& path) { return platform::systemFileSystem().fileExists(path); });
     if (action.kind == CommandLineAction::OpenFile) {
         m_window.shell().openDocument(action.path);
-    } else if (platform::folderExists(folder)) {
+    } else if (platform::systemFileSystem().folderExists(folder)) {
         // The line runs in the open folder or not at all: when the folder has gone, running
         // it somewhere else could do harm there.
         const QString program = terminal();
