@@ -1,8 +1,9 @@
 #!/bin/sh
 # The seams between the parts of the program, read from the sources: commands and windows
 # outside the browser and the app reach the main window through the host they are handed, the
-# hosts need no virtual base, and the file system is reached through a FileSystem or the
-# platform layer, never through free wrappers on a global one or the system's own calls.
+# browser depends on no subsystem that hangs on its menus, the hosts need no virtual base, and
+# the file system is reached through a FileSystem or the platform layer, never through free
+# wrappers on a global one or the system's own calls.
 src=${1:?usage: seams_test.sh SRC_FOLDER}
 cd "$src" || exit 2
 failed=0
@@ -16,6 +17,9 @@ report() {
 
 report "These include the main window's class instead of taking a host:" \
     "$(grep -rl --include='*.cpp' --include='*.h' 'browser/ui/mainwindow\.h' . | grep -v '^\./browser/\|^\./app/')"
+
+report "The browser reaches up into the viewer here:" \
+    "$(grep -rn --include='*.cpp' --include='*.h' '#include "viewer/' browser)"
 
 report "These hold their hosts together with virtual bases:" \
     "$(grep -rnE --include='*.h' 'virtual public|public virtual' .)"

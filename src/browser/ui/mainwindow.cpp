@@ -13,6 +13,7 @@
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/programfiles.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
@@ -21,7 +22,6 @@
 #include "mainmenus.h"
 #include "prefs/ui/favouriteswindow.h"
 #include "toolbaricons.h"
-#include "viewer/openrules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -953,7 +953,7 @@ void MainWindow::openCurrentFile() {
         m_shell.openDocument(copy);
         return;
     }
-    if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {
+    if (!core::isOn(m_session.config().OpenExe) && platform::runsAsProgram(path)) {
         m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
                           common::MessageIcon::Warning);
         return;
