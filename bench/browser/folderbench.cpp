@@ -105,7 +105,7 @@ int openOnly(const std::vector<int>& sizes) {
         }
         figure.print(qPrintable(QStringLiteral("open of %1 files").arg(count)), "readdir+stat", 1.5);
         browser.goToFolder(dir.path());
-        pw::platform::removeFolder(folder);
+        pw::platform::systemFileSystem().removeFolder(folder);
     }
     std::printf("peak memory: %ld MB\n", peakRssMb());
     return 0;
@@ -283,6 +283,6 @@ int main(int argc, char* argv[]) {
 
     std::printf("peak memory: %ld MB (%ld MB before the browser; %d files)\n", peakRssMb(), rssBefore, count);
     // The temporary folder's own removal cannot reach names that are not UTF-8.
-    pw::platform::removeFolder(gbkFolder);
+    pw::platform::systemFileSystem().removeFolder(gbkFolder);
     return 0;
 }

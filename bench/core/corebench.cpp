@@ -35,7 +35,7 @@ int main() {
 
     qint64 ours = 0;
     qint64 baseline = 0;
-    const double oursMs = bestMs([&] { ours = pw::platform::folderSize(tree); });
+    const double oursMs = bestMs([&] { ours = pw::platform::systemFileSystem().folderSize(tree); });
     const double baseMs = bestMs([&] {
         baseline = 0;
         namespace fs = std::filesystem;

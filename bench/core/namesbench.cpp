@@ -77,6 +77,6 @@ int main(int argc, char* argv[]) {
                 factsUtf8, factsMixed, factsMixed / factsUtf8, factsUtf8 / rawUtf8, factsMixed / rawMixed,
                 readUtf8 == count && readMixed == count ? "" : "  MISMATCH");
     // QTemporaryDir cannot name the GBK files to remove them.
-    pw::platform::removeFolder(mixed);
+    pw::platform::systemFileSystem().removeFolder(mixed);
     return 0;
 }

@@ -19,7 +19,7 @@ namespace pw::app {
 namespace {
 
 bool pathExists(const QString& path) {
-    return platform::folderExists(path) || browser::fileExistsIgnoringCase(path);
+    return platform::systemFileSystem().folderExists(path) || browser::fileExistsIgnoringCase(path);
 }
 
 QString absoluteTarget(const QString& argument, const QString& workingFolder) {
@@ -44,7 +44,8 @@ QString absoluteTarget(const QString& argument, const QString& workingFolder) {
 
 // The folder a path is shown in: a folder itself, else the folder above it.
 QString folderOf(const QString& path) {
-    return platform::folderExists(path) ? path : nearestExistingFolder(browser::folderPart(path));
+    return platform::systemFileSystem().folderExists(path) ? path
+                                                           : nearestExistingFolder(browser::folderPart(path));
 }
 
 } // namespace
@@ -80,7 +81,8 @@ QStringList commandLineTargets(const QStringList& arguments, const QString& work
 
 QString nearestExistingFolder(const QString& path) {
     QString folder = QDir::cleanPath(path);
-    while (!folder.isEmpty() && folder != QLatin1String("/") && !platform::folderExists(folder))
+    while (!folder.isEmpty() && folder != QLatin1String("/") &&
+           !platform::systemFileSystem().folderExists(folder))
         folder = browser::folderPart(folder);
     return folder.isEmpty() ? QStringLiteral("/") : folder;
 }
@@ -108,7 +110,7 @@ void openOutsidePaths(browser::MainWindow& window, const QStringList& paths) {
     }
     browser.recordInHistory(elsewhere);
 
-    if (platform::folderExists(first)) {
+    if (platform::systemFileSystem().folderExists(first)) {
         if (!window.goToFolder(first))
             window.goToFolder(nearestExistingFolder(browser::folderPart(first)));
         return;

@@ -57,7 +57,7 @@ bool fileExistsIgnoringCase(const QString& path, QString* actualName) {
     const QString name = lastComponent(path);
     if (name.isEmpty())
         return false;
-    if (platform::fileExists(path)) {
+    if (platform::systemFileSystem().fileExists(path)) {
         if (actualName)
             *actualName = name;
         return true;

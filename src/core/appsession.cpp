@@ -122,7 +122,7 @@ bool AppSession::saveNewFileTypes() {
 bool AppSession::writeProgramFile(const QString& path, const QByteArray& content) {
     // Someone made the file read-only on purpose: it stays as it is, and this run keeps
     // its values in memory only.
-    if (platform::isReadOnlyFile(path)) {
+    if (platform::systemFileSystem().isReadOnlyFile(path)) {
         m_log.write(QStringLiteral("错误 配置文件只读,未保存: ") + QDir::toNativeSeparators(path),
                     LogKind::Software);
         return false;

@@ -21,7 +21,7 @@ Installation Installation::forFolder(const QString& installFolder) {
 }
 
 QString Installation::moveEarlierState(const QString& earlierFolder) const {
-    if (isPortable() || !platform::folderExists(earlierFolder))
+    if (isPortable() || !platform::systemFileSystem().folderExists(earlierFolder))
         return {};
     const struct {
         QString from, to;
@@ -31,15 +31,16 @@ QString Installation::moveEarlierState(const QString& earlierFolder) const {
         {earlierFolder + QStringLiteral("/Temp"), tempFolder()},
     };
     // Once: a state folder of this version already in use is never overwritten.
-    if (platform::folderExists(configFolder()) || platform::folderExists(logFolder()))
+    if (platform::systemFileSystem().folderExists(configFolder()) ||
+        platform::systemFileSystem().folderExists(logFolder()))
         return {};
     QStringList moved;
     for (const auto& move : moves) {
-        if (!platform::folderExists(move.from))
+        if (!platform::systemFileSystem().folderExists(move.from))
             continue;
         QDir().mkpath(QDir::cleanPath(move.to + QStringLiteral("/..")));
         // Across file systems this copies and then removes.
-        if (platform::renameNoReplace(move.from, move.to))
+        if (platform::systemFileSystem().renameNoReplace(move.from, move.to))
             moved << move.to;
     }
     if (moved.isEmpty())

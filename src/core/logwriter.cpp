@@ -18,11 +18,11 @@ namespace pw::core {
 namespace {
 
 void appendLine(const QString& path, const QByteArray& line, int attributesAfter) {
-    platform::setAttributes(path, platform::AttrNormal);
+    platform::systemFileSystem().setAttributes(path, platform::AttrNormal);
     // A FIFO planted under a log's name would hold up every line, the start's among them.
     platform::appendToRegularFile(path, line);
     if (QFile::exists(path))
-        platform::setAttributes(path, attributesAfter);
+        platform::systemFileSystem().setAttributes(path, attributesAfter);
 }
 
 // A name kept in bytes that are not UTF-8 is logged as it is shown, word by word, since the
@@ -83,9 +83,9 @@ LogLines::~LogLines() {
     if (m_fd < 0)
         return;
     ::close(m_fd);
-    platform::setAttributes(m_log.pathOf(m_kind), m_kind == LogKind::Software
-                                                      ? platform::AttrHidden | platform::AttrReadOnly
-                                                      : platform::AttrReadOnly);
+    platform::systemFileSystem().setAttributes(
+        m_log.pathOf(m_kind),
+        m_kind == LogKind::Software ? platform::AttrHidden | platform::AttrReadOnly : platform::AttrReadOnly);
 }
 
 void LogLines::write(const QString& message) {
@@ -98,12 +98,12 @@ void LogLines::write(const QString& message) {
             return;
         m_tried = true;
         const QString path = m_log.pathOf(m_kind);
-        platform::setAttributes(path, platform::AttrNormal);
+        platform::systemFileSystem().setAttributes(path, platform::AttrNormal);
         m_fd = common::openRegularFileBytes(common::bytesFromName(path).constData(), O_WRONLY | O_APPEND);
         if (m_fd < 0)
-            platform::setAttributes(path, m_kind == LogKind::Software
-                                              ? platform::AttrHidden | platform::AttrReadOnly
-                                              : platform::AttrReadOnly);
+            platform::systemFileSystem().setAttributes(
+                path, m_kind == LogKind::Software ? platform::AttrHidden | platform::AttrReadOnly
+                                                  : platform::AttrReadOnly);
         return;
     }
     // The local time is worked out once a second, not for every line.
@@ -125,14 +125,14 @@ void LogWriter::write(const QString& message, qint16 kind) const {
 }
 
 bool emptyFile(const QString& path) {
-    const std::optional<int> remembered = platform::attributes(path);
+    const std::optional<int> remembered = platform::systemFileSystem().attributes(path);
     if (!remembered)
         return false;
-    platform::setAttributes(path, platform::AttrNormal);
+    platform::systemFileSystem().setAttributes(path, platform::AttrNormal);
     QFile file(path);
     const bool emptied = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.close();
-    platform::setAttributes(path, *remembered & ~platform::AttrDirectory);
+    platform::systemFileSystem().setAttributes(path, *remembered & ~platform::AttrDirectory);
     return emptied;
 }
 

@@ -119,12 +119,12 @@ void StartupSequence::createStateFolders() {
     // A fresh installation has none of the three: that is a first start, not a loss, and it
     // starts straight into the main window. A folder missing from a used one is reported.
     m_firstStart = std::none_of(std::begin(folders), std::end(folders), [](const StateFolder& folder) {
-        return platform::folderExists(folder.path);
+        return platform::systemFileSystem().folderExists(folder.path);
     });
     for (const StateFolder& folder : folders) {
-        if (platform::folderExists(folder.path))
+        if (platform::systemFileSystem().folderExists(folder.path))
             continue;
-        platform::makeFolder(folder.path);
+        platform::systemFileSystem().makeFolder(folder.path);
         if (m_firstStart) {
             m_session.log().write(QStringLiteral("完成 首次启动,已建立文件夹 ") + folder.path,
                                   LogKind::Software);

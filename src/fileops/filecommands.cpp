@@ -4,6 +4,7 @@
 #include "common/prompts.h"
 #include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
+#include "core/platform/entryfacts.h"
 #include "core/platform/folderlisting.h"
 #include "core/platform/trash.h"
 #include "core/progressbox.h"
@@ -15,9 +16,6 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pw::fileops {
 
@@ -43,24 +41,23 @@ QString shown(const QString& path) {
     return common::shownText(path);
 }
 
-// The entry itself, a link not followed; false when nothing has the name.
-bool lstatOf(const QString& path, struct stat* st) {
-    return ::lstat(common::bytesFromName(path).constData(), st) == 0;
+// The entry itself, a link not followed; empty when nothing has the name.
+std::optional<platform::EntryFacts> entryOf(const QString& path) {
+    return platform::entryFacts(path, platform::FollowLinks::No);
 }
 
 bool isLink(const QString& path) {
-    struct stat st {};
-    return lstatOf(path, &st) && S_ISLNK(st.st_mode);
+    const std::optional<platform::EntryFacts> entry = entryOf(path);
+    return entry && entry->isLink();
 }
 
 bool existsOrIsLink(const QString& path) {
-    struct stat st {};
-    return lstatOf(path, &st);
+    return entryOf(path).has_value();
 }
 
 bool isRealFolder(const QString& path) {
-    struct stat st {};
-    return lstatOf(path, &st) && S_ISDIR(st.st_mode);
+    const std::optional<platform::EntryFacts> entry = entryOf(path);
+    return entry && entry->isFolder();
 }
 
 } // namespace
@@ -161,10 +158,7 @@ QString shortList(const QStringList& names) {
 bool sameEntry(const QString& a, const QString& b) {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
         return true;
-    struct stat first {
-    }, second{};
-    return lstatOf(a, &first) && lstatOf(b, &second) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return platform::sameEntry(a, b, platform::FollowLinks::No);
 }
 
 QString homeTrash() {
@@ -789,9 +783,9 @@ Step placeUnderFreeName(const QString& source, const QString& folder, bool isFol
 // on the way puts it back and leaves the target as it was.
 OpResult moveReplacing(platform::FileSystem& fs, const platform::WorkContext& work, const QString& source,
                        const QString& target, const QString& folder) {
-    struct stat st {};
+    const std::optional<platform::EntryFacts> existing = entryOf(target);
     // As a copy would, a read-only file is not replaced.
-    if (lstatOf(target, &st) && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+    if (existing && !existing->isLink() && !existing->ownerMayWrite())
         return OpResult::failure(platform::systemErrorText(EACCES));
     const QString parked =
         joinPath(folder, QLatin1Char('.') + nameOf(target) + QStringLiteral(".pwmove-") +
@@ -993,11 +987,10 @@ FileBatch dropMoveOrLink(const QStringList& paths, const QString& folder, bool m
         if (existsOrIsLink(target))
             return Step::failed(platform::systemErrorText(EEXIST));
         const int recorded = run.record().begin(history::StepKind::Link, source, target);
-        if (::symlink(common::bytesFromName(source).constData(), common::bytesFromName(target).constData()) !=
-            0) {
-            const int error = errno;
+        const OpResult linked = run.fileSystem().makeLink(source, target);
+        if (!linked) {
             run.record().notDone(recorded);
-            return Step::failed(platform::systemErrorText(error));
+            return Step::failed(linked.error);
         }
         run.record().done(recorded);
         return Step::done();

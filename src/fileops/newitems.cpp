@@ -65,12 +65,12 @@ OpResult checkCount(int count) {
 // take; the umask is never changed, so no other thread makes a file meanwhile without it.
 class ScratchContent {
 public:
-    ScratchContent(const QString& folder, const QByteArray& bytes) {
-        const QByteArray base = common::bytesFromName(folder) + "/NewFile-";
+    ScratchContent(platform::FileSystem& fs, const QString& folder, const QByteArray& bytes) : m_fs(fs) {
+        const QString base = platform::joinPath(folder, QStringLiteral("NewFile-"));
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            m_path = base + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-            fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_path = base + QString::number(QRandomGenerator::global()->generate(), 16);
+            fd = m_fs.createFile(m_path);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
@@ -92,16 +92,17 @@ public:
     }
     ~ScratchContent() {
         if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
+            m_fs.removeFile(m_path);
     }
     ScratchContent(const ScratchContent&) = delete;
     ScratchContent& operator=(const ScratchContent&) = delete;
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
-    QString path() const { return common::nameFromBytes(m_path); }
+    QString path() const { return m_path; }
 
 private:
-    QByteArray m_path;
+    platform::FileSystem& m_fs;
+    QString m_path;
     QString m_error;
     bool m_ok = false;
 };
@@ -148,7 +149,7 @@ OpResult createNewFiles(platform::FileSystem& fs, const common::CodePage& codePa
         source = request.sourcePath;
         break;
     case NewFileContent::Text:
-        scratch = std::make_unique<ScratchContent>(request.scratchFolder,
+        scratch = std::make_unique<ScratchContent>(fs, request.scratchFolder,
                                                    codePage.encode(request.text) + QByteArrayLiteral("\r\n"));
         if (!scratch->ok())
             return OpResult::failure(scratch->error());

@@ -38,7 +38,9 @@ QString pathFromField(const QByteArray& bytes, const common::CodePage& codePage)
     const QString name = common::nameFromBytes(bytes);
     if (text == name || !common::holdsRawBytes(name))
         return text;
-    return platform::folderExists(name) && !platform::folderExists(text) ? name : text;
+    return platform::systemFileSystem().folderExists(name) && !platform::systemFileSystem().folderExists(text)
+               ? name
+               : text;
 }
 
 bool readField(QIODevice& device, QByteArray& bytes) {
@@ -90,8 +92,8 @@ QList<Bookmark> deserializeBookmarks(QIODevice& device, const common::CodePage& 
 
 QList<Bookmark> readBookmarkFile(const QString& path, const common::CodePage& codePage,
                                  WhenMissing whenMissing) {
-    if (whenMissing == WhenMissing::CreateEmpty && !platform::fileExists(path) &&
-        !platform::folderExists(path)) {
+    if (whenMissing == WhenMissing::CreateEmpty && !platform::systemFileSystem().fileExists(path) &&
+        !platform::systemFileSystem().folderExists(path)) {
         platform::appendToRegularFile(path, {});
         return {};
     }

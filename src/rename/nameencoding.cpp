@@ -2,6 +2,7 @@
 
 #include "common/filenames.h"
 #include "core/jobs/cancelflag.h"
+#include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
 #include "history/undohistory.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 #include <utility>
 
 namespace pw::rename {
@@ -290,8 +290,8 @@ QString shownPathOf(const QString& folder, const QString& name) {
 }
 
 bool isLink(const QString& path) {
-    struct stat st {};
-    return ::lstat(common::bytesFromName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    const std::optional<platform::EntryFacts> entry = platform::entryFacts(path, platform::FollowLinks::No);
+    return entry && entry->isLink();
 }
 
 void sortByName(std::vector<platform::FolderEntry>& entries) {

@@ -55,7 +55,7 @@ std::optional<SchemeRecord> decodeScheme(const QByteArray& bytes, const common::
 
 std::optional<SchemeRecord> loadSchemeFile(const QString& path, const common::CodePage& codePage,
                                            bool createWhenMissing) {
-    if (!platform::fileExists(path)) {
+    if (!platform::systemFileSystem().fileExists(path)) {
         if (createWhenMissing)
             common::writeFileAtomically(path, QByteArray());
         return std::nullopt;

@@ -2,24 +2,19 @@
 
 #include "common/filenames.h"
 
+#include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
-#include <sys/stat.h>
-
 namespace pw::tools {
 
 namespace {
 
 bool sameFile(const QString& a, const QString& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(common::bytesFromName(a).constData(), &first) == 0 &&
-           ::stat(common::bytesFromName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return platform::sameEntry(a, b, platform::FollowLinks::Yes);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 #include "history/undohistory.h"
 
@@ -20,7 +21,6 @@
 #include <limits>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -332,13 +332,6 @@ Extraction extractInto(CompressedKind kind, const char* source, int outputFd) {
     return finished(Extraction::Failed, MSPACK_ERR_SIGNATURE, system);
 }
 
-bool sameFile(const QByteArray& a, const QByteArray& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.constData(), &first) == 0 && ::stat(b.constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 } // namespace
 
 CompressedKind compressedKindOf(const QByteArray& head) {
@@ -414,17 +407,19 @@ bool runInChildProcess(const std::function<void(void*)>& work, void* answer, siz
 ExpandResult expandFile(const QString& source, const QString& target, const std::atomic_bool* cancel,
                         ExpandIsolation isolation) {
     const QByteArray sourceName = common::bytesFromName(source);
-    const QByteArray targetName = common::bytesFromName(target);
-    struct stat facts {};
-    if (::stat(sourceName.constData(), &facts) != 0)
-        return failure(platform::systemErrorText(errno));
-    if (!S_ISREG(facts.st_mode))
+    int error = 0;
+    const std::optional<platform::EntryFacts> facts =
+        platform::entryFacts(source, platform::FollowLinks::Yes, &error);
+    if (!facts)
+        return failure(platform::systemErrorText(error));
+    if (!facts->isFile())
         return failure(QStringLiteral("压缩文件不是普通文件"));
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ||
-        sameFile(sourceName, targetName))
+        platform::sameEntry(source, target, platform::FollowLinks::Yes))
         return failure(QStringLiteral("展开文件不能是压缩文件本身"));
-    struct stat targetFacts {};
-    if (::stat(targetName.constData(), &targetFacts) == 0 && S_ISDIR(targetFacts.st_mode))
+    const std::optional<platform::EntryFacts> targetFacts =
+        platform::entryFacts(target, platform::FollowLinks::Yes);
+    if (targetFacts && targetFacts->isFolder())
         return failure(platform::systemErrorText(EISDIR));
 
     IoSystem system;

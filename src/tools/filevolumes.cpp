@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/fileio.h"
 #include "common/filenames.h"
+#include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "crc32.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pw::tools {
@@ -437,9 +437,9 @@ JoinResult joinFiles(const JoinParams& params, const std::function<void(const Jo
     JoinResult result;
     qint64 total = 0;
     for (const QString& source : params.sources) {
-        struct stat facts {};
-        if (::stat(common::bytesFromName(source).constData(), &facts) == 0)
-            total += facts.st_size;
+        if (const std::optional<platform::EntryFacts> facts =
+                platform::entryFacts(source, platform::FollowLinks::Yes))
+            total += facts->size;
     }
 
     history::CommandRecord undoRecord(QStringLiteral("文件合并"));

@@ -1,13 +1,13 @@
 #include "tools/iconresources.h"
 
 #include "common/filenames.h"
+#include "core/platform/entryfacts.h"
 #include "core/platform/storedfile.h"
 
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace pw::tools {
 
@@ -313,9 +313,9 @@ QByteArray IconFile::readAt(qint64 offset, qint64 size) {
 }
 
 std::unique_ptr<IconFile> IconFile::open(const QString& path) {
-    struct stat facts {};
     // A FIFO or a device would block or never end.
-    if (::stat(common::bytesFromName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
+    const std::optional<platform::EntryFacts> facts = platform::entryFacts(path, platform::FollowLinks::Yes);
+    if (!facts || !facts->isFile())
         return nullptr;
     const auto prepare = [&](IconFile& file) {
         if (!platform::openRegularFile(file.m_file))

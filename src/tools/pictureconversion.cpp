@@ -4,6 +4,7 @@
 #include "common/filenames.h"
 #include "core/jobs/cancelflag.h"
 #include "core/picturelimits.h"
+#include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pw::tools {
@@ -212,13 +212,15 @@ Picture::Picture(Picture&&) noexcept = default;
 Picture& Picture::operator=(Picture&&) noexcept = default;
 
 std::unique_ptr<Picture> Picture::load(const QString& path, QString* error, const std::atomic_bool* cancel) {
-    struct stat facts {};
-    if (::stat(common::bytesFromName(path).constData(), &facts) != 0) {
-        *error = platform::systemErrorText(errno);
+    int failure = 0;
+    const std::optional<platform::EntryFacts> facts =
+        platform::entryFacts(path, platform::FollowLinks::Yes, &failure);
+    if (!facts) {
+        *error = platform::systemErrorText(failure);
         return nullptr;
     }
     // A FIFO or a device would block for ever; a huge file is no picture of ours.
-    if (!S_ISREG(facts.st_mode) || facts.st_size > kLargestSource) {
+    if (!facts->isFile() || facts->size > kLargestSource) {
         *error = QStringLiteral("不是图片文件");
         return nullptr;
     }

@@ -10,27 +10,7 @@
 #include <QTextStream>
 #include <QUrl>
 
-#include <sys/stat.h>
-
 namespace pw::viewer {
-
-bool isGuardedExtension(const QString& extension) {
-    static const QStringList guarded = {QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"),
-                                        QStringLiteral("pif"), QStringLiteral("scr")};
-    return guarded.contains(extension.toLower());
-}
-
-bool runsAsProgram(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    if (isGuardedExtension(extension) || extension == QLatin1String("desktop"))
-        return true;
-    struct stat facts {};
-    if (::stat(common::bytesFromName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return false;
-    return (facts.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
 
 QString fileUrlText(const QString& path) {
     if (!common::holdsRawBytes(path))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/programfiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,12 +12,9 @@
 // plays the part of the plain-text editor and how the wallpaper is set.
 namespace pw::viewer {
 
-// The five extensions the "run executable files" preference guards, compared in lower case.
-bool isGuardedExtension(const QString& extension);
-
-// Whether opening the path would run a program here: one of the five extensions, a desktop
-// launcher, or a regular file with an execute permission bit. Folders are never programs.
-bool runsAsProgram(const QString& path);
+// The executable guard lives with the platform, where the browser reaches it too.
+using platform::isGuardedExtension;
+using platform::runsAsProgram;
 
 // The file address of a path for another program: its name's exact bytes, percent-encoded.
 QString fileUrlText(const QString& path);

@@ -540,7 +540,8 @@ TEST_F(FolderBrowserTest, NamesKeptInGbkAreShownDecodedAndEachRowReachesItsOwnFi
     // Both names that show as 中文.txt are there, each reaching its own file.
     QList<qint64> sizes;
     for (int row = 2; row < 4; ++row) {
-        const std::optional<platform::FileFacts> facts = platform::fileFacts(browser.pathOf(row));
+        const std::optional<platform::FileFacts> facts =
+            platform::systemFileSystem().fileFacts(browser.pathOf(row));
         ASSERT_TRUE(facts) << row;
         sizes << facts->size;
     }

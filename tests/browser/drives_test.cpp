@@ -98,7 +98,7 @@ TEST_F(DrivesTest, ListsTheServicesVolumesSoonAfterTheWindowShows) {
     QElapsedTimer clock;
     window->show();
     clock.start();
-    const qsizetype today = platform::drives().size();
+    const qsizetype today = platform::systemFileSystem().drives().size();
     PW_TRY_EXPECT(window->driveEntries().size() == today + 20);
     const qint64 filled = clock.elapsed();
     std::printf(
@@ -248,7 +248,7 @@ TEST_F(DrivesTest, WithoutTheServiceTheListIsTheMountedVolumesAlone) {
     openWithService(withoutService);
     PW_TRY_EXPECT(softwareLog().size() == 1);
     QTest::qWait(200);
-    const QList<DriveEntry> today = browser::driveEntries(platform::drives(), {});
+    const QList<DriveEntry> today = browser::driveEntries(platform::systemFileSystem().drives(), {});
     EXPECT_EQ(window->driveEntries(), today);
     EXPECT_EQ(driveList()->count(), today.size() + 1); // and the trash
     for (const char* name : {"mnuFileUnmount", "mnuFileEject", "mnuFilePowerOff"})

@@ -152,7 +152,7 @@ TEST(FolderOpen, EntriesMarkedHiddenAreLeftOutOfABigFolder) {
             ++files;
         }
         if (i % 1001 == 7 || i == 600) {
-            if (!platform::setAttributes(path, platform::AttrHidden).ok)
+            if (!platform::systemFileSystem().setAttributes(path, platform::AttrHidden).ok)
                 GTEST_SKIP() << "this file system keeps no hidden attribute";
             hidden << name;
             --(i % 300 == 0 ? folders : files);

@@ -42,7 +42,7 @@ struct RemovedAtEnd {
     QString folder;
     ~RemovedAtEnd() {
         if (!folder.isEmpty())
-            platform::removeFolder(folder);
+            platform::systemFileSystem().removeFolder(folder);
     }
 };
 

@@ -1,4 +1,5 @@
 // The platform file layer on a real volume, in a temporary folder.
+#include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 #include "support/faultyfilesystem.h"
 #include "support/testfiles.h"
@@ -71,19 +72,21 @@ protected:
 TEST_F(FileSystemTest, RenameNeverReplacesAnExistingFile) {
     writeBytes(path("a.txt"), "source");
     writeBytes(path("b.txt"), "precious");
-    const OpResult r = renameNoReplace(path("a.txt"), path("b.txt"));
+    const OpResult r = systemFileSystem().renameNoReplace(path("a.txt"), path("b.txt"));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(readBytes(path("b.txt")), "precious");
     EXPECT_EQ(readBytes(path("a.txt")), "source");
 
-    EXPECT_TRUE(renameNoReplace(path("a.txt"), path("A.TXT")).ok) << "a change of case only";
+    EXPECT_TRUE(systemFileSystem().renameNoReplace(path("a.txt"), path("A.TXT")).ok)
+        << "a change of case only";
     EXPECT_EQ(readBytes(path("A.TXT")), "source");
 
-    ASSERT_TRUE(makeFolder(path("sub")).ok);
-    EXPECT_TRUE(renameNoReplace(path("A.TXT"), path("sub/moved.txt")).ok);
-    EXPECT_TRUE(fileExists(path("sub/moved.txt")));
-    EXPECT_FALSE(renameNoReplace(path("sub"), path("b.txt")).ok) << "a folder cannot take a file's name";
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("sub")).ok);
+    EXPECT_TRUE(systemFileSystem().renameNoReplace(path("A.TXT"), path("sub/moved.txt")).ok);
+    EXPECT_TRUE(systemFileSystem().fileExists(path("sub/moved.txt")));
+    EXPECT_FALSE(systemFileSystem().renameNoReplace(path("sub"), path("b.txt")).ok)
+        << "a folder cannot take a file's name";
 }
 
 TEST_F(FileSystemTest, MoveAcrossVolumesKeepsTheTreeAndRefusesToReplace) {
@@ -94,17 +97,19 @@ TEST_F(FileSystemTest, MoveAcrossVolumesKeepsTheTreeAndRefusesToReplace) {
         ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second volume to move to";
 
-    ASSERT_TRUE(makeFolder(path("tree")).ok);
-    ASSERT_TRUE(makeFolder(path("tree/inner")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("tree")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("tree/inner")).ok);
     writeBytes(path("tree/inner/f.bin"), QByteArray(3000, 'z'));
     const QString target = other.filePath(QStringLiteral("tree"));
-    ASSERT_TRUE(renameNoReplace(path("tree"), target).ok);
-    EXPECT_FALSE(folderExists(path("tree")));
+    ASSERT_TRUE(systemFileSystem().renameNoReplace(path("tree"), target).ok);
+    EXPECT_FALSE(systemFileSystem().folderExists(path("tree")));
     EXPECT_EQ(readBytes(target + QStringLiteral("/inner/f.bin")), QByteArray(3000, 'z'));
 
     writeBytes(path("again.txt"), "new");
     writeBytes(other.filePath(QStringLiteral("again.txt")), "old");
-    EXPECT_FALSE(renameNoReplace(path("again.txt"), other.filePath(QStringLiteral("again.txt"))).ok);
+    EXPECT_FALSE(systemFileSystem()
+                     .renameNoReplace(path("again.txt"), other.filePath(QStringLiteral("again.txt")))
+                     .ok);
     EXPECT_EQ(readBytes(other.filePath(QStringLiteral("again.txt"))), "old");
     EXPECT_EQ(readBytes(path("again.txt")), "new");
 }
@@ -113,21 +118,22 @@ TEST_F(FileSystemTest, CopyReplacesWholeAndKeepsTimeAndAttributes) {
     writeBytes(path("src.txt"), "short");
     writeBytes(path("dst.txt"), "a much longer old content");
     const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'500'000'000);
-    ASSERT_TRUE(setFileTimes(path("src.txt"), std::nullopt, stamp, stamp).ok);
-    ASSERT_TRUE(setAttributes(path("src.txt"), AttrHidden | AttrArchive).ok);
+    ASSERT_TRUE(systemFileSystem().setFileTimes(path("src.txt"), std::nullopt, stamp, stamp).ok);
+    ASSERT_TRUE(systemFileSystem().setAttributes(path("src.txt"), AttrHidden | AttrArchive).ok);
 
-    EXPECT_FALSE(copyFile(path("src.txt"), path("dst.txt"), false).ok);
+    EXPECT_FALSE(systemFileSystem().copyFile(path("src.txt"), path("dst.txt"), false).ok);
     EXPECT_EQ(readBytes(path("dst.txt")), "a much longer old content");
 
-    ASSERT_TRUE(copyFile(path("src.txt"), path("dst.txt"), true).ok);
+    ASSERT_TRUE(systemFileSystem().copyFile(path("src.txt"), path("dst.txt"), true).ok);
     EXPECT_EQ(readBytes(path("dst.txt")), "short");
-    EXPECT_EQ(fileFacts(path("dst.txt"))->modified, stamp);
-    EXPECT_EQ(*attributes(path("dst.txt")), AttrHidden | AttrArchive);
+    EXPECT_EQ(systemFileSystem().fileFacts(path("dst.txt"))->modified, stamp);
+    EXPECT_EQ(*systemFileSystem().attributes(path("dst.txt")), AttrHidden | AttrArchive);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
 
-    ASSERT_TRUE(setAttributes(path("dst.txt"), AttrReadOnly).ok);
-    EXPECT_FALSE(copyFile(path("src.txt"), path("dst.txt"), true).ok) << "a read-only target is refused";
-    EXPECT_FALSE(copyFile(path("src.txt"), path("src.txt"), true).ok);
+    ASSERT_TRUE(systemFileSystem().setAttributes(path("dst.txt"), AttrReadOnly).ok);
+    EXPECT_FALSE(systemFileSystem().copyFile(path("src.txt"), path("dst.txt"), true).ok)
+        << "a read-only target is refused";
+    EXPECT_FALSE(systemFileSystem().copyFile(path("src.txt"), path("src.txt"), true).ok);
     EXPECT_EQ(readBytes(path("src.txt")), "short");
 }
 
@@ -163,15 +169,15 @@ TEST_F(FileSystemTest, AttributesMapToPermissionsAndStoredBits) {
         {AttrArchive, AttrArchive, 0644},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(setAttributes(path("f"), c.set).ok) << c.set;
-        EXPECT_EQ(*attributes(path("f")), c.read) << c.set;
+        ASSERT_TRUE(systemFileSystem().setAttributes(path("f"), c.set).ok) << c.set;
+        EXPECT_EQ(*systemFileSystem().attributes(path("f")), c.read) << c.set;
         EXPECT_EQ(mode("f"), c.mode) << c.set;
     }
     writeBytes(path(".dotted"), "x");
-    EXPECT_EQ(*attributes(path(".dotted")), AttrHidden);
-    ASSERT_TRUE(makeFolder(path("d")).ok);
-    EXPECT_EQ(*attributes(path("d")) & AttrDirectory, AttrDirectory);
-    EXPECT_FALSE(attributes(path("missing")).has_value());
+    EXPECT_EQ(*systemFileSystem().attributes(path(".dotted")), AttrHidden);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("d")).ok);
+    EXPECT_EQ(*systemFileSystem().attributes(path("d")) & AttrDirectory, AttrDirectory);
+    EXPECT_FALSE(systemFileSystem().attributes(path("missing")).has_value());
 }
 
 // A read-only entry (no owner write bit, which the kernel does not enforce for root) keeps
@@ -222,8 +228,8 @@ TEST_F(FileSystemTest, ReadOnlyEntryKeepsItsFolderWhole) {
             EXPECT_EQ(r.error, systemErrorText(EACCES) + " (只读: " + path(readOnly) + ")");
             EXPECT_EQ(tree(QStringLiteral("tree")), before);
         }
-        EXPECT_EQ(folderExists(path("tree")), !c.removed);
-        EXPECT_EQ(folderExists(path("moved")), c.removed && c.op == MoveAcross);
+        EXPECT_EQ(systemFileSystem().folderExists(path("tree")), !c.removed);
+        EXPECT_EQ(systemFileSystem().folderExists(path("moved")), c.removed && c.op == MoveAcross);
         EXPECT_EQ(readBytes(path("outside.txt")), "outside");
         if (!readOnly.isEmpty())
             ::chmod(QFile::encodeName(path(readOnly)).constData(), 0755);
@@ -231,12 +237,12 @@ TEST_F(FileSystemTest, ReadOnlyEntryKeepsItsFolderWhole) {
 
     // A read-only file on its own moves to another volume as before.
     writeBytes(path("alone.txt"), "alone");
-    ASSERT_TRUE(setAttributes(path("alone.txt"), AttrReadOnly).ok);
+    ASSERT_TRUE(systemFileSystem().setAttributes(path("alone.txt"), AttrReadOnly).ok);
     FaultyFileSystem fs;
     fs.failNth(Call::Rename, 1, EXDEV);
     ASSERT_TRUE(fs.renameNoReplace(path("alone.txt"), path("alone-moved.txt")).ok);
     EXPECT_EQ(readBytes(path("alone-moved.txt")), "alone");
-    EXPECT_EQ(*attributes(path("alone-moved.txt")) & AttrReadOnly, AttrReadOnly);
+    EXPECT_EQ(*systemFileSystem().attributes(path("alone-moved.txt")) & AttrReadOnly, AttrReadOnly);
 }
 
 // A move to another volume that was killed part-way is finished by the same move asked
@@ -293,12 +299,12 @@ TEST_F(FileSystemTest, ABrokenOffMoveToAnotherVolumeIsFinishedWhenAskedAgain) {
     EXPECT_EQ(readBytes(path("moved-one.txt")), "whole");
     // On the same volume a taken name still stops a move.
     writeBytes(path("two.txt"), "whole");
-    EXPECT_FALSE(renameNoReplace(path("two.txt"), path("moved-one.txt")).ok);
+    EXPECT_FALSE(systemFileSystem().renameNoReplace(path("two.txt"), path("moved-one.txt")).ok);
 }
 
 TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
-    ASSERT_TRUE(makeFolder(path("top")).ok);
-    ASSERT_TRUE(makeFolder(path("top/a")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("top")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("top/a")).ok);
     writeBytes(path("top/one"), QByteArray(100, 'x'));
     writeBytes(path("top/a/two"), QByteArray(23, 'x'));
     writeBytes(path("outside"), QByteArray(5000, 'x'));
@@ -308,7 +314,7 @@ TEST_F(FileSystemTest, FolderSizeCountsFilesOnceAndFollowsNoLinks) {
     ASSERT_EQ(::symlink(QFile::encodeName(dir.path()).constData(),
                         QFile::encodeName(path("top/a/loop")).constData()),
               0);
-    EXPECT_EQ(folderSize(path("top")), 123);
+    EXPECT_EQ(systemFileSystem().folderSize(path("top")), 123);
 }
 
 namespace {
@@ -317,7 +323,7 @@ namespace {
 // runs in a child that has given up its rights. Empty when no such child could be had.
 std::optional<FolderTally> tallyWithoutPrivileges(const QString& folder) {
     if (::geteuid() != 0)
-        return folderTally(folder);
+        return systemFileSystem().folderTally(folder);
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return std::nullopt;
@@ -326,7 +332,7 @@ std::optional<FolderTally> tallyWithoutPrivileges(const QString& folder) {
         ::close(pipeFds[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
-        const FolderTally tally = folderTally(folder);
+        const FolderTally tally = systemFileSystem().folderTally(folder);
         const QByteArray text = QByteArray::number(tally.bytes) + '\n' +
                                 QByteArray::number(tally.unreadable) + '\n' + tally.error.toUtf8();
         ::_exit(::write(pipeFds[1], text.constData(), text.size()) == text.size() ? 0 : 3);
@@ -375,18 +381,20 @@ TEST_F(FileSystemTest, FolderTallyTellsWhatItCouldNotRead) {
     EXPECT_EQ(closed->bytes, 0);
     EXPECT_EQ(closed->error, systemErrorText(EACCES));
 
-    const FolderTally whole = folderTally(path("top"));
+    const FolderTally whole = systemFileSystem().folderTally(path("top"));
     EXPECT_EQ(whole.bytes, 5120);
     EXPECT_EQ(whole.unreadable, 0);
-    EXPECT_EQ(folderTally(path("missing")).error, systemErrorText(ENOENT));
+    EXPECT_EQ(systemFileSystem().folderTally(path("missing")).error, systemErrorText(ENOENT));
 }
 
 TEST_F(FileSystemTest, FileFactsAndTimes) {
     writeBytes(path("notes.txt"), "hello");
     const QDateTime accessed = QDateTime::fromSecsSinceEpoch(1'600'000'000);
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(1'600'086'400).addMSecs(250);
-    ASSERT_TRUE(setFileTimes(path("notes.txt"), QDateTime::currentDateTime(), accessed, modified).ok);
-    const auto facts = fileFacts(path("notes.txt"));
+    ASSERT_TRUE(systemFileSystem()
+                    .setFileTimes(path("notes.txt"), QDateTime::currentDateTime(), accessed, modified)
+                    .ok);
+    const auto facts = systemFileSystem().fileFacts(path("notes.txt"));
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->size, 5);
     EXPECT_EQ(facts->accessed, accessed);
@@ -394,8 +402,8 @@ TEST_F(FileSystemTest, FileFactsAndTimes) {
     EXPECT_EQ(facts->shortName, QStringLiteral("notes.txt"));
     EXPECT_EQ(facts->parentFolder, QDir(dir.path()).absolutePath());
     EXPECT_FALSE(facts->typeDescription.isEmpty());
-    EXPECT_FALSE(fileFacts(path("missing")).has_value());
-    EXPECT_FALSE(setFileTimes(path("missing"), std::nullopt, accessed, modified).ok);
+    EXPECT_FALSE(systemFileSystem().fileFacts(path("missing")).has_value());
+    EXPECT_FALSE(systemFileSystem().setFileTimes(path("missing"), std::nullopt, accessed, modified).ok);
 }
 
 // The type names come from the MIME database's Chinese comments in any locale.
@@ -416,7 +424,7 @@ TEST_F(FileSystemTest, TypeDescriptionsAreChineseWhateverTheLocale) {
     for (const auto& c : cases) {
         if (c.bytes)
             writeBytes(path(QString::fromUtf8(c.name)), c.bytes);
-        const auto facts = fileFacts(path(QString::fromUtf8(c.name)));
+        const auto facts = systemFileSystem().fileFacts(path(QString::fromUtf8(c.name)));
         ASSERT_TRUE(facts.has_value()) << c.name;
         EXPECT_EQ(facts->typeDescription, QString::fromUtf8(c.type)) << c.name;
     }
@@ -426,12 +434,14 @@ TEST_F(FileSystemTest, TypeDescriptionsAreChineseWhateverTheLocale) {
 TEST_F(FileSystemTest, FolderReaderTellsWhatPathByPathCallsTell) {
     writeBytes(path("plain.txt"), "hello");
     writeBytes(path("hidden"), "x");
-    ASSERT_TRUE(setAttributes(path("hidden"), AttrHidden | AttrReadOnly).ok);
+    ASSERT_TRUE(systemFileSystem().setAttributes(path("hidden"), AttrHidden | AttrReadOnly).ok);
     writeBytes(path(".dotted"), "");
     writeBytes(path("名字 with blank"), "12");
-    ASSERT_TRUE(makeFolder(path("sub")).ok);
-    ASSERT_TRUE(setFileTimes(path("plain.txt"), std::nullopt, QDateTime::fromSecsSinceEpoch(1'600'000'000),
-                             QDateTime::fromSecsSinceEpoch(1'600'086'400).addMSecs(250))
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("sub")).ok);
+    ASSERT_TRUE(systemFileSystem()
+                    .setFileTimes(path("plain.txt"), std::nullopt,
+                                  QDateTime::fromSecsSinceEpoch(1'600'000'000),
+                                  QDateTime::fromSecsSinceEpoch(1'600'086'400).addMSecs(250))
                     .ok);
 
     const int parts = FactModified | FactAccessed | FactSize | FactNames | FactAttributes;
@@ -446,7 +456,7 @@ TEST_F(FileSystemTest, FolderReaderTellsWhatPathByPathCallsTell) {
             EXPECT_EQ(viaReader->modified, viaPath->modified) << name;
             EXPECT_EQ(viaReader->accessed, viaPath->accessed) << name;
             EXPECT_EQ(viaReader->shortPath, viaPath->shortPath) << name;
-            EXPECT_EQ(viaReader->attributes, *attributes(path(entry))) << name;
+            EXPECT_EQ(viaReader->attributes, *systemFileSystem().attributes(path(entry))) << name;
         }
         QString error;
         EXPECT_FALSE(reader->factsOf(QStringLiteral("missing"), FactSize, &error));
@@ -467,25 +477,25 @@ TEST_F(FileSystemTest, FolderReaderTellsWhatPathByPathCallsTell) {
 }
 
 TEST(FileSystem, DrivesAndSpecialFolders) {
-    const auto all = drives();
+    const auto all = systemFileSystem().drives();
     ASSERT_FALSE(all.isEmpty());
     EXPECT_EQ(all.constFirst().rootPath, QStringLiteral("/"));
     for (const DriveInfo& d : all) {
         EXPECT_FALSE(d.rootPath.startsWith(QStringLiteral("/proc"))) << d.rootPath.toStdString();
         EXPECT_FALSE(d.rootPath.startsWith(QStringLiteral("/sys"))) << d.rootPath.toStdString();
     }
-    EXPECT_EQ(specialFolder(SpecialFolder::Windows), QStringLiteral("/usr"));
-    EXPECT_EQ(specialFolder(SpecialFolder::System), QStringLiteral("/usr/bin"));
-    EXPECT_EQ(parentFolderName(QStringLiteral("/a/b/c.txt")), QStringLiteral("/a/b"));
-    EXPECT_EQ(parentFolderName(QStringLiteral("/a")), QStringLiteral("/"));
-    EXPECT_TRUE(parentFolderName(QStringLiteral("/")).isEmpty());
-    ASSERT_TRUE(driveOf(QDir::currentPath()).has_value());
-    EXPECT_GT(driveOf(QDir::currentPath())->totalSize, 0);
+    EXPECT_EQ(systemFileSystem().specialFolder(SpecialFolder::Windows), QStringLiteral("/usr"));
+    EXPECT_EQ(systemFileSystem().specialFolder(SpecialFolder::System), QStringLiteral("/usr/bin"));
+    EXPECT_EQ(systemFileSystem().parentFolderName(QStringLiteral("/a/b/c.txt")), QStringLiteral("/a/b"));
+    EXPECT_EQ(systemFileSystem().parentFolderName(QStringLiteral("/a")), QStringLiteral("/"));
+    EXPECT_TRUE(systemFileSystem().parentFolderName(QStringLiteral("/")).isEmpty());
+    ASSERT_TRUE(systemFileSystem().driveOf(QDir::currentPath()).has_value());
+    EXPECT_GT(systemFileSystem().driveOf(QDir::currentPath())->totalSize, 0);
 }
 
 TEST_F(FileSystemTest, FolderCannotGoIntoItselfHoweverThePathIsWritten) {
-    ASSERT_TRUE(makeFolder(path("real")).ok);
-    ASSERT_TRUE(makeFolder(path("real/sub")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("real")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("real/sub")).ok);
     writeBytes(path("real/f.txt"), "data");
     link(path("real"), "alias");
     link(QStringLiteral(".."), "real/sub/up");
@@ -518,8 +528,8 @@ TEST_F(FileSystemTest, FolderCannotGoIntoItselfHoweverThePathIsWritten) {
 }
 
 TEST_F(FileSystemTest, LinkedFolderIsCopiedAsFolderAndInnerLinksStayLinks) {
-    ASSERT_TRUE(makeFolder(path("real")).ok);
-    ASSERT_TRUE(makeFolder(path("real/sub")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("real")).ok);
+    ASSERT_TRUE(systemFileSystem().makeFolder(path("real/sub")).ok);
     writeBytes(path("real/f.txt"), "file");
     writeBytes(path("real/sub/g.txt"), "inner");
     link(QStringLiteral("f.txt"), "real/to-file");
@@ -601,13 +611,13 @@ TEST_F(FileSystemTest, FailureInsideAWalkIsReportedAndTouchesNothingElse) {
         QTemporaryDir work(dir.filePath(QStringLiteral("XXXXXX")));
         const QString name = QDir(dir.path()).relativeFilePath(work.path());
         const auto at = [&](const QString& rel) { return work.filePath(rel); };
-        ASSERT_TRUE(makeFolder(at("src")).ok);
-        ASSERT_TRUE(makeFolder(at("src/sub")).ok);
+        ASSERT_TRUE(systemFileSystem().makeFolder(at("src")).ok);
+        ASSERT_TRUE(systemFileSystem().makeFolder(at("src/sub")).ok);
         writeBytes(at("src/one"), QByteArray(3 << 20, 'a')); // several blocks of a copy
         writeBytes(at("src/sub/two"), "two");
         writeBytes(at("src/three"), "three");
         link(QStringLiteral("one"), name + "/src/link");
-        ASSERT_TRUE(makeFolder(at("dst")).ok);
+        ASSERT_TRUE(systemFileSystem().makeFolder(at("dst")).ok);
         writeBytes(at("dst/keep.txt"), "keep");
         writeBytes(at("dst/three"), "old three");
         const auto source = tree(name + "/src");
@@ -677,4 +687,78 @@ TEST_F(FileSystemTest, ACancelStopsOnlyTheCallsHandedIt) {
     EXPECT_EQ(readBytes(path("other.bin")).size(), 12 << 20);
     EXPECT_EQ(reports, reportsBefore);
     QDir(path("../fs-copy-of-" + QFileInfo(dir.path()).fileName())).removeRecursively();
+}
+
+// What the system keeps about a name, the name itself or what its link leads to.
+TEST_F(FileSystemTest, EntryFactsTellLinksFromWhatTheyLeadTo) {
+    writeBytes(path("file.txt"), "12345");
+    ASSERT_TRUE(QDir().mkpath(path("folder")));
+    link(path("file.txt"), "to-file");
+    link(path("gone.txt"), "dangling");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("file.txt")).constData(), 0751), 0);
+    using Kind = EntryFacts::Kind;
+    struct Case {
+        const char* name;
+        FollowLinks follow;
+        std::optional<Kind> kind; // none: the name cannot be read
+        int error;
+    };
+    const Case cases[] = {
+        {"file.txt", FollowLinks::No, Kind::File, 0},
+        {"folder", FollowLinks::No, Kind::Folder, 0},
+        {"to-file", FollowLinks::No, Kind::Link, 0},
+        {"to-file", FollowLinks::Yes, Kind::File, 0},
+        {"dangling", FollowLinks::No, Kind::Link, 0},
+        {"dangling", FollowLinks::Yes, std::nullopt, ENOENT},
+        {"pipe", FollowLinks::No, Kind::Other, 0},
+        {"missing", FollowLinks::No, std::nullopt, ENOENT},
+        {"file.txt/x", FollowLinks::Yes, std::nullopt, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        const std::optional<EntryFacts> facts = entryFacts(path(QString::fromUtf8(c.name)), c.follow, &error);
+        ASSERT_EQ(facts.has_value(), c.kind.has_value());
+        if (facts)
+            EXPECT_EQ(facts->kind, *c.kind);
+        else
+            EXPECT_EQ(error, c.error);
+    }
+    const std::optional<EntryFacts> file = entryFacts(path("to-file"), FollowLinks::Yes);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->size, 5);
+    EXPECT_EQ(file->permissions, 0751u);
+    EXPECT_TRUE(file->ownerMayWrite());
+    EXPECT_EQ(file->owner, unsigned(::getuid()));
+
+    // Two names of one file are the same entry; a link is only when followed.
+    ASSERT_EQ(::link(QFile::encodeName(path("file.txt")).constData(),
+                     QFile::encodeName(path("hard.txt")).constData()),
+              0);
+    writeBytes(path("other.txt"), "12345");
+    EXPECT_TRUE(sameEntry(path("file.txt"), path("hard.txt")));
+    EXPECT_FALSE(sameEntry(path("file.txt"), path("other.txt")));
+    EXPECT_FALSE(sameEntry(path("file.txt"), path("to-file")));
+    EXPECT_TRUE(sameEntry(path("file.txt"), path("to-file"), FollowLinks::Yes));
+    EXPECT_FALSE(sameEntry(path("missing"), path("missing")));
+}
+
+// A link never takes an existing name, and a refused link leaves none.
+TEST_F(FileSystemTest, MakeLinkNeverReplacesAndReportsRefusal) {
+    writeBytes(path("target.txt"), "T");
+    writeBytes(path("taken.txt"), "kept");
+    ASSERT_TRUE(systemFileSystem().makeLink(path("target.txt"), path("link.txt")).ok);
+    EXPECT_EQ(QFileInfo(path("link.txt")).symLinkTarget(), path("target.txt"));
+
+    const OpResult clash = systemFileSystem().makeLink(path("target.txt"), path("taken.txt"));
+    EXPECT_FALSE(clash.ok);
+    EXPECT_EQ(clash.error, systemErrorText(EEXIST));
+    EXPECT_EQ(readBytes(path("taken.txt")), "kept");
+
+    FaultyFileSystem faulty;
+    faulty.failAll(Call::Symlink, EACCES);
+    const OpResult refused = faulty.makeLink(path("target.txt"), path("refused.txt"));
+    EXPECT_EQ(refused.error, systemErrorText(EACCES));
+    EXPECT_FALSE(QFileInfo(path("refused.txt")).isSymLink());
 }

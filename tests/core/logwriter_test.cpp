@@ -31,7 +31,7 @@ protected:
 TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo) {
     log.write(QString::fromUtf8("启动成功"), LogKind::Software);
     ASSERT_TRUE(QFile::exists(log.softwareLogPath()));
-    EXPECT_EQ(*attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
+    EXPECT_EQ(*systemFileSystem().attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
     log.write(QString::fromUtf8("退出成功"), 0);
 
     const QByteArray bytes = readBytes(log.softwareLogPath());
@@ -44,7 +44,7 @@ TEST_F(LogWriterTest, SoftwareLogIsCreatedHiddenReadOnlyAndStillAppendedTo) {
     EXPECT_EQ(line.match(lines.at(0)).captured(1), QString::fromUtf8("启动成功"));
     EXPECT_EQ(line.match(lines.at(1)).captured(1), QString::fromUtf8("退出成功"));
     EXPECT_TRUE(bytes.contains(gbk.encode(QString::fromUtf8("退出成功")))) << "written in the code page";
-    EXPECT_EQ(*attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
+    EXPECT_EQ(*systemFileSystem().attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
 }
 
 TEST_F(LogWriterTest, NamesInOtherBytesAreLoggedAsShown) {
@@ -63,7 +63,7 @@ TEST_F(LogWriterTest, FileLogFollowsWriteLog) {
 
     config.WriteLog = kTrue;
     log.write(QStringLiteral("one"), LogKind::FileOperation);
-    EXPECT_EQ(*attributes(log.fileLogPath()), AttrReadOnly);
+    EXPECT_EQ(*systemFileSystem().attributes(log.fileLogPath()), AttrReadOnly);
     config.WriteLog = kFalse;
     log.write(QStringLiteral("two"), LogKind::FileOperation);
     EXPECT_EQ(logMessages(log.fileLogPath()), QStringList{QStringLiteral("one")});
@@ -79,8 +79,8 @@ TEST_F(LogWriterTest, EmptyingKeepsAttributesAndNeverCreates) {
     EXPECT_TRUE(emptyFile(log.fileLogPath()));
     EXPECT_TRUE(readBytes(log.softwareLogPath()).isEmpty());
     EXPECT_TRUE(readBytes(log.fileLogPath()).isEmpty());
-    EXPECT_EQ(*attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
-    EXPECT_EQ(*attributes(log.fileLogPath()), AttrReadOnly);
+    EXPECT_EQ(*systemFileSystem().attributes(log.softwareLogPath()), AttrHidden | AttrReadOnly);
+    EXPECT_EQ(*systemFileSystem().attributes(log.fileLogPath()), AttrReadOnly);
 
     const QString missing = dir.filePath(QStringLiteral("Favourites.fdv"));
     EXPECT_FALSE(emptyFile(missing));

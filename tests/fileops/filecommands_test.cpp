@@ -1031,6 +1031,20 @@ TEST_F(FileCommandsTest, DropsCopyMoveOrLinkAsTheKeysSay) {
     EXPECT_FALSE(QFile::exists(other + "/o.txt"));
 }
 
+// A link goes through the window's file system like every other change: its refusal is
+// reported with the reason, and no name is left behind.
+TEST_F(FileCommandsTest, ALinkDropTheFileSystemRefusesIsReported) {
+    ASSERT_TRUE(window->goToFolder(dst));
+    auto* files = window->findChild<QListView*>(QStringLiteral("FileFile"))->viewport();
+    prompts.shown.clear();
+    fs.failAll(Call::Symlink, EACCES);
+    dropWithKeys(files, QPoint(5, 5), {src + "/b.txt"}, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_FALSE(QFileInfo(dst + "/b.txt").exists() || QFileInfo(dst + "/b.txt").isSymLink());
+    EXPECT_EQ(readBytes(src + "/b.txt"), "B-content");
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.last().text.contains(err(EACCES))) << prompts.shown.last().text.toStdString();
+}
+
 } // namespace
 
 namespace {

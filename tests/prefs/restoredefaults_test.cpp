@@ -96,7 +96,7 @@ TEST_F(RestoreDefaultsTest, EveryGroup) {
     EXPECT_TRUE(session.folderList().stringList().isEmpty());
     EXPECT_TRUE(readBytes(session.log().softwareLogPath()).isEmpty());
     EXPECT_TRUE(readBytes(session.log().fileLogPath()).isEmpty());
-    EXPECT_EQ(*pw::platform::attributes(session.log().softwareLogPath()),
+    EXPECT_EQ(*pw::platform::systemFileSystem().attributes(session.log().softwareLogPath()),
               pw::platform::AttrHidden | pw::platform::AttrReadOnly);
     EXPECT_TRUE(QFile::exists(scheme()));
     EXPECT_TRUE(readBytes(scheme()).isEmpty());

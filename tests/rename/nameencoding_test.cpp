@@ -573,7 +573,8 @@ TEST_F(NameEncodingTest, ARunKilledHalfWayHasLoggedWhatItRenamed) {
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[3].startsWith("[")) << lines[3].constData();
     EXPECT_TRUE(lines[3].endsWith("] 成功 第四行\r")) << lines[3].constData();
-    EXPECT_EQ(platform::attributes(log.fileLogPath()).value_or(-1) & platform::AttrReadOnly,
+    EXPECT_EQ(platform::systemFileSystem().attributes(log.fileLogPath()).value_or(-1) &
+                  platform::AttrReadOnly,
               platform::AttrReadOnly);
     EXPECT_EQ(tree().size(), 5);
 }

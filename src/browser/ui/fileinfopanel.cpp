@@ -1,10 +1,10 @@
 #include "fileinfopanel.h"
 
 #include "browser/pathroutines.h"
-#include "browser/ui/fileinfohost.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
 #include "browser/ui/partialmenu.h"
+#include "browser/ui/windowparts.h"
 #include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "core/appsession.h"
@@ -44,7 +44,7 @@ QString shownText(const QString& text) {
 
 } // namespace
 
-FileInfoPanel::FileInfoPanel(FileInfoHost& window, const core::MediaTags* tags)
+FileInfoPanel::FileInfoPanel(WindowParts& window, const core::MediaTags* tags)
     : QObject(window.hostWindow()), m_window(window),
       m_ownTags(tags ? nullptr : std::make_unique<core::TagLibMediaTags>()),
       m_tags(tags ? *tags : *m_ownTags) {
@@ -195,7 +195,7 @@ void FileInfoPanel::saveInformation() {
     QString error;
     bool saved = false;
     // Replacing the file would go past its read-only flag.
-    if (platform::isReadOnlyFile(target)) {
+    if (platform::systemFileSystem().isReadOnlyFile(target)) {
         error = platform::systemErrorText(EACCES);
     } else {
         const QStringList lines =

@@ -16,7 +16,7 @@ class FolderSizeJob;
 
 namespace pw::browser {
 
-class FileInfoHost;
+class WindowParts;
 class MainWindow;
 
 // The information page of the main window: the "常规" and "ID3" texts, the extension and web
@@ -26,7 +26,7 @@ class FileInfoPanel : public QObject {
     Q_OBJECT
 public:
     // Without a tag reader of the caller's, the panel reads tags with TagLib.
-    FileInfoPanel(FileInfoHost& window, const core::MediaTags* tags);
+    FileInfoPanel(WindowParts& window, const core::MediaTags* tags);
     ~FileInfoPanel() override;
 
     // The file information routine for the file list's current entry.
@@ -61,7 +61,7 @@ private:
     void searchWeb();
     void showTextMenu(QWidget* label, const QPoint& at);
 
-    FileInfoHost& m_window;
+    WindowParts& m_window;
     std::unique_ptr<core::MediaTags> m_ownTags;
     const core::MediaTags& m_tags;
     FileInformation m_info;

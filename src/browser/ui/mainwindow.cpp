@@ -14,6 +14,7 @@
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/programfiles.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
@@ -22,7 +23,6 @@
 #include "mainmenus.h"
 #include "prefs/ui/favouriteswindow.h"
 #include "toolbaricons.h"
-#include "viewer/openrules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -579,11 +579,11 @@ void MainWindow::wireNavigation() {
     syncFolderHistoryMenu();
 
     const QString systemFolders[] = {
-        platform::specialFolder(platform::SpecialFolder::Windows),
-        platform::specialFolder(platform::SpecialFolder::System),
+        m_fileSystem->specialFolder(platform::SpecialFolder::Windows),
+        m_fileSystem->specialFolder(platform::SpecialFolder::System),
         // The 16-bit system folder of old Windows has its counterpart in the library folder.
         QStringLiteral("/usr/lib"),
-        platform::specialFolder(platform::SpecialFolder::Temporary),
+        m_fileSystem->specialFolder(platform::SpecialFolder::Temporary),
     };
     for (int i = 0; i < 4; ++i) {
         const QString target = systemFolders[i];
@@ -596,7 +596,7 @@ void MainWindow::wireNavigation() {
     for (int i = 0; i < 5; ++i) {
         const platform::SpecialFolder which = special[i];
         on(QStringLiteral("mnuGoToDir%1").arg(i),
-           [this, which] { goToSpecialFolder(platform::specialFolder(which)); });
+           [this, which] { goToSpecialFolder(m_fileSystem->specialFolder(which)); });
     }
     on(QStringLiteral("mnuGoToDir5"),
        [this] { goToSpecialFolder(m_session.installation().installFolder()); });
@@ -955,7 +955,7 @@ void MainWindow::openCurrentFile() {
         m_shell.openDocument(copy);
         return;
     }
-    if (!core::isOn(m_session.config().OpenExe) && viewer::runsAsProgram(path)) {
+    if (!core::isOn(m_session.config().OpenExe) && platform::runsAsProgram(path)) {
         m_prompts.message(QStringLiteral("打开"), QStringLiteral("首选项中设置不允许打开可执行文件."),
                           common::MessageIcon::Warning);
         return;

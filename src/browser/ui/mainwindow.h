@@ -4,13 +4,11 @@
 #include "browser/drivelist.h"
 #include "browser/folderbrowser.h"
 #include "browser/titlemarquee.h"
-#include "browser/ui/fileinfohost.h"
 #include "browser/ui/trashwindow.h"
+#include "browser/ui/windowparts.h"
 #include "common/prompts.h"
 #include "common/shell.h"
-#include "core/commandhost.h"
 #include "core/mainwindowaccess.h"
-#include "viewer/ui/viewerhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -50,11 +48,7 @@ class VolumeActions;
 // The main window, frmMain: drive, folder and file lists, the information panel, the menus,
 // toolbar and key table. The browser's rules live in FolderBrowser; this window shows them.
 // Its close request ends the program: whoever owns the run sets onCloseRequest.
-class MainWindow : public QMainWindow,
-                   public core::MainWindowAccess,
-                   public virtual core::CommandHost,
-                   public viewer::ViewerHost,
-                   public FileInfoHost {
+class MainWindow : public QMainWindow, public core::MainWindowAccess, public WindowParts {
     Q_OBJECT
 public:
     MainWindow(core::AppSession& session, common::UserPrompts& prompts, common::Shell& shell,
@@ -80,7 +74,7 @@ public:
     core::ProgressBox& progressBox() override { return *m_progressBox; }
     void setProgressBox(core::ProgressBox* box) { m_progressBox = box; }
     platform::FileSystem& fileSystem() override { return *m_fileSystem; }
-    void setFileSystem(platform::FileSystem* fileSystem) { m_fileSystem = fileSystem; }
+    void setFileSystem(platform::FileSystem* fileSystem) override { m_fileSystem = fileSystem; }
     core::JobQueue& jobs() override;
     // The system's disk service: its volumes join the drive list, mounted when chosen, and
     // the drive commands appear. Without one the list shows the mounted volumes alone.
@@ -98,7 +92,7 @@ public:
     FolderBrowser& browser() override { return m_browser; }
     QWidget* hostWindow() override { return this; }
     // The current-file record: the information panel fills it, commands and tools read it.
-    const CurrentFileRecord& currentFile() const { return m_currentFile; }
+    const CurrentFileRecord& currentFile() const override { return m_currentFile; }
     void setCurrentFile(const CurrentFileRecord& record) override { m_currentFile = record; }
     // The folder list's highlighted entry (the open folder unless the user moved it).
     QString highlightedFolder() const override;

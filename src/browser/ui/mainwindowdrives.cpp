@@ -132,7 +132,7 @@ void MainWindow::runDriveCommand(void (VolumeActions::*commandOf)(const QString&
 
 void MainWindow::reloadDrives() {
     const QSignalBlocker blocker(m_fileDrive);
-    m_driveEntries = browser::driveEntries(platform::drives(),
+    m_driveEntries = browser::driveEntries(m_fileSystem->drives(),
                                            m_volumes ? m_volumes->volumes() : QList<platform::Volume>(),
                                            m_desktopSharesRoot, m_desktopShares);
     m_fileDrive->clear();
@@ -155,7 +155,7 @@ void MainWindow::showTrash() {
             *this,
             [] {
                 QStringList tops;
-                for (const platform::DriveInfo& drive : platform::drives())
+                for (const platform::DriveInfo& drive : platform::systemFileSystem().drives())
                     tops << drive.rootPath;
                 return platform::userTrashPlaces(
                     QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -172,7 +172,7 @@ void MainWindow::showTrash() {
 }
 
 void MainWindow::syncDriveList(const QString& folder) {
-    const std::optional<platform::DriveInfo> drive = platform::driveOf(folder);
+    const std::optional<platform::DriveInfo> drive = m_fileSystem->driveOf(folder);
     QString root = drive ? drive->rootPath : QStringLiteral("/");
     // A volume the disk service mounted may sit below what the file system names.
     const int holder = entryHolding(m_driveEntries, folder);

@@ -8,6 +8,7 @@
 #include "core/jobs/job.h"
 #include "core/jobs/jobseams.h"
 #include "core/logwriter.h"
+#include "core/platform/entryfacts.h"
 #include "core/ui/jobrunner.h"
 #include "filelistview.h"
 #include "history/undo.h"
@@ -26,8 +27,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 namespace pw::browser {
 
@@ -66,8 +65,7 @@ QString listed(const QStringList& lines) {
 }
 
 bool taken(const QString& path) {
-    struct stat st {};
-    return ::lstat(common::bytesFromName(path).constData(), &st) == 0;
+    return platform::entryFacts(path, platform::FollowLinks::No).has_value();
 }
 
 // "a (2).txt", the first number whose name is free in the folder.

@@ -52,82 +52,9 @@ std::unique_ptr<FolderReader> FileSystem::folderReader(const QString& folder) co
     return std::make_unique<PathByPathReader>(*this, folder);
 }
 
-bool fileExists(const QString& path) {
-    return systemFileSystem().fileExists(path);
-}
-
-bool folderExists(const QString& path) {
-    return systemFileSystem().folderExists(path);
-}
-
-std::optional<FileFacts> fileFacts(const QString& path, QString* error) {
-    return systemFileSystem().fileFacts(path, error);
-}
-
-qint64 folderSize(const QString& path, const std::atomic_bool* cancel) {
-    return systemFileSystem().folderSize(path, cancel);
-}
-
-FolderTally folderTally(const QString& path, const std::atomic_bool* cancel) {
-    return systemFileSystem().folderTally(path, cancel);
-}
-
-QList<DriveInfo> drives() {
-    return systemFileSystem().drives();
-}
-
-std::optional<DriveInfo> driveOf(const QString& path) {
-    return systemFileSystem().driveOf(path);
-}
-
-QString specialFolder(SpecialFolder which) {
-    return systemFileSystem().specialFolder(which);
-}
-
-QString parentFolderName(const QString& path) {
-    return systemFileSystem().parentFolderName(path);
-}
-
-OpResult renameNoReplace(const QString& from, const QString& to) {
-    return systemFileSystem().renameNoReplace(from, to);
-}
-
-OpResult copyFile(const QString& from, const QString& to, bool replace) {
-    return systemFileSystem().copyFile(from, to, replace);
-}
-
-OpResult copyFolder(const QString& from, const QString& to, bool replace) {
-    return systemFileSystem().copyFolder(from, to, replace);
-}
-
-OpResult removeFile(const QString& path) {
-    return systemFileSystem().removeFile(path);
-}
-
-OpResult removeFolder(const QString& path) {
-    return systemFileSystem().removeFolder(path);
-}
-
-OpResult makeFolder(const QString& path) {
-    return systemFileSystem().makeFolder(path);
-}
-
-std::optional<int> attributes(const QString& path, QString* error) {
-    return systemFileSystem().attributes(path, error);
-}
-
-bool isReadOnlyFile(const QString& path) {
+bool FileSystem::isReadOnlyFile(const QString& path) const {
     const std::optional<int> found = attributes(path);
     return found && (*found & AttrReadOnly) && !(*found & AttrDirectory);
-}
-
-OpResult setAttributes(const QString& path, int attributes) {
-    return systemFileSystem().setAttributes(path, attributes);
-}
-
-OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
-                      const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified) {
-    return systemFileSystem().setFileTimes(path, created, accessed, modified);
 }
 
 } // namespace pw::platform

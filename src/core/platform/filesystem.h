@@ -196,6 +196,8 @@ public:
     // The whole tree; links are removed, not followed.
     virtual OpResult removeFolder(const QString& path, const WorkContext& work = {}) = 0;
     virtual OpResult makeFolder(const QString& path) = 0;
+    // A symbolic link at path that points to linkTarget; an existing path is never replaced.
+    virtual OpResult makeLink(const QString& linkTarget, const QString& path) = 0;
     // Removes a file so that its data cannot be read back through the file system: the
     // contents are overwritten in place and flushed, the file is emptied, renamed to a random
     // name and removed. A symbolic link, a file that has other hard links (their names still
@@ -209,35 +211,16 @@ public:
     virtual OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
                                   const std::optional<QDateTime>& accessed,
                                   const std::optional<QDateTime>& modified) = 0;
+
+    // True when the file exists and carries the read-only attribute.
+    bool isReadOnlyFile(const QString& path) const;
 };
 
-// The real file system of this machine, for code that is not yet handed a FileSystem.
+// The real file system of this machine, for the program's start-up, its own files and the
+// code that runs before a window hands one over.
 FileSystem& systemFileSystem();
 
 // The root folder of the mounted volume that holds the path; empty when it cannot be read.
 QString volumeRootOf(const QString& path);
-
-// The same operations on systemFileSystem(), for the callers that predate the interface.
-bool fileExists(const QString& path);
-bool folderExists(const QString& path);
-std::optional<FileFacts> fileFacts(const QString& path, QString* error = nullptr);
-qint64 folderSize(const QString& path, const std::atomic_bool* cancel = nullptr);
-FolderTally folderTally(const QString& path, const std::atomic_bool* cancel = nullptr);
-QList<DriveInfo> drives();
-std::optional<DriveInfo> driveOf(const QString& path);
-QString specialFolder(SpecialFolder which);
-QString parentFolderName(const QString& path);
-OpResult renameNoReplace(const QString& from, const QString& to);
-OpResult copyFile(const QString& from, const QString& to, bool replace);
-OpResult copyFolder(const QString& from, const QString& to, bool replace);
-OpResult removeFile(const QString& path);
-OpResult removeFolder(const QString& path);
-OpResult makeFolder(const QString& path);
-std::optional<int> attributes(const QString& path, QString* error = nullptr);
-// True when the file exists and carries the read-only attribute.
-bool isReadOnlyFile(const QString& path);
-OpResult setAttributes(const QString& path, int attributes);
-OpResult setFileTimes(const QString& path, const std::optional<QDateTime>& created,
-                      const std::optional<QDateTime>& accessed, const std::optional<QDateTime>& modified);
 
 } // namespace pw::platform

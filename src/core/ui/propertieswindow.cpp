@@ -1,6 +1,7 @@
 #include "propertieswindow.h"
 
 #include "../jobs/foldersizejob.h"
+#include "../platform/entryfacts.h"
 #include "../platform/filesystem.h"
 
 #include "common/filenames.h"
@@ -23,8 +24,8 @@ namespace pw::core {
 
 namespace {
 
-QString permissionText(mode_t mode) {
-    const auto bit = [&](mode_t flag, char c) { return QLatin1Char(mode & flag ? c : '-'); };
+QString permissionText(unsigned mode) {
+    const auto bit = [&](unsigned flag, char c) { return QLatin1Char(mode & flag ? c : '-'); };
     QString s;
     s += bit(S_IRUSR, 'r');
     s += bit(S_IWUSR, 'w');
@@ -82,9 +83,9 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
     const QString shownName = common::shownText(info.fileName());
     setWindowTitle(shownName.isEmpty() ? common::shownText(path) : shownName + QStringLiteral(" 属性"));
     // Reached by the name's exact bytes: Qt's file classes would look for its UTF-8 form.
-    struct stat st {};
-    const bool known = ::stat(common::bytesFromName(path).constData(), &st) == 0;
-    const bool folder = known && S_ISDIR(st.st_mode);
+    const std::optional<platform::EntryFacts> entry = platform::entryFacts(path, platform::FollowLinks::Yes);
+    const bool known = entry.has_value();
+    const bool folder = known && entry->isFolder();
 
     auto* form = new QFormLayout;
     const auto row = [&](const QString& label, const QString& value) {
@@ -97,7 +98,7 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
     row(QStringLiteral("位置:"), common::shownText(info.absoluteFilePath()));
     row(QStringLiteral("类型:"), facts ? facts->typeDescription : QString());
     QLabel* size = row(QStringLiteral("大小:"),
-                       folder ? QStringLiteral("正在计算...") : byteText(known ? qint64(st.st_size) : 0));
+                       folder ? QStringLiteral("正在计算...") : byteText(known ? entry->size : 0));
     size->setObjectName(QStringLiteral("lblSize"));
     if (folder)
         countFolder(path, fileSystem, size);
@@ -106,8 +107,8 @@ PropertiesWindow::PropertiesWindow(const QString& path, platform::FileSystem& fi
         row(QStringLiteral("修改时间:"), timeText(facts->modified));
         row(QStringLiteral("访问时间:"), timeText(facts->accessed));
     }
-    row(QStringLiteral("权限:"), known ? permissionText(st.st_mode) : QString());
-    row(QStringLiteral("所有者:"), known ? ownerText(st.st_uid, st.st_gid) : QString());
+    row(QStringLiteral("权限:"), known ? permissionText(entry->permissions) : QString());
+    row(QStringLiteral("所有者:"), known ? ownerText(uid_t(entry->owner), gid_t(entry->group)) : QString());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));

@@ -7,7 +7,7 @@
 namespace pw::core {
 
 bool QtShell::showProperties(const QString& path) {
-    if (!platform::fileExists(path) && !platform::folderExists(path))
+    if (!platform::systemFileSystem().fileExists(path) && !platform::systemFileSystem().folderExists(path))
         return false;
     if (common::QtShell::showProperties(path))
         return true;

@@ -1,7 +1,8 @@
 #include "archivecommands.h"
 
+#include "browser/folderbrowser.h"
 #include "browser/pathroutines.h"
-#include "browser/ui/mainwindow.h"
+#include "browser/ui/windowparts.h"
 #include "core/appsession.h"
 #include "core/logwriter.h"
 #include "core/ui/jobrunner.h"
@@ -20,7 +21,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace pw::fileops {
 
@@ -110,13 +110,15 @@ std::optional<CompressChoice> askWithDialog(QWidget* parent, const CompressChoic
 
 } // namespace
 
-ArchiveCommands::ArchiveCommands(browser::MainWindow& window)
-    : QObject(&window), m_window(window),
+ArchiveCommands::ArchiveCommands(browser::WindowParts& window)
+    : QObject(window.hostWindow()), m_window(window),
       m_scratch(window.session().installation().tempPath(QStringLiteral("Archives"))), m_folders(m_scratch) {
     m_fileSystem = std::make_unique<ArchiveAwareFileSystem>(m_folders);
     m_window.setFileSystem(m_fileSystem.get());
     m_window.browser().setFolderSource(&m_folders);
-    askCompress = [this](const CompressChoice& offered) { return askWithDialog(&m_window, offered); };
+    askCompress = [this](const CompressChoice& offered) {
+        return askWithDialog(m_window.hostWindow(), offered);
+    };
 
     m_window.bindCommand(QStringLiteral("mnuFileExtractHere"), [this] { extractHere(); });
     m_window.bindCommand(QStringLiteral("mnuFileExtractToFolder"), [this] { extractToFolder(); });
@@ -253,12 +255,13 @@ void ArchiveCommands::runExtraction(std::vector<Unpack> work) {
             QElapsedTimer shown;
             shown.start();
             for (const Unpack& unpack : work) {
-                if (!QFileInfo(unpack.target).isDir() &&
-                    ::mkdir(common::bytesFromName(unpack.target).constData(), 0777) != 0) {
-                    outcome->stopped =
-                        QStringLiteral("无法建立文件夹 %1: %2")
-                            .arg(common::shownText(unpack.target), platform::systemErrorText(errno));
-                    break;
+                if (!QFileInfo(unpack.target).isDir()) {
+                    const platform::OpResult made = job.fileSystem.makeFolder(unpack.target);
+                    if (!made) {
+                        outcome->stopped = QStringLiteral("无法建立文件夹 %1: %2")
+                                               .arg(common::shownText(unpack.target), made.error);
+                        break;
+                    }
                 }
                 ExtractRequest request;
                 request.archivePath = unpack.archive;
@@ -471,7 +474,7 @@ QString ArchiveCommands::previewCopy(const QString& path, qint64 limit) {
     return m_folders.localCopy(path, limit, m_window.prompts(), &error);
 }
 
-ArchiveCommands* installArchiveCommands(browser::MainWindow& window) {
+ArchiveCommands* installArchiveCommands(browser::WindowParts& window) {
     return new ArchiveCommands(window);
 }
 

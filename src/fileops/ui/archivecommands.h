@@ -12,7 +12,7 @@
 #include <optional>
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 
 namespace pw::fileops {
@@ -29,7 +29,7 @@ struct CompressChoice {
 class ArchiveCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ArchiveCommands(browser::MainWindow& window);
+    explicit ArchiveCommands(browser::WindowParts& window);
     ~ArchiveCommands() override;
 
     ArchiveFolders& folders() { return m_folders; }
@@ -60,7 +60,7 @@ private:
     // What the window lends to the work beside it.
     core::WindowJobParts jobParts();
 
-    browser::MainWindow& m_window;
+    browser::WindowParts& m_window;
     QString m_scratch; // copies for previews and openings
     ArchiveFolders m_folders;
     std::unique_ptr<ArchiveAwareFileSystem> m_fileSystem;
@@ -69,6 +69,6 @@ private:
 };
 
 // Installs the archive commands on the window; owned by the window.
-ArchiveCommands* installArchiveCommands(browser::MainWindow& window);
+ArchiveCommands* installArchiveCommands(browser::WindowParts& window);
 
 } // namespace pw::fileops

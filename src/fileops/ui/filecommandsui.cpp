@@ -1,7 +1,8 @@
 #include "filecommandsui.h"
 
+#include "browser/folderbrowser.h"
 #include "browser/ui/filelistview.h"
-#include "browser/ui/mainwindow.h"
+#include "browser/ui/windowparts.h"
 #include "core/appsession.h"
 #include "core/ui/jobrunner.h"
 #include "fileops/filecommands.h"
@@ -19,7 +20,7 @@ namespace {
 
 class WindowHost : public FileOpsHost {
 public:
-    explicit WindowHost(browser::MainWindow& window) : m_window(window) {}
+    explicit WindowHost(browser::WindowParts& window) : m_window(window) {}
 
     common::UserPrompts& prompts() override { return m_window.prompts(); }
     core::ProgressBox& progressBox() override { return m_window.progressBox(); }
@@ -40,7 +41,7 @@ public:
     void goUp() override { m_window.browser().goUp(); }
     void reopenOpenFolder() override { m_window.goToFolder(m_window.openFolder()); }
     void refreshLists() override { m_window.refreshLists(); }
-    core::JobQueue& jobs() override { return core::windowJobs(&m_window); }
+    core::JobQueue& jobs() override { return core::windowJobs(m_window.hostWindow()); }
     void setClipboardData(std::unique_ptr<QMimeData> data) override {
         QGuiApplication::clipboard()->setMimeData(data.release());
     }
@@ -48,7 +49,7 @@ public:
     void clearClipboard() override { QGuiApplication::clipboard()->clear(); }
 
 private:
-    browser::MainWindow& m_window;
+    browser::WindowParts& m_window;
 };
 
 FileCommands::DropKind dropKindOf(Qt::DropAction action) {
@@ -66,7 +67,7 @@ FileCommands::DropKind dropKindOf(Qt::DropAction action) {
 // linked with Ctrl+Shift.
 class FolderListDrops : public QObject {
 public:
-    FolderListDrops(QListView* list, browser::MainWindow& window, FileCommands& commands)
+    FolderListDrops(QListView* list, browser::WindowParts& window, FileCommands& commands)
         : QObject(list), m_list(list), m_window(window), m_commands(commands) {
         list->setAcceptDrops(true);
         list->viewport()->setAcceptDrops(true);
@@ -118,22 +119,22 @@ private:
     }
 
     QListView* m_list;
-    browser::MainWindow& m_window;
+    browser::WindowParts& m_window;
     FileCommands& m_commands;
 };
 
 // The host and the commands live as long as the window.
 class FileCommandsOwner : public QObject {
 public:
-    explicit FileCommandsOwner(browser::MainWindow& window)
-        : QObject(&window), host(window), commands(host) {}
+    explicit FileCommandsOwner(browser::WindowParts& window)
+        : QObject(window.hostWindow()), host(window), commands(host) {}
     WindowHost host;
     FileCommands commands;
 };
 
 } // namespace
 
-void installFileCommands(browser::MainWindow& window) {
+void installFileCommands(browser::WindowParts& window) {
     auto* owner = new FileCommandsOwner(window);
     FileCommands& commands = owner->commands;
     // The file commands, and beside them the clipboard other programs share and the desktop's trash.
@@ -160,7 +161,7 @@ void installFileCommands(browser::MainWindow& window) {
     };
     for (const auto& binding : bindings)
         window.bindCommand(QString::fromLatin1(binding.name), binding.run);
-    auto* list = window.findChild<browser::FileListView*>(QStringLiteral("FileFile"));
+    auto* list = window.hostWindow()->findChild<browser::FileListView*>(QStringLiteral("FileFile"));
     if (!list)
         return;
     QObject::connect(
@@ -178,7 +179,7 @@ void installFileCommands(browser::MainWindow& window) {
         if (action == Qt::MoveAction)
             window.refreshLists();
     });
-    if (auto* folders = window.findChild<QListView*>(QStringLiteral("FileDir")))
+    if (auto* folders = window.hostWindow()->findChild<QListView*>(QStringLiteral("FileDir")))
         new FolderListDrops(folders, window, commands);
 }
 

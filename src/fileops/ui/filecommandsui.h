@@ -1,13 +1,13 @@
 #pragma once
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 
 namespace pw::fileops {
 
 // Gives the main window its copy, move, delete and secure delete commands (menus, toolbar,
 // keys) and the copy of files dropped on the file list.
-void installFileCommands(browser::MainWindow& window);
+void installFileCommands(browser::WindowParts& window);
 
 } // namespace pw::fileops

@@ -1,6 +1,6 @@
 #include "undohistorywindow.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/ui/windowparts.h"
 #include "common/prompts.h"
 #include "core/appsession.h"
 #include "core/commandhost.h"
@@ -165,8 +165,8 @@ namespace {
 
 class UndoCommandsOwner : public QObject {
 public:
-    UndoCommandsOwner(browser::MainWindow& window, const QString& file)
-        : QObject(&window), history(file, [log = &window.session().log()](const QString& line) {
+    UndoCommandsOwner(browser::WindowParts& window, const QString& file)
+        : QObject(window.hostWindow()), history(file, [log = &window.session().log()](const QString& line) {
               log->write(line, core::LogKind::Software);
           }) {
         setActiveHistory(&history);
@@ -177,16 +177,17 @@ public:
 
 } // namespace
 
-void installUndoCommands(browser::MainWindow& window) {
+void installUndoCommands(browser::WindowParts& window) {
     auto* owner = new UndoCommandsOwner(window, window.session().installation().logFolder() +
                                                     QStringLiteral("/UndoHistory.txt"));
     UndoHistory& history = owner->history;
     window.bindCommand(QStringLiteral("mnuFileUndo"), [&window, &history] {
         const std::vector<qint64> ids = undoableCommands(history);
-        undoWithQuestion(window, window, history, ids.empty() ? ids : std::vector<qint64>{ids.front()});
+        undoWithQuestion(*window.hostWindow(), window, history,
+                         ids.empty() ? ids : std::vector<qint64>{ids.front()});
     });
     window.bindCommand(QStringLiteral("mnuFileUndoHistory"), [&window, &history] {
-        auto* dialog = new UndoHistoryWindow(window, history, &window);
+        auto* dialog = new UndoHistoryWindow(window, history, window.hostWindow());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();

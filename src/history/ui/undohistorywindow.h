@@ -9,7 +9,7 @@ class QTreeWidget;
 class QPushButton;
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 namespace pw::core {
 class CommandHost;
@@ -45,6 +45,6 @@ private:
 
 // The history in the state folder, the "撤销" and "撤销历史" items of the file menu, and the
 // history as the one the commands record into.
-void installUndoCommands(browser::MainWindow& window);
+void installUndoCommands(browser::WindowParts& window);
 
 } // namespace pw::history

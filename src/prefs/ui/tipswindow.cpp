@@ -208,9 +208,9 @@ void TipsWindow::followLink() {
         return;
     }
     using platform::SpecialFolder;
-    m_shell.openDocument(TipsBook::expandPlaceholders(m_linkTarget, m_installFolder,
-                                                      platform::specialFolder(SpecialFolder::Windows),
-                                                      platform::specialFolder(SpecialFolder::System)));
+    m_shell.openDocument(TipsBook::expandPlaceholders(
+        m_linkTarget, m_installFolder, platform::systemFileSystem().specialFolder(SpecialFolder::Windows),
+        platform::systemFileSystem().specialFolder(SpecialFolder::System)));
 }
 
 bool TipsWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,8 +1,7 @@
 #include "renamecommands.h"
 
 #include "batchrenamewindow.h"
-#include "browser/ui/mainwindow.h"
-#include "core/commandhost.h"
+#include "browser/ui/windowparts.h"
 #include "nameencodingwindow.h"
 
 #include <QTimer>
@@ -11,7 +10,7 @@ namespace pw::rename {
 
 // The selected files and, when the folder list's highlight is on a folder of the open
 // folder, that folder too.
-QStringList namesToConvert(const browser::MainWindow& window) {
+QStringList namesToConvert(const browser::WindowParts& window) {
     QStringList names = window.selectedNames();
     const QString open = window.openFolder();
     const QString highlighted = window.highlightedFolder();
@@ -22,11 +21,11 @@ QStringList namesToConvert(const browser::MainWindow& window) {
     return names;
 }
 
-void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags) {
+void installRenameCommands(browser::WindowParts& window, const core::MediaTags* tags) {
     window.bindCommand(QStringLiteral("mnuToolsReFileNames"),
-                       [&window, tags] { openBatchRenameWindow(window, &window, tags); });
+                       [&window, tags] { openBatchRenameWindow(window, window.hostWindow(), tags); });
     window.bindCommand(QStringLiteral("mnuFileNameEncoding"), [&window] {
-        openNameEncodingWindow(window, window.openFolder(), namesToConvert(window), &window);
+        openNameEncodingWindow(window, window.openFolder(), namesToConvert(window), window.hostWindow());
     });
 }
 

@@ -5,7 +5,7 @@
 class QWidget;
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 namespace pw::core {
 class CommandHost;
@@ -18,11 +18,11 @@ namespace pw::rename {
 // mnuFileNameEncoding to the name-encoding converter over the selected files and the folder
 // highlighted in the folder list when it lies in the open folder.
 // tags reads the MP3 tags of the [M.*] tokens; null leaves them empty.
-void installRenameCommands(browser::MainWindow& window, const core::MediaTags* tags = nullptr);
+void installRenameCommands(browser::WindowParts& window, const core::MediaTags* tags = nullptr);
 
 // The names of the open folder that the converter starts on: the highlighted subfolder first,
 // then the selected files.
-QStringList namesToConvert(const browser::MainWindow& window);
+QStringList namesToConvert(const browser::WindowParts& window);
 
 // Loads frmReFileNames over owner on the host's selected files; it shows itself modally once loaded and is
 // released when it closes. Also what the attributes page's cmdReFileNames runs.

@@ -1,6 +1,7 @@
 #include "tools/ui/extensionlookupwindow.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
+#include "browser/ui/windowparts.h"
 #include "core/ui/infobox.h"
 #include "tools/extensionlookup.h"
 #include "webview/webmodule.h"
@@ -76,14 +77,15 @@ void ExtensionLookupWindow::query() {
         m_wbShowPage->load(m_lastQuery);
 }
 
-ExtensionLookupWindow* openExtensionLookup(browser::MainWindow& window, const QString& extension) {
-    auto* lookup = window.findChild<ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
+ExtensionLookupWindow* openExtensionLookup(browser::WindowParts& window, const QString& extension) {
+    QWidget* owner = window.hostWindow();
+    auto* lookup = owner->findChild<ExtensionLookupWindow*>(QStringLiteral("frmOLTFileExtName"));
     if (!lookup) {
-        lookup = new ExtensionLookupWindow(&window);
+        lookup = new ExtensionLookupWindow(owner);
         lookup->setAttribute(Qt::WA_DeleteOnClose);
         if (window.isWindowInFront())
             core::setWindowOnTop(lookup, true);
-        lookup->move(window.geometry().center() - lookup->rect().center());
+        lookup->move(owner->geometry().center() - lookup->rect().center());
     }
     lookup->lookUp(extension);
     lookup->show();
@@ -92,7 +94,7 @@ ExtensionLookupWindow* openExtensionLookup(browser::MainWindow& window, const QS
     return lookup;
 }
 
-void installExtensionLookup(browser::MainWindow& window) {
+void installExtensionLookup(browser::WindowParts& window) {
     window.bindCommand(QStringLiteral("mnuToolsExtNameInfo"), [&window] {
         const QString path = window.browser().currentFilePath();
         openExtensionLookup(window, path.isEmpty() ? QString() : QFileInfo(path).suffix().toLower());

@@ -6,7 +6,7 @@
 class QLineEdit;
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 
 namespace pw::webview {
@@ -38,8 +38,8 @@ private:
 
 // Opens the lookup window for the extension, or, when it is open already, fills its box with
 // the extension, queries again and brings it to the front.
-ExtensionLookupWindow* openExtensionLookup(browser::MainWindow& window, const QString& extension);
+ExtensionLookupWindow* openExtensionLookup(browser::WindowParts& window, const QString& extension);
 // Binds "文件扩展名信息(在线)..." to the lookup of the current file's extension.
-void installExtensionLookup(browser::MainWindow& window);
+void installExtensionLookup(browser::WindowParts& window);
 
 } // namespace pw::tools

@@ -1,6 +1,7 @@
 #include "tools/ui/filetoolcommands.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
+#include "browser/ui/windowparts.h"
 #include "core/appsession.h"
 #include "core/ui/infobox.h"
 #include "tools/controlregistration.h"
@@ -16,13 +17,13 @@ namespace pw::tools {
 
 namespace {
 
-void showModal(browser::MainWindow& window, QDialog& dialog) {
+void showModal(browser::WindowParts& window, QDialog& dialog) {
     if (window.isWindowInFront())
         core::setWindowOnTop(&dialog, true);
     dialog.exec();
 }
 
-QStringList selectedNames(browser::MainWindow& window) {
+QStringList selectedNames(browser::WindowParts& window) {
     QStringList names;
     const auto& files = window.browser().files();
     for (int row : files.selectedRows())
@@ -30,36 +31,38 @@ QStringList selectedNames(browser::MainWindow& window) {
     return names;
 }
 
-QString currentExtension(browser::MainWindow& window) {
+QString currentExtension(browser::WindowParts& window) {
     const QString path = window.browser().currentFilePath();
     return path.isEmpty() ? QString() : QFileInfo(path).suffix().toLower();
 }
 
 } // namespace
 
-void installFileToolCommands(browser::MainWindow& window) {
+void installFileToolCommands(browser::WindowParts& window) {
     window.bindCommand(QStringLiteral("mnuToolsRegCtrlFile"), [&window] {
         ControlFilesWindow dialog(
             window.prompts(), window.shell(), window.fileSystem(), currentRegistrationEnvironment(),
-            controlFilesIn(window.browser().openFolder(), selectedNames(window)), &window);
+            controlFilesIn(window.browser().openFolder(), selectedNames(window)), window.hostWindow());
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsExpand"), [&window] {
         const QString current = window.browser().currentFilePath();
         const bool compressed = !current.isEmpty() && currentExtension(window).endsWith(QLatin1Char('_'));
         FileExpandWindow dialog(window.prompts(), window.progressBox(), compressed ? current : QString(),
-                                &window);
+                                window.hostWindow());
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsGetIcon"), [&window] {
         static const QStringList kIconFiles{"exe", "dll", "ocx", "icl", "ico"};
         const bool holdsIcons = kIconFiles.contains(currentExtension(window));
         GetIconWindow dialog(window.prompts(), window.progressBox(),
-                             holdsIcons ? window.browser().currentFilePath() : QString(), &window);
+                             holdsIcons ? window.browser().currentFilePath() : QString(),
+                             window.hostWindow());
         showModal(window, dialog);
     });
     window.bindCommand(QStringLiteral("mnuToolsPicTo"), [&window] {
-        PicToPicWindow dialog(window.prompts(), window.progressBox(), window.session().log(), &window);
+        PicToPicWindow dialog(window.prompts(), window.progressBox(), window.session().log(),
+                              window.hostWindow());
         if (window.isWindowInFront())
             core::setWindowOnTop(&dialog, true);
         dialog.setSource(window.browser().currentFilePath());
@@ -69,7 +72,7 @@ void installFileToolCommands(browser::MainWindow& window) {
     window.bindCommand(QStringLiteral("mnuFolderSetAccess"), [&window] {
         PosixAclStore store;
         FolderAccessWindow dialog(
-            window.prompts(), store, [&window] { return window.highlightedFolder(); }, &window);
+            window.prompts(), store, [&window] { return window.highlightedFolder(); }, window.hostWindow());
         showModal(window, dialog);
     });
 }

@@ -1,6 +1,7 @@
 #include "textfiletools.h"
 
-#include "browser/ui/mainwindow.h"
+#include "browser/folderbrowser.h"
+#include "browser/ui/windowparts.h"
 #include "fileaddwindow.h"
 #include "filecutwindow.h"
 #include "htmlwindows.h"
@@ -19,26 +20,29 @@ QStringList selectedPaths(const browser::FolderBrowser& browser) {
 }
 
 // The text tools open on the current file when it is of their type.
-template <typename Window> void bindTextTool(browser::MainWindow& window, const char* name) {
-    browser::MainWindow* main = &window;
-    window.bindCommand(QString::fromLatin1(name),
-                       [main] { showModal(new Window(*main, main->currentFilePath(), main)); });
+template <typename Window> void bindTextTool(browser::WindowParts& window, const char* name) {
+    browser::WindowParts* main = &window;
+    window.bindCommand(QString::fromLatin1(name), [main] {
+        showModal(new Window(*main, main->browser().currentFilePath(), main->hostWindow()));
+    });
 }
 
 } // namespace
 
-void installSplitJoinAndTextTools(browser::MainWindow& window) {
-    browser::MainWindow* main = &window;
+void installSplitJoinAndTextTools(browser::WindowParts& window) {
+    browser::WindowParts* main = &window;
     window.bindCommand(QStringLiteral("mnuToolsCut"), [main] {
-        if (main->currentFilePath().isEmpty()) {
+        const QString current = main->browser().currentFilePath();
+        if (current.isEmpty()) {
             main->prompts().message(QStringLiteral("文件分卷"), QStringLiteral("请选择一个文件!"),
                                     common::MessageIcon::Warning);
             return;
         }
-        showModal(new FileCutWindow(*main, main->currentFilePath(), main->openFolder(), main));
+        showModal(new FileCutWindow(*main, current, main->openFolder(), main->hostWindow()));
     });
-    window.bindCommand(QStringLiteral("mnuToolsFileAdd"),
-                       [main] { showModal(new FileAddWindow(*main, selectedPaths(main->browser()), main)); });
+    window.bindCommand(QStringLiteral("mnuToolsFileAdd"), [main] {
+        showModal(new FileAddWindow(*main, selectedPaths(main->browser()), main->hostWindow()));
+    });
     bindTextTool<TxtToWindow>(window, "mnuToolsTxtTo");
     bindTextTool<TxtToHtmlWindow>(window, "mnuToolsTxtToHtml");
     bindTextTool<HtmlToTxtWindow>(window, "mnuToolsHtmlToTxt");

@@ -1,13 +1,13 @@
 #pragma once
 
 namespace pw::browser {
-class MainWindow;
+class WindowParts;
 }
 
 namespace pw::tools {
 
 // Binds the tools menu's file split, file join, text character conversion, Txt -> Html,
 // Html -> Txt and HTML compression items.
-void installSplitJoinAndTextTools(browser::MainWindow& window);
+void installSplitJoinAndTextTools(browser::WindowParts& window);
 
 } // namespace pw::tools

@@ -1,6 +1,7 @@
 #include "findcommands.h"
 
 #include "browser/folderbrowser.h"
+#include "browser/ui/windowparts.h"
 #include "common/prompts.h"
 #include "common/shell.h"
 #include "core/appsession.h"
@@ -9,7 +10,6 @@
 #include "core/ui/jobrunner.h"
 #include "filescanwindow.h"
 #include "viewer/filefind.h"
-#include "viewerhost.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -18,14 +18,14 @@
 
 namespace pw::viewer {
 
-FindCommands::FindCommands(ViewerHost& window) : QObject(window.hostWindow()), m_window(window) {
+FindCommands::FindCommands(browser::WindowParts& window) : QObject(window.hostWindow()), m_window(window) {
     runScanWindow = [](FileScanWindow& dialog) { dialog.exec(); };
     m_refreshCurrent.setSingleShot(true);
     m_refreshCurrent.setInterval(0);
     connect(&m_refreshCurrent, &QTimer::timeout, this, [this] { m_window.browser().refreshCurrent(); });
 }
 
-FindCommands* installFindCommands(ViewerHost& window) {
+FindCommands* installFindCommands(browser::WindowParts& window) {
     auto* commands = new FindCommands(window);
     commands->setObjectName(QStringLiteral("FindCommands"));
     if (auto* box = window.hostWindow()->findChild<QComboBox*>(QStringLiteral("cbFileFind"))) {

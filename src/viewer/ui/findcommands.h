@@ -8,22 +8,22 @@
 class QComboBox;
 class QDialog;
 
-namespace pw::viewer {
-class ViewerHost;
+namespace pw::browser {
+class WindowParts;
 }
 
 namespace pw::viewer {
 
 class FileScanWindow;
 class FindCommands;
-FindCommands* installFindCommands(ViewerHost& window);
+FindCommands* installFindCommands(browser::WindowParts& window);
 
 // File find (the toolbar's find box and the keyword commands) and the scan alerts that run
 // on every folder change. Owned by the main window.
 class FindCommands : public QObject {
     Q_OBJECT
 public:
-    explicit FindCommands(ViewerHost& window);
+    explicit FindCommands(browser::WindowParts& window);
 
     // Shows the scan window modally; tests answer it themselves.
     std::function<void(FileScanWindow&)> runScanWindow;
@@ -41,9 +41,9 @@ protected:
 
 private:
     void showScanHits(const QString& folder, const QStringList& hits);
-    friend FindCommands* installFindCommands(ViewerHost& window);
+    friend FindCommands* installFindCommands(browser::WindowParts& window);
 
-    ViewerHost& m_window;
+    browser::WindowParts& m_window;
     QComboBox* m_cbFileFind = nullptr;
     // After each key in the find box the current entry is shown anew; keys that arrive
     // together (a held key) share one refresh.
@@ -51,6 +51,6 @@ private:
 };
 
 // Wires the find box, binds the find commands and runs the scan on every folder change.
-FindCommands* installFindCommands(ViewerHost& window);
+FindCommands* installFindCommands(browser::WindowParts& window);
 
 } // namespace pw::viewer

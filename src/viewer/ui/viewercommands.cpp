@@ -2,6 +2,7 @@
 
 #include "browser/folderbrowser.h"
 #include "browser/ui/partialmenu.h"
+#include "browser/ui/windowparts.h"
 #include "common/filenames.h"
 #include "common/prompts.h"
 #include "common/shell.h"
@@ -14,7 +15,6 @@
 #include "previewpanel.h"
 #include "viewer/commandline.h"
 #include "viewer/openrules.h"
-#include "viewerhost.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -45,7 +45,8 @@ QString extensionOfPath(const QString& path) {
 
 } // namespace
 
-ViewerCommands::ViewerCommands(ViewerHost& window) : QObject(window.hostWindow()), m_window(window) {
+ViewerCommands::ViewerCommands(browser::WindowParts& window)
+    : QObject(window.hostWindow()), m_window(window) {
     setObjectName(QStringLiteral("ViewerCommands"));
     flashCommand = [](const QString& path) {
         const QString id = defaultDesktopIdFor(QStringLiteral("application/x-shockwave-flash"));
@@ -367,7 +368,8 @@ void ViewerCommands::copyPicture() {
 void ViewerCommands::setWallpaper() {
     const QString path = m_window.browser().currentFilePath();
     bool done = false;
-    if (!path.isEmpty() && extensionOfPath(path) == QLatin1String("bmp") && platform::fileExists(path)) {
+    if (!path.isEmpty() && extensionOfPath(path) == QLatin1String("bmp") &&
+        platform::systemFileSystem().fileExists(path)) {
         const QList<QStringList> commands = wallpaperCommands(currentDesktop(), path);
         done = !commands.isEmpty();
         for (const QStringList& command : commands) {
@@ -463,11 +465,11 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
         return;
     const QString folder = m_window.browser().openFolder();
     const QString run = lineToRun(line, m_shownInBox);
-    const CommandLineAction action =
-        decideCommandLine(run, folder, [](const QString& path) { return platform::fileExists(path); });
+    const CommandLineAction action = decideCommandLine(
+        run, folder, [](const QString& path) { return platform::systemFileSystem().fileExists(path); });
     if (action.kind == CommandLineAction::OpenFile) {
         m_window.shell().openDocument(action.path);
-    } else if (platform::folderExists(folder)) {
+    } else if (platform::systemFileSystem().folderExists(folder)) {
         // The line runs in the open folder or not at all: when the folder has gone, running
         // it somewhere else could do harm there.
         const QString program = terminal();
@@ -488,7 +490,7 @@ void ViewerCommands::runCommandLine(bool shiftDown) {
     setCommandText(line);
 }
 
-ViewerCommands* installViewerCommands(ViewerHost& window) {
+ViewerCommands* installViewerCommands(browser::WindowParts& window) {
     return new ViewerCommands(window);
 }
 

@@ -11,8 +11,8 @@
 class QComboBox;
 class QMenu;
 
-namespace pw::viewer {
-class ViewerHost;
+namespace pw::browser {
+class WindowParts;
 }
 
 namespace pw::viewer {
@@ -26,7 +26,7 @@ class PreviewPanel;
 class ViewerCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ViewerCommands(ViewerHost& window);
+    explicit ViewerCommands(browser::WindowParts& window);
     ~ViewerCommands() override;
 
     // Shows the preferences dialog on the named page, modally. Unset until the preferences
@@ -74,7 +74,7 @@ private:
     void setCommandText(const QString& text);
     void showInCommand(const QString& name);
 
-    ViewerHost& m_window;
+    browser::WindowParts& m_window;
     PreviewPanel* m_preview = nullptr;
     QPointer<PlayerWindow> m_player;
     QPointer<PictureWindow> m_picture;
@@ -83,6 +83,6 @@ private:
 };
 
 // Binds the opening, preview and command line commands of the main window.
-ViewerCommands* installViewerCommands(ViewerHost& window);
+ViewerCommands* installViewerCommands(browser::WindowParts& window);
 
 } // namespace pw::viewer

@@ -739,6 +739,10 @@ public:
         return mkdir(path, 0777) == 0 ? OpResult::success() : errnoFailure();
     }
 
+    OpResult makeLink(const QByteArray& linkTarget, const QByteArray& path) {
+        return symlink(linkTarget, path) == 0 ? OpResult::success() : errnoFailure();
+    }
+
     OpResult scrubFile(const QByteArray& path, ScrubKind* kind) {
         if (kind)
             *kind = ScrubKind::NameOnly;
@@ -1644,6 +1648,10 @@ OpResult PosixFileSystem::removeFolder(const QString& path, const WorkContext& w
 
 OpResult PosixFileSystem::makeFolder(const QString& path) {
     return PosixDiskOps(*this).makeFolder(nativePath(path));
+}
+
+OpResult PosixFileSystem::makeLink(const QString& linkTarget, const QString& path) {
+    return PosixDiskOps(*this).makeLink(nativePath(linkTarget), nativePath(path));
 }
 
 OpResult PosixFileSystem::scrubFile(const QString& path, ScrubKind* kind, const WorkContext& work) {

@@ -47,6 +47,7 @@ public:
     OpResult removeFile(const QString& path) override;
     OpResult removeFolder(const QString& path, const WorkContext& work = {}) override;
     OpResult makeFolder(const QString& path) override;
+    OpResult makeLink(const QString& linkTarget, const QString& path) override;
     OpResult scrubFile(const QString& path, ScrubKind* kind = nullptr, const WorkContext& work = {}) override;
 
     std::optional<int> attributes(const QString& path, QString* error = nullptr) const override;
