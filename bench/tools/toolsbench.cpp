@@ -3,9 +3,9 @@
 //   tools_bench [MIB]   (the size of the file to split, 1024 by default)
 #include "core/platform/posix/posixfilesystem.h"
 #include "support/benchsupport.h"
-#include "tools/filevolumes.h"
-#include "tools/htmltools.h"
-#include "tools/textconversion.h"
+#include "tools/html/htmltools.h"
+#include "tools/textencodings/textconversion.h"
+#include "tools/volumes/filevolumes.h"
 
 #include <QCoreApplication>
 #include <QDir>

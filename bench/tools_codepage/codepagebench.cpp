@@ -3,8 +3,8 @@
 // for noise, where nearly every other byte is stray.
 //   tools_codepage_bench [MIB]
 #include "support/benchsupport.h"
-#include "tools/textconversion.h"
-#include "tools/textencoding.h"
+#include "tools/textencodings/textconversion.h"
+#include "tools/textencodings/textencoding.h"
 
 #include <QDir>
 #include <QFile>

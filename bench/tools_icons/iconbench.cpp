@@ -5,7 +5,7 @@
 #include "core/progressbox.h"
 #include "iconfixtures.h"
 #include "support/benchsupport.h"
-#include "tools/ui/geticonwindow.h"
+#include "tools/icons/ui/geticonwindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // library's own converter with the same options on the same file: time and peak memory of
 // each as ratios, both measured as child processes in the same run.
 //   tools_pictures_bench [WIDTH HEIGHT]
-#include "tools/pictureconversion.h"
+#include "tools/pictures/pictureconversion.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "toolnumbers.h"
+#include "tools/toolnumbers.h"
 
 #include <cfenv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // compressor's backup holds the page exactly as it was.
 #include "core/platform/filesystem.h"
 #include "fuzzsupport.h"
-#include "tools/htmltools.h"
+#include "tools/html/htmltools.h"
 
 #include <QDir>
 #include <QFile>

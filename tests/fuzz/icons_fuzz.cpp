@@ -2,7 +2,7 @@
 // an icon read writes back as a well-formed icon file.
 #include "fuzzsupport.h"
 #include "tools/iconfixtures.h"
-#include "tools/iconresources.h"
+#include "tools/icons/iconresources.h"
 
 #include <QtEndian>
 

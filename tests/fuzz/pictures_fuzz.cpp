@@ -2,7 +2,7 @@
 // bounds the tools allow, whose preview fits its box.
 #include "core/picturelimits.h"
 #include "fuzzsupport.h"
-#include "tools/pictureconversion.h"
+#include "tools/pictures/pictureconversion.h"
 
 #include <QBuffer>
 #include <QImage>

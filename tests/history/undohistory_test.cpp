@@ -17,7 +17,7 @@
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
 #include "tools/fileexpansion.h"
-#include "tools/htmltools.h"
+#include "tools/html/htmltools.h"
 #include "treesnapshot.h"
 
 #include <QDir>

@@ -9,11 +9,11 @@
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/testfiles.h"
+#include "tools/pictures/ui/pictopicwindow.h"
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
 #include "tools/ui/filetoolcommands.h"
 #include "tools/ui/folderaccesswindow.h"
-#include "tools/ui/pictopicwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "support/recordingprogressbox.h"
 #include "support/scriptedprompts.h"
 #include "support/testfiles.h"
-#include "tools/ui/geticonwindow.h"
+#include "tools/icons/ui/geticonwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Icons read from generated PE, NE and ICO files, and from damaged ones.
 #include "iconfixtures.h"
 #include "support/testfiles.h"
-#include "tools/iconresources.h"
+#include "tools/icons/iconresources.h"
 
 #include <QElapsedTimer>
 #include <QFile>

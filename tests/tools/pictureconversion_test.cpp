@@ -2,7 +2,7 @@
 // and inputs that must be refused.
 #include "support/bytenames.h"
 #include "support/testfiles.h"
-#include "tools/pictureconversion.h"
+#include "tools/pictures/pictureconversion.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Loads one picture and prints how much the peak resident memory grew (in KiB) and the error,
 // so a test can weigh one load in a process of its own.
-#include "tools/pictureconversion.h"
+#include "tools/pictures/pictureconversion.h"
 
 #include <QCoreApplication>
 

@@ -9,8 +9,8 @@
 #include "support/qtwait.h"
 #include "support/recordingprogressbox.h"
 #include "support/testfiles.h"
-#include "tools/filevolumes.h"
 #include "tools/ui/textfiletools.h"
+#include "tools/volumes/filevolumes.h"
 
 #include <QAction>
 #include <QApplication>

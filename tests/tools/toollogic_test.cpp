@@ -5,12 +5,12 @@
 #include "support/bytenames.h"
 #include "support/documentcases.h"
 #include "support/testfiles.h"
-#include "tools/crc32.h"
-#include "tools/filevolumes.h"
-#include "tools/htmltools.h"
-#include "tools/textconversion.h"
-#include "tools/textencoding.h"
+#include "tools/html/htmltools.h"
+#include "tools/textencodings/textconversion.h"
+#include "tools/textencodings/textencoding.h"
 #include "tools/toolnumbers.h"
+#include "tools/volumes/crc32.h"
+#include "tools/volumes/filevolumes.h"
 
 #include <QDir>
 #include <QFile>

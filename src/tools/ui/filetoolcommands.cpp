@@ -5,11 +5,11 @@
 #include "core/appsession.h"
 #include "core/ui/infobox.h"
 #include "tools/controlregistration.h"
+#include "tools/icons/ui/geticonwindow.h"
+#include "tools/pictures/ui/pictopicwindow.h"
 #include "tools/ui/controlfileswindow.h"
 #include "tools/ui/fileexpandwindow.h"
 #include "tools/ui/folderaccesswindow.h"
-#include "tools/ui/geticonwindow.h"
-#include "tools/ui/pictopicwindow.h"
 
 #include <QFileInfo>
 

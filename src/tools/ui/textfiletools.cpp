@@ -1,12 +1,12 @@
-#include "textfiletools.h"
+#include "tools/ui/textfiletools.h"
 
 #include "browser/folderbrowser.h"
 #include "browser/ui/windowparts.h"
-#include "fileaddwindow.h"
-#include "filecutwindow.h"
-#include "htmlwindows.h"
-#include "toolwindowsupport.h"
-#include "txttowindow.h"
+#include "tools/html/ui/htmlwindows.h"
+#include "tools/textencodings/ui/txttowindow.h"
+#include "tools/ui/toolwindowsupport.h"
+#include "tools/volumes/ui/fileaddwindow.h"
+#include "tools/volumes/ui/filecutwindow.h"
 
 namespace pw::tools {
 

@@ -1,4 +1,4 @@
-#include "toolwindowsupport.h"
+#include "tools/ui/toolwindowsupport.h"
 
 #include "browser/pathroutines.h"
 #include "common/filenames.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/jobs/job.h"
-#include "tools/iconresources.h"
+#include "tools/icons/iconresources.h"
 
 #include <QDialog>
 #include <QImage>

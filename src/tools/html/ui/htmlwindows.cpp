@@ -1,4 +1,4 @@
-#include "htmlwindows.h"
+#include "tools/html/ui/htmlwindows.h"
 
 #include "common/documentencoding.h"
 #include "common/ui/encodingchooser.h"
@@ -7,9 +7,9 @@
 #include "core/commandhost.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
-#include "tools/htmltools.h"
+#include "tools/html/htmltools.h"
 #include "tools/toolnumbers.h"
-#include "toolwindowsupport.h"
+#include "tools/ui/toolwindowsupport.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "txttowindow.h"
+#include "tools/textencodings/ui/txttowindow.h"
 
 #include "common/ui/encodingchooser.h"
 #include "core/appsession.h"
 #include "core/commandhost.h"
 #include "core/progressbox.h"
-#include "toolwindowsupport.h"
+#include "tools/ui/toolwindowsupport.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "filecutwindow.h"
+#include "tools/volumes/ui/filecutwindow.h"
 
 #include "common/filenames.h"
 #include "common/shell.h"
@@ -7,9 +7,9 @@
 #include "core/commandhost.h"
 #include "core/platform/filesystem.h"
 #include "core/progressbox.h"
-#include "tools/filevolumes.h"
 #include "tools/toolnumbers.h"
-#include "toolwindowsupport.h"
+#include "tools/ui/toolwindowsupport.h"
+#include "tools/volumes/filevolumes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "htmltools.h"
+#include "tools/html/htmltools.h"
 
 #include "common/atomicfile.h"
 #include "common/fileio.h"
@@ -6,8 +6,8 @@
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
 #include "history/undohistory.h"
-#include "textencoding.h"
-#include "toolnumbers.h"
+#include "tools/textencodings/textencoding.h"
+#include "tools/toolnumbers.h"
 
 #include "common/documentencoding.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolwindowsupport.h"
+#include "tools/ui/toolwindowsupport.h"
 
 class QLabel;
 class QLineEdit;

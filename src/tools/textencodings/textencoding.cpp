@@ -1,4 +1,4 @@
-#include "textencoding.h"
+#include "tools/textencodings/textencoding.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,4 +1,4 @@
-#include "tools/iconresources.h"
+#include "tools/icons/iconresources.h"
 
 #include "common/filenames.h"
 #include "core/platform/entryfacts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/jobs/job.h"
-#include "tools/pictureconversion.h"
+#include "tools/pictures/pictureconversion.h"
 #include "tools/ui/toolwindowsupport.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "tools/ui/pictopicwindow.h"
+#include "tools/pictures/ui/pictopicwindow.h"
 
 #include "common/filenames.h"
 #include "common/prompts.h"

@@ -1,4 +1,4 @@
-#include "fileaddwindow.h"
+#include "tools/volumes/ui/fileaddwindow.h"
 
 #include "common/atomicfile.h"
 #include "common/filenames.h"
@@ -8,9 +8,9 @@
 #include "core/platform/filesystem.h"
 #include "core/platform/folderlisting.h"
 #include "core/progressbox.h"
-#include "tools/filevolumes.h"
 #include "tools/toolnumbers.h"
-#include "toolwindowsupport.h"
+#include "tools/ui/toolwindowsupport.h"
+#include "tools/volumes/filevolumes.h"
 
 #include <QCloseEvent>
 #include <QDir>

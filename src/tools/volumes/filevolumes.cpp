@@ -1,4 +1,4 @@
-#include "filevolumes.h"
+#include "tools/volumes/filevolumes.h"
 
 #include "common/atomicfile.h"
 #include "common/fileio.h"
@@ -6,8 +6,8 @@
 #include "core/platform/entryfacts.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/storedfile.h"
-#include "crc32.h"
 #include "history/undohistory.h"
+#include "tools/volumes/crc32.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

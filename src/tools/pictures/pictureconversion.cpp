@@ -1,4 +1,4 @@
-#include "tools/pictureconversion.h"
+#include "tools/pictures/pictureconversion.h"
 
 #include "common/atomicfile.h"
 #include "common/filenames.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/textconversion.h"
-#include "toolwindowsupport.h"
+#include "tools/textencodings/textconversion.h"
+#include "tools/ui/toolwindowsupport.h"
 
 #include <QAbstractListModel>
 

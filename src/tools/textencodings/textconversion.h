@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textencoding.h"
+#include "tools/textencodings/textencoding.h"
 
 #include <QByteArray>
 #include <QString>

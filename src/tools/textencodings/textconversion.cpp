@@ -1,4 +1,4 @@
-#include "textconversion.h"
+#include "tools/textencodings/textconversion.h"
 
 #include "common/atomicfile.h"
 #include "common/fileio.h"

@@ -1,4 +1,4 @@
-#include "tools/ui/geticonwindow.h"
+#include "tools/icons/ui/geticonwindow.h"
 
 #include "common/atomicfile.h"
 #include "common/filenames.h"
