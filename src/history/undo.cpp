@@ -136,6 +136,11 @@ private:
             case StepKind::Move:
             case StepKind::Rename:
             case StepKind::Restore:
+                // A later step moved the same entry: this one's move was made by others (a
+                // batch parks a file and moves it on), since a step's D line is written before
+                // any later step's I line.
+                if (s.kind != StepKind::Restore && takenOnLater(s))
+                    return neverHappened(s);
                 if (Identity::of(s.to).sameEntry(s.before)) {
                     at = s.to;
                     made = s.before;

@@ -557,6 +557,44 @@ QSet<QByteArray> namesIn(const QByteArray& folder) {
 
 } // namespace
 
+// A batch that parked a file and moved it on from there, cut off after its last step: the
+// planned step the parking stood in for never happened itself, so the undo takes every file
+// back without a failure to report.
+TEST_F(UndoHistoryTest, ABatchCutOffAfterItsParkedMovesIsUndoneWithoutFalseFailures) {
+    const QByteArray src = work + "/src";
+    ::mkdir(work.constData(), 0755);
+    ::mkdir(src.constData(), 0755);
+    for (int i = 0; i < 3; ++i)
+        writeFile(src + "/r" + QByteArray::number(i), "file " + QByteArray::number(i));
+    const auto before = treeSnapshot(work, false);
+    {
+        auto h = open();
+        CommandRecord r(QStringLiteral("批量重命名"), h.get());
+        const std::vector<rename::Move> rotation = {{"r0", "r1"}, {"r1", "r2"}, {"r2", "r0"}};
+        const rename::BatchResult result = rename::runRenames(
+            platform::systemFileSystem(), common::nameFromBytes(src), rotation, {}, nullptr, &r);
+        ASSERT_EQ(result.completed.size(), 3u);
+    }
+    // As if killed before the end was written: no E line, nor the X lines written with it.
+    QFile file(historyFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArrayList kept;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.startsWith("E\t") && !line.startsWith("X\t"))
+            kept << line;
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept.join('\n'));
+    file.close();
+
+    auto h = open();
+    ASSERT_EQ(h->commands().size(), 1u);
+    EXPECT_EQ(h->commands()[0].stateText(), QStringLiteral("未完成"));
+    const UndoReport report = undoNewest(*h);
+    EXPECT_TRUE(report.skipped.isEmpty()) << report.skipped.join('\n').toStdString();
+    EXPECT_EQ(treeSnapshot(work, false), before);
+}
+
 // A 10,000-file move, a 5,000-name conversion and a batch rename, each killed at ten moments:
 // the history shows the command as 未完成, its undo brings every file back, none is lost or
 // doubled.
@@ -567,6 +605,10 @@ TEST_F(UndoHistoryTest, KilledInTheMiddleEveryFileComesBack) {
         int files;
         std::function<QByteArray(int)> nameOf;
         std::function<void(UndoHistory&)> work;
+        // The kill moments: the conversion is over in about a tenth of a second here, after
+        // about 10 ms of reading and planning; the move and the rename take seconds.
+        int firstMomentUs;
+        int momentStepUs;
     } sweeps[] = {
         {"move", 10000, [](int i) { return "f" + QByteArray::number(i); },
          [&](UndoHistory& h) {
@@ -577,7 +619,8 @@ TEST_F(UndoHistoryTest, KilledInTheMiddleEveryFileComesBack) {
                  recordedRename(fs, &r, common::nameFromBytes(src + '/' + n),
                                 common::nameFromBytes(dst + '/' + n), StepKind::Move);
              }
-         }},
+         },
+         3000, 20000},
         {"conversion", 5000, [](int i) { return gbk("d6d0cec4") + QByteArray::number(i); },
          [&](UndoHistory& h) {
              CommandRecord r(QStringLiteral("转换文件名编码"), &h);
@@ -590,7 +633,8 @@ TEST_F(UndoHistoryTest, KilledInTheMiddleEveryFileComesBack) {
              rename::RunHooks hooks;
              hooks.record = &r;
              rename::runConversion(platform::systemFileSystem(), rows, hooks);
-         }},
+         },
+         12000, 9000},
         {"batch rename", 5000, [](int i) { return "r" + QByteArray::number(i); },
          [&](UndoHistory& h) {
              CommandRecord r(QStringLiteral("批量重命名"), &h);
@@ -600,7 +644,8 @@ TEST_F(UndoHistoryTest, KilledInTheMiddleEveryFileComesBack) {
                  moves.push_back({"r" + QString::number(i), "r" + QString::number((i + 1) % 5000)});
              rename::runRenames(platform::systemFileSystem(), common::nameFromBytes(src), moves, {}, nullptr,
                                 &r);
-         }},
+         },
+         3000, 20000},
     };
     for (const Sweep& sweep : sweeps) {
         int cutShort = 0;
@@ -619,7 +664,7 @@ TEST_F(UndoHistoryTest, KilledInTheMiddleEveryFileComesBack) {
         for (int moment = 0; moment < 10; ++moment) {
             SCOPED_TRACE(std::string(sweep.name) + " killed at moment " + std::to_string(moment));
             ::unlink(common::bytesFromName(historyFile).constData());
-            killedAt(3000 + moment * 20000, [&] {
+            killedAt(sweep.firstMomentUs + moment * sweep.momentStepUs, [&] {
                 auto h = std::make_unique<UndoHistory>(historyFile);
                 sweep.work(*h);
                 ::raise(SIGKILL); // never a clean end, even when the work was quicker
