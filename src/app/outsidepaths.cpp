@@ -3,10 +3,10 @@
 #include "filemanagerservice.h"
 
 #include "browser/folderbrowser.h"
-#include "browser/pathroutines.h"
 #include "browser/ui/mainwindow.h"
 #include "common/filenames.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/pathroutines.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +19,7 @@ namespace pw::app {
 namespace {
 
 bool pathExists(const QString& path) {
-    return platform::systemFileSystem().folderExists(path) || browser::fileExistsIgnoringCase(path);
+    return platform::systemFileSystem().folderExists(path) || platform::fileExistsIgnoringCase(path);
 }
 
 QString absoluteTarget(const QString& argument, const QString& workingFolder) {
@@ -44,8 +44,9 @@ QString absoluteTarget(const QString& argument, const QString& workingFolder) {
 
 // The folder a path is shown in: a folder itself, else the folder above it.
 QString folderOf(const QString& path) {
-    return platform::systemFileSystem().folderExists(path) ? path
-                                                           : nearestExistingFolder(browser::folderPart(path));
+    return platform::systemFileSystem().folderExists(path)
+               ? path
+               : nearestExistingFolder(platform::folderPart(path));
 }
 
 } // namespace
@@ -83,7 +84,7 @@ QString nearestExistingFolder(const QString& path) {
     QString folder = QDir::cleanPath(path);
     while (!folder.isEmpty() && folder != QLatin1String("/") &&
            !platform::systemFileSystem().folderExists(folder))
-        folder = browser::folderPart(folder);
+        folder = platform::folderPart(folder);
     return folder.isEmpty() ? QStringLiteral("/") : folder;
 }
 
@@ -112,10 +113,10 @@ void openOutsidePaths(browser::MainWindow& window, const QStringList& paths) {
 
     if (platform::systemFileSystem().folderExists(first)) {
         if (!window.goToFolder(first))
-            window.goToFolder(nearestExistingFolder(browser::folderPart(first)));
+            window.goToFolder(nearestExistingFolder(platform::folderPart(first)));
         return;
     }
-    if (!browser::fileExistsIgnoringCase(first)) {
+    if (!platform::fileExistsIgnoringCase(first)) {
         window.locateFile(first); // writes the design's log line and changes nothing
         const QString parent = nearestExistingFolder(first);
         window.goToFolder(parent);
@@ -126,11 +127,12 @@ void openOutsidePaths(browser::MainWindow& window, const QStringList& paths) {
     window.locateFile(first);
     QStringList names;
     for (const QString& path : paths) {
-        if (browser::folderPart(path) == browser::folderPart(first) && browser::fileExistsIgnoringCase(path))
-            names << browser::lastComponent(path);
+        if (platform::folderPart(path) == platform::folderPart(first) &&
+            platform::fileExistsIgnoringCase(path))
+            names << platform::lastComponent(path);
     }
     if (names.size() > 1)
-        browser.selectNames(names, browser::lastComponent(first));
+        browser.selectNames(names, platform::lastComponent(first));
 }
 
 OutsideRequests::OutsideRequests(QObject* parent) : QObject(parent) {

@@ -1,7 +1,7 @@
 #include "fileinformation.h"
 
 #include "common/filenames.h"
-#include "pathroutines.h"
+#include "core/platform/pathroutines.h"
 
 #include <QUrl>
 
@@ -214,8 +214,8 @@ FileInformation describeFile(const QString& path, const QString& entryName, cons
     info.entryName = entryName;
     CurrentFileRecord& record = info.record;
     record.path = path.startsWith(QLatin1String("//")) ? path.mid(1) : path;
-    const QString name = lastComponent(record.path);
-    record.extension = extensionOf(name);
+    const QString name = platform::lastComponent(record.path);
+    record.extension = platform::extensionOf(name);
     info.facts = fs.fileFacts(record.path);
     if (info.facts) {
         record.size = info.facts->size;
@@ -277,7 +277,7 @@ QString selectionStatusText(int selectedCount) {
 }
 
 QString folderSummary(const QString& folderPath, const QString& shortName, qint64 bytes) {
-    return QStringLiteral("文件夹名称:") + common::shownText(lastComponent(folderPath)) +
+    return QStringLiteral("文件夹名称:") + common::shownText(platform::lastComponent(folderPath)) +
            QStringLiteral("  8.3 短名:") + common::shownText(shortName) + QStringLiteral("  大小:") +
            folderSizeText(bytes) + QStringLiteral(" (") + QString::number(bytes) + QStringLiteral(" 字节)");
 }
@@ -285,7 +285,7 @@ QString folderSummary(const QString& folderPath, const QString& shortName, qint6
 QString folderSummary(const QString& folderPath, const QString& shortName,
                       const platform::FolderTally& tally) {
     if (!tally.error.isEmpty())
-        return QStringLiteral("文件夹名称:") + common::shownText(lastComponent(folderPath)) +
+        return QStringLiteral("文件夹名称:") + common::shownText(platform::lastComponent(folderPath)) +
                QStringLiteral("  8.3 短名:") + common::shownText(shortName) +
                QStringLiteral("  大小:无法读取(") + tally.error + QLatin1Char(')');
     QString text = folderSummary(folderPath, shortName, tally.bytes);

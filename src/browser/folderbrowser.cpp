@@ -2,7 +2,7 @@
 
 #include "core/logwriter.h"
 #include "core/platform/folderlisting.h"
-#include "pathroutines.h"
+#include "core/platform/pathroutines.h"
 
 #include <QDir>
 #include <QSet>
@@ -153,7 +153,7 @@ struct FolderBrowser::FollowedRead {
                 break;
             if (folder == QLatin1String("/"))
                 return;
-            folder = folderPart(folder);
+            folder = platform::folderPart(folder);
         }
         ok = true;
         if (folder != openFolder)
@@ -261,7 +261,7 @@ QString FolderBrowser::resolve(const QString& typed) const {
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path.replace(0, 1, QDir::homePath());
     if (!path.startsWith(QLatin1Char('/')))
-        path = (m_openFolder.isEmpty() ? currentFolder() : m_openFolder) + QLatin1Char('/') + path;
+        path = (m_openFolder.isEmpty() ? platform::currentFolder() : m_openFolder) + QLatin1Char('/') + path;
     return QDir::cleanPath(path);
 }
 
@@ -335,7 +335,7 @@ bool FolderBrowser::goToFolder(const QString& path, QString* error) {
 bool FolderBrowser::goUp(QString* error) {
     if (m_openFolder.isEmpty() || m_openFolder == QLatin1String("/"))
         return false;
-    return goToFolder(folderPart(m_openFolder), error);
+    return goToFolder(platform::folderPart(m_openFolder), error);
 }
 
 bool FolderBrowser::goToRoot(QString* error) {
@@ -377,7 +377,7 @@ void FolderBrowser::refresh() {
     while (!readFolder(folder, listing, nullptr)) {
         if (folder == QLatin1String("/"))
             return;
-        folder = folderPart(folder);
+        folder = platform::folderPart(folder);
     }
     const bool moved = folder != m_openFolder;
     show(folder, std::move(listing));
@@ -492,7 +492,7 @@ void FolderBrowser::followDiskNow() {
     while (!readFolder(folder, listing, nullptr)) {
         if (folder == QLatin1String("/"))
             return;
-        folder = folderPart(folder);
+        folder = platform::folderPart(folder);
     }
     const int entries = int(listing.files.size() + listing.folders.size());
     emit aboutToFollowDisk();
@@ -516,15 +516,15 @@ void FolderBrowser::followDiskNow() {
 }
 
 bool FolderBrowser::locateFile(const QString& path) {
-    const QString absolute =
-        QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : currentFolder() + QLatin1Char('/') + path);
-    if (path.isEmpty() || !fileExistsIgnoringCase(absolute)) {
+    const QString absolute = QDir::cleanPath(
+        path.startsWith(QLatin1Char('/')) ? path : platform::currentFolder() + QLatin1Char('/') + path);
+    if (path.isEmpty() || !platform::fileExistsIgnoringCase(absolute)) {
         m_log.write(QStringLiteral("错误 没有找到要打开的文件."), core::LogKind::FileOperation);
         return false;
     }
-    if (!goToFolder(folderPart(absolute)))
+    if (!goToFolder(platform::folderPart(absolute)))
         return false;
-    selectNamesIgnoringCase(lastComponent(absolute));
+    selectNamesIgnoringCase(platform::lastComponent(absolute));
     return true;
 }
 
@@ -561,7 +561,7 @@ QString FolderBrowser::currentName() const {
 }
 
 QString FolderBrowser::pathOf(int row) const {
-    return joinPath(m_openFolder, m_files.name(row));
+    return platform::joinPath(m_openFolder, m_files.name(row));
 }
 
 QString FolderBrowser::currentFilePath() const {
@@ -611,7 +611,7 @@ void FolderBrowser::selectTypes(const QString& mask, bool select) {
     const QString extensions = QString(mask).remove(QStringLiteral("*."));
     std::vector<char> listed;
     for (const QString& extension : m_files.extensions())
-        listed.push_back(extensionInList(extension, extensions));
+        listed.push_back(platform::extensionInList(extension, extensions));
     changeSelection([&](int row, bool selected) {
         return listed[size_t(m_files.extensionIndex(row))] ? select : selected;
     });
@@ -660,7 +660,7 @@ void FolderBrowser::recordInHistory(const QStringList& folders) {
 
 QString FolderBrowser::fileNamesText(bool existingOnly) const {
     const std::vector<int> rows = m_files.selectedRows();
-    const auto keep = [&](int row) { return !existingOnly || fileExistsIgnoringCase(pathOf(row)); };
+    const auto keep = [&](int row) { return !existingOnly || platform::fileExistsIgnoringCase(pathOf(row)); };
     if (rows.size() < 2)
         return m_current >= 0 && keep(m_current) ? m_files.shownName(m_current) : QString();
     QString text;
@@ -672,7 +672,7 @@ QString FolderBrowser::fileNamesText(bool existingOnly) const {
 
 QString FolderBrowser::filePathsText(bool existingOnly) const {
     const std::vector<int> rows = m_files.selectedRows();
-    const auto keep = [&](int row) { return !existingOnly || fileExistsIgnoringCase(pathOf(row)); };
+    const auto keep = [&](int row) { return !existingOnly || platform::fileExistsIgnoringCase(pathOf(row)); };
     if (rows.size() < 2)
         return m_current >= 0 && keep(m_current) ? common::shownText(currentFilePath()) : QString();
     QString text;

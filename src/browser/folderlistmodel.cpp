@@ -1,8 +1,8 @@
 #include "folderlistmodel.h"
 
 #include "common/filenames.h"
+#include "core/platform/pathroutines.h"
 #include "filelistmodel.h"
-#include "pathroutines.h"
 
 namespace pw::browser {
 
@@ -10,7 +10,7 @@ void FolderListModel::setFolder(const QString& openFolder, std::vector<QString> 
     beginResetModel();
     m_chain = {QStringLiteral("/")};
     for (const QString& part : openFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        m_chain.append(joinPath(m_chain.constLast(), part));
+        m_chain.append(platform::joinPath(m_chain.constLast(), part));
     m_subfolders = std::move(sortedSubfolders);
     endResetModel();
 }
@@ -24,7 +24,7 @@ QString FolderListModel::path(int row) const {
         return {};
     if (row < m_chain.size())
         return m_chain.at(row);
-    return joinPath(m_chain.constLast(), m_subfolders[row - m_chain.size()]);
+    return platform::joinPath(m_chain.constLast(), m_subfolders[row - m_chain.size()]);
 }
 
 int FolderListModel::level(int row) const {
@@ -38,7 +38,8 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
     const auto ownName = [&] {
         if (row == 0)
             return QStringLiteral("/");
-        return row < m_chain.size() ? lastComponent(m_chain.at(row)) : m_subfolders[row - m_chain.size()];
+        return row < m_chain.size() ? platform::lastComponent(m_chain.at(row))
+                                    : m_subfolders[row - m_chain.size()];
     };
     switch (role) {
     case Qt::DisplayRole:

@@ -1,9 +1,9 @@
 #include "attributecommands.h"
 
-#include "browser/pathroutines.h"
 #include "common/filenames.h"
 #include "core/jobs/cancelflag.h"
 #include "core/jobs/jobseams.h"
+#include "core/platform/pathroutines.h"
 #include "history/undohistory.h"
 
 #include <QDir>
@@ -30,7 +30,7 @@ void warnNoSelection(common::UserPrompts& prompts) {
 }
 
 bool isMp3Name(const QString& name) {
-    return browser::extensionOf(name) == QLatin1String("mp3");
+    return platform::extensionOf(name) == QLatin1String("mp3");
 }
 
 // Sets the attributes and checks that the file system kept every flag asked for: one it
@@ -157,8 +157,8 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
 
     if (selected == 1) {
         // Not renaming, the flags go to the file the (locked) name box names.
-        const QString path = browser::joinPath(files.folder, doNotRename ? name : files.currentName);
-        const QString target = browser::joinPath(files.folder, name);
+        const QString path = platform::joinPath(files.folder, doNotRename ? name : files.currentName);
+        const QString target = platform::joinPath(files.folder, name);
         const OpResult applied = applyToFile(seams.fs, path, target, number);
         if (!applied)
             return fail(applied.error);
@@ -177,10 +177,10 @@ ApplyAttributesResult applyAttributes(const QString& nameBoxText, const QString&
                 result.refresh = true;
                 return result;
             }
-            const QString path = browser::joinPath(files.folder, fileName);
+            const QString path = platform::joinPath(files.folder, fileName);
             const QString newName = doNotRename ? fileName : numberedName(name, counter);
             const OpResult applied =
-                applyToFile(seams.fs, path, browser::joinPath(files.folder, newName), number);
+                applyToFile(seams.fs, path, platform::joinPath(files.folder, newName), number);
             if (!applied)
                 return fail(applied.error);
             if (fileName == files.currentName)
@@ -210,7 +210,7 @@ bool applyFileDates(const std::array<QDateTime, 3>& rows, const FileSelection& f
             seams.log(QStringLiteral("取消 文件日期修改."), LogKind::FileOperation);
             return false;
         }
-        const QString path = browser::joinPath(files.folder, name);
+        const QString path = platform::joinPath(files.folder, name);
         const OpResult set = seams.fs.setFileTimes(path, rows[0], rows[2], rows[1]);
         if (!set) {
             seams.progress.close();
@@ -245,8 +245,8 @@ std::optional<QString> renameCurrentFile(const FileSelection& files, AttributeSe
         return std::nullopt;
     if (answer == offered)
         answer = files.currentName;
-    const QString path = browser::joinPath(files.folder, files.currentName);
-    const QString target = browser::joinPath(files.folder, answer);
+    const QString path = platform::joinPath(files.folder, files.currentName);
+    const QString target = platform::joinPath(files.folder, answer);
     // A separator would move the file elsewhere instead of naming it.
     OpResult renamed =
         answer.contains(QLatin1Char('/')) || answer == QLatin1String(".") || answer == QLatin1String("..")
@@ -268,7 +268,7 @@ std::optional<QString> renameCurrentFile(const FileSelection& files, AttributeSe
 
 void setId3(const QString& currentPath, const core::Id3v1Tag& tag, const core::MediaTags& tags,
             AttributeSeams seams) {
-    if (currentPath.isEmpty() || !isMp3Name(browser::lastComponent(currentPath))) {
+    if (currentPath.isEmpty() || !isMp3Name(platform::lastComponent(currentPath))) {
         seams.prompts.message(kId3Title, QStringLiteral("请选择一个MP3文件!"), MessageIcon::Warning);
         return;
     }
@@ -323,7 +323,7 @@ int setId3Batch(const core::Id3v1Tag& tag, const FileSelection& files, const cor
             }
             continue;
         }
-        const QString path = browser::joinPath(files.folder, name);
+        const QString path = platform::joinPath(files.folder, name);
         if (box)
             box->setText(path);
         QString error;

@@ -1,10 +1,10 @@
 #include "filereports.h"
 #include "common/typenames.h"
 
-#include "browser/pathroutines.h"
 #include "common/atomicfile.h"
 #include "common/filenames.h"
 #include "core/jobs/cancelflag.h"
+#include "core/platform/pathroutines.h"
 
 #include <QMimeDatabase>
 
@@ -14,7 +14,7 @@
 
 namespace pw::fileops {
 
-using browser::extensionOf;
+using platform::extensionOf;
 
 using platform::OpResult;
 
@@ -112,7 +112,7 @@ QString generalInfoText(const QString& path, const platform::FileFacts* facts, i
 }
 
 QString id3InfoText(const QString& path, const core::MediaTags* tags) {
-    if (extensionOf(lastComponent(path)) != QLatin1String("mp3"))
+    if (platform::extensionOf(lastComponent(path)) != QLatin1String("mp3"))
         return kCrLf + QStringLiteral("  这个文件没有ID3信息");
     const std::optional<core::Id3v1Tag> tag = tags ? tags->read(path) : std::nullopt;
     const auto field = [&](QString core::Id3v1Tag::*member) {
@@ -151,7 +151,7 @@ std::optional<platform::FileFacts> ReportFacts::facts(const QString& folder, con
 
 QString ReportFacts::typeOf(const QString& fileName) const {
     static const QMimeDatabase mimeDatabase;
-    const QString extension = extensionOf(fileName);
+    const QString extension = platform::extensionOf(fileName);
     // Names without an extension ("Makefile") have types of their own.
     if (extension.isEmpty())
         return common::chineseTypeName(mimeDatabase.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension));
@@ -213,7 +213,7 @@ OpResult writeInformationReport(const QString& target, const ReportContext& cont
         appendGeneralInfoText(block, path, name, facts ? &*facts : nullptr, facts ? facts->attributes : 0,
                               dates);
         block += kCrLf;
-        if (extensionOf(name) == QLatin1String("mp3")) {
+        if (platform::extensionOf(name) == QLatin1String("mp3")) {
             block += kCrLf;
             block += QStringLiteral("ID3信息");
             block += kCrLf;
@@ -252,7 +252,7 @@ QStringList playlistNames(const std::vector<QString>& names, const QString& medi
     std::vector<QString> extensions;
     extensions.reserve(names.size());
     for (const QString& name : names)
-        extensions.push_back(extensionOf(name));
+        extensions.push_back(platform::extensionOf(name));
     for (const QString& type : mediaTypes.split(QLatin1Char(';'))) {
         const QString wanted = type.toLower();
         for (size_t i = 0; i < names.size(); ++i) {

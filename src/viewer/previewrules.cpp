@@ -1,7 +1,7 @@
 #include "previewrules.h"
 
-#include "browser/pathroutines.h"
 #include "common/documentencoding.h"
+#include "core/platform/pathroutines.h"
 #include "core/platform/storedfile.h"
 
 #include <QFile>
@@ -15,10 +15,10 @@ namespace pw::viewer {
 PreviewPlan previewPlan(const QString& extension, const std::array<QString, 4>& fileTypes) {
     PreviewPlan plan;
     plan.flash = extension == QLatin1String("swf");
-    plan.web = browser::extensionInList(extension, fileTypes[3]);
-    plan.media = browser::extensionInList(extension, fileTypes[2]);
-    plan.picture = browser::extensionInList(extension, fileTypes[1]);
-    plan.text = browser::extensionInList(extension, fileTypes[0]) || extension == QLatin1String("rtf");
+    plan.web = platform::extensionInList(extension, fileTypes[3]);
+    plan.media = platform::extensionInList(extension, fileTypes[2]);
+    plan.picture = platform::extensionInList(extension, fileTypes[1]);
+    plan.text = platform::extensionInList(extension, fileTypes[0]) || extension == QLatin1String("rtf");
     return plan;
 }
 

@@ -5,10 +5,10 @@
 #include "browser/folderbrowser.h"
 #include "browser/folderhistory.h"
 #include "browser/keycommands.h"
-#include "browser/pathroutines.h"
 #include "browser/titlemarquee.h"
 #include "core/logwriter.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/pathroutines.h"
 #include "rawnames.h"
 #include "support/testfiles.h"
 
@@ -293,19 +293,19 @@ TEST(FileMask, ExactNamesKeepSemicolonsAndWildcardsLiteral) {
 }
 
 TEST(PathRoutines, FollowTheirRules) {
-    EXPECT_EQ(namePart(QStringLiteral("/home/u/a.b.txt")), QStringLiteral("a.b.txt"));
-    EXPECT_EQ(namePart(QStringLiteral("a.b.txt")), QStringLiteral("a.b"));
-    EXPECT_EQ(namePart(QStringLiteral("plain")), QStringLiteral("plain"));
-    EXPECT_EQ(extensionOf(u"Song.MP3"), QStringLiteral("mp3"));
-    EXPECT_EQ(extensionOf(u"Makefile"), QString());
-    EXPECT_TRUE(extensionInList(QStringLiteral("EXE"), QStringLiteral("com;exe")));
-    EXPECT_FALSE(extensionInList(QStringLiteral("ex"), QStringLiteral("com;exe")));
-    EXPECT_FALSE(extensionInList(QString(), QString()));
-    EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("etc")), QStringLiteral("/etc"));
-    EXPECT_EQ(joinPath(QStringLiteral("/usr"), QStringLiteral("bin")), QStringLiteral("/usr/bin"));
-    EXPECT_EQ(folderPart(QStringLiteral("/etc")), QStringLiteral("/"));
-    EXPECT_EQ(folderPart(QStringLiteral("/")), QStringLiteral("/"));
-    EXPECT_EQ(lastComponent(QStringLiteral("/")), QString());
+    EXPECT_EQ(platform::namePart(QStringLiteral("/home/u/a.b.txt")), QStringLiteral("a.b.txt"));
+    EXPECT_EQ(platform::namePart(QStringLiteral("a.b.txt")), QStringLiteral("a.b"));
+    EXPECT_EQ(platform::namePart(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(platform::extensionOf(u"Song.MP3"), QStringLiteral("mp3"));
+    EXPECT_EQ(platform::extensionOf(u"Makefile"), QString());
+    EXPECT_TRUE(platform::extensionInList(QStringLiteral("EXE"), QStringLiteral("com;exe")));
+    EXPECT_FALSE(platform::extensionInList(QStringLiteral("ex"), QStringLiteral("com;exe")));
+    EXPECT_FALSE(platform::extensionInList(QString(), QString()));
+    EXPECT_EQ(platform::joinPath(QStringLiteral("/"), QStringLiteral("etc")), QStringLiteral("/etc"));
+    EXPECT_EQ(platform::joinPath(QStringLiteral("/usr"), QStringLiteral("bin")), QStringLiteral("/usr/bin"));
+    EXPECT_EQ(platform::folderPart(QStringLiteral("/etc")), QStringLiteral("/"));
+    EXPECT_EQ(platform::folderPart(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(platform::lastComponent(QStringLiteral("/")), QString());
 }
 
 // ---- Title marquee ------------------------------------------------------------------------------

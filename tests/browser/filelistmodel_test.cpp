@@ -1,7 +1,7 @@
 // The file list's rows under a pattern, and the extension each row's name has.
 #include "browser/filelistmodel.h"
 #include "browser/folderbrowser.h"
-#include "browser/pathroutines.h"
+#include "core/platform/pathroutines.h"
 #include "rawnames.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(FileListModel, KnowsEachRowsExtensionOnce) {
     QStringList seen;
     for (int row = 0; row < model.count(); ++row) {
         const QString& extension = model.extensions().at(size_t(model.extensionIndex(row)));
-        EXPECT_EQ(extension, extensionOf(model.name(row))) << model.name(row).toStdString();
+        EXPECT_EQ(extension, pw::platform::extensionOf(model.name(row))) << model.name(row).toStdString();
         if (!seen.contains(extension))
             seen << extension;
     }

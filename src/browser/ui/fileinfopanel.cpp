@@ -1,6 +1,5 @@
 #include "fileinfopanel.h"
 
-#include "browser/pathroutines.h"
 #include "browser/ui/filelistview.h"
 #include "browser/ui/mainwindow.h"
 #include "browser/ui/partialmenu.h"
@@ -9,6 +8,7 @@
 #include "common/filenames.h"
 #include "core/appsession.h"
 #include "core/jobs/foldersizejob.h"
+#include "core/platform/pathroutines.h"
 #include "core/taglibmediatags.h"
 
 #include <QAction>

@@ -2,7 +2,6 @@
 
 #include "browser/filtercategories.h"
 #include "browser/keycommands.h"
-#include "browser/pathroutines.h"
 #include "browser/systemtools.h"
 #include "browser/volumeactions.h"
 #include "common/filenames.h"
@@ -14,6 +13,7 @@
 #include "common/ui/screenfit.h"
 #include "core/appsession.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/pathroutines.h"
 #include "core/platform/programfiles.h"
 #include "core/productinfo.h"
 #include "core/ui/infobox.h"
@@ -876,7 +876,7 @@ void MainWindow::applySettings(core::ApplySettingsMode mode) {
     reloadDrives();
     scanDesktopShares();
     if (m_browser.openFolder().isEmpty())
-        m_browser.openInitial(currentFolder());
+        m_browser.openInitial(platform::currentFolder());
     else
         m_browser.refresh();
     m_fileFile->followCurrentRow();
@@ -923,7 +923,7 @@ prefs::FavouritesWindow* MainWindow::bookmarks() {
 void MainWindow::addBookmark() {
     const std::optional<QString> name =
         m_prompts.input(QStringLiteral("添加到书签夹"), QStringLiteral("请为此书签起一个名字:"),
-                        common::shownText(lastComponent(m_browser.openFolder())));
+                        common::shownText(platform::lastComponent(m_browser.openFolder())));
     if (!name || name->isEmpty())
         return;
     bookmarks()->appendBookmark(*name, m_browser.openFolder());

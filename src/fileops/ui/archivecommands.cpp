@@ -1,10 +1,10 @@
 #include "archivecommands.h"
 
 #include "browser/folderbrowser.h"
-#include "browser/pathroutines.h"
 #include "browser/ui/windowparts.h"
 #include "core/appsession.h"
 #include "core/logwriter.h"
+#include "core/platform/pathroutines.h"
 #include "core/ui/jobrunner.h"
 
 #include <QAction>
@@ -170,12 +170,12 @@ QStringList ArchiveCommands::selectedArchives() const {
     browser::FolderBrowser& browser = m_window.browser();
     for (int row : browser.files().selectedRows()) {
         const QString path = browser.pathOf(row);
-        if (looksLikeArchive(browser::lastComponent(path)) && !m_folders.handles(browser.openFolder()))
+        if (looksLikeArchive(platform::lastComponent(path)) && !m_folders.handles(browser.openFolder()))
             archives.append(path);
     }
     if (archives.isEmpty()) {
         const QString current = browser.currentFilePath();
-        if (!current.isEmpty() && looksLikeArchive(browser::lastComponent(current)) &&
+        if (!current.isEmpty() && looksLikeArchive(platform::lastComponent(current)) &&
             !m_folders.handles(browser.openFolder()))
             archives.append(current);
     }
@@ -197,7 +197,7 @@ void ArchiveCommands::extractToFolder() {
     std::vector<Unpack> work;
     for (const QString& archive : selectedArchives()) {
         const QString folder =
-            platform::joinPath(m_window.openFolder(), stem(browser::lastComponent(archive)));
+            platform::joinPath(m_window.openFolder(), stem(platform::lastComponent(archive)));
         work.push_back({archive, folder, {}, {}});
     }
     if (work.empty()) {
@@ -335,7 +335,7 @@ void ArchiveCommands::compress() {
         return;
     }
     const QString base = sources.size() == 1 ? QFileInfo(sources.front()).completeBaseName()
-                                             : browser::lastComponent(browser.openFolder());
+                                             : platform::lastComponent(browser.openFolder());
     const std::optional<CompressChoice> choice =
         askCompress(CompressChoice{common::shownText(base.isEmpty() ? QStringLiteral("压缩文件") : base) +
                                        archiveSuffix(ArchiveKind::Zip),
@@ -430,7 +430,7 @@ void ArchiveCommands::testArchive() {
         [this, check, archive](bool) {
             if (check->cancelled)
                 return;
-            const QString name = common::shownText(browser::lastComponent(archive));
+            const QString name = common::shownText(platform::lastComponent(archive));
             if (check->ok()) {
                 m_window.prompts().message(
                     kTestTitle,

@@ -3,7 +3,6 @@
 #include "common/filenames.h"
 
 #include "browser/folderbrowser.h"
-#include "browser/pathroutines.h"
 #include "browser/ui/fileinfopanel.h"
 #include "browser/ui/windowparts.h"
 #include "common/prompts.h"
@@ -11,6 +10,7 @@
 #include "common/ui/flowlayout.h"
 #include "common/ui/numberbox.h"
 #include "core/appsession.h"
+#include "core/platform/pathroutines.h"
 #include "core/ui/jobrunner.h"
 #include "rename/ui/renamecommands.h"
 
@@ -220,7 +220,7 @@ void AttributePages::buildId3Page() {
 }
 
 void AttributePages::fill(const browser::FileInformation& info) {
-    m_txtFileName->setText(common::shownText(browser::lastComponent(info.record.path)));
+    m_txtFileName->setText(common::shownText(platform::lastComponent(info.record.path)));
     const bool ticks[4] = {info.boxes.archive, info.boxes.readOnly, info.boxes.hidden, info.boxes.system};
     for (int i = 0; i < 4; ++i)
         m_chkFileAttr[i]->setChecked(ticks[i]);

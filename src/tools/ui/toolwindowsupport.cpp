@@ -1,8 +1,8 @@
 #include "tools/ui/toolwindowsupport.h"
 
-#include "browser/pathroutines.h"
 #include "common/filenames.h"
 #include "core/commandhost.h"
+#include "core/platform/pathroutines.h"
 #include "core/ui/infobox.h"
 #include "core/ui/jobrunner.h"
 
@@ -55,8 +55,8 @@ QString pathIn(const QLineEdit* box) {
 QString pathIfOfType(const QString& path, const QString& typeList) {
     if (path.isEmpty())
         return {};
-    const QString extension = browser::extensionOf(QFileInfo(path).fileName());
-    return browser::extensionInList(extension, typeList) ? path : QString();
+    const QString extension = platform::extensionOf(QFileInfo(path).fileName());
+    return platform::extensionInList(extension, typeList) ? path : QString();
 }
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/platform/filesystem.h"
 
-// Small path rules shared by the browser and the file commands.
-namespace pw::browser {
+// Small path rules shared by the browser, the file commands and the tools.
+namespace pw::platform {
 
 // For a text with a separator, what follows the last one; for a bare name, the name
 // without its last extension (the whole name when it has no ".").
@@ -20,7 +20,6 @@ bool extensionInList(const QString& extension, const QString& list);
 QString lastComponent(const QString& path);
 // The folder that holds the path; the root holds itself.
 QString folderPart(const QString& path);
-using platform::joinPath; // folder + separator + name, no doubled separator after the root
 
 // The process's working folder, byte for byte.
 QString currentFolder();
@@ -29,4 +28,4 @@ QString currentFolder();
 // files included. Returns the name as the folder spells it.
 bool fileExistsIgnoringCase(const QString& path, QString* actualName = nullptr);
 
-} // namespace pw::browser
+} // namespace pw::platform

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace pw::browser {
+namespace pw::platform {
 
 namespace {
 constexpr QChar kSeparator = QLatin1Char('/');
@@ -83,4 +83,4 @@ QString currentFolder() {
     return common::nameFromBytes(buffer.data());
 }
 
-} // namespace pw::browser
+} // namespace pw::platform
