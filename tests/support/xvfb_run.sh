@@ -34,7 +34,7 @@ trap cleanup EXIT
 # and a server that says it is ready but takes no client is not used.
 start_server() {
   : >"$dir/display"
-  Xvfb ":$1" -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp \
+  Xvfb ":$1" -displayfd 3 -screen 0 "${PW_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
     3>"$dir/display" 2>"$dir/xvfb.log" 9>&- &
   xvfb_pid=$!
   wait_for 5 server_said_or_ended

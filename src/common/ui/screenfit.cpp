@@ -85,7 +85,8 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::Show && type != QEvent::Move) || m_fitting || !object->isWidgetType())
+        if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || m_fitting ||
+            !object->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(object);
         if (!isManaged(window) || event->spontaneous())
@@ -95,9 +96,10 @@ protected:
             place(window);
             waitForFrame(window, wanted, 0);
         } else if (window->isVisible()) {
-            // The program moved it (a saved position, a centring): the title bar stays where
-            // the user can reach it. The user's own moves arrive from the window system and
-            // are left alone.
+            // The program moved it (a saved position, a centring) or its layout grew it (a
+            // row of buttons that wraps once more): the title bar stays where the user can
+            // reach it, and the frame on the screen. The user's own moves and resizes arrive
+            // from the window system and are left alone.
             place(window);
         }
         return false;
