@@ -242,40 +242,8 @@ QString kindWord(StepKind kind) {
 
 namespace {
 
-// Appends the field as escapedField gives it, straight into out: the runs that need no
-// escape (most names are all one run) go in whole.
-void appendEscaped(QByteArray& out, const QByteArray& bytes) {
-    if (bytes.isEmpty()) {
-        out += '-';
-        return;
-    }
-    if (bytes.size() == 1 && bytes[0] == '-') {
-        out += "%2D";
-        return;
-    }
-    static const char hex[] = "0123456789ABCDEF";
-    const char* p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype run = 0; // where the run of bytes kept as they are began
-    for (qsizetype i = 0; i < n;) {
-        const auto c = uchar(p[i]);
-        if (c > 0x20 && c < 0x7f && c != '%') {
-            ++i;
-            continue;
-        }
-        if (c >= 0x80) {
-            if (const int len = utf8Length(bytes, i)) {
-                i += len;
-                continue;
-            }
-        }
-        out.append(p + run, i - run);
-        const char escaped[3] = {'%', hex[c >> 4], hex[c & 15]};
-        out.append(escaped, 3);
-        run = ++i;
-    }
-    out.append(p + run, n - run);
-}
+// Appends the field as escapedField gives it, straight into out.
+void appendEscaped(QByteArray& out, const QByteArray& bytes);
 
 } // namespace
 
@@ -685,6 +653,11 @@ private:
     QByteArray& m_out;
     char* m_p;
 };
+
+void appendEscaped(QByteArray& out, const QByteArray& bytes) {
+    LineWriter line(out, LineWriter::most(bytes));
+    line.escaped(bytes);
+}
 
 // Room for a line's numbers, tabs, kind and identities.
 constexpr qsizetype kLineFrame = 192;
