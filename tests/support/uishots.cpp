@@ -117,9 +117,9 @@ int main(int argc, char* argv[]) {
     shoot(&options, out + QStringLiteral("/options-text.png"));
     options.hide();
 
-    rename::BatchRenameWindow rename(window, nullptr, &window);
-    shoot(&rename, out + QStringLiteral("/batchrename.png"));
-    rename.hide();
+    rename::BatchRenameWindow batchRename(window, nullptr, &window);
+    shoot(&batchRename, out + QStringLiteral("/batchrename.png"));
+    batchRename.hide();
 
     // The program's own message box, with a title longer than its text.
     common::QtPrompts boxes(&window);

@@ -286,6 +286,16 @@ void TrashWindow::showSummary() {
                                                : trashSummary(m_model->rowCount(), m_model->totalSize()));
 }
 
+// The selected items, shared with the work that acts on them; none selected: said, and null.
+std::shared_ptr<const std::vector<platform::TrashItem>> TrashWindow::selectedOrWarn() {
+    auto items = std::make_shared<const std::vector<platform::TrashItem>>(selectedItems());
+    if (!items->empty())
+        return items;
+    m_host.prompts().message(QStringLiteral("没有文件"), QStringLiteral("没有选中任何项目!"),
+                             common::MessageIcon::Warning);
+    return nullptr;
+}
+
 std::vector<platform::TrashItem> TrashWindow::selectedItems() const {
     QList<int> rows;
     for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
@@ -323,12 +333,9 @@ void TrashWindow::updateControls() {
 void TrashWindow::restoreSelected() {
     if (isWorking())
         return;
-    auto items = std::make_shared<const std::vector<platform::TrashItem>>(selectedItems());
-    if (items->empty()) {
-        m_host.prompts().message(QStringLiteral("没有文件"), QStringLiteral("没有选中任何项目!"),
-                                 common::MessageIcon::Warning);
+    const auto items = selectedOrWarn();
+    if (!items)
         return;
-    }
     auto result = std::make_shared<WorkResult>();
     platform::FileSystem* fs = &m_host.fileSystem();
     common::UserPrompts* prompts = &m_host.prompts();
@@ -406,12 +413,9 @@ void TrashWindow::restoreSelected() {
 void TrashWindow::deleteSelected() {
     if (isWorking())
         return;
-    auto items = std::make_shared<const std::vector<platform::TrashItem>>(selectedItems());
-    if (items->empty()) {
-        m_host.prompts().message(QStringLiteral("没有文件"), QStringLiteral("没有选中任何项目!"),
-                                 common::MessageIcon::Warning);
+    const auto items = selectedOrWarn();
+    if (!items)
         return;
-    }
     if (m_host.prompts().message(
             QStringLiteral("彻底删除"),
             QStringLiteral("确定要彻底删除选择的 %1 个项目吗?\n此操作不能撤销").arg(items->size()),

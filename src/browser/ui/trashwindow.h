@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -55,6 +57,7 @@ protected:
 private:
     void runJob(std::function<void(core::Job&, core::ProgressBox&)> work, std::function<void()> done);
     std::vector<platform::TrashItem> selectedItems() const;
+    std::shared_ptr<const std::vector<platform::TrashItem>> selectedOrWarn();
     void updateControls();
     void showSummary();
     void showRefusal(const QString& what);
